@@ -1,0 +1,42 @@
+// Items of this subsystem whose routines are not written yet.
+#include "frame/scaffold.h"
+
+namespace items {
+
+PENDING_COMMAND(read_2_wire_ohms_lead_correction)
+PENDING_COMMAND(write_2_wire_ohms_lead_correction)
+PENDING_COMMAND(read_device_options)
+PENDING_COMMAND(read_max_number_device_sensors)
+PENDING_COMMAND(read_static_data_configuration)
+PENDING_COMMAND(write_static_data_configuration)
+PENDING_COMMAND(read_static_data_trim)
+PENDING_COMMAND(write_user_trim_upper)
+PENDING_COMMAND(write_user_trim_lower)
+PENDING_COMMAND(write_calibration_mode)
+PENDING_COMMAND(read_trim_units)
+PENDING_COMMAND(write_tc_degradation_threshold)
+PENDING_COMMAND(read_tc_degra_threshold_mode)
+PENDING_COMMAND(write_tc_degradation_mode)
+PENDING_COMMAND(read_a_to_d_conversion_info)
+PENDING_COMMAND(write_a_to_d_conversion_info)
+PENDING_COMMAND(read_meter_configuration)
+PENDING_COMMAND(write_meter_configuration)
+PENDING_COMMAND(write_alarm_levels)
+PENDING_COMMAND(read_suspend_non_pv_alarm_mode)
+PENDING_COMMAND(write_suspend_non_pv_alarm_mode)
+PENDING_COMMAND(read_special_sensor_coeff)
+PENDING_COMMAND(write_special_sensor_coeff)
+PENDING_COMMAND(read_open_sensor_holdoff_mode)
+PENDING_COMMAND(write_open_sensor_holdoff_mode)
+PENDING_COMMAND(read_logged_status)
+PENDING_COMMAND(clear_logged_status)
+PENDING_COMMAND(read_calibrator_mode)
+PENDING_COMMAND(write_calibrator_mode)
+PENDING_COMMAND(read_output_response_mode)
+PENDING_COMMAND(write_output_response_mode)
+PENDING_COMMAND(write_output_response_threshold)
+PENDING_COMMAND(read_alarm_levels)
+PENDING_COMMAND(read_drift_alert_options)
+PENDING_COMMAND(write_drift_alert_options)
+
+}  // namespace items

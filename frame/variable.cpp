@@ -1,0 +1,153 @@
+#include "frame/variable.h"
+
+namespace frame {
+
+void ClearClassFlags(KernelArg, ModelArg, ComPtr<IHartClassSet>& set) {
+  for (std::int32_t i = 0; i < kClassFlagCount; ++i) Call(set, &IHartClassSet::SetClass, i, false);
+}
+
+void ClearHandlingFlags(KernelArg, ModelArg, VarObj& Obj) {
+  Call(Obj, &IHartVariable::SetHandling, Int(HandlingFlag::HandlingWrite), false);
+  Call(Obj, &IHartVariable::SetHandling, Int(HandlingFlag::HandlingRead), false);
+}
+
+ComPtr<IHartItemRef> NewItemRef(std::string_view name, ReferenceKind kind) {
+  ComPtr<IHartItemRef> ref = Create<IHartItemRef>(clsid::HartItemRef);
+  Call(ref, &IHartItemRef::Init, std::string(name), Int(kind));
+  return ref;
+}
+
+ComPtr<IHartVariable> ResolveVariable(const KernelArg& Kernel, std::string_view name) {
+  ComPtr<IHartItemRef> ref = NewItemRef(name, ReferenceKind::Variable);
+  return CallGet<IHartVariable>(Kernel, &IHartKernel::ResolveVariable, ref.get());
+}
+
+Variant ValueOf(const KernelArg& Kernel, std::string_view name) {
+  ComPtr<IHartVariable> var = ResolveVariable(Kernel, name);
+  Variant value;
+  Call(var, &IHartVariable::get_Value, &value);
+  return value;
+}
+
+std::string BorrowedText(const KernelArg& Kernel, std::string_view codeTable, std::int32_t value) {
+  ComPtr<IHartVariable> resolved = ResolveVariable(Kernel, codeTable);
+  ComPtr<IHartItem> view = Get(resolved, &IHartVariable::get_AsItem);
+  ComPtr<IHartVariable> table = Get(view, &IHartItem::get_AsVariable);
+  ComPtr<IHartVarType> type = Get(table, &IHartVariable::get_Type);
+  ComPtr<IHartEnumValue> entry = CallGet<IHartEnumValue>(type, &IHartVarType::GetEnumValue, value);
+  std::string text;
+  Call(entry, &IHartEnumValue::get_Description, &text);
+  return text;
+}
+
+void Var::Label(std::string_view text) { Call(obj_, &IHartVariable::put_Label, std::string(text)); }
+void Var::Help(std::string_view text) { Call(obj_, &IHartVariable::put_Help, std::string(text)); }
+void Var::Validity(bool valid) { Call(obj_, &IHartVariable::put_Validity, valid); }
+void Var::ConstantUnit(std::string_view unit) {
+  Call(obj_, &IHartVariable::put_ConstantUnit, std::string(unit));
+}
+
+void Var::Classes(std::initializer_list<ClassFlag> flags) {
+  ComPtr<IHartClassSet> set = Get(obj_, &IHartVariable::get_Classes);
+  ClearClassFlags(kernel_, model_, set);
+  for (ClassFlag f : flags) {
+    ComPtr<IHartClassSet> again = Get(obj_, &IHartVariable::get_Classes);
+    Call(again, &IHartClassSet::SetClass, Int(f), true);
+  }
+}
+
+void Var::Handling(bool read, bool write) {
+  ClearHandlingFlags(kernel_, model_, obj_);
+  if (read) Call(obj_, &IHartVariable::SetHandling, Int(HandlingFlag::HandlingRead), true);
+  if (write) Call(obj_, &IHartVariable::SetHandling, Int(HandlingFlag::HandlingWrite), true);
+}
+
+ComPtr<IHartVarType> Var::Type() const { return Get(obj_, &IHartVariable::get_Type); }
+
+void Var::NewType() {
+  ComPtr<IHartVarType> type = Create<IHartVarType>(clsid::HartVarType);
+  Call(obj_, &IHartVariable::putref_Type, type.get());
+}
+
+void Var::TypeCode(VarKind kind) { Call(Type(), &IHartVarType::put_TypeCode, Int(kind)); }
+void Var::Size(std::int16_t size) { Call(Type(), &IHartVarType::put_Size, size); }
+
+void Var::NumericDefaults() {
+  Call(Type(), &IHartVarType::put_ScalingFactor, Variant::I2(1));
+  Call(Type(), &IHartVarType::put_DisplayFormat, std::string("%G"));
+  Call(Type(), &IHartVarType::put_EditFormat, std::string("%G"));
+  Call(Type(), &IHartVarType::put_ArithmeticOption, std::int16_t{0});
+}
+
+void Var::DisplayFormat(std::string_view format) {
+  Call(Type(), &IHartVarType::put_DisplayFormat, std::string(format));
+}
+void Var::EditFormat(std::string_view format) {
+  Call(Type(), &IHartVarType::put_EditFormat, std::string(format));
+}
+void Var::Min(const Variant& value) { Call(Type(), &IHartVarType::SetMinValue, 0, value); }
+void Var::Max(const Variant& value) { Call(Type(), &IHartVarType::SetMaxValue, 0, value); }
+void Var::MaxEnumValue(std::int32_t value) { Call(Type(), &IHartVarType::put_MaxEnumValue, value); }
+void Var::MaxBitValue(std::int32_t value) { Call(Type(), &IHartVarType::put_MaxBitValue, value); }
+
+void Var::Entry(std::int32_t value, std::string_view description, std::string_view help) {
+  ComPtr<IHartEnumValue> entry = Create<IHartEnumValue>(clsid::HartEnumValue);
+  Call(entry, &IHartEnumValue::put_Value, value);
+  Call(entry, &IHartEnumValue::put_Description, std::string(description));
+  Call(entry, &IHartEnumValue::put_Help, std::string(help));
+  Call(Type(), &IHartVarType::AddEnumValue, value, entry.get());
+}
+
+void Var::Entries(std::span<const EnumEntry> entries) {
+  for (const EnumEntry& e : entries) Entry(e.value, e.description, e.help);
+}
+
+void Var::BorrowedEntry(std::int32_t value, std::string_view codeTable, std::string_view help) {
+  ComPtr<IHartEnumValue> entry = Create<IHartEnumValue>(clsid::HartEnumValue);
+  Call(entry, &IHartEnumValue::put_Value, value);
+  std::string text = BorrowedText(kernel_, codeTable, value);
+  Call(entry, &IHartEnumValue::put_Description, text);
+  Call(entry, &IHartEnumValue::put_Help, std::string(help));
+  Call(Type(), &IHartVarType::AddEnumValue, value, entry.get());
+}
+
+void Var::IndexedArray(std::string_view arrayName) {
+  ComPtr<IHartItemRef> ref = NewItemRef(arrayName, ReferenceKind::ItemArray);
+  ComPtr<IHartItemArray> resolved =
+      CallGet<IHartItemArray>(kernel_, &IHartKernel::ResolveItemArray, ref.get());
+  ComPtr<IHartItem> view = Get(resolved, &IHartItemArray::get_AsItem);
+  ComPtr<IHartItemArray> array = Get(view, &IHartItem::get_AsItemArray);
+  Call(Type(), &IHartVarType::putref_IndexedArray, array.get());
+  ComPtr<IHartValueSet> values = Create<IHartValueSet>(clsid::HartValueSet);
+  Call(Type(), &IHartVarType::putref_ValidValues, values.get());
+  ComPtr<IHartItemArray> indexed = Get(Type(), &IHartVarType::get_IndexedArray);
+  ComPtr<IHartElementList> elements = Get(indexed, &IHartItemArray::get_Elements);
+  std::int32_t count = 0;
+  Call(elements, &IHartElementList::get_Count, &count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    ComPtr<IHartElement> element = CallGet<IHartElement>(elements, &IHartElementList::get_Item, i);
+    ComPtr<IHartValueSet> set = Get(Type(), &IHartVarType::get_ValidValues);
+    std::int16_t index = 0;
+    Call(element, &IHartElement::get_Index, &index);
+    Call(set, &IHartValueSet::Add, Variant::I2(index));
+  }
+}
+
+ComPtr<IHartReferenceList> Var::NewEditActions(std::initializer_list<std::string_view> methods) {
+  ComPtr<IHartReferenceList> list = Create<IHartReferenceList>(clsid::HartReferenceList);
+  for (auto it = std::rbegin(methods); it != std::rend(methods); ++it) {
+    ComPtr<IHartItemRef> ref = NewItemRef(*it, ReferenceKind::Method);
+    Call(list, &IHartReferenceList::Add, ref.get(), 1, 0);
+  }
+  return list;
+}
+
+void Var::AttachEditActions(const ComPtr<IHartReferenceList>& list) {
+  Call(obj_, &IHartVariable::putref_EditActions, list.get());
+}
+
+void Var::EditActions(std::initializer_list<std::string_view> methods) {
+  AttachEditActions(NewEditActions(methods));
+}
+
+}  // namespace frame

@@ -1,0 +1,2 @@
+#include "refhost/refhost.h"
+int main() { return 1; }
