@@ -3,12 +3,7 @@
 
 namespace items {
 
-PENDING_COMMAND(read_unique_identifier)
-PENDING_COMMAND(read_pv)
-PENDING_COMMAND(read_pv_current_and_percent_range)
-PENDING_COMMAND(read_dynamic_variables_and_pv_current)
 PENDING_COMMAND(write_polling_address)
-PENDING_COMMAND(read_unique_identifier_with_tag)
 PENDING_COMMAND(read_message)
 PENDING_COMMAND(read_tag_descriptor_date)
 PENDING_COMMAND(read_pv_sensor_info)
