@@ -112,6 +112,17 @@ inline constexpr ResponseCode SpanTooSmall14{14, DataEntryError, text::kSpanTooS
 inline constexpr ResponseCode AccessRestricted16{16, ModeError, text::kAccessRestricted};
 }  // namespace code
 
+// Code lists that several commands carry as they stand: a plain read, a plain write and a write
+// of a value chosen from a set.
+inline constexpr ResponseCode kReadCodes[] = {code::Success0, code::FieldDeviceError6,
+                                              code::AccessRestricted16};
+inline constexpr ResponseCode kWriteCodes[] = {code::Success0, code::TooFewDataBytes5,
+                                               code::FieldDeviceError6, code::WriteProtected7,
+                                               code::AccessRestricted16};
+inline constexpr ResponseCode kSelectionWriteCodes[] = {
+    code::Success0,          code::InvalidSelection2, code::TooFewDataBytes5,
+    code::FieldDeviceError6, code::WriteProtected7,   code::AccessRestricted16};
+
 // The sites of array paths in the universal and the common-practice description sources.
 template <int Line, int Column>
 inline constexpr frame::ReferenceSite kUniversalSite =

@@ -24,8 +24,8 @@ constexpr auto kIdentityReply = Reply({
 });
 
 constexpr Transaction kReadUniqueIdentifierTx[] = {{{}, kIdentityReply}};
-constexpr ResponseCode kReadUniqueIdentifierCodes[] = {
-    code::Success0, code::FieldDeviceError6, code::AccessRestricted16};
+constexpr ResponseCode kReadUniqueIdentifierCodes[] = {code::Success0, code::FieldDeviceError6,
+                                                       code::AccessRestricted16};
 constexpr CommandData kReadUniqueIdentifier{0, CommandOperation::Read, kReadUniqueIdentifierTx,
                                             kReadUniqueIdentifierCodes};
 
@@ -68,9 +68,8 @@ constexpr auto kReadDynamicVariablesReply = Reply({
     Path(kUniversalSite<725, 104>, DynamicVariable(4, "DIGITAL_VALUE")),
 });
 constexpr Transaction kReadDynamicVariablesTx[] = {{{}, kReadDynamicVariablesReply}};
-constexpr CommandData kReadDynamicVariablesAndPvCurrent{3, CommandOperation::Read,
-                                                        kReadDynamicVariablesTx,
-                                                        kProcessValueCodes};
+constexpr CommandData kReadDynamicVariablesAndPvCurrent{
+    3, CommandOperation::Read, kReadDynamicVariablesTx, kProcessValueCodes};
 
 }  // namespace
 

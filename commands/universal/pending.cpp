@@ -1,37 +1,4 @@
 // Items of this subsystem whose routines are not written yet.
 #include "frame/scaffold.h"
 
-namespace items {
-
-PENDING_COMMAND(write_polling_address)
-PENDING_COMMAND(read_message)
-PENDING_COMMAND(read_tag_descriptor_date)
-PENDING_COMMAND(read_pv_sensor_info)
-PENDING_COMMAND(read_pv_output_info)
-PENDING_COMMAND(read_final_assembly_number)
-PENDING_COMMAND(write_message)
-PENDING_COMMAND(write_tag_descriptor_date)
-PENDING_COMMAND(write_final_assembly_number)
-PENDING_COMMAND(read_transmitter_variables)
-PENDING_COMMAND(write_pv_damping_value)
-PENDING_COMMAND(write_pv_range_values)
-PENDING_COMMAND(reset_configuration_change_flag)
-PENDING_COMMAND(enter_exit_fixed_pv_current_mode)
-PENDING_COMMAND(perform_transmitter_self_test)
-PENDING_COMMAND(perform_master_reset)
-PENDING_COMMAND(write_pv_units)
-PENDING_COMMAND(trim_pv_current_dac_zero)
-PENDING_COMMAND(trim_pv_current_dac_gain)
-PENDING_COMMAND(read_additional_transmitter_status)
-PENDING_COMMAND(write_pv_sensor_serial_number)
-PENDING_COMMAND(read_transmitter_variable_assignments)
-PENDING_COMMAND(write_transmitter_variable_assignments)
-PENDING_COMMAND(write_transmitter_variable_units)
-PENDING_COMMAND(read_transmitter_variable_information)
-PENDING_COMMAND(write_transmitter_variable_damping_value)
-PENDING_COMMAND(write_transmitter_variable_sensor_serial_number)
-PENDING_COMMAND(write_burst_command_number)
-PENDING_COMMAND(burst_mode_control)
-PENDING_COMMAND(read_all_dynamic_variables)
-
-}  // namespace items
+namespace items {}  // namespace items
