@@ -1,0 +1,467 @@
+// The universal and common-practice commands as the host sees them: number, operation, the data
+// items of each transaction in wire order and the response codes with their classes and texts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace {
+
+using nlohmann::json;
+using testing_support::HostTest;
+
+// One data item in a short form:
+//   "name"          a variable named by its item name, whole value, no qualifier
+//   "name&0xF8"     the same with a mask
+//   "name+i"        with IsInfo, "name+ix" with IsInfo then IsIndex
+//   "#254"          a constant (16-bit integer)
+//   "@MEMBER"       an array path to MEMBER: its reference is a variable or empty
+//   "@MEMBER+i"     an array path with IsInfo
+using Items = std::vector<std::string>;
+
+struct CodeClass {
+  int code;
+  int type;
+};
+
+struct CommandCase {
+  const char* name;
+  int number;
+  int operation;
+  Items request;
+  Items reply;
+  std::vector<CodeClass> codes;
+};
+
+// Classes: 0 Success, 1 DataEntryWarning, 2 MiscWarning, 3 DataEntryError, 4 ModeError,
+// 6 MiscError.
+const std::vector<CommandCase>& Commands() {
+  static const Items identity = {"response_code",
+                                 "device_status",
+                                 "#254",
+                                 "manufacturer_id",
+                                 "device_type",
+                                 "request_preambles",
+                                 "universal_revision",
+                                 "transmitter_revision",
+                                 "software_revision",
+                                 "hardware_revision&0xF8",
+                                 "physical_signaling_code&0x07",
+                                 "device_flags",
+                                 "device_id"};
+  static const std::vector<CommandCase> cases = {
+      {"read_unique_identifier", 0, 0, {}, identity, {{0, 0}, {6, 6}, {16, 4}}},
+      {"read_pv",
+       1,
+       0,
+       {},
+       {"response_code", "device_status", "@DIGITAL_UNITS", "@DIGITAL_VALUE"},
+       {{0, 0}, {6, 6}, {8, 2}, {16, 4}}},
+      {"read_pv_current_and_percent_range",
+       2,
+       0,
+       {},
+       {"response_code", "device_status", "@ANALOG_VALUE", "@PERCENT_RANGE"},
+       {{0, 0}, {6, 6}, {8, 2}, {16, 4}}},
+      {"read_dynamic_variables_and_pv_current",
+       3,
+       0,
+       {},
+       {"response_code", "device_status", "@ANALOG_VALUE", "@DIGITAL_UNITS", "@DIGITAL_VALUE",
+        "@DIGITAL_UNITS", "@DIGITAL_VALUE", "@DIGITAL_UNITS", "@DIGITAL_VALUE", "@DIGITAL_UNITS",
+        "@DIGITAL_VALUE"},
+       {{0, 0}, {6, 6}, {8, 2}, {16, 4}}},
+      {"write_polling_address",
+       6,
+       1,
+       {"polling_address"},
+       {"response_code", "device_status", "polling_address"},
+       {{0, 0}, {2, 3}, {5, 6}, {6, 6}, {7, 4}, {16, 4}}},
+      {"read_unique_identifier_with_tag",
+       11,
+       2,
+       {"tag"},
+       identity,
+       {{0, 0}, {5, 6}, {6, 6}, {16, 4}}},
+      {"read_message",
+       12,
+       0,
+       {},
+       {"response_code", "device_status", "message"},
+       {{0, 0}, {6, 6}, {16, 4}}},
+      {"read_tag_descriptor_date",
+       13,
+       0,
+       {},
+       {"response_code", "device_status", "tag", "descriptor", "date"},
+       {{0, 0}, {6, 6}, {16, 4}}},
+      {"read_pv_sensor_info",
+       14,
+       0,
+       {},
+       {"response_code", "device_status", "@SENSOR_SERIAL_NUMBER", "@SENSOR_UNITS",
+        "@UPPER_SENSOR_LIMIT", "@LOWER_SENSOR_LIMIT", "@MINIMUM_SPAN"},
+       {{0, 0}, {6, 6}, {16, 4}}},
+      {"read_pv_output_info",
+       15,
+       0,
+       {},
+       {"response_code", "device_status", "@ALARM_CODE", "@TRANSFER_FUNCTION", "@RANGE_UNITS",
+        "@UPPER_RANGE_VALUE", "@LOWER_RANGE_VALUE", "@DAMPING_VALUE", "write_protect",
+        "private_label_distributor"},
+       {{0, 0}, {6, 6}, {16, 4}}},
+      {"read_final_assembly_number",
+       16,
+       0,
+       {},
+       {"response_code", "device_status", "final_assembly_number"},
+       {{0, 0}, {6, 6}, {16, 4}}},
+      {"write_message",
+       17,
+       1,
+       {"message"},
+       {"response_code", "device_status", "message"},
+       {{0, 0}, {5, 6}, {6, 6}, {7, 4}, {16, 4}}},
+      {"write_tag_descriptor_date",
+       18,
+       1,
+       {"tag", "descriptor", "date"},
+       {"response_code", "device_status", "tag", "descriptor", "date"},
+       {{0, 0}, {5, 6}, {6, 6}, {7, 4}, {16, 4}}},
+      {"write_final_assembly_number",
+       19,
+       1,
+       {"final_assembly_number"},
+       {"response_code", "device_status", "final_assembly_number"},
+       {{0, 0}, {5, 6}, {6, 6}, {7, 4}, {16, 4}}},
+      {"read_transmitter_variables",
+       33,
+       0,
+       {"transmitter_variable_code_1+ix", "transmitter_variable_code_2+ix",
+        "transmitter_variable_code_3+ix", "transmitter_variable_code_4+ix"},
+       {"response_code", "device_status", "transmitter_variable_code_1", "@DIGITAL_UNITS",
+        "@DIGITAL_VALUE", "transmitter_variable_code_2", "@DIGITAL_UNITS", "@DIGITAL_VALUE",
+        "transmitter_variable_code_3", "@DIGITAL_UNITS", "@DIGITAL_VALUE",
+        "transmitter_variable_code_4", "@DIGITAL_UNITS", "@DIGITAL_VALUE"},
+       {{0, 0}, {2, 6}, {5, 6}, {6, 6}, {8, 2}, {16, 4}}},
+      {"write_pv_damping_value",
+       34,
+       1,
+       {"@DAMPING_VALUE"},
+       {"response_code", "device_status", "@DAMPING_VALUE"},
+       {{0, 0}, {3, 3}, {4, 3}, {5, 6}, {6, 6}, {7, 4}, {8, 1}, {16, 4}}},
+      {"write_pv_range_values",
+       35,
+       1,
+       {"@RANGE_UNITS+i", "@UPPER_RANGE_VALUE", "@LOWER_RANGE_VALUE"},
+       {"response_code", "device_status", "@RANGE_UNITS+i", "@UPPER_RANGE_VALUE",
+        "@LOWER_RANGE_VALUE"},
+       {{0, 0},
+        {2, 3},
+        {5, 6},
+        {6, 6},
+        {7, 4},
+        {9, 3},
+        {10, 3},
+        {11, 3},
+        {12, 3},
+        {13, 3},
+        {14, 3},
+        {16, 4}}},
+      {"reset_configuration_change_flag",
+       38,
+       2,
+       {},
+       {"response_code", "device_status"},
+       {{0, 0}, {6, 6}, {7, 4}, {16, 4}}},
+      {"enter_exit_fixed_pv_current_mode",
+       40,
+       2,
+       {"@ANALOG_VALUE"},
+       {"response_code", "device_status", "@ANALOG_VALUE"},
+       {{0, 0}, {3, 3}, {4, 3}, {5, 6}, {6, 6}, {7, 4}, {11, 4}, {16, 4}}},
+      {"perform_transmitter_self_test",
+       41,
+       2,
+       {},
+       {"response_code", "device_status"},
+       {{0, 0}, {6, 6}, {16, 4}}},
+      {"perform_master_reset",
+       42,
+       2,
+       {},
+       {"response_code", "device_status"},
+       {{0, 0}, {6, 6}, {16, 4}}},
+      {"write_pv_units",
+       44,
+       1,
+       {"@DIGITAL_UNITS"},
+       {"response_code", "device_status", "@DIGITAL_UNITS"},
+       {{0, 0}, {2, 3}, {5, 6}, {6, 6}, {7, 4}, {16, 4}}},
+      {"trim_pv_current_dac_zero",
+       45,
+       2,
+       {"@ANALOG_VALUE"},
+       {"response_code", "device_status", "@ANALOG_VALUE"},
+       {{0, 0}, {3, 3}, {4, 3}, {5, 6}, {6, 6}, {7, 4}, {9, 4}, {11, 4}, {16, 4}}},
+      {"trim_pv_current_dac_gain",
+       46,
+       2,
+       {"@ANALOG_VALUE"},
+       {"response_code", "device_status", "@ANALOG_VALUE"},
+       {{0, 0}, {3, 3}, {4, 3}, {5, 6}, {6, 6}, {7, 4}, {9, 4}, {11, 4}, {16, 4}}},
+      {"read_additional_transmitter_status",
+       48,
+       0,
+       {},
+       {"response_code", "device_status", "xmtr_specific_status_0", "xmtr_specific_status_1",
+        "xmtr_specific_status_2", "xmtr_specific_status_3", "xmtr_specific_status_4"},
+       {{0, 0}, {8, 2}, {16, 4}}},
+      {"write_pv_sensor_serial_number",
+       49,
+       1,
+       {"@SENSOR_SERIAL_NUMBER"},
+       {"response_code", "device_status", "@SENSOR_SERIAL_NUMBER"},
+       {{0, 0}, {5, 6}, {6, 6}, {7, 4}, {16, 4}}},
+      {"read_transmitter_variable_assignments",
+       50,
+       0,
+       {},
+       {"response_code", "device_status", "primary_variable_code", "secondary_variable_code",
+        "tertiary_variable_code", "fourth_variable_code"},
+       {{0, 0}, {6, 6}, {16, 4}}},
+      {"write_transmitter_variable_assignments",
+       51,
+       1,
+       {"primary_variable_code", "secondary_variable_code", "tertiary_variable_code",
+        "fourth_variable_code"},
+       {"response_code", "device_status", "primary_variable_code", "secondary_variable_code",
+        "tertiary_variable_code", "fourth_variable_code"},
+       {{0, 0}, {2, 3}, {5, 6}, {6, 6}, {7, 4}, {16, 4}}},
+      {"write_transmitter_variable_units",
+       53,
+       1,
+       {"transmitter_variable_code+ix", "@DIGITAL_UNITS"},
+       {"response_code", "device_status", "transmitter_variable_code+ix", "@DIGITAL_UNITS"},
+       {{0, 0}, {5, 6}, {6, 6}, {7, 4}, {11, 3}, {12, 3}, {16, 4}}},
+      {"read_transmitter_variable_information",
+       54,
+       0,
+       {"transmitter_variable_code+ix"},
+       {"response_code", "device_status", "transmitter_variable_code", "@SENSOR_SERIAL_NUMBER",
+        "@SENSOR_UNITS", "@UPPER_SENSOR_LIMIT", "@LOWER_SENSOR_LIMIT", "@DAMPING_VALUE",
+        "@MINIMUM_SPAN"},
+       {{0, 0}, {2, 6}, {5, 6}, {6, 6}, {16, 4}}},
+      {"write_transmitter_variable_damping_value",
+       55,
+       1,
+       {"transmitter_variable_code+ix", "@DAMPING_VALUE"},
+       {"response_code", "device_status", "transmitter_variable_code+ix", "@DAMPING_VALUE"},
+       {{0, 0}, {2, 3}, {3, 3}, {4, 3}, {5, 6}, {6, 6}, {7, 4}, {8, 1}, {16, 4}}},
+      {"write_transmitter_variable_sensor_serial_number",
+       56,
+       1,
+       {"transmitter_variable_code+ix", "@SENSOR_SERIAL_NUMBER"},
+       {"response_code", "device_status", "transmitter_variable_code+ix", "@SENSOR_SERIAL_NUMBER"},
+       {{0, 0}, {2, 3}, {5, 6}, {6, 6}, {7, 4}, {16, 4}}},
+      {"write_burst_command_number",
+       108,
+       1,
+       {"burst_command_number"},
+       {"response_code", "device_status", "burst_command_number"},
+       {{0, 0}, {2, 3}, {5, 6}, {6, 6}, {7, 4}, {16, 4}}},
+      {"burst_mode_control",
+       109,
+       1,
+       {"burst_mode_select"},
+       {"response_code", "device_status", "burst_mode_select"},
+       {{0, 0}, {2, 3}, {5, 6}, {6, 6}, {7, 4}, {16, 4}}},
+      {"read_all_dynamic_variables",
+       110,
+       0,
+       {},
+       {"response_code", "device_status", "@DIGITAL_UNITS", "@DIGITAL_VALUE", "@DIGITAL_UNITS",
+        "@DIGITAL_VALUE", "@DIGITAL_UNITS", "@DIGITAL_VALUE", "@DIGITAL_UNITS", "@DIGITAL_VALUE"},
+       {{0, 0}, {6, 6}, {8, 2}, {16, 4}}},
+  };
+  return cases;
+}
+
+std::string Hex(int mask) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", mask);
+  return text;
+}
+
+// The short form of a written data item; `expected` tells whether it is an array path, whose
+// reference depends on what the kernel resolves and is checked apart.
+std::string ShortForm(const json& item, const std::string& expected) {
+  std::string form;
+  if (item.at("Kind") == 0) {
+    EXPECT_FALSE(item.contains("Reference") || item.contains("Mask") || item.contains("IsInfo") ||
+                 item.contains("IsIndex"))
+        << "a constant carries its value only: " << item;
+    return "#" + std::to_string(item.at("ConstantValue").at("I2").get<int>());
+  }
+  EXPECT_EQ(item.at("Kind"), 1) << item;
+  EXPECT_FALSE(item.contains("ConstantValue")) << item;
+  const json& ref = item.at("Reference");
+  if (!expected.empty() && expected[0] == '@') {
+    const std::string member = expected.substr(1, expected.find('+') - 1);
+    if (!ref.is_null()) EXPECT_EQ(ref.at("kind"), 0) << "a path names a variable: " << item;
+    form = "@" + member;
+  } else {
+    EXPECT_EQ(ref.at("kind"), 0) << item;
+    form = ref.at("name").get<std::string>();
+  }
+  const int mask = item.at("Mask");
+  if (mask != 0) form += "&" + Hex(mask);
+  // A qualifier is only ever put True; absent otherwise.
+  if (item.contains("IsInfo")) {
+    EXPECT_EQ(item["IsInfo"], true) << item;
+    form += "+i";
+  }
+  if (item.contains("IsIndex")) {
+    EXPECT_EQ(item["IsIndex"], true) << item;
+    form += item.contains("IsInfo") ? "x" : "+x";
+  }
+  return form;
+}
+
+Items ShortForms(const json& list, const Items& expected) {
+  Items forms;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    forms.push_back(ShortForm(list[i], i < expected.size() ? expected[i] : std::string()));
+  return forms;
+}
+
+using CommandsTest = HostTest;
+
+TEST_F(CommandsTest, EveryCommandHasItsNumberOperationItemsAndCodes) {
+  ASSERT_EQ(Commands().size(), 35u);
+  for (const CommandCase& c : Commands()) {
+    SCOPED_TRACE(c.name);
+    const json cmd = Evaluated(c.name);
+    EXPECT_EQ(cmd.at("kind"), 1);
+    EXPECT_EQ(cmd.at("Number"), c.number);
+    EXPECT_EQ(cmd.at("Operation"), c.operation);
+    ASSERT_EQ(cmd.at("Transactions").size(), 1u);
+    const json& t = cmd["Transactions"][0];
+    EXPECT_EQ(t.at("Number"), 0);
+    ASSERT_TRUE(t.at("Request").is_array()) << "an empty request is still an attached list";
+    EXPECT_EQ(ShortForms(t["Request"], c.request), c.request);
+    EXPECT_EQ(ShortForms(t.at("Reply"), c.reply), c.reply);
+    std::vector<int> codes, types;
+    for (const json& rc : cmd.at("ResponseCodes")) {
+      codes.push_back(rc.at("Code"));
+      types.push_back(rc.at("Type"));
+      EXPECT_EQ(rc.at("Help"), "") << rc;
+    }
+    std::vector<int> wantCodes, wantTypes;
+    for (const CodeClass& cc : c.codes) {
+      wantCodes.push_back(cc.code);
+      wantTypes.push_back(cc.type);
+    }
+    EXPECT_EQ(codes, wantCodes);
+    EXPECT_EQ(types, wantTypes);
+  }
+}
+
+TEST_F(CommandsTest, EveryCommandIsReachedThroughTheDispatchAndAppearsInTheDump) {
+  ASSERT_EQ(host().EvaluateAll(), S_OK);
+  const json dump = host().Dump();
+  for (const CommandCase& c : Commands()) {
+    ASSERT_TRUE(dump["items"].contains(c.name)) << c.name;
+    EXPECT_EQ(dump["items"][c.name].at("Number"), c.number) << c.name;
+  }
+}
+
+struct TextCase {
+  const char* command;
+  int code;
+  int type;
+  const char* description;
+};
+
+// Codes whose text or class differs from one command to another.
+constexpr TextCase kTexts[] = {
+    {"read_additional_transmitter_status", 8, 2,
+     "Update In progress|fr|Mise \u00e0 jour en cours|de|Aktualis.in Arbeit|kt|altupude-to "
+     "ziltukoutyuudesu"},
+    {"read_all_dynamic_variables", 8, 2,
+     "Update fail|fr|La mise \u00e0 jour a \u00e9chou\u00e9|de|Fehlerbehebung|kt|altupude-toni "
+     "siltupaisimasita"},
+    {"write_transmitter_variable_damping_value", 8, 1,
+     "Set to nearest possible value|fr|Prend la plus proche val possible|de|Auf "
+     "n\u00e4chstm\u00f6gl.Wert gesetzt|kt|tikai ataini seltutosimasu"},
+    {"read_transmitter_variables", 2, 6,
+     "Invalid selection|fr|Mauvaise s\u00e9lection|de|Ung\u00fcltige Wahl|kt|mukouna "
+     "senntakudesu"},
+    {"write_pv_range_values", 2, 3,
+     "Invalid selection|fr|Mauvaise s\u00e9lection|de|Ung\u00fcltige Wahl|kt|mukouna "
+     "senntakudesu"},
+    {"write_pv_range_values", 9, 3,
+     "Lower range value too high|fr|Val basse \u00e9ch trop haute|de|Me\u00dfanfang zu "
+     "hoch|kt|.b.Lower .e.rennzino ataiga takasugimasu"},
+    {"trim_pv_current_dac_zero", 9, 4,
+     "Not in fixed current mode|fr|Pas en mode courant constant|de|Stromausg.ni.auf "
+     "Festwert|kt|kotei dennryuumo-doni naltuteimasenn"},
+    {"write_pv_range_values", 11, 3,
+     "Upper range value too high|fr|Valeur haute \u00e9ch trop haute|de|Me\u00dfende zu "
+     "hoch|kt|.b.Upper .e.rennzino ataiga takasugimasu"},
+    {"enter_exit_fixed_pv_current_mode", 11, 4,
+     "In multidrop mode|fr|En mode multipoint|de|Multikommunikat.|kt|marutidoroltupu mo-doni "
+     "naltuteimasu"},
+    {"write_transmitter_variable_units", 11, 3,
+     "Invalid field device variable code|fr|Mauvais code variable d'instrument|de|Ung\u00fclt."
+     "Code:Feldger\u00e4te Variable|kt|mukouna fwi-rudodebaisuno koumokuko-dodesu"},
+    {"write_pv_range_values", 12, 3,
+     "Upper range value too low|fr|Valeur haute \u00e9ch trop basse|de|Me\u00dfende zu "
+     "niedrig|kt|.b.Upper .e.rennzino ataiga hikusugimasu"},
+    {"write_transmitter_variable_units", 12, 3,
+     "Invalid unit|fr|Mauvaise unit\u00e9|de|Ung\u00fclt.phys.Einh|kt|mukouna tannidesu"},
+    {"write_pv_range_values", 13, 3,
+     "Lower range value and upper range value out of limits|fr|Valeurs haute et basse \u00e9ch "
+     "hors limites|de|Me\u00dfanfang und -ende au\u00dferhalb Me\u00dfgrenzen|kt|.b.Lower "
+     ".e.rennzino ataito .b.Upper .e.rennzino ataiga rimiltutowo koeteimasu"},
+    {"read_unique_identifier", 0, 0,
+     "No specific error|fr|Pas d'erreur sp\u00e9cifique|de|Kein spez.Fehler|kt|tokuteino era-ha "
+     "arimasenn"},
+    {"perform_master_reset", 16, 4,
+     "Access restricted|fr|Acc\u00e8s limit\u00e9|de|Zugriff eingeschr|kt|"
+     "siyouseigennsareteimasu"},
+};
+
+TEST_F(CommandsTest, ResponseTextsBelongToTheirCommand) {
+  for (const TextCase& t : kTexts) {
+    SCOPED_TRACE(std::string(t.command) + " code " + std::to_string(t.code));
+    const json cmd = Evaluated(t.command);
+    const json* found = nullptr;
+    for (const json& rc : cmd.at("ResponseCodes"))
+      if (rc.at("Code") == t.code) found = &rc;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ((*found)["Type"], t.type);
+    EXPECT_EQ((*found)["Description"].get<std::string>(), t.description) << "byte for byte";
+  }
+}
+
+TEST_F(CommandsTest, CommandsWithoutPathsNeverTouchKernelOrErrorLog) {
+  for (const CommandCase& c : Commands()) {
+    bool hasPath = false;
+    for (const Items* list : {&c.request, &c.reply})
+      for (const std::string& item : *list) hasPath |= item[0] == '@';
+    if (hasPath) continue;
+    SCOPED_TRACE(c.name);
+    Evaluated(c.name);
+    for (const std::string& line : host().Log()) {
+      EXPECT_EQ(line.find("IHartKernel."), std::string::npos) << line;
+      EXPECT_EQ(line.find("IHartComponentModel."), std::string::npos) << line;
+    }
+  }
+  EXPECT_TRUE(host().Errors().empty());
+}
+
+}  // namespace
