@@ -311,7 +311,9 @@ std::string ShortForm(const json& item, const std::string& expected) {
   const json& ref = item.at("Reference");
   if (!expected.empty() && expected[0] == '@') {
     const std::string member = expected.substr(1, expected.find('+') - 1);
-    if (!ref.is_null()) EXPECT_EQ(ref.at("kind"), 0) << "a path names a variable: " << item;
+    if (!ref.is_null()) {
+      EXPECT_EQ(ref.at("kind"), 0) << "a path names a variable: " << item;
+    }
     form = "@" + member;
   } else {
     EXPECT_EQ(ref.at("kind"), 0) << item;
