@@ -1,1 +1,479 @@
+// The command builder driven through real commands: array paths with a constant and with a
+// variable index and their reference diagnostics, the exact host-call order, failing host
+// calls at every point of a request, repeated evaluation, and every index value the kernel can
+// be handed.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixture.h"
+#include "host/classes.h"
+
+namespace {
+
+using host::IHartCollection;
+using host::IHartElement;
+using host::IHartElementList;
+using host::IHartItemArray;
+using host::IHartItemRef;
+using host::IHartMember;
+using host::IHartMemberList;
+using nlohmann::json;
+using platform::ComPtr;
+using platform::Variant;
+using testing_support::HostTest;
+
+template <class I>
+ComPtr<I> NewRecord(const platform::Guid& clsid) {
+  ComPtr<I> out;
+  EXPECT_EQ(platform::CreateInstance(clsid, &out), S_OK);
+  return out;
+}
+
+ComPtr<IHartItemRef> NewRef(const std::string& name, std::int32_t kind) {
+  auto ref = NewRecord<IHartItemRef>(host::clsid::HartItemRef);
+  EXPECT_EQ(ref->Init(name, kind), S_OK);
+  return ref;
+}
+
+struct Element {
+  std::int16_t index;
+  const char* collection;
+};
+struct Member {
+  const char* name;
+  const char* item;
+  std::int32_t kind;
+};
+
+// Stages the host's item arrays and collections as a test needs them. Each item is evaluated
+// first, so that the host does not compute it again later, and then given the elements or
+// members of the test, written through the host's own records.
+class Stage {
+ public:
+  explicit Stage(refhost::Host& h) : host_(h) {}
+
+  void Elements(const std::string& array, std::initializer_list<Element> elements) {
+    ASSERT_EQ(host_.Evaluate(array), S_OK);
+    ComPtr<IHartItemArray> target;
+    ASSERT_EQ(host_.Find(array)->get_AsItemArray(target.put()), S_OK);
+    auto list = NewRecord<IHartElementList>(host::clsid::HartElementList);
+    for (const Element& e : elements) {
+      auto element = NewRecord<IHartElement>(host::clsid::HartElement);
+      ASSERT_EQ(element->put_Index(e.index), S_OK);
+      ASSERT_EQ(element->putref_Reference(NewRef(e.collection, 9).get()), S_OK);
+      ASSERT_EQ(list->Add(element.get(), 0, 0), S_OK);
+    }
+    ASSERT_EQ(target->putref_Elements(list.get()), S_OK);
+  }
+
+  void Members(const std::string& collection, std::initializer_list<Member> members) {
+    ASSERT_EQ(host_.Evaluate(collection), S_OK);
+    ComPtr<IHartCollection> target;
+    ASSERT_EQ(host_.Find(collection)->get_AsCollection(target.put()), S_OK);
+    auto list = NewRecord<IHartMemberList>(host::clsid::HartMemberList);
+    for (const Member& m : members) {
+      auto member = NewRecord<IHartMember>(host::clsid::HartMember);
+      ASSERT_EQ(member->put_Name(m.name), S_OK);
+      ASSERT_EQ(member->putref_Reference(NewRef(m.item, m.kind).get()), S_OK);
+      ASSERT_EQ(list->Add(member.get()), S_OK);
+    }
+    ASSERT_EQ(target->putref_Members(list.get()), S_OK);
+  }
+
+ private:
+  refhost::Host& host_;
+};
+
+// What the kernel finds for a path, staged on both arrays alike: element 1 of
+// `dynamic_variables` and element 2 of `transmitter_variables` are `sensor1_measurement`,
+// selected by the constant 1 and by `transmitter_variable_code` = 2 (or 6 for no element).
+enum class Outcome { Found, NoElement, NoMember, WrongKind };
+
+void StageOutcome(refhost::Host& h, Outcome outcome) {
+  Stage stage(h);
+  const bool element = outcome != Outcome::NoElement;
+  stage.Elements("dynamic_variables",
+                 {{element ? std::int16_t{1} : std::int16_t{3}, "sensor1_measurement"}});
+  stage.Elements("transmitter_variables", {{2, "sensor1_measurement"}});
+  h.SetValue("transmitter_variable_code", Variant::I2(element ? 2 : 6));
+  switch (outcome) {
+    case Outcome::NoMember:
+      stage.Members("sensor1_measurement", {{"DIGITAL_VALUE", "sensor1_digital_value", 0}});
+      break;
+    case Outcome::WrongKind:
+      stage.Members("sensor1_measurement", {{"DIGITAL_UNITS", "sensor2_measurement", 9}});
+      break;
+    default:
+      stage.Members("sensor1_measurement", {{"DIGITAL_UNITS", "sensor1_digital_units", 0}});
+      break;
+  }
+}
+
+// The messages of the two path sites of a command, request first.
+constexpr const char* kUnitsReq = R"(00\\03\\0701\\COMMON7.DDL: 440, 48: )";
+constexpr const char* kUnitsRep = R"(00\\03\\0701\\COMMON7.DDL: 445, 78: )";
+constexpr const char* kTvUnitsReq = R"(00\\03\\0701\\COMMON7.DDL:1425, 74: )";
+constexpr const char* kTvUnitsRep = R"(00\\03\\0701\\COMMON7.DDL:1431, 74: )";
+constexpr const char* kNothing = "reference evaluates to Nothing";
+constexpr const char* kNotVariable = "reference must evaluate to variable";
+
+struct PathCase {
+  const char* what;
+  Outcome outcome;
+  const char* command;  // write_pv_units: constant index; 53: variable index
+  std::vector<std::string> messages;
+  const char* reference;  // of both path items, or nullptr for none
+};
+
+std::string S(const char* site, const char* text) {
+  return std::string(site) + text;
+}
+
+std::vector<PathCase> PathCases() {
+  return {
+      {"found, constant index", Outcome::Found, "write_pv_units", {}, "sensor1_digital_units"},
+      {"no element, constant index",
+       Outcome::NoElement,
+       "write_pv_units",
+       {S(kUnitsReq, kNothing), S(kUnitsReq, kNothing), S(kUnitsRep, kNothing),
+        S(kUnitsRep, kNothing)},
+       nullptr},
+      {"no member, constant index",
+       Outcome::NoMember,
+       "write_pv_units",
+       {S(kUnitsReq, kNothing), S(kUnitsRep, kNothing)},
+       nullptr},
+      {"wrong kind, constant index",
+       Outcome::WrongKind,
+       "write_pv_units",
+       {S(kUnitsReq, kNotVariable), S(kUnitsRep, kNotVariable)},
+       nullptr},
+      {"found, variable index",
+       Outcome::Found,
+       "write_transmitter_variable_units",
+       {},
+       "sensor1_digital_units"},
+      {"no element, variable index",
+       Outcome::NoElement,
+       "write_transmitter_variable_units",
+       {S(kTvUnitsReq, kNothing), S(kTvUnitsReq, kNothing), S(kTvUnitsRep, kNothing),
+        S(kTvUnitsRep, kNothing)},
+       nullptr},
+      {"no member, variable index",
+       Outcome::NoMember,
+       "write_transmitter_variable_units",
+       {S(kTvUnitsReq, kNothing), S(kTvUnitsRep, kNothing)},
+       nullptr},
+      {"wrong kind, variable index",
+       Outcome::WrongKind,
+       "write_transmitter_variable_units",
+       {S(kTvUnitsReq, kNotVariable), S(kTvUnitsRep, kNotVariable)},
+       nullptr},
+  };
+}
+
+class CommandBuilderTest : public HostTest {
+ protected:
+  // Evaluates a command and returns the messages it reported.
+  std::vector<std::string> Reported(const std::string& command, json* item = nullptr) {
+    const std::size_t before = host().Errors().size();
+    json written = Evaluated(command);
+    if (item) *item = std::move(written);
+    std::vector<std::string> all = host().Errors();
+    return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
+  }
+};
+
+// The last item of a list: the array-path item of both commands' request and reply.
+const json& LastPathItem(const json& command, const char* list) {
+  return command.at("Transactions").back().at(list).back();
+}
+
+TEST_F(CommandBuilderTest, PathOutcomesReportTheirMessagesAndKeepEveryItem) {
+  for (const PathCase& c : PathCases()) {
+    SCOPED_TRACE(c.what);
+    StartHost(true);
+    StageOutcome(host(), c.outcome);
+    json cmd;
+    EXPECT_EQ(Reported(c.command, &cmd), c.messages);
+    const json& t = cmd.at("Transactions").back();
+    const bool indexed = std::string(c.command) != "write_pv_units";
+    ASSERT_EQ(t.at("Request").size(), indexed ? 2u : 1u) << "the item keeps its place";
+    ASSERT_EQ(t.at("Reply").size(), indexed ? 4u : 3u);
+    for (const char* list : {"Request", "Reply"}) {
+      const json& item = LastPathItem(cmd, list);
+      EXPECT_EQ(item.at("Kind"), 1);
+      EXPECT_EQ(item.at("Mask"), 0);
+      EXPECT_FALSE(item.contains("IsInfo")) << item;
+      if (c.reference) {
+        EXPECT_EQ(item.at("Reference"), (json{{"name", c.reference}, {"kind", 0}}));
+      } else {
+        EXPECT_TRUE(item.at("Reference").is_null()) << "written as Nothing: " << item;
+      }
+    }
+    EXPECT_EQ(cmd.at("ResponseCodes").size(), indexed ? 7u : 6u) << "the codes follow";
+  }
+}
+
+// Every host call of command 53 with both paths found, in order.
+TEST_F(CommandBuilderTest, VariableIndexCommandMakesExactlyTheseCalls) {
+  StageOutcome(host(), Outcome::Found);
+  Evaluated("write_transmitter_variable_units");
+  using Lines = std::vector<std::string>;
+  auto named = [](const std::string& name, bool qualified) {
+    Lines lines = {"create HartItemRef", "IHartItemRef.Init(\"" + name + "\", 0)",
+                   "IHartDataItem.putref_Reference(" + name + "/0)", "IHartDataItem.put_Mask(0)"};
+    if (qualified) {
+      lines.push_back("IHartDataItem.put_IsInfo(true)");
+      lines.push_back("IHartDataItem.put_IsIndex(true)");
+    }
+    return lines;
+  };
+  const Lines path = {
+      "create HartItemRef",
+      "IHartItemRef.Init(\"transmitter_variables\", 8)",
+      "IHartKernel.ResolveItemArray(transmitter_variables/8)",
+      "IHartItemArray.get_AsItem()",
+      "create HartItemRef",
+      "IHartItemRef.Init(\"transmitter_variable_code\", 0)",
+      "IHartKernel.ResolveVariable(transmitter_variable_code/0)",
+      "IHartVariable.get_Value()",
+      "IHartItem.get_AsItemArray()",
+      "IHartKernel.GetArrayElement(transmitter_variables/8, I2:2)",
+      "IHartItem.get_AsCollection()",
+      "IHartKernel.GetCollectionMember(sensor1_measurement/9, BSTR:\"DIGITAL_UNITS\")",
+      "IHartItem.get_Reference()",
+      "IHartItemRef.get_Kind()",
+      "IHartDataItem.putref_Reference(sensor1_digital_units/0)",
+      "IHartDataItem.put_Mask(0)",
+  };
+  Lines expected = {
+      "IHartCommand.put_Number(53)", "IHartCommand.put_Operation(1)",
+      "create HartTransaction",      "IHartTransaction.put_Number(0)",
+      "create HartDataItemList",     "IHartTransaction.putref_Request(HartDataItemList)"};
+  auto add = [&](const Lines& body, const std::string& list) {
+    expected.push_back("create HartDataItem");
+    expected.push_back("IHartDataItem.put_Kind(1)");
+    expected.insert(expected.end(), body.begin(), body.end());
+    expected.push_back("IHartTransaction.get_" + list + "()");
+    expected.push_back("IHartDataItemList.Add(HartDataItem, 1, 0)");
+  };
+  add(path, "Request");
+  add(named("transmitter_variable_code", true), "Request");
+  expected.push_back("create HartDataItemList");
+  expected.push_back("IHartTransaction.putref_Reply(HartDataItemList)");
+  add(path, "Reply");
+  add(named("transmitter_variable_code", true), "Reply");
+  add(named("device_status", false), "Reply");
+  add(named("response_code", false), "Reply");
+  expected.push_back("IHartCommand.get_Transactions()");
+  expected.push_back("IHartTransactionList.Add(HartTransaction)");
+  expected.push_back("create HartResponseCodeList");
+  expected.push_back("IHartCommand.putref_ResponseCodes(HartResponseCodeList)");
+  const std::pair<int, int> codes[] = {{0, 0}, {5, 6}, {6, 6}, {7, 4}, {11, 3}, {12, 3}, {16, 4}};
+  for (auto [code, type] : codes) {
+    expected.push_back("create HartResponseCode");
+    expected.push_back("IHartResponseCode.put_Code(" + std::to_string(code) + ")");
+    expected.push_back("IHartResponseCode.put_Type(" + std::to_string(type) + ")");
+    expected.push_back("IHartResponseCode.put_Description(\"");  // the texts: another test
+    expected.push_back("IHartResponseCode.put_Help(\"\")");
+    expected.push_back("IHartCommand.get_ResponseCodes()");
+    expected.push_back("IHartResponseCodeList.Add(HartResponseCode)");
+  }
+  const Lines& log = host().Log();
+  ASSERT_EQ(log.size(), expected.size());
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (expected[i].ends_with("put_Description(\"")) {
+      EXPECT_TRUE(log[i].starts_with(expected[i])) << i << ": " << log[i];
+    } else {
+      EXPECT_EQ(log[i], expected[i]) << "call " << i;
+    }
+  }
+}
+
+TEST_F(CommandBuilderTest, AConstantItemCarriesItsValueOnly) {
+  Evaluated("read_unique_identifier");
+  const std::vector<std::string>& log = host().Log();
+  const std::vector<std::string> constant = {
+      "create HartDataItem", "IHartDataItem.put_Kind(0)", "IHartDataItem.put_ConstantValue(I2:254)",
+      "IHartTransaction.get_Reply()", "IHartDataItemList.Add(HartDataItem, 1, 0)"};
+  auto at = std::search(log.begin(), log.end(), constant.begin(), constant.end());
+  ASSERT_NE(at, log.end()) << "the constant item is built in four calls and added";
+  EXPECT_EQ(std::count(log.begin(), log.end(), "IHartDataItem.put_Kind(0)"), 1);
+  // The two masked items that share one reply byte.
+  EXPECT_EQ(std::count(log.begin(), log.end(), "IHartDataItem.put_Mask(248)"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "IHartDataItem.put_Mask(7)"), 1);
+}
+
+// A failing call at each point of a request ends it with that call's code: nothing after it
+// is called, what was written stays, a transaction reaches the command only once complete, and
+// no reference is left behind (checked as the host goes).
+TEST_F(CommandBuilderTest, AFailingCallAnywhereEndsTheRequestAndLeavesWhatWasWritten) {
+  const char* command = "write_transmitter_variable_units";
+  for (Outcome outcome : {Outcome::Found, Outcome::NoElement}) {
+    StartHost(true);
+    StageOutcome(host(), outcome);
+    const std::vector<std::string> clean = [&] {
+      Evaluated(command);
+      return host().Log();
+    }();
+    for (std::size_t k = 1; k <= clean.size(); ++k) {
+      SCOPED_TRACE("failing call " + std::to_string(k) + ": " + clean[k - 1]);
+      StartHost(true);
+      StageOutcome(host(), outcome);
+      const HRESULT code = platform::Code(0x80040200u + static_cast<unsigned>(k));
+      host().ClearLog();
+      host().InjectFault({static_cast<int>(k), "", code});
+      ASSERT_EQ(host().Evaluate(command), code);
+      ASSERT_EQ(host().Log().size(), k) << "nothing is called after the failing call";
+      const json cmd = host().ItemJson(command);
+      auto before = [&](const std::string& call) {
+        for (std::size_t i = 0; i + 1 < k; ++i)
+          if (clean[i].starts_with(call)) return true;
+        return false;
+      };
+      auto countBefore = [&](const std::string& call) {
+        return std::count_if(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(k - 1),
+                             [&](const std::string& l) { return l.starts_with(call); });
+      };
+      EXPECT_EQ(cmd.contains("Number"), k > 1);
+      EXPECT_EQ(cmd.contains("Operation"), k > 2);
+      const json transactions = cmd.value("Transactions", json::array());
+      EXPECT_EQ(transactions.size(), before("IHartTransactionList.Add") ? 1u : 0u)
+          << "the transaction is added once complete";
+      for (const json& t : transactions) {
+        EXPECT_EQ(t.at("Request").size(), 2u) << "never a partly built transaction";
+        EXPECT_EQ(t.at("Reply").size(), 4u) << "never a partly built transaction";
+      }
+      if (before("IHartCommand.putref_ResponseCodes")) {
+        EXPECT_EQ(static_cast<std::ptrdiff_t>(cmd.at("ResponseCodes").size()),
+                  countBefore("IHartResponseCodeList.Add"))
+            << "the attached list keeps the codes added so far";
+      } else {
+        EXPECT_FALSE(cmd.contains("ResponseCodes"));
+      }
+    }
+  }
+}
+
+TEST_F(CommandBuilderTest, ASecondEvaluationAppendsItsTransactionAndReplacesTheCodes) {
+  Stage stage(host());
+  stage.Elements("transmitter_variables", {{2, "sensor1_measurement"}, {3, "sensor2_measurement"}});
+  stage.Members("sensor1_measurement", {{"DIGITAL_UNITS", "sensor1_digital_units", 0}});
+  stage.Members("sensor2_measurement", {{"DIGITAL_UNITS", "sensor2_digital_units", 0}});
+  host().SetValue("transmitter_variable_code", Variant::I2(2));
+  Evaluated("write_transmitter_variable_units");
+  host().SetValue("transmitter_variable_code", Variant::I2(3));
+  const json cmd = Evaluated("write_transmitter_variable_units");
+  const json& transactions = cmd.at("Transactions");
+  ASSERT_EQ(transactions.size(), 2u) << "the host's transaction list is appended to";
+  const char* expected[] = {"sensor1_digital_units", "sensor2_digital_units"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(transactions[i].at("Number"), 0) << "each evaluation numbers from 0";
+    EXPECT_EQ(transactions[i]["Request"][1]["Reference"]["name"], expected[i]);
+    EXPECT_EQ(transactions[i]["Reply"][3]["Reference"]["name"], expected[i]);
+  }
+  EXPECT_EQ(cmd.at("ResponseCodes").size(), 7u) << "a new list replaces the earlier one";
+  EXPECT_EQ(cmd.at("Number"), 53);
+}
+
+struct IndexCase {
+  const char* what;
+  Variant value;
+  const char* reference;  // nullptr: no element
+};
+
+// Whatever value the index variable holds goes to the kernel unchanged, and the answer is an
+// element or none; the request succeeds either way.
+TEST_F(CommandBuilderTest, EveryIndexValueGivesAnElementOrNone) {
+  const IndexCase cases[] = {
+      {"16-bit integer", Variant::I2(2), "sensor1_digital_units"},
+      {"32-bit integer", Variant::I4(2), "sensor1_digital_units"},
+      {"byte", Variant::UI1(2), "sensor1_digital_units"},
+      {"double", Variant::R8(2.0), "sensor1_digital_units"},
+      {"empty counts as 0", Variant(), "sensor2_digital_units"},
+      {"fraction", Variant::R8(2.5), nullptr},
+      {"string", Variant::Str("2"), nullptr},
+      {"empty string", Variant::Str(""), nullptr},
+      {"beyond 16 bits", Variant::I4(70000), nullptr},
+      {"negative", Variant::I2(-1), nullptr},
+      {"Boolean", Variant::Bool(true), nullptr},
+      {"no element of that index", Variant::I2(6), nullptr},
+  };
+  for (const IndexCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHost(true);
+    Stage stage(host());
+    stage.Elements("transmitter_variables",
+                   {{2, "sensor1_measurement"}, {0, "sensor2_measurement"}});
+    stage.Members("sensor1_measurement", {{"DIGITAL_UNITS", "sensor1_digital_units", 0}});
+    stage.Members("sensor2_measurement", {{"DIGITAL_UNITS", "sensor2_digital_units", 0}});
+    host().SetValue("transmitter_variable_code", c.value);
+    const std::vector<std::string> messages = Reported("write_transmitter_variable_units");
+    const json cmd = host().ItemJson("write_transmitter_variable_units");
+    const std::string handed =
+        "IHartKernel.GetArrayElement(transmitter_variables/8, " + c.value.ToString() + ")";
+    EXPECT_EQ(std::count(host().Log().begin(), host().Log().end(), handed), 2)
+        << "the value goes to the kernel as the host holds it";
+    const json& item = LastPathItem(cmd, "Reply");
+    if (c.reference) {
+      EXPECT_TRUE(messages.empty());
+      EXPECT_EQ(item.at("Reference").value("name", ""), c.reference);
+    } else {
+      EXPECT_EQ(messages.size(), 4u);
+      EXPECT_TRUE(item.at("Reference").is_null());
+    }
+  }
+}
+
+// What the description leaves to the kernel is used without a test; when it is missing, the
+// request ends with E_POINTER instead of calling through nothing, and nothing is reported.
+TEST_F(CommandBuilderTest, AMissingArrayIndexVariableOrCollectionViewEndsTheRequest) {
+  struct Case {
+    const char* what;
+    bool arrays;
+    bool variables;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"no item array", false, true, "write_pv_units"},
+      {"no index variable", true, false, "write_transmitter_variable_units"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHost(false);
+    auto& m = *host().Model();
+    auto* model = host().ComponentModel().get();
+    auto* commands = host().CommandList().get();
+    auto* relations = host().RelationList().get();
+    ASSERT_EQ(m.InitCommands(model, commands, relations), S_OK);
+    if (c.arrays) {
+      ASSERT_EQ(m.InitArrays(model, commands, relations), S_OK);
+    }
+    if (c.variables) {
+      ASSERT_EQ(m.InitVariables(model, commands, relations), S_OK);
+    }
+    EXPECT_EQ(host().Evaluate(c.command), E_POINTER);
+    EXPECT_TRUE(host().Errors().empty());
+  }
+  // An element that is not a collection has no collection view.
+  StartHost(true);
+  Stage stage(host());
+  stage.Elements("dynamic_variables", {{1, "sensor1_measurement"}});
+  ComPtr<IHartItemArray> array;
+  ASSERT_EQ(host().Find("dynamic_variables")->get_AsItemArray(array.put()), S_OK);
+  auto list = NewRecord<IHartElementList>(host::clsid::HartElementList);
+  auto element = NewRecord<IHartElement>(host::clsid::HartElement);
+  ASSERT_EQ(element->put_Index(1), S_OK);
+  ASSERT_EQ(element->putref_Reference(NewRef("sensor1_digital_units", 0).get()), S_OK);
+  ASSERT_EQ(list->Add(element.get(), 0, 0), S_OK);
+  ASSERT_EQ(array->putref_Elements(list.get()), S_OK);
+  EXPECT_EQ(host().Evaluate("write_pv_units"), E_POINTER);
+  EXPECT_TRUE(host().Errors().empty());
+}
+
+}  // namespace
