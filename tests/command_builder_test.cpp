@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -427,6 +428,88 @@ TEST_F(CommandBuilderTest, EveryIndexValueGivesAnElementOrNone) {
       EXPECT_EQ(messages.size(), 4u);
       EXPECT_TRUE(item.at("Reference").is_null());
     }
+  }
+}
+
+struct SiteCase {
+  const char* command;
+  bool universal;                          // the universal source, else the common-practice one
+  std::vector<std::pair<int, int>> sites;  // line and column, in the order items are built
+};
+
+// The message as a reader of the description source would write it.
+std::string Message(bool universal, std::pair<int, int> site, const char* text) {
+  char position[16];
+  std::snprintf(position, sizeof position, ":%4d,%3d: ", site.first, site.second);
+  return std::string(universal ? R"(00\\02\\0501\\UNIV5.DDL)" : R"(00\\03\\0701\\COMMON7.DDL)") +
+         position + text;
+}
+
+// With no element anywhere, every path item reports its own message twice, in the order the
+// items are built: the request before the reply, each list from its last item to its first.
+TEST_F(CommandBuilderTest, EveryPathSiteReportsItsOwnPositionInBuildingOrder) {
+  const std::vector<SiteCase> cases = {
+      {"read_pv", true, {{668, 132}, {668, 94}}},
+      {"read_pv_current_and_percent_range", true, {{694, 131}, {694, 94}}},
+      {"read_dynamic_variables_and_pv_current",
+       true,
+       {{725, 104},
+        {725, 65},
+        {724, 102},
+        {724, 64},
+        {723, 102},
+        {723, 64},
+        {722, 102},
+        {722, 64},
+        {721, 64}}},
+      {"read_pv_sensor_info", true, {{931, 64}, {930, 107}, {930, 64}, {929, 109}, {929, 64}}},
+      {"read_pv_output_info",
+       true,
+       {{1000, 64}, {999, 142}, {999, 100}, {999, 64}, {998, 99}, {998, 64}}},
+      {"read_transmitter_variables",
+       false,
+       {{105, 76}, {104, 76}, {102, 76}, {101, 76}, {99, 76}, {98, 76}, {96, 76}, {95, 76}}},
+      {"write_pv_damping_value", false, {{130, 48}, {135, 78}}},
+      {"write_pv_range_values",
+       false,
+       {{162, 132}, {162, 90}, {162, 48}, {168, 132}, {168, 90}, {168, 48}}},
+      {"enter_exit_fixed_pv_current_mode", false, {{331, 48}, {335, 78}}},
+      {"write_pv_units", false, {{440, 48}, {445, 78}}},
+      {"trim_pv_current_dac_zero", false, {{470, 48}, {475, 78}}},
+      {"trim_pv_current_dac_gain", false, {{503, 48}, {508, 78}}},
+      {"write_pv_sensor_serial_number", false, {{1215, 48}, {1220, 78}}},
+      {"write_transmitter_variable_units", false, {{1425, 74}, {1431, 74}}},
+      {"read_transmitter_variable_information",
+       false,
+       {{1468, 74}, {1467, 74}, {1466, 74}, {1465, 74}, {1464, 74}, {1463, 74}}},
+      {"write_transmitter_variable_damping_value", false, {{1493, 74}, {1499, 74}}},
+      {"write_transmitter_variable_sensor_serial_number", false, {{1528, 74}, {1534, 74}}},
+      {"read_all_dynamic_variables",
+       false,
+       {{2388, 88},
+        {2388, 49},
+        {2387, 86},
+        {2387, 48},
+        {2386, 86},
+        {2386, 48},
+        {2385, 86},
+        {2385, 48}}},
+  };
+  Stage stage(host());
+  stage.Elements("dynamic_variables", {});
+  stage.Elements("transmitter_variables", {});
+  for (const SiteCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::vector<std::string> expected;
+    for (auto site : c.sites)
+      expected.insert(expected.end(), 2, Message(c.universal, site, kNothing));
+    json cmd;
+    EXPECT_EQ(Reported(c.command, &cmd), expected);
+    std::size_t empty = 0;
+    for (const char* list : {"Request", "Reply"})
+      for (const json& item : cmd.at("Transactions").back().at(list))
+        empty += item.at("Reference").is_null() ? 1 : 0;
+    EXPECT_EQ(empty, c.sites.size()) << "each path item is added with no reference";
   }
 }
 
