@@ -24,7 +24,7 @@ ComPtr<IHartDataItem> NewDataItem(const KernelArg& Kernel, const ModelArg& Compo
   }
   Call(item, &IHartDataItem::put_Kind, Int(DataItemType::Reference));
   ComPtr<IHartItemRef> ref = d.form == DataItem::Form::Path
-                                 ? ResolveVariablePath(Kernel, ComponentModel, d.path, *d.site)
+                                 ? ResolveVariablePath(Kernel, ComponentModel, d.path, d.site)
                                  : NewItemRef(d.variable, ReferenceKind::Variable);
   Call(item, &IHartDataItem::putref_Reference, ref.get());
   Call(item, &IHartDataItem::put_Mask, d.mask);

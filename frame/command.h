@@ -33,8 +33,8 @@ struct DataItem {
   enum class Form : std::uint8_t { Variable, Path, Constant };
   Form form = Form::Variable;
   std::string_view variable{};  // Variable: the variable's item name
-  ArrayPath path{};             // Path: the path and the site whose messages it reports
-  const ReferenceSite* site = nullptr;
+  ArrayPath path{};             // Path: the path and the messages of its site
+  ReferenceSite site{};
   std::int16_t constant = 0;  // Constant: the value, a 16-bit integer
   std::int32_t mask = 0;      // 0 is the whole value
   bool info = false;
@@ -53,7 +53,7 @@ constexpr DataItem Path(const ReferenceSite& site, const ArrayPath& path) {
   DataItem d;
   d.form = DataItem::Form::Path;
   d.path = path;
-  d.site = &site;
+  d.site = site;
   return d;
 }
 // A fixed value.
@@ -114,7 +114,7 @@ constexpr bool WellFormed(const CommandData& command) {
   for (const Transaction& t : command.transactions)
     for (std::span<const DataItem> list : {t.request, t.reply})
       for (const DataItem& d : list) {
-        if ((d.form == DataItem::Form::Path) != (d.site != nullptr)) return false;
+        if ((d.form == DataItem::Form::Path) != !d.site.nothing.empty()) return false;
         if (d.form == DataItem::Form::Constant && (d.mask != 0 || d.info || d.index)) return false;
         if (d.form == DataItem::Form::Variable && d.variable.empty()) return false;
       }
