@@ -51,3 +51,9 @@ VarObj WriteCodeTable(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj,
                       std::span<const EnumEntry> entries);
 
 }  // namespace items::code_tables
+
+// Defines the attribute routine VarAttrs_<item> of a code table that writes `entries`.
+#define CODE_TABLE_ROUTINE(item, entries)                                              \
+  VarObj VarAttrs_##item(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {     \
+    return ::items::code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, entries); \
+  }

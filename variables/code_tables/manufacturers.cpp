@@ -153,9 +153,6 @@ static_assert(kCompanyIdentificationCode.size() == 144);
 
 }  // namespace
 
-VarObj VarAttrs_company_identification_code(KernelArg Kernel, ModelArg ComponentModel,
-                                            VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kCompanyIdentificationCode);
-}
+CODE_TABLE_ROUTINE(company_identification_code, kCompanyIdentificationCode)
 
 }  // namespace items

@@ -99,21 +99,9 @@ constexpr EnumEntry kTarnelfluxModelCode[] = {
 
 }  // namespace
 
-VarObj VarAttrs_korvanth_model_code(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kKorvanthModelCode);
-}
-
-VarObj VarAttrs_korvanth_analytical_model_code(KernelArg Kernel, ModelArg ComponentModel,
-                                               VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kKorvanthAnalyticalModelCode);
-}
-
-VarObj VarAttrs_zelvik_model_code(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kZelvikModelCode);
-}
-
-VarObj VarAttrs_tarnelflux_model_code(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kTarnelfluxModelCode);
-}
+CODE_TABLE_ROUTINE(korvanth_model_code, kKorvanthModelCode)
+CODE_TABLE_ROUTINE(korvanth_analytical_model_code, kKorvanthAnalyticalModelCode)
+CODE_TABLE_ROUTINE(zelvik_model_code, kZelvikModelCode)
+CODE_TABLE_ROUTINE(tarnelflux_model_code, kTarnelfluxModelCode)
 
 }  // namespace items

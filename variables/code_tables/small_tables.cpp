@@ -77,36 +77,13 @@ constexpr EnumEntry kAnalogOutputNumbersCode[] = {
 
 }  // namespace
 
-VarObj VarAttrs_unique_device_type_code(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kUniqueDeviceTypeCode);
-}
-
-VarObj VarAttrs_alarm_selection_code(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kAlarmSelectionCode);
-}
-
-VarObj VarAttrs_write_protect_code(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kWriteProtectCode);
-}
-
-VarObj VarAttrs_burst_mode_control_code(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kBurstModeControlCode);
-}
-
-VarObj VarAttrs_physical_signaling_codes(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kPhysicalSignalingCodes);
-}
-
-VarObj VarAttrs_flag_assignment(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kFlagAssignment);
-}
-
-VarObj VarAttrs_operating_mode_code(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kOperatingModeCode);
-}
-
-VarObj VarAttrs_analog_output_numbers_code(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kAnalogOutputNumbersCode);
-}
+CODE_TABLE_ROUTINE(unique_device_type_code, kUniqueDeviceTypeCode)
+CODE_TABLE_ROUTINE(alarm_selection_code, kAlarmSelectionCode)
+CODE_TABLE_ROUTINE(write_protect_code, kWriteProtectCode)
+CODE_TABLE_ROUTINE(burst_mode_control_code, kBurstModeControlCode)
+CODE_TABLE_ROUTINE(physical_signaling_codes, kPhysicalSignalingCodes)
+CODE_TABLE_ROUTINE(flag_assignment, kFlagAssignment)
+CODE_TABLE_ROUTINE(operating_mode_code, kOperatingModeCode)
+CODE_TABLE_ROUTINE(analog_output_numbers_code, kAnalogOutputNumbersCode)
 
 }  // namespace items

@@ -146,12 +146,7 @@ static_assert(kMaterialCode.size() == 47);
 
 }  // namespace
 
-VarObj VarAttrs_transfer_function_code(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kTransferFunctionCode);
-}
-
-VarObj VarAttrs_material_code(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kMaterialCode);
-}
+CODE_TABLE_ROUTINE(transfer_function_code, kTransferFunctionCode)
+CODE_TABLE_ROUTINE(material_code, kMaterialCode)
 
 }  // namespace items

@@ -404,8 +404,6 @@ static_assert(kUnitsCode.size() == 174);
 
 }  // namespace
 
-VarObj VarAttrs_units_code(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
-  return code_tables::WriteCodeTable(Kernel, ComponentModel, Obj, kUnitsCode);
-}
+CODE_TABLE_ROUTINE(units_code, kUnitsCode)
 
 }  // namespace items
