@@ -8,15 +8,15 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kTags = {"|fr|", "|de|", "|kt|"};
 
-// A text cut at its tags: the default text, then one piece per variant.
-struct Piece {
+// A text cut at its tags: the default text, then one chunk per variant.
+struct Chunk {
   int tag;  // -1 for the default text, else the index into kTags
   std::string_view body;
 };
 
 // Splits at every "|"; a "|" that does not open a known tag is reported in `faults`.
-std::vector<Piece> Split(std::string_view text, std::vector<std::string>* faults) {
-  std::vector<Piece> pieces;
+std::vector<Chunk> Split(std::string_view text, std::vector<std::string>* faults) {
+  std::vector<Chunk> chunks;
   int tag = -1;
   std::size_t start = 0;
   for (std::size_t at = text.find('|'); at != std::string_view::npos; at = text.find('|', start)) {
@@ -28,15 +28,15 @@ std::vector<Piece> Split(std::string_view text, std::vector<std::string>* faults
       start = at + 1;
       continue;
     }
-    pieces.push_back({tag, text.substr(start, at - start)});
+    chunks.push_back({tag, text.substr(start, at - start)});
     tag = next;
     start = at + kTags[next].size();
   }
-  pieces.push_back({tag, text.substr(start)});
-  return pieces;
+  chunks.push_back({tag, text.substr(start)});
+  return chunks;
 }
 
-// Latin-segment markers of one piece, in order: true for ".b.", false for ".e.".
+// Latin-segment markers of one chunk, in order: true for ".b.", false for ".e.".
 std::vector<bool> Markers(std::string_view body) {
   std::vector<bool> markers;
   for (std::size_t i = 0; i + 3 <= body.size();) {
@@ -60,12 +60,12 @@ std::string Name(int tag) {
 std::vector<std::string> Faults(std::string_view text) {
   std::vector<std::string> faults;
   if (text.empty()) return faults;
-  const std::vector<Piece> pieces = Split(text, &faults);
+  const std::vector<Chunk> chunks = Split(text, &faults);
   int last = -1;
-  for (const Piece& p : pieces) {
+  for (const Chunk& p : chunks) {
     if (p.tag >= 0 && p.tag <= last) faults.push_back(Name(p.tag) + " out of order or repeated");
     if (p.tag >= 0) last = p.tag;
-    if (p.body.empty() && (p.tag >= 0 || pieces.size() > 1))
+    if (p.body.empty() && (p.tag >= 0 || chunks.size() > 1))
       faults.push_back(Name(p.tag) + " is empty");
     const std::vector<bool> markers = Markers(p.body);
     if (p.tag != 2) {
@@ -84,7 +84,7 @@ std::vector<std::string> Faults(std::string_view text) {
 
 std::vector<std::string> Variants(std::string_view text) {
   std::vector<std::string> tags;
-  for (const Piece& p : Split(text, nullptr))
+  for (const Chunk& p : Split(text, nullptr))
     if (p.tag >= 0) tags.emplace_back(kTags[p.tag].substr(1, 2));
   return tags;
 }
