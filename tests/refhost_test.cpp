@@ -636,6 +636,91 @@ TEST_F(RefHostTest, BitEntryStatusClassesDumpAsWritten) {
   EXPECT_EQ(host().ItemJson("logged_status_0")["Type"]["BitEnumValues"], json::array({expected}));
 }
 
+TEST_F(RefHostTest, CommandRecordsDumpInListOrder) {
+  auto cmd = Register<host::IHartCommand>(host(), clsid::HartCommand, "read_pv",
+                                          host::ReferenceKind::Command);
+  cmd->put_Number(1);
+  cmd->put_Operation(0);
+  auto transaction = Create<host::IHartTransaction>(clsid::HartTransaction);
+  auto request = Create<host::IHartDataItemList>(clsid::HartDataItemList);
+  auto reply = Create<host::IHartDataItemList>(clsid::HartDataItemList);
+  transaction->put_Number(0);
+  transaction->putref_Request(request.get());
+  transaction->putref_Reply(reply.get());
+  // Data items are added last first, each before the others.
+  for (const char* name : {"pv", "units"}) {
+    auto item = Create<host::IHartDataItem>(clsid::HartDataItem);
+    item->put_Kind(1);
+    item->putref_Reference(Ref(name, 0).get());
+    reply->Add(item.get(), 1, 0);
+  }
+  auto constant = Create<host::IHartDataItem>(clsid::HartDataItem);
+  constant->put_Kind(0);
+  constant->put_ConstantValue(Variant::I2(6));
+  reply->Add(constant.get(), 1, 0);
+  ComPtr<host::IHartTransactionList> transactions;
+  ASSERT_EQ(cmd->get_Transactions(transactions.put()), S_OK);
+  ASSERT_EQ(transactions->Add(transaction.get()), S_OK);
+  auto codes = Create<host::IHartResponseCodeList>(clsid::HartResponseCodeList);
+  auto code = Create<host::IHartResponseCode>(clsid::HartResponseCode);
+  code->put_Code(0);
+  code->put_Type(0);
+  code->put_Description("Success");
+  code->put_Help("");
+  codes->Add(code.get());
+  cmd->putref_ResponseCodes(codes.get());
+  const json units = {{"name", "units"}, {"kind", 0}}, pv = {{"name", "pv"}, {"kind", 0}};
+  json reply_items = json::array({{{"Kind", 0}, {"ConstantValue", {{"I2", 6}}}},
+                                  {{"Kind", 1}, {"Reference", units}},
+                                  {{"Kind", 1}, {"Reference", pv}}});
+  json expected = {
+      {"kind", 1},
+      {"Number", 1},
+      {"Operation", 0},
+      {"Transactions",
+       json::array({{{"Number", 0}, {"Request", json::array()}, {"Reply", reply_items}}})},
+      {"ResponseCodes",
+       json::array({{{"Code", 0}, {"Type", 0}, {"Description", "Success"}, {"Help", ""}}})}};
+  EXPECT_EQ(host().ItemJson("read_pv"), expected);
+}
+
+TEST_F(RefHostTest, RelationAndMenuRecordsDumpUnderTheHostPropertyNames) {
+  auto unit = Register<host::IHartUnitRelation>(host(), clsid::HartUnitRelation, "units_rel",
+                                                host::ReferenceKind::UnitRelation);
+  auto items = Create<host::IHartItemRefList>(clsid::HartItemRefList);
+  items->Add(Ref("sensor1_digital_value", 0).get());
+  unit->putref_UnitVariable(Ref("sensor1_digital_units", 0).get());
+  unit->putref_Items(items.get());
+  auto one = Register<host::IHartWriteAsOneRelation>(
+      host(), clsid::HartWriteAsOneRelation, "connect", host::ReferenceKind::WriteAsOneRelation);
+  auto members = Create<host::IHartRelationMemberList>(clsid::HartRelationMemberList);
+  auto member = Create<host::IHartRelationMember>(clsid::HartRelationMember);
+  member->putref_Reference(Ref("sensor_1_type", 0).get());
+  members->Add(member.get(), 0, 0);
+  one->putref_Items(members.get());
+  auto menu =
+      Register<host::IHartMenu>(host(), clsid::HartMenu, "root_menu", host::ReferenceKind::Menu);
+  auto menuItems = Create<host::IHartMenuItemList>(clsid::HartMenuItemList);
+  auto menuItem = Create<host::IHartMenuItem>(clsid::HartMenuItem);
+  menuItem->putref_Reference(Ref("tag", 0).get());
+  menuItem->SetOption(1, true);
+  menuItems->Add(menuItem.get());
+  menu->put_Label("Online");
+  menu->putref_Items(menuItems.get());
+  const json type = {{"name", "sensor_1_type"}, {"kind", 0}};
+  const json units = {{"name", "sensor1_digital_units"}, {"kind", 0}};
+  const json value = {{"name", "sensor1_digital_value"}, {"kind", 0}};
+  const json tag = {{"name", "tag"}, {"kind", 0}};
+  EXPECT_EQ(host().ItemJson("units_rel"),
+            json({{"kind", 6}, {"UnitVariable", units}, {"Items", json::array({value})}}));
+  EXPECT_EQ(host().ItemJson("connect"),
+            json({{"kind", 7}, {"Items", json::array({{{"Reference", type}}})}}));
+  EXPECT_EQ(host().ItemJson("root_menu"),
+            json({{"kind", 2},
+                  {"Label", "Online"},
+                  {"Items", json::array({{{"Reference", tag}, {"Options", {1}}}})}}));
+}
+
 TEST(ParseValue, ReadsTheSubtypeItNames) {
   struct Case {
     std::string text;
