@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up, builds, and runs ddhost (arguments are passed on, e.g. `show units_code`).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" "$root/build" -DDD_TESTS=OFF -DDD_BENCH=OFF >/dev/null
+exec "$root/build/bin/ddhost" "$@"
