@@ -26,6 +26,7 @@ HRESULT LateBinding::GetIDsOfNames(const std::string* names, std::uint32_t count
 
 HRESULT LateBinding::Invoke(void* self, std::int32_t dispid, std::uint16_t flags,
                             std::vector<Variant>& args, Variant* result) const {
+  if (result) *result = Variant();
   ComPtr<ITypeInfo> info;
   if (HRESULT hr = GetTypeInfo(0, info.put()); FAILED(hr)) return hr;
   TypeAttr attr;
@@ -48,7 +49,7 @@ HRESULT LateBinding::Invoke(void* self, std::int32_t dispid, std::uint16_t flags
   if (args.size() != inputs) return DISP_E_BADPARAMCOUNT;
   Variant answer;
   HRESULT hr = members_[index].call(self, args, &answer);
-  if (result) *result = SUCCEEDED(hr) ? std::move(answer) : Variant();
+  if (result && SUCCEEDED(hr)) *result = std::move(answer);
   return hr;
 }
 
