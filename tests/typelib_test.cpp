@@ -395,4 +395,33 @@ TEST(LateBinding, DataModelArgumentsOfTheWrongTypeAreRefused) {
             DISP_E_BADPARAMCOUNT);
 }
 
+// Late binding with the host's own objects: Kernel and ComponentModel by value, Obj as the
+// caller's variable, written back; nothing is kept once the host is gone.
+TEST(LateBinding, DataModelTakesHostObjectsAndWritesObjBack) {
+  {
+    refhost::Host host(testing_support::NewModel());
+    ASSERT_EQ(host.InitAll(), S_OK);
+    ComPtr<host::IHartVariable> variable;
+    ASSERT_EQ(host.Find("sensor_1_type").As(&variable), S_OK);
+    ComPtr<IDispatch> object(static_cast<IDispatch*>(host.Model().get()));
+    const std::string names[] = {"ComputeVarAttrs", "ComputeVarType"};
+    for (const std::string& name : names) {
+      std::vector<Variant> args = {Variant::Object(ComPtr<IUnknown>(host.Kernel().get())),
+                                   Variant::Object(ComPtr<IUnknown>(host.ComponentModel().get())),
+                                   Variant::Str("no_such_variable"),
+                                   Variant::Object(ComPtr<IUnknown>(variable.get()))};
+      Variant result;
+      ASSERT_EQ(object->Invoke(IdOf(object.get(), name), 1033, DISPATCH_METHOD, args, &result),
+                S_OK)
+          << name;
+      ComPtr<host::IHartVariable> answer, obj;
+      ASSERT_EQ(result.AsObject().As(&answer), S_OK) << name;
+      ASSERT_EQ(args[3].AsObject().As(&obj), S_OK) << name;
+      EXPECT_EQ(answer.get(), variable.get()) << name;
+      EXPECT_EQ(obj.get(), variable.get()) << name;
+    }
+  }
+  EXPECT_EQ(refhost::Host::LiveObjects(), 0) << "host objects leaked";
+}
+
 }  // namespace
