@@ -70,7 +70,8 @@ TEST_F(FrameTest, CommandAndRelationListsTakeTheirReferences) {
 }
 
 TEST_F(FrameTest, RegisteredReferencesNameTheirItems) {
-  for (const auto& item : host().Dump()["catalogue"]) {
+  const nlohmann::json dump = host().Dump();  // the loop must not outlive the document
+  for (const auto& item : dump["catalogue"]) {
     ComPtr<host::IHartItem> view = host().Find(item["name"]);
     ASSERT_TRUE(view) << item["name"];
     ComPtr<host::IHartItemRef> ref;
