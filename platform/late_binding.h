@@ -106,36 +106,33 @@ struct Arg<X*, Last> : Input {
   X* Get() { return value.get(); }
 };
 
-// An object variable passed by reference: what the member leaves in it goes back to the caller.
+// A slot for an object that the member leaves; the holder releases it.
 template <Interface X>
-struct Arg<X**, false> {
-  static constexpr bool kRetval = false;
+struct ObjectSlot {
   static constexpr std::uint16_t vt = kObjectVt<X> | VT_BYREF;
   X* value = nullptr;
-  Arg() = default;
-  Arg(const Arg&) = delete;
-  ~Arg() {
+  ObjectSlot() = default;
+  ObjectSlot(const ObjectSlot&) = delete;
+  ~ObjectSlot() {
     if (value) value->Release();
   }
-  HRESULT Load(const Variant& v) { return LoadObject(v, &value); }
   X** Get() { return &value; }
-  void Store(Variant& arg, Variant*) { arg = ObjectVariant(value); }
+};
+
+// An object variable passed by reference: what the member leaves in it goes back to the caller.
+template <Interface X>
+struct Arg<X**, false> : ObjectSlot<X> {
+  static constexpr bool kRetval = false;
+  HRESULT Load(const Variant& v) { return LoadObject(v, &this->value); }
+  void Store(Variant& arg, Variant*) { arg = ObjectVariant(this->value); }
 };
 
 // The answer: an object.
 template <Interface X>
-struct Arg<X**, true> {
+struct Arg<X**, true> : ObjectSlot<X> {
   static constexpr bool kRetval = true;
-  static constexpr std::uint16_t vt = kObjectVt<X> | VT_BYREF;
-  X* value = nullptr;
-  Arg() = default;
-  Arg(const Arg&) = delete;
-  ~Arg() {
-    if (value) value->Release();
-  }
   HRESULT Load(const Variant&) { return S_OK; }
-  X** Get() { return &value; }
-  void Store(Variant&, Variant* result) { *result = ObjectVariant(value); }
+  void Store(Variant&, Variant* result) { *result = ObjectVariant(this->value); }
 };
 
 template <>
