@@ -4,10 +4,10 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/datamodel.h"
 #include "host/model.h"
@@ -44,13 +44,41 @@ class Component {
 
 // A planned failure: the nth host call from now (1-based), or the first call whose log line
 // contains `pattern`, returns `code` instead of doing its work. Record creation counts as a
-// call ("create HartEnumValue").
+// call ("create HartEnumValue"). A fault fires once; with a pattern, nth is ignored. Calls made
+// during evaluation on demand are not counted and never fail.
 struct Fault {
   int nth = 0;
   std::string pattern;
   HRESULT code = E_FAIL;
+
+  static Fault Nth(int n, HRESULT code = E_FAIL) { return Fault{n, {}, code}; }
+  static Fault Matching(std::string pattern, HRESULT code = E_FAIL) {
+    return Fault{0, std::move(pattern), code};
+  }
 };
 
+// The call log.
+// One line per host call that the component makes, in call order:
+//   Interface.member(arguments)
+//     IHartVariable.put_Label("Sensor 1 type")
+//     IHartClassSet.SetClass(3, true)
+//     IHartVarType.SetMinValue(0, I2:0)
+//     IHartItemRef.Init("units_code", 0)
+//     IHartKernel.ResolveVariable(units_code/0)
+//     IHartReferenceList.Add(read_pv/1, 0, 0)
+//     IHartVariable.get_Type()
+//   create <host class>         for a record created by class id: create HartEnumValue
+// Arguments in declaration order, separated by ", "; out arguments are not shown.
+//   strings    JSON-escaped in double quotes (UTF-8 bytes unchanged)
+//   integers   decimal; Booleans true / false
+//   variants   Variant::ToString: I2:21, I4:999999, R8:3.3, BOOL:true, BSTR:"x", EMPTY
+//   objects    an item reference as name/kind (units_code/0); an item as its reference;
+//              any other record by its class name (HartEnumValue); an empty one as Nothing
+// The member shared by an item's typed interface and its generic view is logged under the
+// interface it was called through: IHartVariable.get_Reference() / IHartItem.get_Reference().
+// A call that fails (a planned fault or a real error) ends with " -> " and the result, e.g.
+//   IHartVariable.put_Label("x") -> 0x80004005 E_FAIL
+// Items that the kernel evaluates on demand run quietly: their calls are not logged.
 class Host {
  public:
   // Registers the host's record classes with the platform for as long as the host lives.
@@ -65,27 +93,31 @@ class Host {
   ComPtr<host::IHartReferenceList> CommandList() const;
   ComPtr<host::IHartReferenceList> RelationList() const;
 
-  // Calls the eight catalogue members in interface order; the first failure's code.
+  // Calls the eight catalogue members in interface order; stops at the first failure and
+  // returns its code.
   HRESULT InitAll();
   // The registered object of an item (the last one registered under that name), or empty.
   ComPtr<host::IHartItem> Find(const std::string& name) const;
   // Calls the evaluating member of the item's kind on its registered object. E_INVALIDARG
   // when no item of that name is registered.
   HRESULT Evaluate(const std::string& name);
-  // Evaluates every registered item once, in catalogue order; the first failure's code.
+  // Evaluates every registered item not evaluated yet (by Evaluate or on demand), in
+  // catalogue order, going on after a failure; the first failure's code.
   HRESULT EvaluateAll();
 
   // Current values of variables (what IHartVariable.Value returns).
   void SetValue(const std::string& name, const Variant& value);
   Variant Value(const std::string& name) const;
 
-  // The call log: one line per host call, e.g.
-  //   IHartVariable.put_Label("Sensor 1 type")   IHartVarType.SetMinValue(0, I2:0)
-  //   create HartEnumValue                        IHartKernel.ResolveVariable(units_code, 0)
-  // A failed call's line ends with " -> 0x80004005 E_FAIL".
+  // The call log: one line per host call, in call order (see the format above). On by
+  // default; with it off a call costs a counter increment (benchmarks).
   void EnableLog(bool on);
+  bool LogEnabled() const;
   const std::vector<std::string>& Log() const;
   void ClearLog();
+  // Host calls made so far (record creations included, nested evaluation not), counted
+  // whether the log is on or off.
+  std::uint64_t CallCount() const;
 
   void InjectFault(const Fault& fault);
   void ClearFaults();
@@ -95,7 +127,8 @@ class Host {
 
   // The JSON document of docs/dump-format.md (the "identity" section is left out).
   nlohmann::json Dump() const;
-  // One item's written properties, in the dump's form (with "kind").
+  // One item's written properties, in the dump's form (with "kind"); null when no item of
+  // that name is registered.
   nlohmann::json ItemJson(const std::string& name) const;
 
   // Host objects alive in this process (all hosts).
@@ -106,8 +139,18 @@ class Host {
   std::unique_ptr<State> state_;
 };
 
+// The class id of the host's edit display class. The catalogue registers no edit displays;
+// a host creates one to hand to ComputeEditDisplayAttrs.
+inline constexpr platform::Guid kHartEditDisplay =
+    platform::Guid::FromName("class HartEditDisplay");
+
+// The variable values every host starts with (a realistic device: both sensors in use, PV
+// on sensor 1); Host::SetValue overrides them.
+const std::vector<std::pair<std::string, Variant>>& DefaultValues();
+
 // Parses a --set value: an integer (I2 when it fits, else I4), a float (R8), true/false (BOOL),
-// or a quoted string (BSTR). False when the text is none of these.
+// or a quoted string (BSTR). A subtype may be given as in the call log: I2:5, I4:5, UI1:7,
+// R4:3.5, R8:3.5, BOOL:true, BSTR:"x", EMPTY. False when the text is none of these.
 bool ParseValue(const std::string& text, Variant* out);
 // A variant in the dump's form: {"I2": 21}, {"BSTR": "x"}, {"EMPTY": null} ...
 nlohmann::json VariantJson(const Variant& value);

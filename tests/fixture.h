@@ -40,7 +40,9 @@ class HostTest : public ::testing::Test {
   void StartHost(bool registered) {
     host_.reset();
     host_ = std::make_unique<refhost::Host>(NewModel());
-    if (registered) ASSERT_EQ(host_->InitAll(), S_OK);
+    if (registered) {
+      ASSERT_EQ(host_->InitAll(), S_OK);
+    }
   }
   refhost::Host& host() { return *host_; }
   // Evaluates one item with a clean log and returns its dump form.

@@ -57,7 +57,9 @@ TEST_F(FrameTest, CommandAndRelationListsTakeTheirReferences) {
   ASSERT_EQ(commands.size(), 70u);
   std::size_t at = 0;
   for (const auto& item : dump["catalogue"])
-    if (item["kind"] == 1) EXPECT_EQ(commands[at++], item) << "same order as the item list";
+    if (item["kind"] == 1) {
+      EXPECT_EQ(commands[at++], item) << "same order as the item list";
+    }
   const auto& relations = dump["RelationList"];
   ASSERT_EQ(relations.size(), 13u);
   for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(relations[i]["kind"], 6) << i;

@@ -118,7 +118,9 @@ TEST(Platform, VariantsCompareAsTheAutomationPlatformDoes) {
     int order = 99;
     HRESULT hr = platform::CompareVariants(c.a, c.b, &order);
     EXPECT_EQ(hr, c.hr) << c.a.ToString() << " vs " << c.b.ToString();
-    if (hr == S_OK) EXPECT_EQ(order, c.order) << c.a.ToString() << " vs " << c.b.ToString();
+    if (hr == S_OK) {
+      EXPECT_EQ(order, c.order) << c.a.ToString() << " vs " << c.b.ToString();
+    }
   }
 }
 

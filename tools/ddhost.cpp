@@ -1,2 +1,29 @@
-#include "refhost/refhost.h"
-int main() { return 1; }
+// ddhost: the component on the reference host, from the command line.
+#include <iostream>
+
+#include "tools/commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "ddhost: loads the device description component as a host does and shows its catalogue, "
+      "item attributes and host calls"};
+  app.require_subcommand(0, 1);
+  app.fallthrough();
+  ddhost::ToolContext ctx;
+  app.add_option("--module", ctx.module, "The component module to load")->capture_default_str();
+
+  // Command groups, one line each.
+  ddhost::AddOverviewCommands(app, ctx);
+  ddhost::AddItemCommands(app, ctx);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  } catch (const ddhost::ToolError& e) {
+    std::cout.flush();
+    std::cerr << "ddhost: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,75 @@
+// Loading the component module by path and reaching its classes through its exports.
+#include "frame/component.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "refhost/refhost.h"
+
+namespace refhost {
+
+std::unique_ptr<Component> Component::Load(const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "cannot load module " + path + ": " + why;
+    return nullptr;
+  };
+  dlerror();
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    return fail(why ? why : "unknown error");
+  }
+  std::unique_ptr<Component> c(new Component());
+  c->path_ = path;
+  c->handle_ = handle;
+  c->get_class_object_ =
+      reinterpret_cast<platform::DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
+  c->can_unload_now_ =
+      reinterpret_cast<platform::DllCanUnloadNowFn>(dlsym(handle, "DllCanUnloadNow"));
+  if (!c->get_class_object_ || !c->can_unload_now_)
+    return fail("it does not export DllGetClassObject and DllCanUnloadNow");
+  return c;
+}
+
+std::string Component::DefaultPath() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string dir = ".";
+  if (n > 0) {
+    std::string exe(buf, static_cast<std::size_t>(n));
+    auto slash = exe.rfind('/');
+    if (slash != std::string::npos) dir = exe.substr(0, slash);
+  }
+  return dir + "/" + DD_COMPONENT_FILE;
+}
+
+// The module stays loaded while any of its objects may still live.
+Component::~Component() {
+  if (handle_ && (!can_unload_now_ || can_unload_now_() == S_OK)) dlclose(handle_);
+}
+
+HRESULT Component::GetClassObject(const platform::Guid& clsid, const platform::Guid& iid,
+                                  void** out) const {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return get_class_object_ ? get_class_object_(clsid, iid, out) : E_UNEXPECTED;
+}
+
+HRESULT Component::CanUnloadNow() const {
+  return can_unload_now_ ? can_unload_now_() : S_OK;
+}
+
+HRESULT Component::CreateDataModel(ComPtr<host::IDDDataModel>* out) const {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComPtr<platform::IClassFactory> factory;
+  HRESULT hr =
+      GetClassObject(frame::CLSID_DDDataModel, platform::IClassFactory::iid, factory.put_void());
+  if (FAILED(hr)) return hr;
+  if (!factory) return E_POINTER;
+  return factory->CreateInstance(nullptr, host::IDDDataModel::iid, out->put_void());
+}
+
+}  // namespace refhost

@@ -1,0 +1,132 @@
+#include "refhost/core.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "refhost/records.h"
+
+namespace refhost::detail {
+
+namespace {
+std::atomic<long> g_live{0};
+}  // namespace
+
+HostObject::HostObject(CorePtr core) : core_(std::move(core)) {
+  ++g_live;
+}
+HostObject::~HostObject() {
+  --g_live;
+}
+
+long LiveCount() {
+  return g_live;
+}
+
+void Core::InjectFault(const Fault& fault) {
+  if (fault.pattern.empty() && fault.nth <= 0) return;
+  if (!fault.pattern.empty()) ++patterns_;
+  faults_.push_back({fault, calls_});
+}
+
+void Core::ClearFaults() {
+  faults_.clear();
+  patterns_ = 0;
+}
+
+bool Core::TakeFault(const std::string& line, HRESULT* code) {
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    const Fault& f = it->fault;
+    bool hit = f.pattern.empty() ? calls_ - it->start == static_cast<std::uint64_t>(f.nth)
+                                 : line.find(f.pattern) != std::string::npos;
+    if (!hit) continue;
+    *code = f.code;
+    if (!f.pattern.empty()) --patterns_;
+    faults_.erase(it);
+    return true;
+  }
+  return false;
+}
+
+void Core::Record(std::string line, HRESULT failure) {
+  if (!logging_) return;
+  line += " -> ";
+  line += platform::DescribeResult(failure);
+  log_.push_back(std::move(line));
+}
+
+void Core::MarkFailed(std::size_t at, HRESULT failure) {
+  if (at >= log_.size()) return;
+  log_[at] += " -> ";
+  log_[at] += platform::DescribeResult(failure);
+}
+
+// ---- log arguments ---------------------------------------------------------------------
+
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+          out += buf;
+        } else {
+          out += c;  // UTF-8 bytes pass unchanged
+        }
+    }
+  }
+  out += '"';
+}
+
+void AppendObject(std::string& out, IUnknown* object) {
+  if (!object) {
+    out += "Nothing";
+  } else if (HostObject* ours = Ours(object)) {
+    out += ours->Describe();
+  } else {
+    out += "Object";
+  }
+}
+
+nlohmann::json ObjectJson(IUnknown* p) {
+  if (!p) return nullptr;
+  if (HostObject* ours = Ours(p)) return ours->Json();
+  return "Object";
+}
+
+RefInfo InfoOf(host::IHartItemRef* ref) {
+  RefInfo info;
+  if (!ref) return info;
+  if (auto* ours = dynamic_cast<ItemRef*>(ref)) {
+    info.name = ours->Name();
+    info.kind = ours->Kind();
+    return info;
+  }
+  if (FAILED(ref->get_Name(&info.name)) || FAILED(ref->get_Kind(&info.kind))) return RefInfo{};
+  return info;
+}
+
+}  // namespace refhost::detail

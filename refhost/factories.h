@@ -1,0 +1,14 @@
+// Registration of the host's class objects with the platform.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "refhost/core.h"
+
+namespace refhost::detail {
+
+// Registers a class object for every creatable host class; the cookies revoke them.
+std::vector<std::uint32_t> RegisterFactories(const CorePtr& core);
+void RevokeFactories(const std::vector<std::uint32_t>& cookies);
+
+}  // namespace refhost::detail

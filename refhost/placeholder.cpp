@@ -1,1 +1,0 @@
-// Placeholder until the reference host lands.

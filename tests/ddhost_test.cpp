@@ -1,0 +1,126 @@
+// The ddhost command-line tool, run as a program: its outputs, exit codes and one-line errors.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs ddhost with the given arguments (shell syntax) and collects both outputs.
+Result Ddhost(const std::string& args) {
+  // One file per run: tests run in parallel processes.
+  static int runs = 0;
+  const std::string errFile = ::testing::TempDir() + "ddhost_test_stderr_" +
+                              std::to_string(getpid()) + "_" + std::to_string(++runs) + ".txt";
+  const std::string cmd = std::string(DD_BIN_DIR) + "/ddhost " + args + " 2>" + errFile;
+  Result r;
+  FILE* pipe = popen(cmd.c_str(), "r");
+  if (!pipe) return r;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
+  int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = ReadFile(errFile);
+  std::remove(errFile.c_str());
+  return r;
+}
+
+TEST(Ddhost, DefaultOutputCountsTheCatalogueByKind) {
+  Result r = Ddhost("");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Catalogue: 361 items"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" 185  variable (kind 0)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  70  command (kind 1)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ddhost show NAME"), std::string::npos) << r.out;
+}
+
+TEST(Ddhost, DumpIsOneDocumentWithTheWholeCatalogue) {
+  Result r = Ddhost("dump --set sensor_1_type=130 --set device_options=I4:3");
+  ASSERT_EQ(r.status, 0) << r.err;
+  json doc = json::parse(r.out);
+  EXPECT_TRUE(doc["identity"].is_object());
+  EXPECT_EQ(doc["catalogue"].size(), 361u);
+  EXPECT_EQ(doc["CommandList"].size(), 70u);
+  EXPECT_EQ(doc["RelationList"].size(), 13u);
+  EXPECT_EQ(doc["RelationList"][0], json({{"name", "sensor1_measurement_relation"}, {"kind", 6}}));
+  EXPECT_EQ(doc["values"]["sensor_1_type"], json({{"I2", 130}}));
+  EXPECT_EQ(doc["values"]["device_options"], json({{"I4", 3}}));
+  EXPECT_EQ(doc["values"]["sensor_2_type"], json({{"I2", 2}}));
+}
+
+TEST(Ddhost, ShowPrintsOneItemReadableOrAsInTheDump) {
+  Result text = Ddhost("show read_pv");
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.substr(0, text.out.find('\n')), "read_pv (command, kind 1)");
+  Result js = Ddhost("show read_pv --json");
+  ASSERT_EQ(js.status, 0) << js.err;
+  EXPECT_EQ(json::parse(js.out)["kind"], 1);
+}
+
+TEST(Ddhost, CallsRunsOneRequest) {
+  Result r = Ddhost("calls sensor_1_type --set sensor_1_type=3");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("create HartVariable"), std::string::npos) << "registration is not shown";
+}
+
+TEST(Ddhost, EveryCommandHasHelp) {
+  for (const char* command : {"", "dump", "show", "calls"}) {
+    Result r = Ddhost(std::string(command) + " --help");
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_NE(r.out.find("Usage"), std::string::npos) << command;
+  }
+}
+
+TEST(Ddhost, BadInputEndsWithOneLineOnStderr) {
+  const std::string notAModule =
+      ::testing::TempDir() + "ddhost_test_not_a_module_" + std::to_string(getpid()) + ".so";
+  std::ofstream(notAModule) << "not a module\n";
+  struct Case {
+    std::string args;
+    std::string message;  // how the line begins
+  };
+  const Case cases[] = {
+      {"show no_such_item", "ddhost: no item named \"no_such_item\""},
+      {"calls Sensor_1_type", "ddhost: no item named \"Sensor_1_type\""},
+      {"dump --set no_such_variable=1", "ddhost: --set no_such_variable=1: no variable named"},
+      {"dump --set read_pv=1", "ddhost: --set read_pv=1: no variable named"},
+      {"show tag --set sensor_1_type=abc",
+       "ddhost: --set sensor_1_type=abc: cannot read the value"},
+      {"dump --set sensor_1_type", "ddhost: --set sensor_1_type: expected NAME=VALUE"},
+      {"--module /nonexistent/module.so", "ddhost: cannot load module /nonexistent/module.so: "},
+      {"dump --module " + notAModule, "ddhost: cannot load module " + notAModule + ": "},
+      {"--module " + std::string(DD_BIN_DIR) + "/libddplatform.so",
+       "ddhost: cannot load module " + std::string(DD_BIN_DIR) +
+           "/libddplatform.so: it does not export DllGetClassObject"},
+  };
+  for (const Case& c : cases) {
+    Result r = Ddhost(c.args);
+    EXPECT_NE(r.status, 0) << c.args;
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.args << "\n" << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+  }
+  std::remove(notAModule.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,742 @@
+// The reference host: call log, fault injection, host records, kernel lookups, evaluation on
+// demand, the dump, and live-object counting.
+#include "refhost/refhost.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "host/classes.h"
+
+namespace {
+
+using host::IHartItem;
+using host::IHartItemRef;
+using host::IHartVariable;
+using nlohmann::json;
+using platform::ComPtr;
+using platform::Variant;
+using refhost::Fault;
+using refhost::Host;
+namespace clsid = host::clsid;
+
+template <class I>
+ComPtr<I> Create(const platform::Guid& cls) {
+  ComPtr<I> out;
+  EXPECT_EQ(platform::CreateInstance(cls, &out), S_OK);
+  return out;
+}
+
+ComPtr<IHartItemRef> Ref(const std::string& name, std::int32_t kind) {
+  auto ref = Create<IHartItemRef>(clsid::HartItemRef);
+  EXPECT_EQ(ref->Init(name, kind), S_OK);
+  return ref;
+}
+
+// Registers an item of the host class `cls` under a name, as the component's registries do.
+template <class I>
+ComPtr<I> Register(Host& host, const platform::Guid& cls, const std::string& name,
+                   host::ReferenceKind kind) {
+  auto item = Create<I>(cls);
+  EXPECT_EQ(item->put_Reference(Ref(name, host::Int(kind)).get()), S_OK);
+  ComPtr<IHartItem> view;
+  EXPECT_EQ(item->get_AsItem(view.put()), S_OK);
+  ComPtr<host::IHartItemList> list;
+  EXPECT_EQ(host.ComponentModel()->get_Items(list.put()), S_OK);
+  EXPECT_EQ(list->Add(view.get()), S_OK);
+  return item;
+}
+
+// A stand-in for the component: records which items the host asked it to evaluate and runs a
+// scripted routine for variables.
+class FakeModel : public platform::Implements<FakeModel, host::IDDDataModel> {
+ public:
+  using VarRoutine = std::function<void(host::IHartKernel*, const std::string&, IHartVariable*)>;
+  std::vector<std::string> evaluated;
+  VarRoutine onVariable;
+
+  HRESULT GetTypeInfoCount(std::uint32_t*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfo(std::uint32_t, std::uint32_t, platform::ITypeInfo**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetIDsOfNames(const std::string*, std::uint32_t, std::uint32_t, std::int32_t*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT Invoke(std::int32_t, std::uint32_t, std::uint16_t, std::vector<Variant>&,
+                 Variant*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetCompilerAttrs(platform::IKeyedCollection**) override { return E_NOTIMPL; }
+#define FAKE_INIT(M)                                                                          \
+  HRESULT M(host::IHartComponentModel*, host::IHartReferenceList*, host::IHartReferenceList*) \
+      override {                                                                              \
+    return S_OK;                                                                              \
+  }
+  FAKE_INIT(InitVariables)
+  FAKE_INIT(InitCommands)
+  FAKE_INIT(InitCollections)
+  FAKE_INIT(InitMenus)
+  FAKE_INIT(InitEditDisplays)
+  FAKE_INIT(InitMethods)
+  FAKE_INIT(InitRelations)
+  FAKE_INIT(InitArrays)
+#undef FAKE_INIT
+#define FAKE_COMPUTE(M, T)                                                             \
+  HRESULT M(host::IHartKernel* k, host::IHartComponentModel*, const std::string& name, \
+            host::T** obj, host::T** out) override {                                   \
+    evaluated.push_back(name);                                                         \
+    Run(k, name, *obj);                                                                \
+    *out = *obj;                                                                       \
+    (*out)->AddRef();                                                                  \
+    return S_OK;                                                                       \
+  }
+  FAKE_COMPUTE(ComputeArrayAttrs, IHartItemArray)
+  FAKE_COMPUTE(ComputeCmdAttrs, IHartCommand)
+  FAKE_COMPUTE(ComputeCollectionAttrs, IHartCollection)
+  FAKE_COMPUTE(ComputeEditDisplayAttrs, IHartEditDisplay)
+  FAKE_COMPUTE(ComputeMenuAttrs, IHartMenu)
+  FAKE_COMPUTE(ComputeMethodAttrs, IHartMethod)
+  FAKE_COMPUTE(ComputeRefreshSpecifier, IHartRefreshRelation)
+  FAKE_COMPUTE(ComputeUnitSpecifier, IHartUnitRelation)
+  FAKE_COMPUTE(ComputeVarAttrs, IHartVariable)
+  FAKE_COMPUTE(ComputeWriteAsOneSpecifier, IHartWriteAsOneRelation)
+  FAKE_COMPUTE(ComputeVarType, IHartVariable)
+#undef FAKE_COMPUTE
+  HRESULT ExecuteMethodBody(host::IHartKernel*, host::IHartComponentModel*, const std::string&,
+                            IHartItem**, const bool*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT ComputeMethodValidity(host::IHartKernel*, host::IHartComponentModel*, const std::string&,
+                                host::IHartMethod**, bool*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT ComputeVarValidity(host::IHartKernel*, host::IHartComponentModel*, const std::string&,
+                             IHartVariable**, bool*) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  void Run(host::IHartKernel* k, const std::string& name, IHartVariable* v) {
+    if (onVariable) onVariable(k, name, v);
+  }
+  template <class T>
+  void Run(host::IHartKernel*, const std::string&, T*) {}
+};
+
+// A host over the stand-in component, with the records of a few test items.
+class HostTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    host_.reset();
+    fake_ = nullptr;
+    EXPECT_EQ(Host::LiveObjects(), 0);
+  }
+  ComPtr<FakeModel> fake_ = platform::MakeObject<FakeModel>();
+  std::unique_ptr<Host> host_ = std::make_unique<Host>(ComPtr<host::IDDDataModel>(fake_.get()));
+  Host& host() { return *host_; }
+
+  ComPtr<IHartVariable> Variable(const std::string& name) {
+    return Register<IHartVariable>(host(), clsid::HartVariable, name,
+                                   host::ReferenceKind::Variable);
+  }
+  ComPtr<host::IHartVarType> TypeOf(const ComPtr<IHartVariable>& v) {
+    ComPtr<host::IHartVarType> type;
+    EXPECT_EQ(v->get_Type(type.put()), S_OK);
+    return type;
+  }
+  // The log lines written since `from`.
+  std::vector<std::string> LogSince(std::size_t from) {
+    const auto& log = host().Log();
+    return {log.begin() + static_cast<std::ptrdiff_t>(from), log.end()};
+  }
+};
+
+// ---- call log --------------------------------------------------------------------------
+
+TEST_F(HostTest, EachCallLogsOneLineWithItsArguments) {
+  auto v = Variable("sensor_1_type");
+  auto type = TypeOf(v);
+  auto entry = Create<host::IHartEnumValue>(clsid::HartEnumValue);
+  ComPtr<host::IHartClassSet> classes;
+  ASSERT_EQ(v->get_Classes(classes.put()), S_OK);
+  struct Case {
+    std::function<HRESULT()> call;
+    std::string line;
+  };
+  const Case cases[] = {
+      {[&] { return v->put_Label("Sensor 1 type"); },
+       R"(IHartVariable.put_Label("Sensor 1 type"))"},
+      {[&] { return v->put_Help("a \"b\" c\\d\ne"); },
+       R"(IHartVariable.put_Help("a \"b\" c\\d\ne"))"},
+      {[&] { return v->put_Help("Typ|de|Fühlertyp"); },
+       "IHartVariable.put_Help(\"Typ|de|Fühlertyp\")"},
+      {[&] { return classes->SetClass(3, true); }, "IHartClassSet.SetClass(3, true)"},
+      {[&] { return classes->SetClass(13, true); },
+       "IHartClassSet.SetClass(13, true) -> 0x80070057 E_INVALIDARG"},
+      {[&] { return v->SetHandling(1, false); }, "IHartVariable.SetHandling(1, false)"},
+      {[&] { return type->SetMinValue(0, Variant::I2(0)); }, "IHartVarType.SetMinValue(0, I2:0)"},
+      {[&] { return type->SetMaxValue(0, Variant::R8(3.3)); },
+       "IHartVarType.SetMaxValue(0, R8:3.3)"},
+      {[&] { return type->put_Size(3); }, "IHartVarType.put_Size(3)"},
+      {[&] { return type->AddEnumValue(2, entry.get()); },
+       "IHartVarType.AddEnumValue(2, HartEnumValue)"},
+      {[&] { return v->putref_Type(nullptr); }, "IHartVariable.putref_Type(Nothing)"},
+      {[&] { return v->putref_Type(type.get()); }, "IHartVariable.putref_Type(HartVarType)"},
+      {[&] {
+         ComPtr<host::IHartVarType> t;
+         return v->get_Type(t.put());
+       },
+       "IHartVariable.get_Type()"},
+      {[&] {
+         ComPtr<IHartVariable> out;
+         return host().Kernel()->ResolveVariable(Ref("units_code", 0).get(), out.put());
+       },
+       "IHartKernel.ResolveVariable(units_code/0)"},
+      {[&] { return host().CommandList()->Add(Ref("read_pv", 1).get(), 0, 0); },
+       "IHartReferenceList.Add(read_pv/1, 0, 0)"},
+      {[&] {
+         ComPtr<host::IHartItemList> list;
+         host().ComponentModel()->get_Items(list.put());
+         ComPtr<IHartItem> view;
+         v->get_AsItem(view.put());
+         return list->Add(view.get());
+       },
+       "IHartItemList.Add(sensor_1_type/0)"},
+      {[&] {
+         ComPtr<host::IHartEnumValue> made;
+         return platform::CreateInstance(clsid::HartEnumValue, &made);
+       },
+       "create HartEnumValue"},
+  };
+  for (const Case& c : cases) {
+    host().ClearLog();
+    c.call();
+    const auto& log = host().Log();
+    ASSERT_FALSE(log.empty()) << c.line;
+    EXPECT_EQ(log.back(), c.line);
+  }
+}
+
+TEST_F(HostTest, SharedMemberIsLoggedUnderTheInterfaceItWasCalledThrough) {
+  auto v = Variable("tag");
+  ComPtr<IHartItem> view;
+  ASSERT_EQ(v->get_AsItem(view.put()), S_OK);
+  host().ClearLog();
+  ComPtr<IHartItemRef> a, b;
+  ASSERT_EQ(v->get_Reference(a.put()), S_OK);
+  ASSERT_EQ(view->get_Reference(b.put()), S_OK);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(host().Log(), (std::vector<std::string>{"IHartVariable.get_Reference()",
+                                                    "IHartItem.get_Reference()"}));
+}
+
+TEST_F(HostTest, LogOffRecordsNothingButStillCountsAndFails) {
+  auto v = Variable("tag");
+  host().EnableLog(false);
+  host().ClearLog();
+  std::uint64_t before = host().CallCount();
+  host().InjectFault(Fault::Nth(2, E_ABORT));
+  EXPECT_EQ(v->put_Label("x"), S_OK);
+  EXPECT_EQ(v->put_Help("y"), E_ABORT);
+  EXPECT_TRUE(host().Log().empty());
+  EXPECT_EQ(host().CallCount(), before + 2);
+}
+
+// ---- fault injection -------------------------------------------------------------------
+
+TEST_F(HostTest, NthCallFailsOnceAndDoesNothing) {
+  auto v = Variable("tag");
+  host().ClearLog();
+  host().InjectFault(Fault::Nth(2, E_OUTOFMEMORY));
+  EXPECT_EQ(v->put_Label("first"), S_OK);
+  EXPECT_EQ(v->put_Help("second"), E_OUTOFMEMORY);
+  EXPECT_EQ(v->put_Validity(false), S_OK);
+  EXPECT_EQ(host().Log(), (std::vector<std::string>{
+                              R"(IHartVariable.put_Label("first"))",
+                              R"(IHartVariable.put_Help("second") -> 0x8007000E E_OUTOFMEMORY)",
+                              "IHartVariable.put_Validity(false)"}));
+  json item = host().ItemJson("tag");
+  EXPECT_EQ(item["Label"], "first");
+  EXPECT_FALSE(item.contains("Help"));
+}
+
+TEST_F(HostTest, PatternFailsTheFirstMatchingCallOnly) {
+  auto v = Variable("tag");
+  host().InjectFault(Fault::Matching("put_Help(\"b", E_FAIL));
+  EXPECT_EQ(v->put_Help("a"), S_OK);
+  EXPECT_EQ(v->put_Help("b1"), E_FAIL);
+  EXPECT_EQ(v->put_Help("b2"), S_OK);
+  EXPECT_EQ(host().ItemJson("tag")["Help"], "b2");
+}
+
+TEST_F(HostTest, CreationFailsByPatternAndByCount) {
+  ComPtr<host::IHartEnumValue> entry;
+  host().InjectFault(Fault::Matching("create HartEnumValue", E_OUTOFMEMORY));
+  EXPECT_EQ(platform::CreateInstance(clsid::HartEnumValue, &entry), E_OUTOFMEMORY);
+  EXPECT_FALSE(entry);
+  EXPECT_EQ(host().Log().back(), "create HartEnumValue -> 0x8007000E E_OUTOFMEMORY");
+  host().InjectFault(Fault::Nth(1, E_FAIL));
+  ComPtr<IHartItemRef> ref;
+  EXPECT_EQ(platform::CreateInstance(clsid::HartItemRef, &ref), E_FAIL);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(platform::CreateInstance(clsid::HartEnumValue, &entry), S_OK);
+  EXPECT_TRUE(entry);
+}
+
+TEST_F(HostTest, ClearFaultsDropsPlannedFaults) {
+  auto v = Variable("tag");
+  host().InjectFault(Fault::Nth(1));
+  host().InjectFault(Fault::Matching("put_Help"));
+  host().ClearFaults();
+  EXPECT_EQ(v->put_Label("x"), S_OK);
+  EXPECT_EQ(v->put_Help("y"), S_OK);
+}
+
+// ---- host records ----------------------------------------------------------------------
+
+TEST_F(HostTest, VariableCarriesATypeUntilAnotherIsPut) {
+  auto v = Variable("units_code");
+  auto original = TypeOf(v);
+  ASSERT_TRUE(original);
+  EXPECT_EQ(TypeOf(v), original);
+  auto replacement = Create<host::IHartVarType>(clsid::HartVarType);
+  ASSERT_EQ(v->putref_Type(replacement.get()), S_OK);
+  EXPECT_EQ(TypeOf(v), replacement);
+}
+
+TEST_F(HostTest, GetEnumValueFindsTheFirstEntryOfThatValue) {
+  auto type = TypeOf(Variable("units_code"));
+  auto add = [&](std::int32_t value, const std::string& text) {
+    auto entry = Create<host::IHartEnumValue>(clsid::HartEnumValue);
+    entry->put_Value(value);
+    entry->put_Description(text);
+    return type->AddEnumValue(value, entry.get());
+  };
+  ASSERT_EQ(add(32, "degC"), S_OK);
+  ASSERT_EQ(add(33, "degF"), S_OK);
+  ASSERT_EQ(add(32, "again"), S_OK);
+  ComPtr<host::IHartEnumValue> found;
+  ASSERT_EQ(type->GetEnumValue(32, found.put()), S_OK);
+  std::string text;
+  ASSERT_EQ(found->get_Description(&text), S_OK);
+  EXPECT_EQ(text, "degC");
+  ASSERT_EQ(type->GetEnumValue(7, found.put()), S_OK);
+  EXPECT_FALSE(found);
+}
+
+TEST_F(HostTest, ListsPutInsertBeforeOneFirstAndAppendOtherwise) {
+  auto v = Variable("sensor1_digital_units");
+  auto list = Create<host::IHartReferenceList>(clsid::HartReferenceList);
+  ASSERT_EQ(list->Add(Ref("b", 4).get(), 0, 0), S_OK);
+  ASSERT_EQ(list->Add(Ref("a", 4).get(), 1, 0), S_OK);
+  ASSERT_EQ(list->Add(Ref("c", 4).get(), 0, 0), S_OK);
+  ASSERT_EQ(list->Add(Ref("first", 4).get(), 1, 0), S_OK);
+  ASSERT_EQ(v->putref_EditActions(list.get()), S_OK);
+  json item = host().ItemJson("sensor1_digital_units");
+  json names = json::array();
+  for (const json& ref : item["EditActions"]) names.push_back(ref["name"]);
+  EXPECT_EQ(names, json({"first", "a", "b", "c"}));
+}
+
+TEST_F(HostTest, PutrefReplacesTheListAndGetReturnsIt) {
+  auto menu =
+      Register<host::IHartMenu>(host(), clsid::HartMenu, "root_menu", host::ReferenceKind::Menu);
+  ComPtr<host::IHartMenuItemList> got;
+  ASSERT_EQ(menu->get_Items(got.put()), S_OK);
+  EXPECT_FALSE(got);
+  auto first = Create<host::IHartMenuItemList>(clsid::HartMenuItemList);
+  auto second = Create<host::IHartMenuItemList>(clsid::HartMenuItemList);
+  ASSERT_EQ(menu->putref_Items(first.get()), S_OK);
+  ASSERT_EQ(menu->putref_Items(second.get()), S_OK);
+  ASSERT_EQ(menu->get_Items(got.put()), S_OK);
+  EXPECT_EQ(got, second);
+}
+
+TEST_F(HostTest, ValueIsTheHostsCurrentValueForTheVariablesName) {
+  auto v = Variable("sensor_1_type");
+  auto other = Variable("not_a_known_value");
+  Variant value;
+  ASSERT_EQ(v->get_Value(&value), S_OK);
+  EXPECT_EQ(value, Variant::I2(2));  // default
+  host().SetValue("sensor_1_type", Variant::I2(130));
+  ASSERT_EQ(v->get_Value(&value), S_OK);
+  EXPECT_EQ(value, Variant::I2(130));
+  ASSERT_EQ(other->get_Value(&value), S_OK);
+  EXPECT_TRUE(value.IsEmpty());
+}
+
+TEST_F(HostTest, TypedViewsMatchTheItemsKindOnly) {
+  auto v = Variable("tag");
+  ComPtr<IHartItem> view;
+  ASSERT_EQ(v->get_AsItem(view.put()), S_OK);
+  ComPtr<IHartVariable> asVar;
+  ComPtr<host::IHartMethod> asMethod;
+  ComPtr<host::IHartItemArray> asArray;
+  ComPtr<host::IHartCollection> asCollection;
+  EXPECT_EQ(view->get_AsVariable(asVar.put()), S_OK);
+  EXPECT_EQ(asVar, v);
+  EXPECT_EQ(view->get_AsMethod(asMethod.put()), S_OK);
+  EXPECT_EQ(view->get_AsItemArray(asArray.put()), S_OK);
+  EXPECT_EQ(view->get_AsCollection(asCollection.put()), S_OK);
+  EXPECT_FALSE(asMethod || asArray || asCollection);
+}
+
+TEST_F(HostTest, ItemListFindsByNameAndKind) {
+  Variable("tag");
+  auto method = Register<host::IHartMethod>(host(), clsid::HartMethod, "dac_trim",
+                                            host::ReferenceKind::Method);
+  ComPtr<host::IHartItemList> list;
+  ASSERT_EQ(host().ComponentModel()->get_Items(list.put()), S_OK);
+  ComPtr<IHartItem> found;
+  ASSERT_EQ(list->Item(Ref("dac_trim", 4).get(), found.put()), S_OK);
+  ComPtr<host::IHartMethod> typed;
+  ASSERT_EQ(found->get_AsMethod(typed.put()), S_OK);
+  EXPECT_EQ(typed, method);
+  ASSERT_EQ(list->Item(Ref("dac_trim", 0).get(), found.put()), S_OK);
+  EXPECT_FALSE(found);
+  ASSERT_EQ(list->Item(Ref("Tag", 0).get(), found.put()), S_OK);
+  EXPECT_FALSE(found);
+}
+
+// ---- kernel ----------------------------------------------------------------------------
+
+TEST_F(HostTest, ResolveFindsTheRegisteredItemByNameAndKind) {
+  auto v = Variable("sensor_1_type");
+  auto array = Register<host::IHartItemArray>(host(), clsid::HartItemArray, "sensor_variables",
+                                              host::ReferenceKind::ItemArray);
+  auto kernel = host().Kernel();
+  ComPtr<IHartVariable> var;
+  ComPtr<host::IHartItemArray> arr;
+  ComPtr<host::IHartMethod> method;
+  ASSERT_EQ(kernel->ResolveVariable(Ref("sensor_1_type", 0).get(), var.put()), S_OK);
+  EXPECT_EQ(var, v);
+  ASSERT_EQ(kernel->ResolveItemArray(Ref("sensor_variables", 8).get(), arr.put()), S_OK);
+  EXPECT_EQ(arr, array);
+  // Wrong kind, unknown name, or an item of another class: success and nothing.
+  ASSERT_EQ(kernel->ResolveVariable(Ref("sensor_variables", 8).get(), var.put()), S_OK);
+  EXPECT_FALSE(var);
+  ASSERT_EQ(kernel->ResolveVariable(Ref("sensor_1_typ", 0).get(), var.put()), S_OK);
+  EXPECT_FALSE(var);
+  ASSERT_EQ(kernel->ResolveMethod(Ref("sensor_1_type", 0).get(), method.put()), S_OK);
+  EXPECT_FALSE(method);
+}
+
+// An item array whose elements carry the indices 0, 1, 2 and 250, each naming a variable.
+class ArrayTest : public HostTest {
+ protected:
+  void SetUp() override {
+    array_ = Register<host::IHartItemArray>(host(), clsid::HartItemArray, "test_array",
+                                            host::ReferenceKind::ItemArray);
+    auto elements = Create<host::IHartElementList>(clsid::HartElementList);
+    for (std::int16_t index : {0, 1, 2, 250}) {
+      std::string name = "element_" + std::to_string(index);
+      Variable(name);
+      auto element = Create<host::IHartElement>(clsid::HartElement);
+      element->put_Index(index);
+      element->putref_Reference(Ref(name, 0).get());
+      elements->Add(element.get(), 0, 0);
+    }
+    ASSERT_EQ(array_->putref_Elements(elements.get()), S_OK);
+  }
+  void TearDown() override {
+    array_ = nullptr;
+    HostTest::TearDown();
+  }
+  // The name of the item found for an index, "" when none.
+  std::string Lookup(const Variant& index) {
+    ComPtr<IHartItem> item;
+    EXPECT_EQ(host().Kernel()->GetArrayElement(array_.get(), index, item.put()), S_OK);
+    if (!item) return "";
+    ComPtr<IHartItemRef> ref;
+    item->get_Reference(ref.put());
+    std::string name;
+    ref->get_Name(&name);
+    return name;
+  }
+  ComPtr<host::IHartItemArray> array_;
+};
+
+TEST_F(ArrayTest, ElementIsFoundByNumericValueWhateverTheSubtype) {
+  struct Case {
+    Variant index;
+    std::string found;
+  };
+  const Case cases[] = {
+      {Variant::I2(2), "element_2"},
+      {Variant::I4(250), "element_250"},
+      {Variant::UI1(1), "element_1"},
+      {Variant::R8(2.0), "element_2"},
+      {Variant::R4(1.0f), "element_1"},
+      {Variant::Bool(false), "element_0"},
+      {Variant(), "element_0"},
+      {Variant::Bool(true), ""},
+      {Variant::R8(2.5), ""},
+      {Variant::I2(3), ""},
+      {Variant::I4(-1), ""},
+      {Variant::Str("2"), ""},
+      {Variant::Object(nullptr), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lookup(c.index), c.found) << c.index.ToString();
+}
+
+TEST_F(ArrayTest, EmptyArrayArgumentFailsWithoutCrashing) {
+  ComPtr<IHartItem> item;
+  EXPECT_EQ(host().Kernel()->GetArrayElement(nullptr, Variant::I2(0), item.put()), E_POINTER);
+  EXPECT_FALSE(item);
+}
+
+TEST_F(HostTest, CollectionMemberIsFoundByExactName) {
+  auto collection = Register<host::IHartCollection>(
+      host(), clsid::HartCollection, "sensor1_measurement", host::ReferenceKind::Collection);
+  auto value = Variable("sensor1_digital_value");
+  auto members = Create<host::IHartMemberList>(clsid::HartMemberList);
+  auto member = Create<host::IHartMember>(clsid::HartMember);
+  member->put_Name("DIGITAL_VALUE");
+  member->putref_Reference(Ref("sensor1_digital_value", 0).get());
+  members->Add(member.get());
+  ASSERT_EQ(collection->putref_Members(members.get()), S_OK);
+  auto lookup = [&](const Variant& name) {
+    ComPtr<IHartItem> item;
+    EXPECT_EQ(host().Kernel()->GetCollectionMember(collection.get(), name, item.put()), S_OK);
+    return item;
+  };
+  ComPtr<IHartVariable> found;
+  ASSERT_TRUE(lookup(Variant::Str("DIGITAL_VALUE")));
+  lookup(Variant::Str("DIGITAL_VALUE"))->get_AsVariable(found.put());
+  EXPECT_EQ(found, value);
+  EXPECT_FALSE(lookup(Variant::Str("digital_value")));
+  EXPECT_FALSE(lookup(Variant::Str("DIGITAL_VALUE ")));
+  EXPECT_FALSE(lookup(Variant::I2(0)));
+}
+
+// ---- evaluation on demand --------------------------------------------------------------
+
+// "a" resolves "b"; "b" writes its label and resolves "a" and itself again.
+class OnDemandTest : public HostTest {
+ protected:
+  void SetUp() override {
+    a_ = Variable("a");
+    b_ = Variable("b");
+    fake_->onVariable = [](host::IHartKernel* k, const std::string& name, IHartVariable* v) {
+      v->put_Label(name == "a" ? "A" : "B");
+      for (const char* other : name == "a" ? std::vector{"b"} : std::vector{"a", "b"}) {
+        auto ref = Create<IHartItemRef>(clsid::HartItemRef);
+        ref->Init(other, 0);
+        ComPtr<IHartVariable> resolved;
+        k->ResolveVariable(ref.get(), resolved.put());
+      }
+    };
+    host().ClearLog();
+  }
+  void TearDown() override {
+    a_ = b_ = nullptr;
+    HostTest::TearDown();
+  }
+  ComPtr<IHartVariable> a_, b_;
+};
+
+TEST_F(OnDemandTest, ResolvedItemIsEvaluatedOnceAndQuietly) {
+  ASSERT_EQ(host().Evaluate("a"), S_OK);
+  EXPECT_EQ(fake_->evaluated, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(host().Log(), (std::vector<std::string>{
+                              R"(IHartVariable.put_Label("A"))", "create HartItemRef",
+                              R"(IHartItemRef.Init("b", 0))", "IHartKernel.ResolveVariable(b/0)"}));
+  EXPECT_EQ(host().ItemJson("b")["Label"], "B");
+  ASSERT_EQ(host().Evaluate("a"), S_OK);  // an explicit request evaluates again
+  EXPECT_EQ(fake_->evaluated, (std::vector<std::string>{"a", "b", "a"}));
+}
+
+TEST_F(OnDemandTest, NestedEvaluationIsNotSubjectToFaults) {
+  host().InjectFault(Fault::Matching(R"(put_Label("B"))", E_FAIL));
+  ASSERT_EQ(host().Evaluate("a"), S_OK);
+  EXPECT_EQ(host().ItemJson("b")["Label"], "B");
+  EXPECT_EQ(b_->put_Label("B"), E_FAIL);  // the fault is still planned
+}
+
+TEST_F(OnDemandTest, EvaluateAllSkipsItemsAlreadyEvaluated) {
+  Variable("c");
+  ASSERT_EQ(host().Evaluate("a"), S_OK);
+  ASSERT_EQ(host().EvaluateAll(), S_OK);
+  EXPECT_EQ(fake_->evaluated, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(HostTest, EvaluateUnknownNameIsAnError) {
+  EXPECT_EQ(host().Evaluate("nothing_of_that_name"), E_INVALIDARG);
+  EXPECT_TRUE(host().ItemJson("nothing_of_that_name").is_null());
+}
+
+// ---- dump ------------------------------------------------------------------------------
+
+TEST_F(HostTest, VariantsKeepTheirSubtypeInTheDump) {
+  struct Case {
+    Variant value;
+    json expected;
+  };
+  const Case cases[] = {
+      {Variant::I2(21), {{"I2", 21}}},         {Variant::I4(999999), {{"I4", 999999}}},
+      {Variant::R4(3.9f), {{"R4", 3.9}}},      {Variant::R8(3.3), {{"R8", 3.3}}},
+      {Variant::Bool(true), {{"BOOL", true}}}, {Variant::Str("x"), {{"BSTR", "x"}}},
+      {Variant::UI1(7), {{"UI1", 7}}},         {Variant(), {{"EMPTY", nullptr}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(refhost::VariantJson(c.value), c.expected);
+  auto type = TypeOf(Variable("drift_limit"));
+  type->SetMinValue(0, Variant::R8(0.01));
+  type->SetMaxValue(0, Variant::I4(999999));
+  json t = host().ItemJson("drift_limit")["Type"];
+  EXPECT_EQ(t["MinValues"], json({{"0", {{"R8", 0.01}}}}));
+  EXPECT_EQ(t["MaxValues"], json({{"0", {{"I4", 999999}}}}));
+}
+
+TEST_F(HostTest, UnwrittenPropertiesAreAbsentAndEmptyReferencesNull) {
+  auto v = Variable("tag");
+  EXPECT_EQ(host().ItemJson("tag"), json({{"kind", 0}}));
+  v->putref_EditActions(nullptr);
+  v->SetHandling(1, true);
+  ComPtr<host::IHartClassSet> classes;
+  v->get_Classes(classes.put());
+  classes->SetClass(4, false);
+  json item = host().ItemJson("tag");
+  EXPECT_TRUE(item["EditActions"].is_null());
+  EXPECT_EQ(item["Handling"], json({{"Read", true}, {"Write", true}}));
+  EXPECT_EQ(item["Classes"], json::array());
+  EXPECT_FALSE(item.contains("Type"));
+  EXPECT_FALSE(item.contains("Label"));
+  v->SetHandling(0, false);
+  classes->SetClass(11, true);
+  classes->SetClass(0, true);
+  item = host().ItemJson("tag");
+  EXPECT_EQ(item["Handling"], json({{"Read", true}, {"Write", false}}));
+  EXPECT_EQ(item["Classes"], json({0, 11}));
+}
+
+TEST_F(HostTest, BitEntryStatusClassesDumpAsWritten) {
+  auto type = TypeOf(Variable("logged_status_0"));
+  auto bit = Create<host::IHartBitEnumValue>(clsid::HartBitEnumValue);
+  auto status = Create<host::IHartStatusClassSet>(clsid::HartStatusClassSet);
+  auto outputs = Create<host::IHartOutputClassList>(clsid::HartOutputClassList);
+  auto output = Create<host::IHartOutputClass>(clsid::HartOutputClass);
+  bit->put_Value(4);
+  bit->putref_Actions(nullptr);
+  bit->putref_FunctionalClass(nullptr);
+  bit->putref_StatusClasses(status.get());
+  status->putref_OutputClasses(outputs.get());
+  status->SetClass(12, true);
+  status->SetClass(0, true);
+  output->put_Kind(1);
+  output->SetFlag(0, false);
+  output->SetFlag(1, true);
+  outputs->Add(output.get());
+  type->AddBitEnumValue(4, bit.get());
+  json expected = {{"Value", 4},
+                   {"Actions", nullptr},
+                   {"FunctionalClass", nullptr},
+                   {"StatusClasses",
+                    {{"Classes", {0, 12}},
+                     {"OutputClasses", {{{"Kind", 1}, {"Manual", false}, {"Bad", true}}}}}}};
+  EXPECT_EQ(host().ItemJson("logged_status_0")["Type"]["BitEnumValues"], json::array({expected}));
+}
+
+TEST(ParseValue, ReadsTheSubtypeItNames) {
+  struct Case {
+    std::string text;
+    bool ok;
+    Variant value;
+  };
+  const Case cases[] = {
+      {"5", true, Variant::I2(5)},
+      {"-32768", true, Variant::I2(-32768)},
+      {"40000", true, Variant::I4(40000)},
+      {"3.5", true, Variant::R8(3.5)},
+      {"true", true, Variant::Bool(true)},
+      {"\"x y\"", true, Variant::Str("x y")},
+      {"I4:5", true, Variant::I4(5)},
+      {"UI1:7", true, Variant::UI1(7)},
+      {"R4:3.5", true, Variant::R4(3.5f)},
+      {"BSTR:\"a\"", true, Variant::Str("a")},
+      {"EMPTY", true, Variant()},
+      {"abc", false, {}},
+      {"", false, {}},
+      {"UI1:300", false, {}},
+      {"99999999999", false, {}},
+      {"nan", false, {}},
+      {"X9:1", false, {}},
+  };
+  for (const Case& c : cases) {
+    Variant v;
+    EXPECT_EQ(refhost::ParseValue(c.text, &v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+// ---- the real component on the reference host ------------------------------------------
+
+class ComponentHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    component_ = refhost::Component::Load(refhost::Component::DefaultPath(), &error);
+    ASSERT_TRUE(component_) << error;
+    ComPtr<host::IDDDataModel> model;
+    ASSERT_EQ(component_->CreateDataModel(&model), S_OK);
+    host_ = std::make_unique<Host>(model);
+  }
+  void TearDown() override {
+    host_.reset();
+    EXPECT_EQ(Host::LiveObjects(), 0);
+    EXPECT_EQ(component_->CanUnloadNow(), S_OK);
+  }
+  std::unique_ptr<refhost::Component> component_;
+  std::unique_ptr<Host> host_;
+};
+
+TEST_F(ComponentHostTest, RegistrationIsLoggedCallByCall) {
+  ASSERT_EQ(host_->InitAll(), S_OK);
+  const auto& log = host_->Log();
+  const std::vector<std::string> first(log.begin(), log.begin() + 7);
+  EXPECT_EQ(first, (std::vector<std::string>{
+                       "create HartVariable", "create HartItemRef",
+                       R"(IHartItemRef.Init("unique_device_type_code", 0))",
+                       "IHartVariable.put_Reference(unique_device_type_code/0)",
+                       "IHartComponentModel.get_Items()", "IHartVariable.get_AsItem()",
+                       "IHartItemList.Add(unique_device_type_code/0)"}));
+  auto it = std::find(log.begin(), log.end(), "IHartReferenceList.Add(read_pv/1, 0, 0)");
+  ASSERT_NE(it, log.end());
+  EXPECT_EQ(*(it - 1), R"(IHartItemRef.Init("read_pv", 1))");
+}
+
+TEST_F(ComponentHostTest, FailedRegistrationCallEndsInitAllWithItsCode) {
+  host_->InjectFault(Fault::Matching("create HartCommand", E_OUTOFMEMORY));
+  EXPECT_EQ(host_->InitAll(), E_OUTOFMEMORY);
+  EXPECT_EQ(host_->Log().back(), "create HartCommand -> 0x8007000E E_OUTOFMEMORY");
+  json doc = host_->Dump();
+  EXPECT_EQ(doc["catalogue"].size(), 185u);
+  EXPECT_TRUE(doc["CommandList"].empty());
+}
+
+TEST_F(ComponentHostTest, DumpHoldsTheWholeCatalogueInOrder) {
+  ASSERT_EQ(host_->InitAll(), S_OK);
+  ASSERT_EQ(host_->EvaluateAll(), S_OK);
+  json doc = host_->Dump();
+  for (const char* key : {"values", "catalogue", "CommandList", "RelationList", "items", "errors"})
+    EXPECT_TRUE(doc.contains(key)) << key;
+  EXPECT_FALSE(doc.contains("identity"));
+  ASSERT_EQ(doc["catalogue"].size(), 361u);
+  EXPECT_EQ(doc["catalogue"][0], json({{"name", "unique_device_type_code"}, {"kind", 0}}));
+  EXPECT_EQ(doc["catalogue"][360], json({{"name", "dynamic_variables"}, {"kind", 8}}));
+  EXPECT_EQ(doc["CommandList"].size(), 70u);
+  EXPECT_EQ(doc["RelationList"].size(), 13u);
+  EXPECT_EQ(doc["items"].size(), 361u);
+  EXPECT_EQ(doc["items"]["read_pv"]["kind"], 1);
+  EXPECT_EQ(doc["values"]["sensor_1_type"], json({{"I2", 2}}));
+}
+
+TEST_F(ComponentHostTest, HostRevokesItsClassesWhenItGoes) {
+  host_.reset();
+  ComPtr<host::IHartEnumValue> entry;
+  EXPECT_TRUE(FAILED(platform::CreateInstance(clsid::HartEnumValue, &entry)));
+  EXPECT_FALSE(entry);
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+// The command groups of ddhost. Each group lives in its own file and adds its commands to the
+// application; main registers every group with one line.
+#pragma once
+#include <CLI/CLI.hpp>
+
+#include "tools/context.h"
+
+namespace ddhost {
+
+// No subcommand: the component's identity, the catalogue counts by kind, and a hint.
+void AddOverviewCommands(CLI::App& app, ToolContext& ctx);
+// dump, show ITEM, calls ITEM.
+void AddItemCommands(CLI::App& app, ToolContext& ctx);
+
+}  // namespace ddhost

@@ -1,0 +1,62 @@
+#include "tools/context.h"
+
+namespace ddhost {
+
+const refhost::Component& ToolContext::Component() {
+  if (!component_) {
+    std::string error;
+    component_ = refhost::Component::Load(module, &error);
+    if (!component_) throw ToolError(error);
+  }
+  return *component_;
+}
+
+namespace {
+
+// Applies one NAME=VALUE to a host whose catalogue is built.
+void ApplySet(refhost::Host& host, const std::string& set) {
+  auto eq = set.find('=');
+  if (eq == std::string::npos || eq == 0) throw ToolError("--set " + set + ": expected NAME=VALUE");
+  std::string name = set.substr(0, eq), text = set.substr(eq + 1);
+  ComPtr<host::IHartItem> item = host.Find(name);
+  ComPtr<host::IHartVariable> variable;
+  if (!item || FAILED(item.As(&variable)))
+    throw ToolError("--set " + set + ": no variable named \"" + name + "\"");
+  refhost::Variant value;
+  if (!refhost::ParseValue(text, &value))
+    throw ToolError("--set " + set + ": cannot read the value \"" + text +
+                    "\" (expected an integer, a number, true, false, \"text\" or TYPE:value)");
+  host.SetValue(name, value);
+}
+
+}  // namespace
+
+std::unique_ptr<refhost::Host> ToolContext::NewHost(const std::vector<std::string>& sets) {
+  ComPtr<host::IDDDataModel> model;
+  HRESULT hr = Component().CreateDataModel(&model);
+  if (FAILED(hr) || !model)
+    throw ToolError("the module " + module + " could not create DDDataModel: " + Describe(hr));
+  auto host = std::make_unique<refhost::Host>(model);
+  if (hr = host->InitAll(); FAILED(hr))
+    throw ToolError("building the catalogue failed: " + Describe(hr));
+  for (const std::string& set : sets) ApplySet(*host, set);
+  return host;
+}
+
+void AddSetOption(CLI::App& command, std::vector<std::string>& sets) {
+  command
+      .add_option("--set", sets,
+                  "Set a variable's value before evaluation, NAME=VALUE (repeatable); VALUE is "
+                  "an integer, a number, true/false, \"text\" or TYPE:value (I2:5, R4:3.5 ...)")
+      ->allow_extra_args(false);
+}
+
+void RequireItem(const refhost::Host& host, const std::string& name) {
+  if (!host.Find(name)) throw ToolError("no item named \"" + name + "\"");
+}
+
+std::string Describe(HRESULT hr) {
+  return platform::DescribeResult(hr);
+}
+
+}  // namespace ddhost

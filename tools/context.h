@@ -1,0 +1,43 @@
+// What every ddhost command shares: the component module, fresh reference hosts over it, the
+// --set values, and the one-line errors a command ends with.
+#pragma once
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "refhost/refhost.h"
+
+namespace ddhost {
+
+using platform::ComPtr;
+
+// Ends a command with one line on stderr and a non-zero exit status.
+struct ToolError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class ToolContext {
+ public:
+  // The module path (--module); the one built beside ddhost unless given.
+  std::string module = refhost::Component::DefaultPath();
+
+  // The loaded component (loaded on first use). ToolError when it cannot be loaded.
+  const refhost::Component& Component();
+  // A new host over a new DDDataModel of the component, with the catalogue built and the
+  // values of `sets` ("NAME=VALUE") applied. ToolError for a bad --set.
+  std::unique_ptr<refhost::Host> NewHost(const std::vector<std::string>& sets);
+
+ private:
+  std::unique_ptr<refhost::Component> component_;
+};
+
+// Adds the --set option (NAME=VALUE, repeatable) to a command.
+void AddSetOption(CLI::App& command, std::vector<std::string>& sets);
+// Fails with "no item named ..." unless the host has registered an item of that name.
+void RequireItem(const refhost::Host& host, const std::string& name);
+// "0x80004005 E_FAIL"
+std::string Describe(HRESULT hr);
+
+}  // namespace ddhost
