@@ -204,4 +204,30 @@ TEST_F(MeasurementArraysTest, EveryCodeThatSelectsNothingReportsItsOwnDiagnostic
   EXPECT_EQ(host().Errors(), std::vector<std::string>(std::begin(kNotFound), std::end(kNotFound)));
 }
 
+TEST_F(MeasurementArraysTest, ACodeVariableThatResolvesToNothingEndsTheRequest) {
+  host().InjectFault({0, "IHartKernel.ResolveVariable(tertiary_variable_code/0)", S_OK});
+  EXPECT_EQ(host().Evaluate("dynamic_variables"), E_POINTER);
+  const json item = host().ItemJson("dynamic_variables");
+  ASSERT_EQ(item["Elements"].size(), 2u) << "the elements of the earlier rows stay";
+  EXPECT_EQ(item["Elements"][1]["Reference"], Ref("sensor2_measurement", 9));
+  EXPECT_TRUE(host().Errors().empty()) << "no diagnostic";
+}
+
+TEST_F(MeasurementArraysTest, EveryFailingCallEndsAnArrayOrCollectionRequestWithItsCode) {
+  host().SetValue("fourth_variable_code", Variant::I2(99));  // the diagnostic path too
+  for (const char* name : {"dynamic_variables", "transmitter_variables", "ambient_temperature"}) {
+    Evaluated(name);
+    const std::size_t calls = host().Log().size();
+    ASSERT_GT(calls, 0u);
+    for (std::size_t k = 1; k <= calls; ++k) {
+      SCOPED_TRACE(std::string(name) + ", failing call " + std::to_string(k));
+      const HRESULT code = platform::Code(0x80040000u + static_cast<unsigned>(k));
+      host().ClearLog();
+      host().InjectFault({static_cast<int>(k), "", code});
+      ASSERT_EQ(host().Evaluate(name), code);
+      ASSERT_EQ(host().Log().size(), k) << "no call after the failing one";
+    }
+  }
+}
+
 }  // namespace

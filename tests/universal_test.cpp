@@ -3,6 +3,8 @@
 // code and burst variables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <set>
 #include <string>
@@ -445,6 +447,267 @@ TEST_F(UniversalTest, IndexVariablesHoldTheArrayIndicesAsValidValues) {
   Evaluated("secondary_variable_code");
   EXPECT_EQ(Evaluated("secondary_variable_code")["EditActions"],
             json::array({{{"name", "warning_message"}, {"kind", 4}}}));
+}
+
+// ---- the host calls of one request -------------------------------------------------------
+
+using Log = std::vector<std::string>;
+
+void Append(Log& log, const Log& more) {
+  log.insert(log.end(), more.begin(), more.end());
+}
+
+// Fetching the class-flag set, clearing its thirteen flags, then each own flag on the set
+// fetched anew.
+Log ClassFlags(std::initializer_list<int> own) {
+  Log log = {"IHartVariable.get_Classes()"};
+  for (int i = 0; i <= 12; ++i)
+    log.push_back("IHartClassSet.SetClass(" + std::to_string(i) + ", false)");
+  for (int flag : own) {
+    log.push_back("IHartVariable.get_Classes()");
+    log.push_back("IHartClassSet.SetClass(" + std::to_string(flag) + ", true)");
+  }
+  return log;
+}
+
+// One status entry as the status-entry model builds it.
+Log StatusEntryLog(int mask, const std::string& description, const std::string& help,
+                   std::initializer_list<int> classes, std::optional<int> outputKind) {
+  const std::string m = std::to_string(mask);
+  Log log = {
+      "create HartBitEnumValue",
+      "IHartBitEnumValue.put_Value(" + m + ")",
+      "IHartBitEnumValue.put_Description(\"" + description + "\")",
+      "IHartBitEnumValue.put_Help(\"" + help + "\")",
+      "IHartBitEnumValue.putref_Actions(Nothing)",
+      "IHartBitEnumValue.putref_FunctionalClass(Nothing)",
+      "create HartStatusClassSet",
+      "IHartBitEnumValue.putref_StatusClasses(HartStatusClassSet)",
+      "IHartBitEnumValue.get_StatusClasses()",
+      "create HartOutputClassList",
+      "IHartStatusClassSet.putref_OutputClasses(HartOutputClassList)",
+  };
+  for (int c : classes) {
+    log.push_back("IHartBitEnumValue.get_StatusClasses()");
+    log.push_back("IHartStatusClassSet.SetClass(" + std::to_string(c) + ", true)");
+  }
+  if (outputKind) {
+    Append(log, {
+                    "create HartOutputClass",
+                    "IHartOutputClass.put_Kind(" + std::to_string(*outputKind) + ")",
+                    "IHartOutputClass.SetFlag(0, false)",
+                    "IHartOutputClass.SetFlag(1, true)",
+                    "IHartBitEnumValue.get_StatusClasses()",
+                    "IHartStatusClassSet.get_OutputClasses()",
+                    "IHartOutputClassList.Add(HartOutputClass)",
+                });
+  }
+  Append(log,
+         {"IHartVariable.get_Type()", "IHartVarType.AddBitEnumValue(" + m + ", HartBitEnumValue)"});
+  return log;
+}
+
+void ExpectLog(const Log& actual, const Log& expected) {
+  const std::size_t n = std::min(actual.size(), expected.size());
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(actual[i], expected[i]) << "call " << i + 1;
+  EXPECT_EQ(actual.size(), expected.size());
+}
+
+TEST_F(UniversalTest, AStatusByteMakesItsCallsInTheFixedOrder) {
+  const std::string failed =
+      "The device software detected a failure in the attached sensor. Check the connections and "
+      "verify the sensor integrity.";
+  const std::string outOfRange = "The computed sensor value is outside the sensor limits.";
+  Log expected = {
+      "IHartVariable.put_Help(\"Field Device status information relating to: Failures, "
+      "Warnings, or Status of the sensor(s).\")",
+      "IHartVariable.put_Label(\"Sensor Status\")",
+      "IHartVariable.SetHandling(0, false)",
+      "IHartVariable.SetHandling(1, false)",
+      "IHartVariable.SetHandling(1, true)",
+  };
+  Append(expected, ClassFlags({8, 10, 9}));
+  Append(expected, {"IHartVariable.get_Type()", "IHartVarType.put_TypeCode(5)",
+                    "IHartVariable.get_Type()", "IHartVarType.put_Size(1)",
+                    "IHartVariable.get_Type()", "IHartVarType.put_MaxBitValue(128)"});
+  Append(expected, StatusEntryLog(0x01, "Sensor 1 Open", failed, {0, 7, 9, 12}, 1));
+  Append(expected, StatusEntryLog(0x02, "Sensor 1 Shorted", failed, {0, 7, 9, 12}, 1));
+  Append(expected, StatusEntryLog(0x04, "Sensor 1 Out of Range", outOfRange, {2, 7, 9}, {}));
+  Append(expected, StatusEntryLog(0x08, "Sensor 2 Open", failed, {0, 7, 9, 12}, 1));
+  Append(expected, StatusEntryLog(0x10, "Sensor 2 Shorted", failed, {0, 7, 9, 12}, 1));
+  Append(expected, StatusEntryLog(0x20, "Sensor 2 Out of Range", outOfRange, {2, 7, 9}, {}));
+  Append(expected, StatusEntryLog(0x40, "Term Snsr Failure",
+                                  "The terminal block sensor has failed.", {0, 7, 10, 12}, 3));
+  Append(expected,
+         StatusEntryLog(0x80, "Ambient Temp Out of Range",
+                        "The terminal block temperature is outside the device operating limits.",
+                        {2, 7, 9}, {}));
+  for (int request = 0; request < 2; ++request) {
+    SCOPED_TRACE("request " + std::to_string(request + 1));
+    Evaluated("xmtr_specific_status_4");
+    ExpectLog(host().Log(), expected);
+  }
+}
+
+TEST_F(UniversalTest, AnIndexVariableMakesItsCallsInTheFixedOrder) {
+  Evaluated("transmitter_variables");  // the array as the kernel will find it
+  Log expected = {
+      "IHartVariable.put_Help(\"Primary Index into Dynamic Variables Array- An index location, "
+      "that indicates which Field Device dynamic variable has been mapped into the Primary "
+      "Variable dynamic variable.|fr|Index primaire de groupe de variables dynamiques- Index "
+      "indiquant à quelle variable dynamique d'instrument correspond la variable dynamique "
+      "primaire.|de|Erster Index in der Aufstellung dynamischer Variablen- ein Indexort, der "
+      "anzeigt welche dynamische Variable eines Feldgerätes eingetragen wurde als erste "
+      "dynamische Variable.\")",
+      "IHartVariable.put_Label(\"PV is|fr|VP est|de|PV ist|kt|.b.PV.e.ha\")",
+  };
+  Append(expected, ClassFlags({7}));
+  Append(expected, {
+                       "IHartVariable.get_Type()",
+                       "IHartVarType.put_TypeCode(6)",
+                       "IHartVariable.get_Type()",
+                       "IHartVarType.put_Size(1)",
+                       "create HartItemRef",
+                       "IHartItemRef.Init(\"transmitter_variables\", 8)",
+                       "IHartKernel.ResolveItemArray(transmitter_variables/8)",
+                       "IHartItemArray.get_AsItem()",
+                       "IHartItem.get_AsItemArray()",
+                       "IHartVariable.get_Type()",
+                       "IHartVarType.putref_IndexedArray(transmitter_variables/8)",
+                       "create HartValueSet",
+                       "IHartVariable.get_Type()",
+                       "IHartVarType.putref_ValidValues(HartValueSet)",
+                       "IHartVariable.get_Type()",
+                       "IHartVarType.get_IndexedArray()",
+                       "IHartItemArray.get_Elements()",
+                       "IHartElementList.get_Count()",
+                   });
+  const int indices[] = {2, 3, 1, 0, 4, 5, 250};
+  for (int i = 0; i < 7; ++i) {
+    Append(expected,
+           {"IHartElementList.get_Item(" + std::to_string(i) + ")", "IHartVariable.get_Type()",
+            "IHartVarType.get_ValidValues()", "IHartElement.get_Index()",
+            "IHartValueSet.Add(I2:" + std::to_string(indices[i]) + ")"});
+  }
+  Append(expected, {
+                       "create HartReferenceList",
+                       "create HartItemRef",
+                       "IHartItemRef.Init(\"warning_message\", 4)",
+                       "IHartReferenceList.Add(warning_message/4, 1, 0)",
+                       "IHartVariable.putref_EditActions(HartReferenceList)",
+                   });
+  for (int request = 0; request < 2; ++request) {
+    SCOPED_TRACE("request " + std::to_string(request + 1));
+    Evaluated("primary_variable_code");
+    ExpectLog(host().Log(), expected);
+  }
+}
+
+TEST_F(UniversalTest, AFailureInsideABitEntryLeavesWhatWasWritten) {
+  // The first status-class flag of device_status is that of bit 0x10, after four entries.
+  host().InjectFault({0, "IHartStatusClassSet.SetClass(13, true)", DISP_E_OVERFLOW});
+  host().ClearLog();
+  EXPECT_EQ(host().Evaluate("device_status"), DISP_E_OVERFLOW);
+  EXPECT_EQ(host().Log().back(),
+            "IHartStatusClassSet.SetClass(13, true) -> 0x8002000A DISP_E_OVERFLOW");
+  const json item = host().ItemJson("device_status");
+  EXPECT_EQ(item["Label"], "Device status|de|Gerätestatus");
+  EXPECT_EQ(item["Classes"], json({7, 9, 10}));
+  EXPECT_EQ(item["Handling"], json({{"Read", true}, {"Write", false}}));
+  EXPECT_EQ(item["Type"]["MaxBitValue"], 128);
+  EXPECT_EQ(Values(item["Type"]["BitEnumValues"]), (std::vector<int>{0x01, 0x02, 0x04, 0x08}))
+      << "the entry being built is never added";
+  // Without the fault the same request completes.
+  EXPECT_EQ(host().Evaluate("device_status"), S_OK);
+  EXPECT_TRUE(host().Errors().empty());
+}
+
+TEST_F(UniversalTest, EveryFailingCallEndsTheRequestWithItsCode) {
+  for (const char* name : {"comm_status", "device_status", "transmitter_variable_code_3"}) {
+    Evaluated(name);
+    const std::size_t calls = host().Log().size();
+    ASSERT_GT(calls, 0u);
+    for (std::size_t k = 1; k <= calls; ++k) {
+      SCOPED_TRACE(std::string(name) + ", failing call " + std::to_string(k));
+      const HRESULT code = platform::Code(0x80040000u + static_cast<unsigned>(k));
+      host().ClearLog();
+      host().InjectFault({static_cast<int>(k), "", code});
+      ASSERT_EQ(host().Evaluate(name), code);
+      ASSERT_EQ(host().Log().size(), k) << "no call after the failing one";
+    }
+  }
+  EXPECT_TRUE(host().Errors().empty());
+}
+
+TEST_F(UniversalTest, BorrowedTextsAreLookedUpForEveryEntryAtEveryRequest) {
+  auto resolutions = [&](const std::string& table) {
+    std::size_t n = 0;
+    for (const std::string& line : host().Log())
+      n += line == "IHartKernel.ResolveVariable(" + table + "/0)";
+    return n;
+  };
+  const json flags = Evaluated("device_flags");
+  EXPECT_EQ(resolutions("flag_assignment"), 3u);
+  const char* texts[] = {
+      "Multisnsr dev|fr|App multicapteur|de|Mehrsensorengerät|kt|marutisennsa- debaisu",
+      "Command #39, EEPROM cntrl, required|fr|Cde 39, EEPROM req|de|Befehl #39, EEPROM Steuerung "
+      "benöt.|kt|komanndo #39, .b.EEPROM .e.konntoro-ru, rikuesuto",
+      "Protocol bridge dev|fr|Conv protocole|de|Ger.z.Protokollums.|kt|purotokoru buriltuzi "
+      "debaisu",
+  };
+  const json& bits = flags["Type"]["BitEnumValues"];
+  ASSERT_EQ(bits.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(bits[i]["Value"], 1 << i);
+    EXPECT_EQ(bits[i]["Description"], texts[i]);
+    EXPECT_EQ(bits[i]["Help"], "") << "the table's help is not copied";
+    EXPECT_EQ(bits[i]["StatusClasses"], nullptr) << "a plain bit entry";
+  }
+  Evaluated("device_flags");
+  EXPECT_EQ(resolutions("flag_assignment"), 3u) << "nothing is kept from the first request";
+
+  EXPECT_EQ(Evaluated("physical_signaling_code")["Type"]["EnumValues"][0]["Description"],
+            "Bell 202 current|fr|Courant Bell 202|de|Bell 202 Strom|kt|.b.Bell 202 .e.dennryuu");
+  const json protect = Evaluated("write_protect")["Type"]["EnumValues"];
+  EXPECT_EQ(resolutions("write_protect_code"), 2u);
+  ASSERT_EQ(protect.size(), 2u);
+  EXPECT_EQ(protect[0]["Description"], "No|fr|Non|de|Nein|kt|.b.No.e.");
+  EXPECT_EQ(protect[1]["Description"], "Yes|fr|Oui|de|Ja|kt|.b.Yes.e.");
+  const json burst = Evaluated("burst_mode_select")["Type"]["EnumValues"];
+  EXPECT_EQ(resolutions("burst_mode_control_code"), 2u);
+  ASSERT_EQ(burst.size(), 2u);
+  EXPECT_EQ(burst[0]["Description"], "Off|fr|Arrêt|de|Aus|kt|.b.Off.e.");
+  EXPECT_EQ(burst[1]["Description"], "On|fr|Marche|de|Ein|kt|.b.On.e.");
+  EXPECT_EQ(burst[1]["Help"], "");
+}
+
+struct NothingCase {
+  const char* item;
+  const char* call;  // the host call that answers with no object
+};
+
+// A resolution or a lookup that yields no object ends the request with E_POINTER, writes no
+// diagnostic, and leaves what was written before.
+TEST_F(UniversalTest, ALookupThatYieldsNothingEndsTheRequest) {
+  const NothingCase cases[] = {
+      {"physical_signaling_code", "IHartKernel.ResolveVariable(physical_signaling_codes/0)"},
+      {"device_flags", "IHartVarType.GetEnumValue(2)"},
+      {"write_protect", "IHartItem.get_AsVariable()"},
+      {"burst_mode_select", "IHartVariable.get_AsItem()"},
+      {"tertiary_variable_code", "IHartKernel.ResolveItemArray(transmitter_variables/8)"},
+      {"transmitter_variable_code", "IHartVarType.get_IndexedArray()"},
+  };
+  for (const NothingCase& c : cases) {
+    SCOPED_TRACE(c.item);
+    host().ClearLog();
+    host().InjectFault({0, c.call, S_OK});
+    EXPECT_EQ(host().Evaluate(c.item), E_POINTER);
+    EXPECT_EQ(host().Log().back(), std::string(c.call) + " -> 0x00000000 S_OK")
+        << "the request ends at the first use of nothing";
+    host().ClearFaults();
+    EXPECT_TRUE(host().ItemJson(c.item).contains("Help"));
+  }
+  EXPECT_TRUE(host().Errors().empty());
 }
 
 }  // namespace
