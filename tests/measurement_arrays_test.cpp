@@ -68,11 +68,11 @@ constexpr MemberTarget kMembers[] = {
 TEST_F(MeasurementArraysTest, CollectionsNameTheirRecordsVariablesAsFifteenMembers) {
   for (const CollectionRow& c : kCollections) {
     SCOPED_TRACE(c.name);
-    const json item = Evaluated(c.name);
+    json item = Evaluated(c.name);
     EXPECT_EQ(item["Label"], c.label);
     ASSERT_EQ(item["Members"].size(), 15u);
     for (std::size_t i = 0; i < 15; ++i) {
-      const json& m = item["Members"][i];
+      json& m = item["Members"][i];
       const MemberTarget& t = kMembers[i];
       EXPECT_EQ(m["Name"], t.member);
       const std::string variable = t.ofRecord ? std::string(c.prefix) + t.variable : t.variable;
@@ -98,7 +98,7 @@ TEST_F(MeasurementArraysTest, CollectionsNameTheirRecordsVariablesAsFifteenMembe
 TEST_F(MeasurementArraysTest, ACollectionRequestMakesItsFixedNumberOfCalls) {
   host().EnableLog(true);
   for (int request = 0; request < 2; ++request) {
-    const json item = Evaluated("not_used_measurement");
+    json item = Evaluated("not_used_measurement");
     EXPECT_EQ(item["Members"].size(), 15u) << "a new list at every request";
     std::size_t creations = 0;
     for (const std::string& line : host().Log()) creations += line.rfind("create ", 0) == 0;
@@ -109,7 +109,7 @@ TEST_F(MeasurementArraysTest, ACollectionRequestMakesItsFixedNumberOfCalls) {
 
 TEST_F(MeasurementArraysTest, TransmitterVariablesListTheCollectionsByCode) {
   for (int request = 0; request < 2; ++request) {
-    const json elements = Evaluated("transmitter_variables")["Elements"];
+    json elements = Evaluated("transmitter_variables")["Elements"];
     ASSERT_EQ(elements.size(), 7u) << "a new list at every request";
     for (std::size_t i = 0; i < 7; ++i) {
       EXPECT_EQ(elements[i]["Index"], kCollections[i].code);
@@ -161,9 +161,9 @@ TEST_F(MeasurementArraysTest, DynamicVariablesFollowTheCurrentMapping) {
   for (const Mapping& m : mappings) {
     SCOPED_TRACE(m.why);
     for (int i = 0; i < 4; ++i) host().SetValue(kCodes[i], m.codes[i]);
-    const json item = Evaluated("dynamic_variables");
+    json item = Evaluated("dynamic_variables");
     EXPECT_EQ(item["Label"], "Dynamic var");
-    const json& elements = item["Elements"];
+    json& elements = item["Elements"];
     ASSERT_EQ(elements.size(), 4u);
     for (int i = 0; i < 4; ++i) {
       std::int32_t code = 0;
@@ -181,7 +181,7 @@ TEST_F(MeasurementArraysTest, ACodeThatSelectsNoElementIsReportedAndTheRequestGo
   host().SetValue("secondary_variable_code", Variant::I2(7));
   host().SetValue("tertiary_variable_code", Variant::I2(0));
   host().SetValue("fourth_variable_code", Variant::I2(3));
-  const json elements = Evaluated("dynamic_variables")["Elements"];
+  json elements = Evaluated("dynamic_variables")["Elements"];
   ASSERT_EQ(elements.size(), 4u);
   EXPECT_EQ(elements[0]["Reference"], Ref("sensor1_measurement", 9));
   EXPECT_FALSE(elements[1].contains("Reference")) << "no reference is attached";
@@ -198,16 +198,16 @@ TEST_F(MeasurementArraysTest, EveryCodeThatSelectsNothingReportsItsOwnDiagnostic
   host().SetValue("secondary_variable_code", Variant::R8(2.5));
   host().SetValue("tertiary_variable_code", Variant::Str("2"));
   host().SetValue("fourth_variable_code", Variant::I4(250 + 65536));
-  const json elements = Evaluated("dynamic_variables")["Elements"];
+  json elements = Evaluated("dynamic_variables")["Elements"];
   ASSERT_EQ(elements.size(), 4u);
-  for (const json& e : elements) EXPECT_FALSE(e.contains("Reference")) << e["Index"];
+  for (json& e : elements) EXPECT_FALSE(e.contains("Reference")) << e["Index"];
   EXPECT_EQ(host().Errors(), std::vector<std::string>(std::begin(kNotFound), std::end(kNotFound)));
 }
 
 TEST_F(MeasurementArraysTest, ACodeVariableThatResolvesToNothingEndsTheRequest) {
   host().InjectFault({0, "IHartKernel.ResolveVariable(tertiary_variable_code/0)", S_OK});
   EXPECT_EQ(host().Evaluate("dynamic_variables"), E_POINTER);
-  const json item = host().ItemJson("dynamic_variables");
+  json item = host().ItemJson("dynamic_variables");
   ASSERT_EQ(item["Elements"].size(), 2u) << "the elements of the earlier rows stay";
   EXPECT_EQ(item["Elements"][1]["Reference"], Ref("sensor2_measurement", 9));
   EXPECT_TRUE(host().Errors().empty()) << "no diagnostic";

@@ -211,8 +211,8 @@ TEST_F(UniversalTest, EveryVariableHasItsKindFlagsHandlingAndEntries) {
   ASSERT_EQ(Variables().size(), 37u);
   for (const VariableRow& row : Variables()) {
     SCOPED_TRACE(row.name);
-    const json item = Evaluated(row.name);
-    const json& type = item["Type"];
+    json item = Evaluated(row.name);
+    json& type = item["Type"];
     EXPECT_EQ(type["TypeCode"], row.typeCode);
     EXPECT_EQ(type["Size"], row.size);
     EXPECT_EQ(item["Classes"], json(row.classes));
@@ -316,7 +316,7 @@ constexpr TextRow kTexts[] = {
 TEST_F(UniversalTest, TextsAreHandedOverByteForByte) {
   for (const TextRow& row : kTexts) {
     SCOPED_TRACE(std::string(row.item) + row.pointer);
-    const json item = Evaluated(row.item);
+    json item = Evaluated(row.item);
     const json::json_pointer at(row.pointer);
     ASSERT_TRUE(item.contains(at));
     EXPECT_EQ(item[at], row.text);
@@ -324,9 +324,9 @@ TEST_F(UniversalTest, TextsAreHandedOverByteForByte) {
 }
 
 // Entry values in the order added, and every entry's help where all helps are empty.
-std::vector<int> Values(const json& entries) {
+std::vector<int> Values(json entries) {
   std::vector<int> out;
-  for (const json& e : entries) out.push_back(e["Value"]);
+  for (json& e : entries) out.push_back(e["Value"]);
   return out;
 }
 
@@ -353,8 +353,8 @@ json Status(std::vector<int> classes, std::optional<std::array<int, 3>> output =
 }
 
 TEST_F(UniversalTest, DeviceStatusBitsCarryTheirStatusAndOutputClasses) {
-  const json bits = Evaluated("device_status")["Type"]["BitEnumValues"];
-  const json expected[] = {
+  json bits = Evaluated("device_status")["Type"]["BitEnumValues"];
+  json expected[] = {
       Status({}, {{0, 0, 1}}),
       Status({}, {{0, 0, 1}}),
       Status({}, {{2, 0, 1}}),
@@ -372,7 +372,8 @@ TEST_F(UniversalTest, DeviceStatusBitsCarryTheirStatusAndOutputClasses) {
     EXPECT_EQ(bits[i]["Actions"], nullptr);
     EXPECT_EQ(bits[i]["FunctionalClass"], nullptr);
   }
-  for (const json& bit : Evaluated("comm_status")["Type"]["BitEnumValues"])
+  json comm = Evaluated("comm_status");
+  for (json& bit : comm["Type"]["BitEnumValues"])
     EXPECT_EQ(bit["StatusClasses"], Status({0, 9})) << bit["Value"];
 }
 
@@ -382,11 +383,11 @@ TEST_F(UniversalTest, DeviceSpecificStatusBitsFollowTheStatusModel) {
   std::set<std::string> hardwareWithoutRecord;
   for (int byte = 0; byte < 5; ++byte) {
     const std::string name = "xmtr_specific_status_" + std::to_string(byte);
-    const json bits = Evaluated(name)["Type"]["BitEnumValues"];
+    json bits = Evaluated(name)["Type"]["BitEnumValues"];
     ASSERT_EQ(bits.size(), 8u) << name;
-    for (const json& bit : bits) {
+    for (json& bit : bits) {
       SCOPED_TRACE(name + " " + bit["Description"].get<std::string>());
-      const json& status = bit["StatusClasses"];
+      json& status = bit["StatusClasses"];
       ASSERT_TRUE(status.is_object()) << "every bit is a status entry";
       std::set<int> classes;
       std::vector<int> inOrder = status["Classes"];
@@ -403,7 +404,7 @@ TEST_F(UniversalTest, DeviceSpecificStatusBitsFollowTheStatusModel) {
       EXPECT_EQ(count({1, 5, 13, 14, 15}), 0);
       EXPECT_EQ(bit["Actions"], nullptr);
       EXPECT_EQ(bit["FunctionalClass"], nullptr);
-      const json& outputs = status["OutputClasses"];
+      json& outputs = status["OutputClasses"];
       ASSERT_LE(outputs.size(), 1u);
       if (classes.count(0)) {
         ++hardware;
@@ -411,7 +412,7 @@ TEST_F(UniversalTest, DeviceSpecificStatusBitsFollowTheStatusModel) {
       } else {
         EXPECT_TRUE(outputs.empty()) << "only hardware bits have an output class";
       }
-      for (const json& o : outputs) {
+      for (json& o : outputs) {
         ++records;
         EXPECT_EQ(o["Manual"], false);
         EXPECT_EQ(o["Bad"], true);
@@ -432,12 +433,12 @@ TEST_F(UniversalTest, DeviceSpecificStatusBitsFollowTheStatusModel) {
 }
 
 TEST_F(UniversalTest, IndexVariablesHoldTheArrayIndicesAsValidValues) {
-  const json expected = json::array({I2(2), I2(3), I2(1), I2(0), I2(4), I2(5), I2(250)});
+  json expected = json::array({I2(2), I2(3), I2(1), I2(0), I2(4), I2(5), I2(250)});
   for (const char* name : {"primary_variable_code", "fourth_variable_code",
                            "transmitter_variable_code", "transmitter_variable_code_4"}) {
     SCOPED_TRACE(name);
     for (int request = 0; request < 2; ++request) {
-      const json item = Evaluated(name);
+      json item = Evaluated(name);
       EXPECT_EQ(item["Type"]["ValidValues"], expected) << "request " << request;
       EXPECT_EQ(item["Type"]["IndexedArray"],
                 json({{"name", "transmitter_variables"}, {"kind", 8}}));
@@ -610,7 +611,7 @@ TEST_F(UniversalTest, AFailureInsideABitEntryLeavesWhatWasWritten) {
   EXPECT_EQ(host().Evaluate("device_status"), DISP_E_OVERFLOW);
   EXPECT_EQ(host().Log().back(),
             "IHartStatusClassSet.SetClass(13, true) -> 0x8002000A DISP_E_OVERFLOW");
-  const json item = host().ItemJson("device_status");
+  json item = host().ItemJson("device_status");
   EXPECT_EQ(item["Label"], "Device status|de|Gerätestatus");
   EXPECT_EQ(item["Classes"], json({7, 9, 10}));
   EXPECT_EQ(item["Handling"], json({{"Read", true}, {"Write", false}}));
@@ -646,7 +647,7 @@ TEST_F(UniversalTest, BorrowedTextsAreLookedUpForEveryEntryAtEveryRequest) {
       n += line == "IHartKernel.ResolveVariable(" + table + "/0)";
     return n;
   };
-  const json flags = Evaluated("device_flags");
+  json flags = Evaluated("device_flags");
   EXPECT_EQ(resolutions("flag_assignment"), 3u);
   const char* texts[] = {
       "Multisnsr dev|fr|App multicapteur|de|Mehrsensorengerät|kt|marutisennsa- debaisu",
@@ -655,7 +656,7 @@ TEST_F(UniversalTest, BorrowedTextsAreLookedUpForEveryEntryAtEveryRequest) {
       "Protocol bridge dev|fr|Conv protocole|de|Ger.z.Protokollums.|kt|purotokoru buriltuzi "
       "debaisu",
   };
-  const json& bits = flags["Type"]["BitEnumValues"];
+  json& bits = flags["Type"]["BitEnumValues"];
   ASSERT_EQ(bits.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(bits[i]["Value"], 1 << i);
@@ -668,12 +669,12 @@ TEST_F(UniversalTest, BorrowedTextsAreLookedUpForEveryEntryAtEveryRequest) {
 
   EXPECT_EQ(Evaluated("physical_signaling_code")["Type"]["EnumValues"][0]["Description"],
             "Bell 202 current|fr|Courant Bell 202|de|Bell 202 Strom|kt|.b.Bell 202 .e.dennryuu");
-  const json protect = Evaluated("write_protect")["Type"]["EnumValues"];
+  json protect = Evaluated("write_protect")["Type"]["EnumValues"];
   EXPECT_EQ(resolutions("write_protect_code"), 2u);
   ASSERT_EQ(protect.size(), 2u);
   EXPECT_EQ(protect[0]["Description"], "No|fr|Non|de|Nein|kt|.b.No.e.");
   EXPECT_EQ(protect[1]["Description"], "Yes|fr|Oui|de|Ja|kt|.b.Yes.e.");
-  const json burst = Evaluated("burst_mode_select")["Type"]["EnumValues"];
+  json burst = Evaluated("burst_mode_select")["Type"]["EnumValues"];
   EXPECT_EQ(resolutions("burst_mode_control_code"), 2u);
   ASSERT_EQ(burst.size(), 2u);
   EXPECT_EQ(burst[0]["Description"], "Off|fr|Arrêt|de|Aus|kt|.b.Off.e.");
