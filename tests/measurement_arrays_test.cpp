@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "failing_calls.h"
 #include "fixture.h"
 
 namespace {
@@ -215,19 +216,8 @@ TEST_F(MeasurementArraysTest, ACodeVariableThatResolvesToNothingEndsTheRequest) 
 
 TEST_F(MeasurementArraysTest, EveryFailingCallEndsAnArrayOrCollectionRequestWithItsCode) {
   host().SetValue("fourth_variable_code", Variant::I2(99));  // the diagnostic path too
-  for (const char* name : {"dynamic_variables", "transmitter_variables", "ambient_temperature"}) {
-    Evaluated(name);
-    const std::size_t calls = host().Log().size();
-    ASSERT_GT(calls, 0u);
-    for (std::size_t k = 1; k <= calls; ++k) {
-      SCOPED_TRACE(std::string(name) + ", failing call " + std::to_string(k));
-      const HRESULT code = platform::Code(0x80040000u + static_cast<unsigned>(k));
-      host().ClearLog();
-      host().InjectFault({static_cast<int>(k), "", code});
-      ASSERT_EQ(host().Evaluate(name), code);
-      ASSERT_EQ(host().Log().size(), k) << "no call after the failing one";
-    }
-  }
+  for (const char* name : {"dynamic_variables", "transmitter_variables", "ambient_temperature"})
+    testing_support::ExpectEveryCallEndsTheRequest(host(), name);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "failing_calls.h"
 #include "fixture.h"
 
 namespace {
@@ -624,19 +625,8 @@ TEST_F(UniversalTest, AFailureInsideABitEntryLeavesWhatWasWritten) {
 }
 
 TEST_F(UniversalTest, EveryFailingCallEndsTheRequestWithItsCode) {
-  for (const char* name : {"comm_status", "device_status", "transmitter_variable_code_3"}) {
-    Evaluated(name);
-    const std::size_t calls = host().Log().size();
-    ASSERT_GT(calls, 0u);
-    for (std::size_t k = 1; k <= calls; ++k) {
-      SCOPED_TRACE(std::string(name) + ", failing call " + std::to_string(k));
-      const HRESULT code = platform::Code(0x80040000u + static_cast<unsigned>(k));
-      host().ClearLog();
-      host().InjectFault({static_cast<int>(k), "", code});
-      ASSERT_EQ(host().Evaluate(name), code);
-      ASSERT_EQ(host().Log().size(), k) << "no call after the failing one";
-    }
-  }
+  for (const char* name : {"comm_status", "device_status", "transmitter_variable_code_3"})
+    testing_support::ExpectEveryCallEndsTheRequest(host(), name);
   EXPECT_TRUE(host().Errors().empty());
 }
 
