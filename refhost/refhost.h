@@ -78,10 +78,22 @@ struct Fault {
 // interface it was called through: IHartVariable.get_Reference() / IHartItem.get_Reference().
 // A call that fails (a planned fault or a real error) ends with " -> " and the result, e.g.
 //   IHartVariable.put_Label("x") -> 0x80004005 E_FAIL
-// Items that the kernel evaluates on demand run quietly: their calls are not logged.
+//
+// The kernel. Resolve* find the registered item by the reference's name and kind (S_OK and
+// nothing when there is none, or when it is of another class). GetArrayElement takes the
+// element whose Index equals the index variant by numeric value (EMPTY counts 0, BOOL true -1);
+// a string or object index, or no such element, gives S_OK and nothing; the answer is the
+// registered item the element's reference names. GetCollectionMember takes the member whose
+// Name equals the BSTR exactly. Evaluation on demand: the first time the kernel hands out an
+// item, or looks into the array or collection it is given, and that item has not been
+// evaluated yet, the host calls the component's evaluating member for it. Such nested
+// evaluations are quiet (not logged, not counted, never failed by a planned fault) and an item
+// is never evaluated again inside its own evaluation.
 class Host {
  public:
-  // Registers the host's record classes with the platform for as long as the host lives.
+  // Registers the host's record classes with the platform for as long as the host lives (while
+  // several hosts live, the newest one creates the records) and starts with DefaultValues().
+  // With an empty model, InitAll and Evaluate return E_POINTER.
   explicit Host(ComPtr<host::IDDDataModel> model);
   ~Host();
   Host(const Host&) = delete;
@@ -98,8 +110,9 @@ class Host {
   HRESULT InitAll();
   // The registered object of an item (the last one registered under that name), or empty.
   ComPtr<host::IHartItem> Find(const std::string& name) const;
-  // Calls the evaluating member of the item's kind on its registered object. E_INVALIDARG
-  // when no item of that name is registered.
+  // Calls the evaluating member of the item's kind on its registered object (its calls are
+  // logged) and marks the item evaluated; the member's result. E_INVALIDARG when no item of
+  // that name is registered.
   HRESULT Evaluate(const std::string& name);
   // Evaluates every registered item not evaluated yet (by Evaluate or on demand), in
   // catalogue order, going on after a failure; the first failure's code.

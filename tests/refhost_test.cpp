@@ -124,7 +124,7 @@ class FakeModel : public platform::Implements<FakeModel, host::IDDDataModel> {
 };
 
 // A host over the stand-in component, with the records of a few test items.
-class HostTest : public ::testing::Test {
+class RefHostTest : public ::testing::Test {
  protected:
   void TearDown() override {
     host_.reset();
@@ -153,7 +153,7 @@ class HostTest : public ::testing::Test {
 
 // ---- call log --------------------------------------------------------------------------
 
-TEST_F(HostTest, EachCallLogsOneLineWithItsArguments) {
+TEST_F(RefHostTest, EachCallLogsOneLineWithItsArguments) {
   auto v = Variable("sensor_1_type");
   auto type = TypeOf(v);
   auto entry = Create<host::IHartEnumValue>(clsid::HartEnumValue);
@@ -217,7 +217,7 @@ TEST_F(HostTest, EachCallLogsOneLineWithItsArguments) {
   }
 }
 
-TEST_F(HostTest, SharedMemberIsLoggedUnderTheInterfaceItWasCalledThrough) {
+TEST_F(RefHostTest, SharedMemberIsLoggedUnderTheInterfaceItWasCalledThrough) {
   auto v = Variable("tag");
   ComPtr<IHartItem> view;
   ASSERT_EQ(v->get_AsItem(view.put()), S_OK);
@@ -230,7 +230,7 @@ TEST_F(HostTest, SharedMemberIsLoggedUnderTheInterfaceItWasCalledThrough) {
                                                     "IHartItem.get_Reference()"}));
 }
 
-TEST_F(HostTest, LogOffRecordsNothingButStillCountsAndFails) {
+TEST_F(RefHostTest, LogOffRecordsNothingButStillCountsAndFails) {
   auto v = Variable("tag");
   host().EnableLog(false);
   host().ClearLog();
@@ -244,7 +244,7 @@ TEST_F(HostTest, LogOffRecordsNothingButStillCountsAndFails) {
 
 // ---- fault injection -------------------------------------------------------------------
 
-TEST_F(HostTest, NthCallFailsOnceAndDoesNothing) {
+TEST_F(RefHostTest, NthCallFailsOnceAndDoesNothing) {
   auto v = Variable("tag");
   host().ClearLog();
   host().InjectFault(Fault::Nth(2, E_OUTOFMEMORY));
@@ -260,7 +260,7 @@ TEST_F(HostTest, NthCallFailsOnceAndDoesNothing) {
   EXPECT_FALSE(item.contains("Help"));
 }
 
-TEST_F(HostTest, PatternFailsTheFirstMatchingCallOnly) {
+TEST_F(RefHostTest, PatternFailsTheFirstMatchingCallOnly) {
   auto v = Variable("tag");
   host().InjectFault(Fault::Matching("put_Help(\"b", E_FAIL));
   EXPECT_EQ(v->put_Help("a"), S_OK);
@@ -269,7 +269,7 @@ TEST_F(HostTest, PatternFailsTheFirstMatchingCallOnly) {
   EXPECT_EQ(host().ItemJson("tag")["Help"], "b2");
 }
 
-TEST_F(HostTest, CreationFailsByPatternAndByCount) {
+TEST_F(RefHostTest, CreationFailsByPatternAndByCount) {
   ComPtr<host::IHartEnumValue> entry;
   host().InjectFault(Fault::Matching("create HartEnumValue", E_OUTOFMEMORY));
   EXPECT_EQ(platform::CreateInstance(clsid::HartEnumValue, &entry), E_OUTOFMEMORY);
@@ -283,7 +283,7 @@ TEST_F(HostTest, CreationFailsByPatternAndByCount) {
   EXPECT_TRUE(entry);
 }
 
-TEST_F(HostTest, ClearFaultsDropsPlannedFaults) {
+TEST_F(RefHostTest, ClearFaultsDropsPlannedFaults) {
   auto v = Variable("tag");
   host().InjectFault(Fault::Nth(1));
   host().InjectFault(Fault::Matching("put_Help"));
@@ -294,7 +294,7 @@ TEST_F(HostTest, ClearFaultsDropsPlannedFaults) {
 
 // ---- host records ----------------------------------------------------------------------
 
-TEST_F(HostTest, VariableCarriesATypeUntilAnotherIsPut) {
+TEST_F(RefHostTest, VariableCarriesATypeUntilAnotherIsPut) {
   auto v = Variable("units_code");
   auto original = TypeOf(v);
   ASSERT_TRUE(original);
@@ -304,7 +304,7 @@ TEST_F(HostTest, VariableCarriesATypeUntilAnotherIsPut) {
   EXPECT_EQ(TypeOf(v), replacement);
 }
 
-TEST_F(HostTest, GetEnumValueFindsTheFirstEntryOfThatValue) {
+TEST_F(RefHostTest, GetEnumValueFindsTheFirstEntryOfThatValue) {
   auto type = TypeOf(Variable("units_code"));
   auto add = [&](std::int32_t value, const std::string& text) {
     auto entry = Create<host::IHartEnumValue>(clsid::HartEnumValue);
@@ -324,7 +324,7 @@ TEST_F(HostTest, GetEnumValueFindsTheFirstEntryOfThatValue) {
   EXPECT_FALSE(found);
 }
 
-TEST_F(HostTest, ListsPutInsertBeforeOneFirstAndAppendOtherwise) {
+TEST_F(RefHostTest, ListsPutInsertBeforeOneFirstAndAppendOtherwise) {
   auto v = Variable("sensor1_digital_units");
   auto list = Create<host::IHartReferenceList>(clsid::HartReferenceList);
   ASSERT_EQ(list->Add(Ref("b", 4).get(), 0, 0), S_OK);
@@ -338,7 +338,7 @@ TEST_F(HostTest, ListsPutInsertBeforeOneFirstAndAppendOtherwise) {
   EXPECT_EQ(names, json({"first", "a", "b", "c"}));
 }
 
-TEST_F(HostTest, PutrefReplacesTheListAndGetReturnsIt) {
+TEST_F(RefHostTest, PutrefReplacesTheListAndGetReturnsIt) {
   auto menu =
       Register<host::IHartMenu>(host(), clsid::HartMenu, "root_menu", host::ReferenceKind::Menu);
   ComPtr<host::IHartMenuItemList> got;
@@ -352,7 +352,7 @@ TEST_F(HostTest, PutrefReplacesTheListAndGetReturnsIt) {
   EXPECT_EQ(got, second);
 }
 
-TEST_F(HostTest, ValueIsTheHostsCurrentValueForTheVariablesName) {
+TEST_F(RefHostTest, ValueIsTheHostsCurrentValueForTheVariablesName) {
   auto v = Variable("sensor_1_type");
   auto other = Variable("not_a_known_value");
   Variant value;
@@ -365,7 +365,7 @@ TEST_F(HostTest, ValueIsTheHostsCurrentValueForTheVariablesName) {
   EXPECT_TRUE(value.IsEmpty());
 }
 
-TEST_F(HostTest, TypedViewsMatchTheItemsKindOnly) {
+TEST_F(RefHostTest, TypedViewsMatchTheItemsKindOnly) {
   auto v = Variable("tag");
   ComPtr<IHartItem> view;
   ASSERT_EQ(v->get_AsItem(view.put()), S_OK);
@@ -381,7 +381,7 @@ TEST_F(HostTest, TypedViewsMatchTheItemsKindOnly) {
   EXPECT_FALSE(asMethod || asArray || asCollection);
 }
 
-TEST_F(HostTest, ItemListFindsByNameAndKind) {
+TEST_F(RefHostTest, ItemListFindsByNameAndKind) {
   Variable("tag");
   auto method = Register<host::IHartMethod>(host(), clsid::HartMethod, "dac_trim",
                                             host::ReferenceKind::Method);
@@ -400,7 +400,7 @@ TEST_F(HostTest, ItemListFindsByNameAndKind) {
 
 // ---- kernel ----------------------------------------------------------------------------
 
-TEST_F(HostTest, ResolveFindsTheRegisteredItemByNameAndKind) {
+TEST_F(RefHostTest, ResolveFindsTheRegisteredItemByNameAndKind) {
   auto v = Variable("sensor_1_type");
   auto array = Register<host::IHartItemArray>(host(), clsid::HartItemArray, "sensor_variables",
                                               host::ReferenceKind::ItemArray);
@@ -422,7 +422,7 @@ TEST_F(HostTest, ResolveFindsTheRegisteredItemByNameAndKind) {
 }
 
 // An item array whose elements carry the indices 0, 1, 2 and 250, each naming a variable.
-class ArrayTest : public HostTest {
+class RefHostArrayTest : public RefHostTest {
  protected:
   void SetUp() override {
     array_ = Register<host::IHartItemArray>(host(), clsid::HartItemArray, "test_array",
@@ -440,7 +440,7 @@ class ArrayTest : public HostTest {
   }
   void TearDown() override {
     array_ = nullptr;
-    HostTest::TearDown();
+    RefHostTest::TearDown();
   }
   // The name of the item found for an index, "" when none.
   std::string Lookup(const Variant& index) {
@@ -456,7 +456,7 @@ class ArrayTest : public HostTest {
   ComPtr<host::IHartItemArray> array_;
 };
 
-TEST_F(ArrayTest, ElementIsFoundByNumericValueWhateverTheSubtype) {
+TEST_F(RefHostArrayTest, ElementIsFoundByNumericValueWhateverTheSubtype) {
   struct Case {
     Variant index;
     std::string found;
@@ -479,13 +479,13 @@ TEST_F(ArrayTest, ElementIsFoundByNumericValueWhateverTheSubtype) {
   for (const Case& c : cases) EXPECT_EQ(Lookup(c.index), c.found) << c.index.ToString();
 }
 
-TEST_F(ArrayTest, EmptyArrayArgumentFailsWithoutCrashing) {
+TEST_F(RefHostArrayTest, EmptyArrayArgumentFailsWithoutCrashing) {
   ComPtr<IHartItem> item;
   EXPECT_EQ(host().Kernel()->GetArrayElement(nullptr, Variant::I2(0), item.put()), E_POINTER);
   EXPECT_FALSE(item);
 }
 
-TEST_F(HostTest, CollectionMemberIsFoundByExactName) {
+TEST_F(RefHostTest, CollectionMemberIsFoundByExactName) {
   auto collection = Register<host::IHartCollection>(
       host(), clsid::HartCollection, "sensor1_measurement", host::ReferenceKind::Collection);
   auto value = Variable("sensor1_digital_value");
@@ -512,7 +512,7 @@ TEST_F(HostTest, CollectionMemberIsFoundByExactName) {
 // ---- evaluation on demand --------------------------------------------------------------
 
 // "a" resolves "b"; "b" writes its label and resolves "a" and itself again.
-class OnDemandTest : public HostTest {
+class RefHostOnDemandTest : public RefHostTest {
  protected:
   void SetUp() override {
     a_ = Variable("a");
@@ -530,12 +530,12 @@ class OnDemandTest : public HostTest {
   }
   void TearDown() override {
     a_ = b_ = nullptr;
-    HostTest::TearDown();
+    RefHostTest::TearDown();
   }
   ComPtr<IHartVariable> a_, b_;
 };
 
-TEST_F(OnDemandTest, ResolvedItemIsEvaluatedOnceAndQuietly) {
+TEST_F(RefHostOnDemandTest, ResolvedItemIsEvaluatedOnceAndQuietly) {
   ASSERT_EQ(host().Evaluate("a"), S_OK);
   EXPECT_EQ(fake_->evaluated, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(host().Log(), (std::vector<std::string>{
@@ -546,28 +546,28 @@ TEST_F(OnDemandTest, ResolvedItemIsEvaluatedOnceAndQuietly) {
   EXPECT_EQ(fake_->evaluated, (std::vector<std::string>{"a", "b", "a"}));
 }
 
-TEST_F(OnDemandTest, NestedEvaluationIsNotSubjectToFaults) {
+TEST_F(RefHostOnDemandTest, NestedEvaluationIsNotSubjectToFaults) {
   host().InjectFault(Fault::Matching(R"(put_Label("B"))", E_FAIL));
   ASSERT_EQ(host().Evaluate("a"), S_OK);
   EXPECT_EQ(host().ItemJson("b")["Label"], "B");
   EXPECT_EQ(b_->put_Label("B"), E_FAIL);  // the fault is still planned
 }
 
-TEST_F(OnDemandTest, EvaluateAllSkipsItemsAlreadyEvaluated) {
+TEST_F(RefHostOnDemandTest, EvaluateAllSkipsItemsAlreadyEvaluated) {
   Variable("c");
   ASSERT_EQ(host().Evaluate("a"), S_OK);
   ASSERT_EQ(host().EvaluateAll(), S_OK);
   EXPECT_EQ(fake_->evaluated, (std::vector<std::string>{"a", "b", "c"}));
 }
 
-TEST_F(HostTest, EvaluateUnknownNameIsAnError) {
+TEST_F(RefHostTest, EvaluateUnknownNameIsAnError) {
   EXPECT_EQ(host().Evaluate("nothing_of_that_name"), E_INVALIDARG);
   EXPECT_TRUE(host().ItemJson("nothing_of_that_name").is_null());
 }
 
 // ---- dump ------------------------------------------------------------------------------
 
-TEST_F(HostTest, VariantsKeepTheirSubtypeInTheDump) {
+TEST_F(RefHostTest, VariantsKeepTheirSubtypeInTheDump) {
   struct Case {
     Variant value;
     json expected;
@@ -587,7 +587,7 @@ TEST_F(HostTest, VariantsKeepTheirSubtypeInTheDump) {
   EXPECT_EQ(t["MaxValues"], json({{"0", {{"I4", 999999}}}}));
 }
 
-TEST_F(HostTest, UnwrittenPropertiesAreAbsentAndEmptyReferencesNull) {
+TEST_F(RefHostTest, UnwrittenPropertiesAreAbsentAndEmptyReferencesNull) {
   auto v = Variable("tag");
   EXPECT_EQ(host().ItemJson("tag"), json({{"kind", 0}}));
   v->putref_EditActions(nullptr);
@@ -609,7 +609,7 @@ TEST_F(HostTest, UnwrittenPropertiesAreAbsentAndEmptyReferencesNull) {
   EXPECT_EQ(item["Classes"], json({0, 11}));
 }
 
-TEST_F(HostTest, BitEntryStatusClassesDumpAsWritten) {
+TEST_F(RefHostTest, BitEntryStatusClassesDumpAsWritten) {
   auto type = TypeOf(Variable("logged_status_0"));
   auto bit = Create<host::IHartBitEnumValue>(clsid::HartBitEnumValue);
   auto status = Create<host::IHartStatusClassSet>(clsid::HartStatusClassSet);
@@ -634,6 +634,91 @@ TEST_F(HostTest, BitEntryStatusClassesDumpAsWritten) {
                     {{"Classes", {0, 12}},
                      {"OutputClasses", {{{"Kind", 1}, {"Manual", false}, {"Bad", true}}}}}}};
   EXPECT_EQ(host().ItemJson("logged_status_0")["Type"]["BitEnumValues"], json::array({expected}));
+}
+
+TEST_F(RefHostTest, CommandRecordsDumpInListOrder) {
+  auto cmd = Register<host::IHartCommand>(host(), clsid::HartCommand, "read_pv",
+                                          host::ReferenceKind::Command);
+  cmd->put_Number(1);
+  cmd->put_Operation(0);
+  auto transaction = Create<host::IHartTransaction>(clsid::HartTransaction);
+  auto request = Create<host::IHartDataItemList>(clsid::HartDataItemList);
+  auto reply = Create<host::IHartDataItemList>(clsid::HartDataItemList);
+  transaction->put_Number(0);
+  transaction->putref_Request(request.get());
+  transaction->putref_Reply(reply.get());
+  // Data items are added last first, each before the others.
+  for (const char* name : {"pv", "units"}) {
+    auto item = Create<host::IHartDataItem>(clsid::HartDataItem);
+    item->put_Kind(1);
+    item->putref_Reference(Ref(name, 0).get());
+    reply->Add(item.get(), 1, 0);
+  }
+  auto constant = Create<host::IHartDataItem>(clsid::HartDataItem);
+  constant->put_Kind(0);
+  constant->put_ConstantValue(Variant::I2(6));
+  reply->Add(constant.get(), 1, 0);
+  ComPtr<host::IHartTransactionList> transactions;
+  ASSERT_EQ(cmd->get_Transactions(transactions.put()), S_OK);
+  ASSERT_EQ(transactions->Add(transaction.get()), S_OK);
+  auto codes = Create<host::IHartResponseCodeList>(clsid::HartResponseCodeList);
+  auto code = Create<host::IHartResponseCode>(clsid::HartResponseCode);
+  code->put_Code(0);
+  code->put_Type(0);
+  code->put_Description("Success");
+  code->put_Help("");
+  codes->Add(code.get());
+  cmd->putref_ResponseCodes(codes.get());
+  const json units = {{"name", "units"}, {"kind", 0}}, pv = {{"name", "pv"}, {"kind", 0}};
+  json reply_items = json::array({{{"Kind", 0}, {"ConstantValue", {{"I2", 6}}}},
+                                  {{"Kind", 1}, {"Reference", units}},
+                                  {{"Kind", 1}, {"Reference", pv}}});
+  json expected = {
+      {"kind", 1},
+      {"Number", 1},
+      {"Operation", 0},
+      {"Transactions",
+       json::array({{{"Number", 0}, {"Request", json::array()}, {"Reply", reply_items}}})},
+      {"ResponseCodes",
+       json::array({{{"Code", 0}, {"Type", 0}, {"Description", "Success"}, {"Help", ""}}})}};
+  EXPECT_EQ(host().ItemJson("read_pv"), expected);
+}
+
+TEST_F(RefHostTest, RelationAndMenuRecordsDumpUnderTheHostPropertyNames) {
+  auto unit = Register<host::IHartUnitRelation>(host(), clsid::HartUnitRelation, "units_rel",
+                                                host::ReferenceKind::UnitRelation);
+  auto items = Create<host::IHartItemRefList>(clsid::HartItemRefList);
+  items->Add(Ref("sensor1_digital_value", 0).get());
+  unit->putref_UnitVariable(Ref("sensor1_digital_units", 0).get());
+  unit->putref_Items(items.get());
+  auto one = Register<host::IHartWriteAsOneRelation>(
+      host(), clsid::HartWriteAsOneRelation, "connect", host::ReferenceKind::WriteAsOneRelation);
+  auto members = Create<host::IHartRelationMemberList>(clsid::HartRelationMemberList);
+  auto member = Create<host::IHartRelationMember>(clsid::HartRelationMember);
+  member->putref_Reference(Ref("sensor_1_type", 0).get());
+  members->Add(member.get(), 0, 0);
+  one->putref_Items(members.get());
+  auto menu =
+      Register<host::IHartMenu>(host(), clsid::HartMenu, "root_menu", host::ReferenceKind::Menu);
+  auto menuItems = Create<host::IHartMenuItemList>(clsid::HartMenuItemList);
+  auto menuItem = Create<host::IHartMenuItem>(clsid::HartMenuItem);
+  menuItem->putref_Reference(Ref("tag", 0).get());
+  menuItem->SetOption(1, true);
+  menuItems->Add(menuItem.get());
+  menu->put_Label("Online");
+  menu->putref_Items(menuItems.get());
+  const json type = {{"name", "sensor_1_type"}, {"kind", 0}};
+  const json units = {{"name", "sensor1_digital_units"}, {"kind", 0}};
+  const json value = {{"name", "sensor1_digital_value"}, {"kind", 0}};
+  const json tag = {{"name", "tag"}, {"kind", 0}};
+  EXPECT_EQ(host().ItemJson("units_rel"),
+            json({{"kind", 6}, {"UnitVariable", units}, {"Items", json::array({value})}}));
+  EXPECT_EQ(host().ItemJson("connect"),
+            json({{"kind", 7}, {"Items", json::array({{{"Reference", type}}})}}));
+  EXPECT_EQ(host().ItemJson("root_menu"),
+            json({{"kind", 2},
+                  {"Label", "Online"},
+                  {"Items", json::array({{{"Reference", tag}, {"Options", {1}}}})}}));
 }
 
 TEST(ParseValue, ReadsTheSubtypeItNames) {
@@ -672,7 +757,7 @@ TEST(ParseValue, ReadsTheSubtypeItNames) {
 
 // ---- the real component on the reference host ------------------------------------------
 
-class ComponentHostTest : public ::testing::Test {
+class RefHostComponentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
@@ -691,7 +776,7 @@ class ComponentHostTest : public ::testing::Test {
   std::unique_ptr<Host> host_;
 };
 
-TEST_F(ComponentHostTest, RegistrationIsLoggedCallByCall) {
+TEST_F(RefHostComponentTest, RegistrationIsLoggedCallByCall) {
   ASSERT_EQ(host_->InitAll(), S_OK);
   const auto& log = host_->Log();
   const std::vector<std::string> first(log.begin(), log.begin() + 7);
@@ -706,7 +791,7 @@ TEST_F(ComponentHostTest, RegistrationIsLoggedCallByCall) {
   EXPECT_EQ(*(it - 1), R"(IHartItemRef.Init("read_pv", 1))");
 }
 
-TEST_F(ComponentHostTest, FailedRegistrationCallEndsInitAllWithItsCode) {
+TEST_F(RefHostComponentTest, FailedRegistrationCallEndsInitAllWithItsCode) {
   host_->InjectFault(Fault::Matching("create HartCommand", E_OUTOFMEMORY));
   EXPECT_EQ(host_->InitAll(), E_OUTOFMEMORY);
   EXPECT_EQ(host_->Log().back(), "create HartCommand -> 0x8007000E E_OUTOFMEMORY");
@@ -715,7 +800,7 @@ TEST_F(ComponentHostTest, FailedRegistrationCallEndsInitAllWithItsCode) {
   EXPECT_TRUE(doc["CommandList"].empty());
 }
 
-TEST_F(ComponentHostTest, DumpHoldsTheWholeCatalogueInOrder) {
+TEST_F(RefHostComponentTest, DumpHoldsTheWholeCatalogueInOrder) {
   ASSERT_EQ(host_->InitAll(), S_OK);
   ASSERT_EQ(host_->EvaluateAll(), S_OK);
   json doc = host_->Dump();
@@ -732,7 +817,7 @@ TEST_F(ComponentHostTest, DumpHoldsTheWholeCatalogueInOrder) {
   EXPECT_EQ(doc["values"]["sensor_1_type"], json({{"I2", 2}}));
 }
 
-TEST_F(ComponentHostTest, HostRevokesItsClassesWhenItGoes) {
+TEST_F(RefHostComponentTest, HostRevokesItsClassesWhenItGoes) {
   host_.reset();
   ComPtr<host::IHartEnumValue> entry;
   EXPECT_TRUE(FAILED(platform::CreateInstance(clsid::HartEnumValue, &entry)));
