@@ -9,6 +9,9 @@ inline constexpr platform::Guid CLSID_DDDataModel{
     0x7A1E3C20, 0x5B4D, 0x4E61, {0x9C, 0x72, 0x77, 0x20, 0x54, 0x04, 0x01, 0x01}};
 inline constexpr platform::Guid CLSID_KernelInformation{
     0x7A1E3C21, 0x5B4D, 0x4E61, {0x9C, 0x72, 0x77, 0x20, 0x54, 0x04, 0x01, 0x02}};
+// The component's type library (version 1.0).
+inline constexpr platform::Guid LIBID_Component{
+    0x7A1E3C10, 0x5B4D, 0x4E61, {0x9C, 0x72, 0x77, 0x20, 0x54, 0x04, 0x01, 0x00}};
 
 // The default interface of DDDataModel: a dual interface without members of its own.
 struct _DDDataModel : platform::IDispatch {
@@ -22,5 +25,9 @@ struct _DDDataModel : platform::IDispatch {
 
 // Live objects and server locks of this module.
 platform::ModuleCounter& Module();
+
+// An address inside this module's image, naming the module to the platform (its resources,
+// its file and folder).
+const void* ThisModule();
 
 }  // namespace frame

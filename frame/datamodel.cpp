@@ -4,6 +4,7 @@
 #include "frame/member_frame.h"
 #include "frame/registries.h"
 #include "frame/validity.h"
+#include "platform/late_binding.h"
 
 namespace frame {
 namespace {
@@ -47,10 +48,10 @@ HRESULT DDDataModel::GetCompilerAttrs(platform::IKeyedCollection** out) {
   return platform::CreateKeyedCollection(out);
 }
 
-#define CATALOGUE_MEMBER(Member, Registry)                                                       \
-  HRESULT DDDataModel::Member(IHartComponentModel* ComponentModel,                               \
+#define CATALOGUE_MEMBER(Member, Registry)                                                         \
+  HRESULT DDDataModel::Member(IHartComponentModel* ComponentModel,                                 \
                               IHartReferenceList* CommandList, IHartReferenceList* RelationList) { \
-    return Catalogue(this, &Registry, ComponentModel, CommandList, RelationList);                \
+    return Catalogue(this, &Registry, ComponentModel, CommandList, RelationList);                  \
   }
 CATALOGUE_MEMBER(InitVariables, RegisterVariables)
 CATALOGUE_MEMBER(InitCommands, RegisterCommands)
@@ -62,10 +63,10 @@ CATALOGUE_MEMBER(InitRelations, RegisterRelations)
 CATALOGUE_MEMBER(InitArrays, RegisterArrays)
 #undef CATALOGUE_MEMBER
 
-#define EVALUATING_MEMBER(Member, Type, Dispatcher)                                             \
-  HRESULT DDDataModel::Member(IHartKernel* Kernel, IHartComponentModel* ComponentModel,         \
-                              const std::string& Name, Type** Obj, Type** out) {                \
-    return Evaluate<Type>(this, &Dispatcher, Kernel, ComponentModel, Name, Obj, out);           \
+#define EVALUATING_MEMBER(Member, Type, Dispatcher)                                     \
+  HRESULT DDDataModel::Member(IHartKernel* Kernel, IHartComponentModel* ComponentModel, \
+                              const std::string& Name, Type** Obj, Type** out) {        \
+    return Evaluate<Type>(this, &Dispatcher, Kernel, ComponentModel, Name, Obj, out);   \
   }
 EVALUATING_MEMBER(ComputeArrayAttrs, IHartItemArray, DispatchArrayAttrs)
 EVALUATING_MEMBER(ComputeCmdAttrs, IHartCommand, DispatchCmdAttrs)
@@ -125,22 +126,56 @@ HRESULT DDDataModel::ComputeVarValidity(IHartKernel* Kernel, IHartComponentModel
   return hr;
 }
 
-// Late binding comes with the type library.
+namespace {
+
+constexpr platform::MemberBinding kMembers[] = {
+    platform::Bind<&IDDDataModel::GetCompilerAttrs>(),
+    platform::Bind<&IDDDataModel::InitVariables>(),
+    platform::Bind<&IDDDataModel::InitCommands>(),
+    platform::Bind<&IDDDataModel::InitCollections>(),
+    platform::Bind<&IDDDataModel::InitMenus>(),
+    platform::Bind<&IDDDataModel::InitEditDisplays>(),
+    platform::Bind<&IDDDataModel::InitMethods>(),
+    platform::Bind<&IDDDataModel::InitRelations>(),
+    platform::Bind<&IDDDataModel::InitArrays>(),
+    platform::Bind<&IDDDataModel::ComputeArrayAttrs>(),
+    platform::Bind<&IDDDataModel::ComputeCmdAttrs>(),
+    platform::Bind<&IDDDataModel::ComputeCollectionAttrs>(),
+    platform::Bind<&IDDDataModel::ComputeEditDisplayAttrs>(),
+    platform::Bind<&IDDDataModel::ComputeMenuAttrs>(),
+    platform::Bind<&IDDDataModel::ComputeMethodAttrs>(),
+    platform::Bind<&IDDDataModel::ComputeRefreshSpecifier>(),
+    platform::Bind<&IDDDataModel::ComputeUnitSpecifier>(),
+    platform::Bind<&IDDDataModel::ComputeVarAttrs>(),
+    platform::Bind<&IDDDataModel::ComputeWriteAsOneSpecifier>(),
+    platform::Bind<&IDDDataModel::ExecuteMethodBody>(),
+    platform::Bind<&IDDDataModel::ComputeMethodValidity>(),
+    platform::Bind<&IDDDataModel::ComputeVarType>(),
+    platform::Bind<&IDDDataModel::ComputeVarValidity>(),
+};
+
+const platform::LateBinding& Binding() {
+  static const platform::LateBinding binding(ThisModule(), IDDDataModel::iid, kMembers);
+  return binding;
+}
+
+}  // namespace
+
+// Late binding: both dispatch interfaces of the class serve the members of IDDDataModel, as
+// the type library describes them.
 HRESULT DDDataModel::GetTypeInfoCount(std::uint32_t* count) {
-  if (!count) return E_POINTER;
-  *count = 0;
-  return S_OK;
+  return Binding().GetTypeInfoCount(count);
 }
-HRESULT DDDataModel::GetTypeInfo(std::uint32_t, std::uint32_t, platform::ITypeInfo**) {
-  return E_NOTIMPL;
+HRESULT DDDataModel::GetTypeInfo(std::uint32_t index, std::uint32_t, platform::ITypeInfo** out) {
+  return Binding().GetTypeInfo(index, out);
 }
-HRESULT DDDataModel::GetIDsOfNames(const std::string*, std::uint32_t, std::uint32_t,
-                                   std::int32_t*) {
-  return E_NOTIMPL;
+HRESULT DDDataModel::GetIDsOfNames(const std::string* names, std::uint32_t count, std::uint32_t,
+                                   std::int32_t* dispids) {
+  return Binding().GetIDsOfNames(names, count, dispids);
 }
-HRESULT DDDataModel::Invoke(std::int32_t, std::uint32_t, std::uint16_t, std::vector<Variant>&,
-                            Variant*) {
-  return E_NOTIMPL;
+HRESULT DDDataModel::Invoke(std::int32_t dispid, std::uint32_t, std::uint16_t flags,
+                            std::vector<Variant>& args, Variant* result) {
+  return Binding().Invoke(static_cast<IDDDataModel*>(this), dispid, flags, args, result);
 }
 
 }  // namespace frame

@@ -25,8 +25,7 @@ class DDDataModel : public platform::Implements<DDDataModel, _DDDataModel, IDDDa
   HRESULT InitCommands(IHartComponentModel*, IHartReferenceList*, IHartReferenceList*) override;
   HRESULT InitCollections(IHartComponentModel*, IHartReferenceList*, IHartReferenceList*) override;
   HRESULT InitMenus(IHartComponentModel*, IHartReferenceList*, IHartReferenceList*) override;
-  HRESULT InitEditDisplays(IHartComponentModel*, IHartReferenceList*,
-                           IHartReferenceList*) override;
+  HRESULT InitEditDisplays(IHartComponentModel*, IHartReferenceList*, IHartReferenceList*) override;
   HRESULT InitMethods(IHartComponentModel*, IHartReferenceList*, IHartReferenceList*) override;
   HRESULT InitRelations(IHartComponentModel*, IHartReferenceList*, IHartReferenceList*) override;
   HRESULT InitArrays(IHartComponentModel*, IHartReferenceList*, IHartReferenceList*) override;

@@ -12,6 +12,11 @@ platform::ModuleCounter& Module() {
   return counter;
 }
 
+const void* ThisModule() {
+  static const char anchor = 0;
+  return &anchor;
+}
+
 }  // namespace frame
 
 COMPONENT_EXPORT HRESULT DllGetClassObject(const platform::Guid& clsid, const platform::Guid& iid,

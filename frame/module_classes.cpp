@@ -2,6 +2,7 @@
 
 #include "frame/component.h"
 #include "frame/datamodel.h"
+#include "frame/kernel_information.h"
 
 namespace frame {
 namespace {
@@ -12,11 +13,14 @@ platform::ComPtr<platform::IClassFactory> FactoryOf(platform::ModuleCounter& mod
 }
 
 constexpr ClassEntry kClasses[] = {
+    {CLSID_KernelInformation, &FactoryOf<KernelInformation>, "KernelInformation"},
     {CLSID_DDDataModel, &FactoryOf<DDDataModel>, "DDDataModel"},
 };
 
 }  // namespace
 
-std::span<const ClassEntry> ModuleClasses() { return kClasses; }
+std::span<const ClassEntry> ModuleClasses() {
+  return kClasses;
+}
 
 }  // namespace frame

@@ -1,7 +1,34 @@
-// Self-registration of the module's classes.
-#include "platform/hresult.h"
+// Self-registration of the module's classes in the platform's registration store.
+#include <string>
+#include <vector>
+
+#include "frame/component.h"
+#include "frame/member_frame.h"
+#include "frame/module_classes.h"
+#include "platform/registration_store.h"
+#include "platform/resources.h"
+#include "resources/identity.h"
 
 #define COMPONENT_EXPORT extern "C" __attribute__((visibility("default")))
 
-COMPONENT_EXPORT HRESULT DllRegisterServer() { return E_NOTIMPL; }
-COMPONENT_EXPORT HRESULT DllUnregisterServer() { return E_NOTIMPL; }
+// Each class: its id, readable name, this module's file, threading model "Apartment" and the
+// type library (version 1.0) that describes it.
+COMPONENT_EXPORT HRESULT DllRegisterServer() {
+  return frame::Guarded([] {
+    std::string module;
+    frame::Check(platform::ModuleFileName(frame::ThisModule(), &module));
+    std::vector<platform::ClassRegistration> entries;
+    for (const frame::ClassEntry& entry : frame::ModuleClasses())
+      entries.push_back({entry.clsid, std::string(resources::kInternalName) + "." + entry.name,
+                         module, "Apartment", frame::LIBID_Component, "1.0"});
+    frame::Check(platform::RegisterClasses(entries));
+  });
+}
+
+COMPONENT_EXPORT HRESULT DllUnregisterServer() {
+  return frame::Guarded([] {
+    std::vector<platform::Guid> clsids;
+    for (const frame::ClassEntry& entry : frame::ModuleClasses()) clsids.push_back(entry.clsid);
+    frame::Check(platform::UnregisterClasses(clsids));
+  });
+}

@@ -13,7 +13,8 @@ using namespace host;
 // `alsoInto` where given, then the object's generic view in the component model's item list.
 template <class Item>
 void RegisterItem(const ComPtr<IHartComponentModel>& model, const platform::Guid& itemClass,
-                  const char* name, ReferenceKind kind, const ComPtr<IHartReferenceList>& alsoInto) {
+                  const char* name, ReferenceKind kind,
+                  const ComPtr<IHartReferenceList>& alsoInto) {
   ComPtr<Item> item = Create<Item>(itemClass);
   ComPtr<IHartItemRef> ref = Create<IHartItemRef>(clsid::HartItemRef);
   Call(ref, &IHartItemRef::Init, std::string(name), Int(kind));

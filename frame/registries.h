@@ -6,9 +6,10 @@ namespace frame {
 
 using platform::ComPtr;
 
-#define FRAME_REGISTRY(Name)                                                         \
-  void Name(ComPtr<host::IHartComponentModel> ComponentModel,                        \
-            ComPtr<host::IHartReferenceList> CommandList, ComPtr<host::IHartReferenceList> RelationList);
+#define FRAME_REGISTRY(Name)                                  \
+  void Name(ComPtr<host::IHartComponentModel> ComponentModel, \
+            ComPtr<host::IHartReferenceList> CommandList,     \
+            ComPtr<host::IHartReferenceList> RelationList);
 FRAME_REGISTRY(RegisterVariables)
 FRAME_REGISTRY(RegisterCommands)
 FRAME_REGISTRY(RegisterCollections)

@@ -26,15 +26,15 @@ using ItemObj = ComPtr<host::IHartItem>;
 #define VARIABLE(n) VarObj VarAttrs_##n(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj);
 #define COMMAND(n) CmdObj CmdAttrs_##n(KernelArg Kernel, ModelArg ComponentModel, CmdObj& Obj);
 #define MENU(n) MenuObj MenuAttrs_##n(KernelArg Kernel, ModelArg ComponentModel, MenuObj& Obj);
-#define METHOD(n)                                                                            \
-  MethodObj MethodAttrs_##n(KernelArg Kernel, ModelArg ComponentModel, MethodObj& Obj);      \
+#define METHOD(n)                                                                         \
+  MethodObj MethodAttrs_##n(KernelArg Kernel, ModelArg ComponentModel, MethodObj& Obj);   \
   void MethodBody_##n(KernelArg Kernel, ModelArg ComponentModel, const std::string& Name, \
                       ItemObj& Obj, const bool& InAbort);
 #define UNIT_RELATION(n) \
   UnitObj UnitSpecifier_##n(KernelArg Kernel, ModelArg ComponentModel, UnitObj& Obj);
 #define REFRESH_RELATION(n) \
   RefreshObj RefreshSpecifier_##n(KernelArg Kernel, ModelArg ComponentModel, RefreshObj& Obj);
-#define WRITE_AS_ONE_RELATION(n)                                                 \
+#define WRITE_AS_ONE_RELATION(n)                                                   \
   WriteAsOneObj WriteAsOneSpecifier_##n(KernelArg Kernel, ModelArg ComponentModel, \
                                         WriteAsOneObj& Obj);
 #define ITEM_ARRAY(n) \

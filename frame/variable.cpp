@@ -40,9 +40,15 @@ std::string BorrowedText(const KernelArg& Kernel, std::string_view codeTable, st
   return text;
 }
 
-void Var::Label(std::string_view text) { Call(obj_, &IHartVariable::put_Label, std::string(text)); }
-void Var::Help(std::string_view text) { Call(obj_, &IHartVariable::put_Help, std::string(text)); }
-void Var::Validity(bool valid) { Call(obj_, &IHartVariable::put_Validity, valid); }
+void Var::Label(std::string_view text) {
+  Call(obj_, &IHartVariable::put_Label, std::string(text));
+}
+void Var::Help(std::string_view text) {
+  Call(obj_, &IHartVariable::put_Help, std::string(text));
+}
+void Var::Validity(bool valid) {
+  Call(obj_, &IHartVariable::put_Validity, valid);
+}
 void Var::ConstantUnit(std::string_view unit) {
   Call(obj_, &IHartVariable::put_ConstantUnit, std::string(unit));
 }
@@ -62,15 +68,21 @@ void Var::Handling(bool read, bool write) {
   if (write) Call(obj_, &IHartVariable::SetHandling, Int(HandlingFlag::HandlingWrite), true);
 }
 
-ComPtr<IHartVarType> Var::Type() const { return Get(obj_, &IHartVariable::get_Type); }
+ComPtr<IHartVarType> Var::Type() const {
+  return Get(obj_, &IHartVariable::get_Type);
+}
 
 void Var::NewType() {
   ComPtr<IHartVarType> type = Create<IHartVarType>(clsid::HartVarType);
   Call(obj_, &IHartVariable::putref_Type, type.get());
 }
 
-void Var::TypeCode(VarKind kind) { Call(Type(), &IHartVarType::put_TypeCode, Int(kind)); }
-void Var::Size(std::int16_t size) { Call(Type(), &IHartVarType::put_Size, size); }
+void Var::TypeCode(VarKind kind) {
+  Call(Type(), &IHartVarType::put_TypeCode, Int(kind));
+}
+void Var::Size(std::int16_t size) {
+  Call(Type(), &IHartVarType::put_Size, size);
+}
 
 void Var::NumericDefaults() {
   Call(Type(), &IHartVarType::put_ScalingFactor, Variant::I2(1));
@@ -85,10 +97,18 @@ void Var::DisplayFormat(std::string_view format) {
 void Var::EditFormat(std::string_view format) {
   Call(Type(), &IHartVarType::put_EditFormat, std::string(format));
 }
-void Var::Min(const Variant& value) { Call(Type(), &IHartVarType::SetMinValue, 0, value); }
-void Var::Max(const Variant& value) { Call(Type(), &IHartVarType::SetMaxValue, 0, value); }
-void Var::MaxEnumValue(std::int32_t value) { Call(Type(), &IHartVarType::put_MaxEnumValue, value); }
-void Var::MaxBitValue(std::int32_t value) { Call(Type(), &IHartVarType::put_MaxBitValue, value); }
+void Var::Min(const Variant& value) {
+  Call(Type(), &IHartVarType::SetMinValue, 0, value);
+}
+void Var::Max(const Variant& value) {
+  Call(Type(), &IHartVarType::SetMaxValue, 0, value);
+}
+void Var::MaxEnumValue(std::int32_t value) {
+  Call(Type(), &IHartVarType::put_MaxEnumValue, value);
+}
+void Var::MaxBitValue(std::int32_t value) {
+  Call(Type(), &IHartVarType::put_MaxBitValue, value);
+}
 
 void Var::Entry(std::int32_t value, std::string_view description, std::string_view help) {
   ComPtr<IHartEnumValue> entry = Create<IHartEnumValue>(clsid::HartEnumValue);

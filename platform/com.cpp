@@ -92,8 +92,7 @@ class KeyedCollection : public Implements<KeyedCollection, IKeyedCollection> {
     return S_OK;
   }
   HRESULT GetTypeInfo(std::uint32_t, std::uint32_t, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(const std::string*, std::uint32_t, std::uint32_t,
-                        std::int32_t*) override {
+  HRESULT GetIDsOfNames(const std::string*, std::uint32_t, std::uint32_t, std::int32_t*) override {
     return E_NOTIMPL;
   }
   HRESULT Invoke(std::int32_t, std::uint32_t, std::uint16_t, std::vector<Variant>&,

@@ -1,8 +1,9 @@
+#include "platform/hresult.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/guid.h"
-#include "platform/hresult.h"
 
 namespace platform {
 namespace {
@@ -42,6 +43,14 @@ constexpr Named kNames[] = {
     {DISP_E_BADPARAMCOUNT, "DISP_E_BADPARAMCOUNT"},
     {TYPE_E_ELEMENTNOTFOUND, "TYPE_E_ELEMENTNOTFOUND"},
     {TYPE_E_LIBNOTREGISTERED, "TYPE_E_LIBNOTREGISTERED"},
+    {TYPE_E_INVDATAREAD, "TYPE_E_INVDATAREAD"},
+    {TYPE_E_UNSUPFORMAT, "TYPE_E_UNSUPFORMAT"},
+    {CO_E_DLLNOTFOUND, "CO_E_DLLNOTFOUND"},
+    {CO_E_ERRORINDLL, "CO_E_ERRORINDLL"},
+    {E_RESOURCE_DATA_NOT_FOUND, "E_RESOURCE_DATA_NOT_FOUND"},
+    {E_RESOURCE_TYPE_NOT_FOUND, "E_RESOURCE_TYPE_NOT_FOUND"},
+    {E_RESOURCE_NAME_NOT_FOUND, "E_RESOURCE_NAME_NOT_FOUND"},
+    {E_RESOURCE_LANG_NOT_FOUND, "E_RESOURCE_LANG_NOT_FOUND"},
 };
 }  // namespace
 
@@ -73,8 +82,7 @@ std::string Guid::ToString() const {
 }
 
 bool Guid::Parse(std::string_view text, Guid* out) {
-  if (text.size() == 38 && text.front() == '{' && text.back() == '}')
-    text = text.substr(1, 36);
+  if (text.size() == 38 && text.front() == '{' && text.back() == '}') text = text.substr(1, 36);
   if (text.size() != 36) return false;
   auto hex = [&](std::size_t pos, std::size_t len, std::uint64_t* v) {
     *v = 0;

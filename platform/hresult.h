@@ -6,7 +6,9 @@
 using HRESULT = std::int32_t;
 
 namespace platform {
-constexpr HRESULT Code(std::uint32_t bits) { return static_cast<HRESULT>(bits); }
+constexpr HRESULT Code(std::uint32_t bits) {
+  return static_cast<HRESULT>(bits);
+}
 }  // namespace platform
 
 inline constexpr HRESULT S_OK = 0;
@@ -40,9 +42,21 @@ inline constexpr HRESULT DISP_E_BADINDEX = platform::Code(0x8002000Bu);
 inline constexpr HRESULT DISP_E_BADPARAMCOUNT = platform::Code(0x8002000Eu);
 inline constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = platform::Code(0x8002802Bu);
 inline constexpr HRESULT TYPE_E_LIBNOTREGISTERED = platform::Code(0x8002801Du);
+inline constexpr HRESULT TYPE_E_INVDATAREAD = platform::Code(0x80028018u);
+inline constexpr HRESULT TYPE_E_UNSUPFORMAT = platform::Code(0x80028019u);
+inline constexpr HRESULT CO_E_DLLNOTFOUND = platform::Code(0x800401F8u);
+inline constexpr HRESULT CO_E_ERRORINDLL = platform::Code(0x800401F9u);
+inline constexpr HRESULT E_RESOURCE_DATA_NOT_FOUND = platform::Code(0x80070714u);
+inline constexpr HRESULT E_RESOURCE_TYPE_NOT_FOUND = platform::Code(0x80070715u);
+inline constexpr HRESULT E_RESOURCE_NAME_NOT_FOUND = platform::Code(0x80070716u);
+inline constexpr HRESULT E_RESOURCE_LANG_NOT_FOUND = platform::Code(0x80070717u);
 
-inline constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+inline constexpr bool SUCCEEDED(HRESULT hr) {
+  return hr >= 0;
+}
+inline constexpr bool FAILED(HRESULT hr) {
+  return hr < 0;
+}
 
 namespace platform {
 // "0x80004003 E_POINTER" for the codes this layer knows, the hex value otherwise.

@@ -8,30 +8,56 @@ namespace platform {
 
 VarType Variant::type() const {
   switch (v_.index()) {
-    case 1: return VarType::I2;
-    case 2: return VarType::I4;
-    case 3: return VarType::UI1;
-    case 4: return VarType::R4;
-    case 5: return VarType::R8;
-    case 6: return VarType::Bool;
-    case 7: return VarType::BStr;
-    case 8: return VarType::Unknown;
-    default: return VarType::Empty;
+    case 1:
+      return VarType::I2;
+    case 2:
+      return VarType::I4;
+    case 3:
+      return VarType::UI1;
+    case 4:
+      return VarType::R4;
+    case 5:
+      return VarType::R8;
+    case 6:
+      return VarType::Bool;
+    case 7:
+      return VarType::BStr;
+    case 8:
+      return VarType::Unknown;
+    default:
+      return VarType::Empty;
   }
 }
 
-bool Variant::IsNumeric() const { return v_.index() <= 6; }
+bool Variant::IsNumeric() const {
+  return v_.index() <= 6;
+}
 
 HRESULT Variant::ToDouble(double* out) const {
   switch (v_.index()) {
-    case 0: *out = 0; return S_OK;
-    case 1: *out = AsI2(); return S_OK;
-    case 2: *out = AsI4(); return S_OK;
-    case 3: *out = AsUI1(); return S_OK;
-    case 4: *out = AsR4(); return S_OK;
-    case 5: *out = AsR8(); return S_OK;
-    case 6: *out = AsBool() ? -1 : 0; return S_OK;
-    default: return DISP_E_TYPEMISMATCH;
+    case 0:
+      *out = 0;
+      return S_OK;
+    case 1:
+      *out = AsI2();
+      return S_OK;
+    case 2:
+      *out = AsI4();
+      return S_OK;
+    case 3:
+      *out = AsUI1();
+      return S_OK;
+    case 4:
+      *out = AsR4();
+      return S_OK;
+    case 5:
+      *out = AsR8();
+      return S_OK;
+    case 6:
+      *out = AsBool() ? -1 : 0;
+      return S_OK;
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
 }
 
@@ -59,15 +85,32 @@ std::string Variant::ToString() const {
   std::ostringstream s;
   s.precision(9);
   switch (v_.index()) {
-    case 0: return "EMPTY";
-    case 1: s << "I2:" << AsI2(); break;
-    case 2: s << "I4:" << AsI4(); break;
-    case 3: s << "UI1:" << int(AsUI1()); break;
-    case 4: s << "R4:" << AsR4(); break;
-    case 5: s << "R8:" << AsR8(); break;
-    case 6: s << "BOOL:" << (AsBool() ? "true" : "false"); break;
-    case 7: s << "BSTR:\"" << AsStr() << '"'; break;
-    default: s << (AsObject() ? "OBJECT" : "OBJECT:Nothing"); break;
+    case 0:
+      return "EMPTY";
+    case 1:
+      s << "I2:" << AsI2();
+      break;
+    case 2:
+      s << "I4:" << AsI4();
+      break;
+    case 3:
+      s << "UI1:" << int(AsUI1());
+      break;
+    case 4:
+      s << "R4:" << AsR4();
+      break;
+    case 5:
+      s << "R8:" << AsR8();
+      break;
+    case 6:
+      s << "BOOL:" << (AsBool() ? "true" : "false");
+      break;
+    case 7:
+      s << "BSTR:\"" << AsStr() << '"';
+      break;
+    default:
+      s << (AsObject() ? "OBJECT" : "OBJECT:Nothing");
+      break;
   }
   return s.str();
 }

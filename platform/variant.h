@@ -30,7 +30,9 @@ class Variant {
   static Variant R4(float v) { return Variant(Storage(std::in_place_index<4>, v)); }
   static Variant R8(double v) { return Variant(Storage(std::in_place_index<5>, v)); }
   static Variant Bool(bool v) { return Variant(Storage(std::in_place_index<6>, v)); }
-  static Variant Str(std::string v) { return Variant(Storage(std::in_place_index<7>, std::move(v))); }
+  static Variant Str(std::string v) {
+    return Variant(Storage(std::in_place_index<7>, std::move(v)));
+  }
   static Variant Object(ComPtr<IUnknown> v) {
     return Variant(Storage(std::in_place_index<8>, std::move(v)));
   }

@@ -161,4 +161,95 @@ TEST(DdhostRender, ItemReadsAsOnePropertyPerLine) {
   EXPECT_EQ(empty.str(), "read_pv (command, kind 1)\n  (no attributes written)\n");
 }
 
+// ---- identity, icons, late binding and registration ---------------------------------------
+
+TEST(Ddhost, IdentityAppearsInTheDefaultOutputAndTheDump) {
+  Result r = Ddhost("");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Manufacturer:   KORVANTH\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Version:        \" 1.4.138.1\"\n"), std::string::npos) << r.out;
+
+  r = Ddhost("dump");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json identity = json::parse(r.out)["identity"];
+  EXPECT_EQ(identity["ManufacturerName"], "KORVANTH");
+  EXPECT_EQ(identity["DeviceName"], "7720T V04.01");
+  EXPECT_EQ(identity["DeviceDescription"], "Temperature()");
+  EXPECT_EQ(identity["ExternalHelpFile"], "");
+  EXPECT_EQ(identity["ServerName"], "ZUZEVER26190401.dll");
+  EXPECT_EQ(identity["ServerPath"], DD_BIN_DIR);
+  EXPECT_EQ(identity["GetLocalVersion"], " 1.4.138.1");
+  ASSERT_EQ(identity["StdMenuEntry"].size(), 13u);
+  EXPECT_EQ(identity["StdMenuEntry"]["0"], "");
+  EXPECT_EQ(identity["StdMenuEntry"]["3"], "root_menu");
+  EXPECT_EQ(identity["StdMenuEntry"]["12"], "");
+  EXPECT_EQ(identity["ExtMenuEntry"], json({{"0", ""}}));
+}
+
+TEST(Ddhost, InvokeCallsMembersByName) {
+  Result r = Ddhost("invoke KernelInformation StdMenuEntry 3");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "root_menu\n");
+  r = Ddhost("invoke DDDataModel GetCompilerAttrs");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "OBJECT\n");
+
+  const std::pair<std::string, std::string> failures[] = {
+      {"invoke KernelInformation NoSuchMember", "DISP_E_UNKNOWNNAME"},
+      {"invoke KernelInformation StdMenuEntry", "DISP_E_BADPARAMCOUNT"},
+      {"invoke KernelInformation StdMenuEntry '\"3\"'", "DISP_E_TYPEMISMATCH"},
+      {"invoke NoSuchClass DeviceName", "no class named"},
+  };
+  for (const auto& [args, message] : failures) {
+    r = Ddhost(args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_NE(r.err.find(message), std::string::npos) << args << "\n" << r.err;
+  }
+}
+
+TEST(Ddhost, IconWritesAnIcoFile) {
+  const std::string file =
+      ::testing::TempDir() + "ddhost_icon_" + std::to_string(getpid()) + ".ico";
+  Result r = Ddhost("icon 101 " + file);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string ico = ReadFile(file);
+  std::remove(file.c_str());
+  ASSERT_EQ(ico.size(), 6u + 2 * 16 + 744 + 296);
+  EXPECT_EQ(ico.substr(0, 6), std::string("\0\0\1\0\2\0", 6)) << "icon file with two images";
+  r = Ddhost("icon 7 " + file);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("E_RESOURCE_NAME_NOT_FOUND"), std::string::npos) << r.err;
+}
+
+TEST(Ddhost, RegisterCreateAndUnregisterThroughTheStore) {
+  const std::string store =
+      ::testing::TempDir() + "ddhost_store_" + std::to_string(getpid()) + ".txt";
+  setenv("DD_REGISTRATION_STORE", store.c_str(), 1);  // inherited by ddhost
+  Result r = Ddhost("register");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("registered "), std::string::npos) << r.out;
+  r = Ddhost("register");
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = Ddhost("registrations");
+  EXPECT_NE(r.out.find(": 2 classes\n"), std::string::npos) << r.out;
+  r = Ddhost("create {7A1E3C21-5B4D-4E61-9C72-772054040102}");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("created ZUZEVER26190401.KernelInformation"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Manufacturer:   KORVANTH"), std::string::npos) << r.out;
+  r = Ddhost("unregister");
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = Ddhost("create KernelInformation");
+  EXPECT_EQ(r.status, 1);
+  r = Ddhost("create {7A1E3C21-5B4D-4E61-9C72-772054040102}");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("REGDB_E_CLASSNOTREG"), std::string::npos) << r.err;
+  std::remove(store.c_str());
+
+  setenv("DD_REGISTRATION_STORE", "/proc/no such folder/registrations", 1);
+  r = Ddhost("register");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("REGDB_E_WRITEREGDB"), std::string::npos) << r.err;
+  unsetenv("DD_REGISTRATION_STORE");
+}
+
 }  // namespace

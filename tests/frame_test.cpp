@@ -97,10 +97,10 @@ TEST_F(FrameTest, ASecondCatalogueCallRegistersTheKindAgain) {
 
 TEST_F(FrameTest, EditDisplaysRegisterNothingAndCallNothing) {
   host().ClearLog();
-  ASSERT_EQ(host().Model()->InitEditDisplays(host().ComponentModel().get(),
-                                             host().CommandList().get(),
-                                             host().RelationList().get()),
-            S_OK);
+  ASSERT_EQ(
+      host().Model()->InitEditDisplays(host().ComponentModel().get(), host().CommandList().get(),
+                                       host().RelationList().get()),
+      S_OK);
   EXPECT_TRUE(host().Log().empty());
   EXPECT_EQ(host().Dump()["catalogue"].size(), 361u);
 }
@@ -112,8 +112,7 @@ TEST(FrameRegistration, AFailingCallEndsTheRegistryWithItsCode) {
   std::size_t total = 0;
   {
     refhost::Host probe(testing_support::NewModel());
-    ASSERT_EQ(probe.Model()->InitCommands(probe.ComponentModel().get(),
-                                          probe.CommandList().get(),
+    ASSERT_EQ(probe.Model()->InitCommands(probe.ComponentModel().get(), probe.CommandList().get(),
                                           probe.RelationList().get()),
               S_OK);
     total = probe.Log().size();
@@ -173,12 +172,9 @@ struct NameCase {
 
 TEST_F(FrameTest, DispatchMatchesNamesExactly) {
   const NameCase cases[] = {
-      {"Alarm_selection_code", "other letter case"},
-      {"alarm_selection_code ", "trailing blank"},
-      {" alarm_selection_code", "leading blank"},
-      {"", "empty"},
-      {"read_pv", "a name of another kind"},
-      {"alarm_selection", "a prefix"},
+      {"Alarm_selection_code", "other letter case"}, {"alarm_selection_code ", "trailing blank"},
+      {" alarm_selection_code", "leading blank"},    {"", "empty"},
+      {"read_pv", "a name of another kind"},         {"alarm_selection", "a prefix"},
   };
   ComPtr<host::IHartItem> view = host().Find("alarm_selection_code");
   ComPtr<IHartVariable> var;
@@ -264,8 +260,8 @@ TEST_F(FrameTest, AFailingCallEndsTheRequestAndKeepsObj) {
   IHartVariable* obj = var.get();
   obj->AddRef();
   IHartVariable* out = reinterpret_cast<IHartVariable*>(1);
-  EXPECT_EQ(host().Model()->ComputeVarAttrs(kernel.get(), model.get(), "alarm_selection_code",
-                                            &obj, &out),
+  EXPECT_EQ(host().Model()->ComputeVarAttrs(kernel.get(), model.get(), "alarm_selection_code", &obj,
+                                            &out),
             DISP_E_OVERFLOW);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(obj, var.get());
@@ -281,9 +277,8 @@ TEST_F(FrameTest, EditDisplayRequestsReturnObjForEveryName) {
   for (const char* name : {"", "root_menu", "sensor_1_type", "anything"}) {
     host::IHartEditDisplay* obj = nullptr;
     host::IHartEditDisplay* out = reinterpret_cast<host::IHartEditDisplay*>(1);
-    EXPECT_EQ(host().Model()->ComputeEditDisplayAttrs(host().Kernel().get(),
-                                                      host().ComponentModel().get(), name, &obj,
-                                                      &out),
+    EXPECT_EQ(host().Model()->ComputeEditDisplayAttrs(
+                  host().Kernel().get(), host().ComponentModel().get(), name, &obj, &out),
               S_OK);
     EXPECT_EQ(out, nullptr);
   }
@@ -308,9 +303,8 @@ TEST_F(FrameTest, MethodBodyOfAnotherKindRunsNothing) {
   obj->AddRef();
   const bool inAbort = false;
   for (const char* name : {"sensor_1_type", "Dac_trim", ""}) {
-    EXPECT_EQ(host().Model()->ExecuteMethodBody(host().Kernel().get(),
-                                                host().ComponentModel().get(), name, &obj,
-                                                &inAbort),
+    EXPECT_EQ(host().Model()->ExecuteMethodBody(
+                  host().Kernel().get(), host().ComponentModel().get(), name, &obj, &inAbort),
               S_OK);
     EXPECT_EQ(obj, view.get());
   }
@@ -326,8 +320,7 @@ TEST_F(FrameTest, ValidityOfAVariableWithoutConditionIsTrueAndTouchesNothing) {
   IHartVariable* obj = var.get();
   obj->AddRef();
   bool valid = false;
-  EXPECT_EQ(host().Model()->ComputeVarValidity(host().Kernel().get(),
-                                               host().ComponentModel().get(),
+  EXPECT_EQ(host().Model()->ComputeVarValidity(host().Kernel().get(), host().ComponentModel().get(),
                                                "alarm_selection_code", &obj, &valid),
             S_OK);
   EXPECT_TRUE(valid);
@@ -340,9 +333,8 @@ TEST_F(FrameTest, ValidityOfAVariableWithoutConditionIsTrueAndTouchesNothing) {
   host::IHartMethod* m = method.get();
   m->AddRef();
   valid = false;
-  EXPECT_EQ(host().Model()->ComputeMethodValidity(host().Kernel().get(),
-                                                  host().ComponentModel().get(), "dac_trim", &m,
-                                                  &valid),
+  EXPECT_EQ(host().Model()->ComputeMethodValidity(
+                host().Kernel().get(), host().ComponentModel().get(), "dac_trim", &m, &valid),
             S_OK);
   EXPECT_TRUE(valid);
   m->Release();

@@ -51,9 +51,9 @@ TEST(Platform, ReferencesAreCountedAndReleased) {
 
 TEST(Platform, ClassFactoryServesKnownClassesOnly) {
   ComPtr<IClassFactory> factory;
-  ASSERT_EQ(Module().GetClassObject(frame::CLSID_DDDataModel, IClassFactory::iid,
-                                    factory.put_void()),
-            S_OK);
+  ASSERT_EQ(
+      Module().GetClassObject(frame::CLSID_DDDataModel, IClassFactory::iid, factory.put_void()),
+      S_OK);
   ComPtr<host::IDDDataModel> model;
   EXPECT_EQ(factory->CreateInstance(nullptr, host::IDDDataModel::iid, model.put_void()), S_OK);
   EXPECT_TRUE(model);
@@ -76,9 +76,9 @@ TEST(Platform, ClassFactoryServesKnownClassesOnly) {
 TEST(Platform, ModuleStaysLoadedWhileObjectsOrLocksLive) {
   ASSERT_EQ(Module().CanUnloadNow(), S_OK);
   ComPtr<IClassFactory> factory;
-  ASSERT_EQ(Module().GetClassObject(frame::CLSID_DDDataModel, IClassFactory::iid,
-                                    factory.put_void()),
-            S_OK);
+  ASSERT_EQ(
+      Module().GetClassObject(frame::CLSID_DDDataModel, IClassFactory::iid, factory.put_void()),
+      S_OK);
   EXPECT_EQ(Module().CanUnloadNow(), S_FALSE) << "a class object is alive";
   ComPtr<host::IDDDataModel> model;
   ASSERT_EQ(factory->CreateInstance(nullptr, host::IDDDataModel::iid, model.put_void()), S_OK);
@@ -87,9 +87,9 @@ TEST(Platform, ModuleStaysLoadedWhileObjectsOrLocksLive) {
   EXPECT_EQ(Module().CanUnloadNow(), S_FALSE) << "an object and a lock are alive";
   model = nullptr;
   EXPECT_EQ(Module().CanUnloadNow(), S_FALSE) << "the lock is held";
-  ASSERT_EQ(Module().GetClassObject(frame::CLSID_DDDataModel, IClassFactory::iid,
-                                    factory.put_void()),
-            S_OK);
+  ASSERT_EQ(
+      Module().GetClassObject(frame::CLSID_DDDataModel, IClassFactory::iid, factory.put_void()),
+      S_OK);
   ASSERT_EQ(factory->LockServer(false), S_OK);
   factory = nullptr;
   EXPECT_EQ(Module().CanUnloadNow(), S_OK);

@@ -12,5 +12,7 @@ namespace ddhost {
 void AddOverviewCommands(CLI::App& app, ToolContext& ctx);
 // dump, show ITEM, calls ITEM.
 void AddItemCommands(CLI::App& app, ToolContext& ctx);
+// icon, invoke, register, unregister, registrations, create.
+void AddIdentityCommands(CLI::App& app, ToolContext& ctx);
 
 }  // namespace ddhost

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   // Command groups, one line each.
   ddhost::AddOverviewCommands(app, ctx);
   ddhost::AddItemCommands(app, ctx);
+  ddhost::AddIdentityCommands(app, ctx);
 
   try {
     app.parse(argc, argv);

@@ -1,17 +1,87 @@
 #include "tools/identity.h"
 
-namespace ddhost {
+#include <string>
 
-nlohmann::json IdentityJson(const refhost::Component&) {
-  return nlohmann::json::object();
+#include "refhost/identity.h"
+#include "tools/context.h"
+
+namespace ddhost {
+namespace {
+
+using host::IKernelInformation;
+
+// The highest menu id shown: one beyond the standard menu table.
+constexpr int kLastMenuId = 12;
+
+std::string Text(IKernelInformation* info, const char* member,
+                 HRESULT (IKernelInformation::*get)(std::string*)) {
+  std::string answer;
+  if (HRESULT hr = (info->*get)(&answer); FAILED(hr))
+    throw ToolError(std::string("KernelInformation.") + member + " failed: " + Describe(hr));
+  return answer;
+}
+
+std::string Entry(IKernelInformation* info, const char* member,
+                  HRESULT (IKernelInformation::*get)(std::int32_t, std::string*), std::int32_t id) {
+  std::string answer;
+  if (HRESULT hr = (info->*get)(id, &answer); FAILED(hr))
+    throw ToolError(std::string("KernelInformation.") + member + "(" + std::to_string(id) +
+                    ") failed: " + Describe(hr));
+  return answer;
+}
+
+}  // namespace
+
+nlohmann::json IdentityJson(IKernelInformation* info) {
+  nlohmann::json identity;
+  identity["ManufacturerName"] =
+      Text(info, "ManufacturerName", &IKernelInformation::get_ManufacturerName);
+  identity["DeviceName"] = Text(info, "DeviceName", &IKernelInformation::get_DeviceName);
+  identity["DeviceDescription"] =
+      Text(info, "DeviceDescription", &IKernelInformation::get_DeviceDescription);
+  identity["ExternalHelpFile"] =
+      Text(info, "ExternalHelpFile", &IKernelInformation::get_ExternalHelpFile);
+  identity["ServerName"] = Text(info, "ServerName", &IKernelInformation::get_ServerName);
+  identity["ServerPath"] = Text(info, "ServerPath", &IKernelInformation::get_ServerPath);
+  identity["GetLocalVersion"] =
+      Text(info, "GetLocalVersion", &IKernelInformation::get_GetLocalVersion);
+  nlohmann::json menus = nlohmann::json::object();
+  for (int id = 0; id <= kLastMenuId; ++id)
+    menus[std::to_string(id)] =
+        Entry(info, "StdMenuEntry", &IKernelInformation::get_StdMenuEntry, id);
+  identity["StdMenuEntry"] = menus;
+  identity["ExtMenuEntry"] = {
+      {"0", Entry(info, "ExtMenuEntry", &IKernelInformation::get_ExtMenuEntry, 0)}};
+  return identity;
+}
+
+nlohmann::json IdentityJson(const refhost::Component& component) {
+  ComPtr<IKernelInformation> info;
+  HRESULT hr = refhost::CreateKernelInformation(component, &info);
+  if (FAILED(hr) || !info)
+    throw ToolError("the module " + component.Path() +
+                    " could not create KernelInformation: " + Describe(hr));
+  return IdentityJson(info.get());
+}
+
+void PrintIdentity(const nlohmann::json& identity, std::ostream& out) {
+  auto text = [&](const char* key) { return identity.value(key, std::string()); };
+  out << "Manufacturer:   " << text("ManufacturerName") << "\n"
+      << "Device:         " << text("DeviceName") << " (" << text("DeviceDescription") << ")\n"
+      << "Server:         " << text("ServerName") << " in " << text("ServerPath") << "\n"
+      << "Version:        \"" << text("GetLocalVersion") << "\"\n"
+      << "Help file:      "
+      << (text("ExternalHelpFile").empty() ? "(none)" : text("ExternalHelpFile")) << "\n"
+      << "Standard menus:";
+  const nlohmann::json menus = identity.value("StdMenuEntry", nlohmann::json::object());
+  for (const auto& [id, name] : menus.items())
+    if (!name.get<std::string>().empty()) out << " " << id << "=" << name.get<std::string>();
+  out << "\n";
 }
 
 void PrintIdentity(const refhost::Component& component, std::ostream& out) {
-  nlohmann::json identity = IdentityJson(component);
-  out << "Module: " << component.Path() << "\n";
-  if (identity.empty()) out << "Identity: not available yet\n";
-  for (const auto& [key, value] : identity.items())
-    out << key << ": " << (value.is_string() ? value.get<std::string>() : value.dump()) << "\n";
+  out << "Module:         " << component.Path() << "\n";
+  PrintIdentity(IdentityJson(component), out);
 }
 
 }  // namespace ddhost

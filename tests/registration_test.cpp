@@ -1,0 +1,207 @@
+// Self-registration: the module's entries in the registration store, creation by class id
+// through the store, and a store that cannot be written or read.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "fixture.h"
+#include "frame/component.h"
+#include "module_copy.h"
+#include "platform/registration_store.h"
+#include "refhost/identity.h"
+
+namespace {
+
+using platform::ClassRegistration;
+using platform::ComPtr;
+using testing_support::Module;
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every test works on a store of its own in a temporary folder.
+class RegistrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { UseStore(temp_.Path() / "store" / "registrations"); }
+  void TearDown() override { unsetenv("DD_REGISTRATION_STORE"); }
+  void UseStore(const std::filesystem::path& path) {
+    store_ = path;
+    setenv("DD_REGISTRATION_STORE", path.c_str(), 1);
+  }
+  std::vector<ClassRegistration> Entries() {
+    std::vector<ClassRegistration> entries;
+    EXPECT_EQ(platform::ReadRegistrations(&entries), S_OK);
+    return entries;
+  }
+  // Files in the store's folder other than the store itself (left-over temporary files).
+  std::vector<std::string> Strays() {
+    std::vector<std::string> strays;
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(store_.parent_path(), ec))
+      if (f.path() != store_) strays.push_back(f.path().filename().string());
+    return strays;
+  }
+
+  testing_support::TempFolder temp_;
+  std::filesystem::path store_;
+};
+
+TEST_F(RegistrationTest, StorePathComesFromTheEnvironmentFirst) {
+  EXPECT_EQ(platform::RegistrationStorePath(), store_.string());
+  unsetenv("DD_REGISTRATION_STORE");
+  setenv("XDG_CONFIG_HOME", temp_.Path().c_str(), 1);
+  EXPECT_EQ(platform::RegistrationStorePath(),
+            (temp_.Path() / "ddplatform" / "registrations").string());
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(RegistrationTest, RegisterCreateByIdAndUnregister) {
+  ASSERT_EQ(refhost::RegisterServer(Module()), S_OK);
+  std::vector<ClassRegistration> entries = Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  const std::string module =
+      std::filesystem::path(testing_support::BuiltModulePath()).lexically_normal().string();
+  const std::pair<platform::Guid, std::string> classes[] = {
+      {frame::CLSID_KernelInformation, "ZUZEVER26190401.KernelInformation"},
+      {frame::CLSID_DDDataModel, "ZUZEVER26190401.DDDataModel"},
+  };
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].clsid, classes[i].first);
+    EXPECT_EQ(entries[i].name, classes[i].second);
+    EXPECT_EQ(entries[i].module, module);
+    EXPECT_EQ(entries[i].threading, "Apartment");
+    EXPECT_EQ(entries[i].typelib, frame::LIBID_Component);
+    EXPECT_EQ(entries[i].typelib_version, "1.0");
+  }
+
+  ComPtr<host::IKernelInformation> info;
+  ASSERT_EQ(platform::CreateInstance(frame::CLSID_KernelInformation, &info), S_OK);
+  std::string name;
+  ASSERT_EQ(info->get_DeviceName(&name), S_OK);
+  EXPECT_EQ(name, "7720T V04.01");
+  ComPtr<host::IDDDataModel> model;
+  EXPECT_EQ(platform::CreateInstance(frame::CLSID_DDDataModel, &model), S_OK);
+
+  ASSERT_EQ(refhost::UnregisterServer(Module()), S_OK);
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_EQ(platform::CreateInstance(frame::CLSID_KernelInformation, &info), REGDB_E_CLASSNOTREG);
+  EXPECT_FALSE(info);
+  EXPECT_TRUE(Strays().empty());
+}
+
+// Registering again, from another copy of the module, leaves one entry per class, and the
+// class is then created from the module last registered.
+TEST_F(RegistrationTest, RegisteringAgainReplacesTheEntries) {
+  ASSERT_EQ(refhost::RegisterServer(Module()), S_OK);
+  ASSERT_EQ(refhost::RegisterServer(Module()), S_OK);
+  EXPECT_EQ(Entries().size(), 2u);
+
+  std::filesystem::path folder = temp_.Path() / "other place";
+  auto copy = testing_support::LoadModule(testing_support::CopyModule(folder, "copy.so").string());
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(refhost::RegisterServer(*copy), S_OK);
+  std::vector<ClassRegistration> entries = Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  for (const ClassRegistration& e : entries) EXPECT_EQ(e.module, (folder / "copy.so").string());
+
+  ComPtr<host::IKernelInformation> info;
+  ASSERT_EQ(platform::CreateInstance(frame::CLSID_KernelInformation, &info), S_OK);
+  std::string path;
+  ASSERT_EQ(info->get_ServerPath(&path), S_OK);
+  EXPECT_EQ(path, folder.string());
+}
+
+TEST_F(RegistrationTest, UnregisteringWhatIsNotRegisteredChangesNothing) {
+  ASSERT_EQ(refhost::UnregisterServer(Module()), S_OK);
+  EXPECT_FALSE(std::filesystem::exists(store_)) << "no store is made for nothing";
+
+  const ClassRegistration other{platform::Guid::FromName("another class"),
+                                "Other.Class",
+                                "/opt/other module.so",
+                                "Both",
+                                platform::Guid{},
+                                "2.1"};
+  ASSERT_EQ(platform::RegisterClasses(std::span(&other, 1)), S_OK);
+  const std::string before = ReadAll(store_);
+  ASSERT_EQ(refhost::UnregisterServer(Module()), S_OK);
+  EXPECT_EQ(ReadAll(store_), before);
+  EXPECT_EQ(Entries(), std::vector<ClassRegistration>{other});
+}
+
+TEST_F(RegistrationTest, AStoreThatCannotBeWrittenIsAClearFailure) {
+  std::ofstream(temp_.Path() / "a file") << "not a folder";
+  UseStore(temp_.Path() / "a file" / "registrations");
+  EXPECT_EQ(refhost::RegisterServer(Module()), REGDB_E_WRITEREGDB);
+  EXPECT_EQ(ReadAll(temp_.Path() / "a file"), "not a folder");
+}
+
+// A write that fails half way (here: the file size limit) leaves the store as it was and no
+// temporary file behind.
+TEST_F(RegistrationTest, AFailedWriteLeavesTheStoreWhole) {
+  const ClassRegistration other{platform::Guid::FromName("another class"),
+                                "Other.Class",
+                                "/opt/other.so",
+                                "Apartment",
+                                platform::Guid{},
+                                "1.0"};
+  ASSERT_EQ(platform::RegisterClasses(std::span(&other, 1)), S_OK);
+  const std::string before = ReadAll(store_);
+
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = before.size() + 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  HRESULT hr = refhost::RegisterServer(Module());
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(hr, REGDB_E_WRITEREGDB);
+  EXPECT_EQ(ReadAll(store_), before);
+  EXPECT_TRUE(Strays().empty());
+}
+
+TEST_F(RegistrationTest, AMalformedStoreIsReportedAndLeftAlone) {
+  std::filesystem::create_directories(store_.parent_path());
+  std::ofstream(store_) << "{not an id}\tname\n";
+  const std::string before = ReadAll(store_);
+  EXPECT_EQ(refhost::RegisterServer(Module()), REGDB_E_READREGDB);
+  EXPECT_EQ(refhost::UnregisterServer(Module()), REGDB_E_READREGDB);
+  EXPECT_EQ(ReadAll(store_), before);
+  ComPtr<host::IKernelInformation> info;
+  EXPECT_EQ(platform::CreateInstance(frame::CLSID_KernelInformation, &info), REGDB_E_READREGDB);
+}
+
+TEST_F(RegistrationTest, FieldsThatWouldBreakTheStoreAreRefused) {
+  const ClassRegistration entries[] = {
+      {platform::Guid::FromName("a"), "Name\twith tab", "/m.so", "Apartment", {}, "1.0"},
+      {platform::Guid::FromName("b"), "Name", "/line\nbreak.so", "Apartment", {}, "1.0"},
+  };
+  for (const ClassRegistration& e : entries)
+    EXPECT_EQ(platform::RegisterClasses(std::span(&e, 1)), E_INVALIDARG) << e.name;
+  EXPECT_FALSE(std::filesystem::exists(store_));
+}
+
+TEST_F(RegistrationTest, AClassWhoseModuleIsGoneCannotBeCreated) {
+  const ClassRegistration gone{platform::Guid::FromName("gone class"),
+                               "Gone.Class",
+                               (temp_.Path() / "missing.so").string(),
+                               "Apartment",
+                               {},
+                               "1.0"};
+  ASSERT_EQ(platform::RegisterClasses(std::span(&gone, 1)), S_OK);
+  ComPtr<platform::IUnknown> object;
+  EXPECT_EQ(platform::CreateInstance(gone.clsid, platform::IUnknown::iid, object.put_void()),
+            CO_E_DLLNOTFOUND);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// icon, invoke, register, unregister, registrations and create: the component's identity,
+// icons, late binding and self-registration, as a host uses them.
+#include <fstream>
+#include <iostream>
+
+#include "frame/component.h"
+#include "platform/late_binding.h"
+#include "platform/registration_store.h"
+#include "platform/resources.h"
+#include "refhost/identity.h"
+#include "tools/commands.h"
+#include "tools/identity.h"
+
+namespace ddhost {
+namespace {
+
+using host::IKernelInformation;
+using platform::Guid;
+using platform::IPicture;
+
+struct IdentityOptions {
+  int icon = 0;
+  std::string file;
+  std::string class_name;
+  std::string member;
+  std::vector<std::string> args;
+  std::string module;
+};
+
+void Check(HRESULT hr, const std::string& what) {
+  if (FAILED(hr)) throw ToolError(what + " failed: " + Describe(hr));
+}
+
+ComPtr<IKernelInformation> NewInformation(ToolContext& ctx) {
+  ComPtr<IKernelInformation> info;
+  Check(refhost::CreateKernelInformation(ctx.Component(), &info), "creating KernelInformation");
+  return info;
+}
+
+// Icons 100 and 101 as KernelInformation hands them over; any other group straight from the
+// module's resources.
+void Icon(ToolContext& ctx, const IdentityOptions& opt) {
+  if (opt.icon < 0 || opt.icon > 0xFFFF)
+    throw ToolError("no icon group " + std::to_string(opt.icon));
+  ComPtr<IPicture> picture;
+  if (opt.icon == 100)
+    Check(NewInformation(ctx)->get_ManufacturerIcon(picture.put()), "ManufacturerIcon");
+  else if (opt.icon == 101)
+    Check(NewInformation(ctx)->get_DeviceIcon(picture.put()), "DeviceIcon");
+  else
+    Check(platform::LoadIconPicture(refhost::ModuleOf(ctx.Component()),
+                                    static_cast<std::uint16_t>(opt.icon), platform::LANG_NEUTRAL,
+                                    picture.put()),
+          "loading icon group " + std::to_string(opt.icon));
+  std::vector<std::uint8_t> bytes;
+  Check(picture->SaveAsFile(&bytes), "saving the icon");
+  std::ofstream out(opt.file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw ToolError("cannot write " + opt.file);
+  std::cout << "wrote " << opt.file << " (" << bytes.size() << " bytes)\n";
+}
+
+ComPtr<platform::IDispatch> NewDispatch(ToolContext& ctx, const std::string& name) {
+  if (name == "KernelInformation") return ComPtr<platform::IDispatch>(NewInformation(ctx).get());
+  if (name == "DDDataModel") {
+    ComPtr<host::IDDDataModel> model;
+    Check(ctx.Component().CreateDataModel(&model), "creating DDDataModel");
+    return ComPtr<platform::IDispatch>(static_cast<platform::IDispatch*>(model.get()));
+  }
+  throw ToolError("no class named \"" + name + "\" (KernelInformation or DDDataModel)");
+}
+
+void Print(const refhost::Variant& value) {
+  switch (value.type()) {
+    case platform::VarType::Empty:
+      break;
+    case platform::VarType::BStr:
+      std::cout << value.AsStr() << "\n";
+      break;
+    default:
+      std::cout << value.ToString() << "\n";
+      break;
+  }
+}
+
+// Late binding by name, as a script host calls: the member's id by name, then the call with the
+// arguments parsed like --set values.
+void Invoke(ToolContext& ctx, const IdentityOptions& opt) {
+  ComPtr<platform::IDispatch> object = NewDispatch(ctx, opt.class_name);
+  std::int32_t id = platform::DISPID_UNKNOWN;
+  Check(object->GetIDsOfNames(&opt.member, 1, platform::LANG_EN_US, &id),
+        "looking up " + opt.class_name + "." + opt.member);
+  std::vector<refhost::Variant> args;
+  for (const std::string& text : opt.args) {
+    refhost::Variant value;
+    if (!refhost::ParseValue(text, &value)) throw ToolError("cannot read the argument " + text);
+    args.push_back(value);
+  }
+  refhost::Variant result;
+  Check(object->Invoke(id, platform::LANG_EN_US,
+                       platform::DISPATCH_METHOD | platform::DISPATCH_PROPERTYGET, args, &result),
+        opt.class_name + "." + opt.member);
+  Print(result);
+}
+
+std::unique_ptr<refhost::Component> LoadForRegistration(ToolContext& ctx,
+                                                        const IdentityOptions& opt) {
+  std::string path = opt.module.empty() ? ctx.module : opt.module;
+  std::string error;
+  auto component = refhost::Component::Load(path, &error);
+  if (!component) throw ToolError(error);
+  return component;
+}
+
+void Register(ToolContext& ctx, const IdentityOptions& opt, bool add) {
+  auto component = LoadForRegistration(ctx, opt);
+  Check(add ? refhost::RegisterServer(*component) : refhost::UnregisterServer(*component),
+        add ? "DllRegisterServer" : "DllUnregisterServer");
+  std::cout << (add ? "registered " : "unregistered ") << component->Path() << " in "
+            << platform::RegistrationStorePath() << "\n";
+}
+
+void Registrations() {
+  std::vector<platform::ClassRegistration> classes;
+  Check(platform::ReadRegistrations(&classes), "reading the registration store");
+  std::cout << platform::RegistrationStorePath() << ": " << classes.size() << " classes\n";
+  for (const auto& c : classes)
+    std::cout << "  " << c.clsid.ToString() << "  " << c.name << "  " << c.threading << "  "
+              << c.module << "  type library " << c.typelib.ToString() << " " << c.typelib_version
+              << "\n";
+}
+
+// Creates a class by id (or by its registered name) through the registration store, as a
+// host that knows nothing but the id does.
+void Create(const IdentityOptions& opt) {
+  std::vector<platform::ClassRegistration> classes;
+  Check(platform::ReadRegistrations(&classes), "reading the registration store");
+  Guid clsid;
+  bool by_id = Guid::Parse(opt.class_name, &clsid);
+  const platform::ClassRegistration* entry = nullptr;
+  for (const auto& c : classes)
+    if ((by_id && c.clsid == clsid) || c.name == opt.class_name ||
+        c.name.ends_with("." + opt.class_name))
+      entry = &c;
+  if (!entry && !by_id) throw ToolError("no registered class named \"" + opt.class_name + "\"");
+  if (entry) clsid = entry->clsid;
+  ComPtr<platform::IUnknown> object;
+  Check(platform::CreateInstance(clsid, platform::IUnknown::iid, object.put_void()),
+        "creating " + clsid.ToString());
+  std::cout << "created " << (entry ? entry->name : clsid.ToString()) << " from "
+            << (entry ? entry->module : std::string("this process")) << "\n";
+  ComPtr<IKernelInformation> info;
+  if (SUCCEEDED(object.As(&info))) PrintIdentity(IdentityJson(info.get()), std::cout);
+}
+
+}  // namespace
+
+void AddIdentityCommands(CLI::App& app, ToolContext& ctx) {
+  auto opt = std::make_shared<IdentityOptions>();
+
+  CLI::App* icon =
+      app.add_subcommand("icon", "Write an icon group of the component as an .ico file");
+  icon->add_option("ID", opt->icon, "Icon group: 100 manufacturer, 101 device")->required();
+  icon->add_option("FILE", opt->file, "The .ico file to write")->required();
+  icon->callback([&ctx, opt] { Icon(ctx, *opt); });
+
+  CLI::App* invoke = app.add_subcommand(
+      "invoke", "Call a member by name through late binding (GetIDsOfNames and Invoke)");
+  invoke->add_option("CLASS", opt->class_name, "KernelInformation or DDDataModel")->required();
+  invoke->add_option("MEMBER", opt->member, "Member name")->required();
+  invoke->add_option("ARGS", opt->args, "Arguments (integer, number, true/false, \"text\")");
+  invoke->callback([&ctx, opt] { Invoke(ctx, *opt); });
+
+  CLI::App* reg = app.add_subcommand(
+      "register", "Register the module's classes in the registration store (DllRegisterServer)");
+  reg->add_option("MODULE", opt->module, "The module (default: --module)");
+  reg->callback([&ctx, opt] { Register(ctx, *opt, true); });
+
+  CLI::App* unreg = app.add_subcommand(
+      "unregister",
+      "Remove the module's classes from the registration store (DllUnregisterServer)");
+  unreg->add_option("MODULE", opt->module, "The module (default: --module)");
+  unreg->callback([&ctx, opt] { Register(ctx, *opt, false); });
+
+  app.add_subcommand("registrations", "List the classes of the registration store")->callback([] {
+    Registrations();
+  });
+
+  CLI::App* create = app.add_subcommand(
+      "create", "Create a class through the registration store, by class id or registered name");
+  create->add_option("CLASS", opt->class_name, "{class id}, KernelInformation or DDDataModel")
+      ->required();
+  create->callback([opt] { Create(*opt); });
+}
+
+}  // namespace ddhost
