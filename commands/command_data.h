@@ -126,10 +126,10 @@ inline constexpr ResponseCode kSelectionWriteCodes[] = {
 // The sites of array paths in the universal and the common-practice description sources.
 template <int Line, int Column>
 inline constexpr frame::ReferenceSite kUniversalSite =
-    frame::kSite<frame::Source::Universal, Line, Column>;
+    frame::kSite<frame::kUniversalSource, Line, Column>;
 template <int Line, int Column>
 inline constexpr frame::ReferenceSite kCommonSite =
-    frame::kSite<frame::Source::CommonPractice, Line, Column>;
+    frame::kSite<frame::kCommonSource, Line, Column>;
 
 // MEMBER of dynamic variable n (1 primary, 2 secondary, 3 tertiary, 4 fourth).
 constexpr frame::ArrayPath DynamicVariable(std::int16_t n, std::string_view member) {

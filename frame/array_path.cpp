@@ -21,13 +21,13 @@ ComPtr<IHartItem> ResolvePathMember(const KernelArg& Kernel, const ModelArg& Com
 
   ComPtr<IHartItem> member;
   if (!element) {
-    ReportError(ComponentModel, nothing);
+    ReportDiagnostic(ComponentModel, nothing);
   } else {
     ComPtr<IHartCollection> collection = Get(element, &IHartItem::get_AsCollection);
     member = CallGet<IHartItem>(Kernel, &IHartKernel::GetCollectionMember, Deref(collection),
                                 Variant::Str(std::string(path.member)));
   }
-  if (!member) ReportError(ComponentModel, nothing);
+  if (!member) ReportDiagnostic(ComponentModel, nothing);
   return member;
 }
 
@@ -39,7 +39,7 @@ ComPtr<IHartItemRef> ResolveVariablePath(const KernelArg& Kernel, const ModelArg
   std::int32_t kind = 0;
   Call(ref, &IHartItemRef::get_Kind, &kind);
   if (kind == Int(ReferenceKind::Variable)) return ref;
-  ReportError(ComponentModel, site.wrongKind);
+  ReportDiagnostic(ComponentModel, site.wrongKind);
   return nullptr;
 }
 

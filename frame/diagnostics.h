@@ -1,8 +1,17 @@
-// Reference diagnostics. Every reference site of the description has fixed messages: the
-// source path, ":", the source line right-aligned in 4 characters, ",", the column right-aligned
-// in 3 characters, ": " and the complaint. The messages are built here at compile time, so
-// nothing of a message is formatted while a request runs; ReportError hands one to the
-// component model's error log.
+// Reference diagnostics: fixed messages, built at compile time, that a routine reports to the
+// component model's error log when a reference cannot be resolved. A message reads
+//   <source path>:<line right-aligned in 4>,<column right-aligned in 3>: <text>
+// e.g. "...\\7720_54x.ddl:3162, 37: reference evaluates to Nothing". Source paths keep two
+// backslash characters between their parts.
+//
+//   constexpr std::string_view kPvNothing =
+//       frame::Diagnostic<frame::kDeviceSource, 3162, 37, frame::kEvaluatesToNothing>;
+//   frame::ReportDiagnostic(ComponentModel, kPvNothing);
+//
+// A reference site whose reference can resolve to nothing or to an item of a kind it does not
+// accept has both of its messages in one ReferenceSite:
+//
+//   Path(frame::kSite<frame::kCommonSource, 440, 48>, ...)
 #pragma once
 #include <array>
 #include <cstddef>
@@ -12,109 +21,98 @@
 
 namespace frame {
 
-// The description sources that reference sites cite.
-enum class Source { Universal, CommonPractice, CommonPractice2, Device };
-
-// Each path keeps two backslash characters between its parts, as the description stores it.
-constexpr std::string_view SourcePath(Source source) {
-  switch (source) {
-    case Source::Universal:
-      return R"(00\\02\\0501\\UNIV5.DDL)";
-    case Source::CommonPractice:
-      return R"(00\\03\\0701\\COMMON7.DDL)";
-    case Source::CommonPractice2:
-      return R"(00\\03\\0702\\CMN7_2.DDL)";
-    case Source::Device:
-      break;
+// A string literal usable as a template argument.
+template <std::size_t N>
+struct FixedText {
+  char chars[N]{};
+  consteval FixedText(const char (&text)[N]) {
+    for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
   }
-  return R"(C:\\FDT_DTM\\device_dtms\\divisions\\dudodovu rorizevuzez\\temperature\\hart\\7720\\4.1\\src\\7720_54x.ddl)";
-}
-
-// What a diagnostic says about the reference.
-enum class Complaint {
-  Nothing,
-  MustBeVariable,
-  MustBeVariables,
-  MustBeCollections,
-  MustBeMenuTarget,
+  static constexpr std::size_t size = N - 1;
+  constexpr std::string_view view() const { return {chars, size}; }
 };
 
-constexpr std::string_view ComplaintText(Complaint complaint) {
-  switch (complaint) {
-    case Complaint::Nothing:
-      return "reference evaluates to Nothing";
-    case Complaint::MustBeVariable:
-      return "reference must evaluate to variable";
-    case Complaint::MustBeVariables:
-      return "reference must evaluate to variables";
-    case Complaint::MustBeCollections:
-      return "reference must evaluate to collections";
-    case Complaint::MustBeMenuTarget:
-      break;
-  }
-  return "reference must evaluate to variables, menus, edit displays, or methods ";
-}
+// Description sources.
+inline constexpr FixedText kUniversalSource = R"(00\\02\\0501\\UNIV5.DDL)";
+inline constexpr FixedText kCommonSource = R"(00\\03\\0701\\COMMON7.DDL)";
+inline constexpr FixedText kCommon2Source = R"(00\\03\\0702\\CMN7_2.DDL)";
+inline constexpr FixedText kDeviceSource =
+    R"(C:\\FDT_DTM\\device_dtms\\divisions\\dudodovu rorizevuzez\\temperature\\hart\\7720\\4.1\\src\\7720_54x.ddl)";
+
+// Diagnostic texts.
+inline constexpr FixedText kEvaluatesToNothing = "reference evaluates to Nothing";
+inline constexpr FixedText kMustBeVariable = "reference must evaluate to variable";
+inline constexpr FixedText kMustBeVariables = "reference must evaluate to variables";
+inline constexpr FixedText kMustBeCollections = "reference must evaluate to collections";
+inline constexpr FixedText kMustBeMenuItem =
+    "reference must evaluate to variables, menus, edit displays, or methods ";
 
 namespace detail {
 
-constexpr std::size_t MessageSize(Source source, Complaint complaint) {
-  return SourcePath(source).size() + std::string_view(":LLLL,CCC: ").size() +
-         ComplaintText(complaint).size();
+constexpr std::size_t Digits(int n) {
+  std::size_t d = 1;
+  while (n >= 10) n /= 10, ++d;
+  return d;
+}
+constexpr std::size_t Width(int n, std::size_t min) {
+  return Digits(n) > min ? Digits(n) : min;
 }
 
-// Writes `value` right-aligned into `width` characters at `out`, blanks in front.
-constexpr char* RightAligned(char* out, int value, int width) {
-  for (int i = width - 1; i >= 0; --i) {
-    out[i] = (value > 0 || i == width - 1) ? static_cast<char>('0' + value % 10) : ' ';
-    value /= 10;
+template <auto Source, int Line, int Column, auto Message>
+struct DiagnosticChars {
+  static_assert(Line >= 0 && Column >= 0);
+  static constexpr std::size_t kLine = Width(Line, 4);
+  static constexpr std::size_t kColumn = Width(Column, 3);
+  static constexpr std::size_t kSize = Source.size + 1 + kLine + 1 + kColumn + 2 + Message.size;
+
+  static constexpr std::array<char, kSize> Build() {
+    std::array<char, kSize> out{};
+    std::size_t at = 0;
+    auto text = [&](std::string_view s) {
+      for (char c : s) out[at++] = c;
+    };
+    auto number = [&](int n, std::size_t width) {
+      const std::size_t end = at + width;
+      for (std::size_t i = at; i < end; ++i) out[i] = ' ';
+      std::size_t i = end;
+      do {
+        out[--i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+      } while (n > 0);
+      at = end;
+    };
+    text(Source.view());
+    text(":");
+    number(Line, kLine);
+    text(",");
+    number(Column, kColumn);
+    text(": ");
+    text(Message.view());
+    return out;
   }
-  return out + width;
-}
-
-constexpr char* Append(char* out, std::string_view text) {
-  for (char c : text) *out++ = c;
-  return out;
-}
-
-template <Source S, int Line, int Column, Complaint C>
-constexpr std::array<char, MessageSize(S, C)> ComposeMessage() {
-  std::array<char, MessageSize(S, C)> message{};
-  char* out = Append(message.data(), SourcePath(S));
-  out = Append(out, ":");
-  out = RightAligned(out, Line, 4);
-  out = Append(out, ",");
-  out = RightAligned(out, Column, 3);
-  out = Append(out, ": ");
-  Append(out, ComplaintText(C));
-  return message;
-}
-
-template <Source S, int Line, int Column, Complaint C>
-struct MessageStore {
-  static_assert(Line >= 0 && Line <= 9999, "a source line fills at most four places");
-  static_assert(Column >= 0 && Column <= 999, "a source column fills at most three places");
-  static constexpr std::array<char, MessageSize(S, C)> chars = ComposeMessage<S, Line, Column, C>();
+  static constexpr std::array<char, kSize> chars = Build();
 };
 
 }  // namespace detail
 
-// The fixed message of one site and complaint; a view of static storage.
-template <Source S, int Line, int Column, Complaint C>
-inline constexpr std::string_view kMessage{detail::MessageStore<S, Line, Column, C>::chars.data(),
-                                           detail::MessageStore<S, Line, Column, C>::chars.size()};
+// The message for a reference at (Line, Column) of Source.
+template <FixedText Source, int Line, int Column, FixedText Message>
+inline constexpr std::string_view Diagnostic{
+    detail::DiagnosticChars<Source, Line, Column, Message>::chars.data(),
+    detail::DiagnosticChars<Source, Line, Column, Message>::kSize};
 
-// The two messages of a reference site: the one for a reference that resolves to nothing and the
-// one for a reference that resolves to an item of a kind the site does not accept.
+// The two messages of one reference site: the one for a reference that resolves to nothing
+// and the one for a reference that resolves to an item of a kind the site does not accept.
 struct ReferenceSite {
   std::string_view nothing;
   std::string_view wrongKind;
 };
 
-template <Source S, int Line, int Column, Complaint WrongKind = Complaint::MustBeVariable>
-inline constexpr ReferenceSite kSite{kMessage<S, Line, Column, Complaint::Nothing>,
-                                     kMessage<S, Line, Column, WrongKind>};
+template <FixedText Source, int Line, int Column, FixedText WrongKind = kMustBeVariable>
+inline constexpr ReferenceSite kSite{Diagnostic<Source, Line, Column, kEvaluatesToNothing>,
+                                     Diagnostic<Source, Line, Column, WrongKind>};
 
-// Reports one message on the component model's error log, fetched anew for every report.
-void ReportError(const items::ModelArg& ComponentModel, std::string_view message);
+// Reports one message to the component model's error log, fetched anew for the report.
+void ReportDiagnostic(const items::ModelArg& ComponentModel, std::string_view message);
 
 }  // namespace frame

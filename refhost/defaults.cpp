@@ -32,7 +32,38 @@ const std::vector<std::pair<std::string, Variant>>& DefaultValues() {
       // Options: dual sensor; two sensors fitted.
       {"device_options", Variant::I2(1)},
       {"max_sensors", Variant::I2(2)},
+      // Identity: the maker's code 38, device type 25, device revision 4 on universal
+      // revision 5, a multi-sensor device on a Bell 202 current loop.
+      {"manufacturer_id", Variant::I2(38)},
+      {"device_type", Variant::I2(25)},
+      {"request_preambles", Variant::I2(5)},
+      {"universal_revision", Variant::I2(5)},
+      {"transmitter_revision", Variant::I2(4)},
+      {"software_revision", Variant::I2(7)},
+      {"hardware_revision", Variant::I2(3)},
+      {"physical_signaling_code", Variant::I2(0)},
+      {"device_flags", Variant::I2(1)},
+      {"device_id", Variant::I4(402113)},
+      {"private_label_distributor", Variant::I2(38)},
+      // Addressing and the user's texts: point-to-point at address 0, not write protected.
       {"polling_address", Variant::I2(0)},
+      {"tag", Variant::Str("TT-101")},
+      {"descriptor", Variant::Str("REACTOR INLET")},
+      {"message", Variant::Str("DUAL INPUT TEMPERATURE XMTR")},
+      {"final_assembly_number", Variant::I4(7720401)},
+      {"write_protect", Variant::I2(0)},
+      // Status: the last reply succeeded and reports nothing.
+      {"response_code", Variant::I2(0)},
+      {"comm_status", Variant::I2(0)},
+      {"device_status", Variant::I2(0)},
+      {"xmtr_specific_status_0", Variant::I2(0)},
+      {"xmtr_specific_status_1", Variant::I2(0)},
+      {"xmtr_specific_status_2", Variant::I2(0)},
+      {"xmtr_specific_status_3", Variant::I2(0)},
+      {"xmtr_specific_status_4", Variant::I2(0)},
+      // Burst mode off; when switched on it would send the primary variable.
+      {"burst_mode_select", Variant::I2(0)},
+      {"burst_command_number", Variant::I2(1)},
   };
   return kValues;
 }

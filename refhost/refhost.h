@@ -44,7 +44,9 @@ class Component {
 
 // A planned failure: the nth host call from now (1-based), or the first call whose log line
 // contains `pattern`, returns `code` instead of doing its work. Record creation counts as a
-// call ("create HartEnumValue"). A fault fires once; with a pattern, nth is ignored. Calls made
+// call ("create HartEnumValue"). A fault fires once; with a pattern, nth is ignored; one with
+// neither is ignored. Its code may be a success code: the call then answers with that code and
+// does nothing (an object out argument stays empty), which stands for "no object". Calls made
 // during evaluation on demand are not counted and never fail.
 struct Fault {
   int nth = 0;

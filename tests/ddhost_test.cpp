@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "tools/render.h"
+
 namespace {
 
 using nlohmann::json;
@@ -121,6 +123,42 @@ TEST(Ddhost, BadInputEndsWithOneLineOnStderr) {
     EXPECT_EQ(r.out, "") << c.args;
   }
   std::remove(notAModule.c_str());
+}
+
+TEST(DdhostRender, ItemReadsAsOnePropertyPerLine) {
+  const json item = json::parse(R"({
+    "kind": 0, "Label": "PV is", "Classes": [7], "Validity": false,
+    "EditActions": [{"name": "warning_message", "kind": 4}],
+    "Type": {"TypeCode": 6, "IndexedArray": {"name": "transmitter_variables", "kind": 8},
+             "ValidValues": [{"I2": 2}, {"EMPTY": null}], "MinValues": {"0": {"R8": 3.3}},
+             "EnumValues": [{"Value": 32, "Description": "degC", "Help": ""}, {}],
+             "BitEnumValues": [{"Value": 1, "StatusClasses": null, "Actions": null}]}})");
+  std::ostringstream out;
+  ddhost::PrintItem("primary_variable_code", item, out);
+  EXPECT_EQ(out.str(),
+            "primary_variable_code (variable, kind 0)\n"
+            "  Classes: [7]\n"
+            "  EditActions: [warning_message/4]\n"
+            "  Label: \"PV is\"\n"
+            "  Type:\n"
+            "    BitEnumValues:\n"
+            "      - Actions: null\n"
+            "        StatusClasses: null\n"
+            "        Value: 1\n"
+            "    EnumValues:\n"
+            "      - Description: \"degC\"\n"
+            "        Help: \"\"\n"
+            "        Value: 32\n"
+            "      - {}\n"
+            "    IndexedArray: transmitter_variables/8\n"
+            "    MinValues:\n"
+            "      0: R8:3.3\n"
+            "    TypeCode: 6\n"
+            "    ValidValues: [I2:2, EMPTY]\n"
+            "  Validity: false\n");
+  std::ostringstream empty;
+  ddhost::PrintItem("read_pv", json{{"kind", 1}}, empty);
+  EXPECT_EQ(empty.str(), "read_pv (command, kind 1)\n  (no attributes written)\n");
 }
 
 // ---- identity, icons, late binding and registration ---------------------------------------

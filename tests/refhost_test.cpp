@@ -283,6 +283,16 @@ TEST_F(RefHostTest, CreationFailsByPatternAndByCount) {
   EXPECT_TRUE(entry);
 }
 
+TEST_F(RefHostTest, SuccessCodeFaultAnswersWithNoObject) {
+  auto v = Variable("units_code");
+  host().InjectFault(Fault::Matching("IHartVariable.get_Type()", S_OK));
+  ComPtr<host::IHartVarType> type;
+  EXPECT_EQ(v->get_Type(type.put()), S_OK);
+  EXPECT_FALSE(type);
+  EXPECT_EQ(host().Log().back(), "IHartVariable.get_Type() -> 0x00000000 S_OK");
+  EXPECT_TRUE(TypeOf(v));
+}
+
 TEST_F(RefHostTest, ClearFaultsDropsPlannedFaults) {
   auto v = Variable("tag");
   host().InjectFault(Fault::Nth(1));

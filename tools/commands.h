@@ -1,5 +1,6 @@
 // The command groups of ddhost. Each group lives in its own file and adds its commands to the
-// application; main registers every group with one line.
+// application; main registers every group with one line. A new group declares its
+// AddXCommands(CLI::App&, ToolContext&) in a header of its own, which main includes.
 #pragma once
 #include <CLI/CLI.hpp>
 

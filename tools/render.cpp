@@ -1,6 +1,7 @@
 #include "tools/render.h"
 
 #include <optional>
+#include <sstream>
 
 namespace ddhost {
 
@@ -25,9 +26,10 @@ std::optional<std::string> Inline(const json& v) {
   if (v.empty()) return v.is_array() ? "[]" : "{}";
   if (v.is_object() && v.size() == 1) {
     static const char* const kTags[] = {"EMPTY", "I2", "I4", "UI1", "R4", "R8", "BOOL", "BSTR"};
-    const auto& [tag, value] = *v.items().begin();
+    const auto it = v.begin();
+    const std::string& tag = it.key();
     for (const char* t : kTags)
-      if (tag == t) return tag == "EMPTY" ? tag : tag + ":" + value.dump();
+      if (tag == t) return tag == "EMPTY" ? tag : tag + ":" + it.value().dump();
   }
   if (v.is_object() && v.size() == 2 && v.contains("name") && v.contains("kind"))
     return v["name"].get<std::string>() + "/" + v["kind"].dump();
@@ -59,10 +61,12 @@ void Print(const json& v, int indent, std::ostream& out) {
   for (const json& e : v) {
     if (auto line = Inline(e)) {
       out << pad << "- " << *line << "\n";
-    } else {
-      out << pad << "-\n";
-      Print(e, indent + 2, out);
+      continue;
     }
+    // A record in a list: its first property on the dash's line, the others below it.
+    std::ostringstream record;
+    Print(e, indent + 2, record);
+    out << pad << "- " << record.str().substr(pad.size() + 2);
   }
 }
 

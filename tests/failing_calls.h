@@ -1,0 +1,27 @@
+// Fails every host call of one request in turn: each failure must end the request with the
+// failing call's own result code, right at that call. Leaks show in the fixture's teardown.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "refhost/refhost.h"
+
+namespace testing_support {
+
+inline void ExpectEveryCallEndsTheRequest(refhost::Host& host, const std::string& name) {
+  host.ClearLog();
+  ASSERT_EQ(host.Evaluate(name), S_OK) << name;
+  const std::size_t calls = host.Log().size();
+  ASSERT_GT(calls, 0u) << name;
+  for (std::size_t k = 1; k <= calls; ++k) {
+    SCOPED_TRACE(name + ", failing call " + std::to_string(k));
+    const HRESULT code = platform::Code(0x80040000u + static_cast<unsigned>(k));
+    host.ClearLog();
+    host.InjectFault({static_cast<int>(k), "", code});
+    ASSERT_EQ(host.Evaluate(name), code);
+    ASSERT_EQ(host.Log().size(), k) << "no call after the failing one";
+  }
+}
+
+}  // namespace testing_support
