@@ -11,6 +11,7 @@
 namespace {
 
 using nlohmann::json;
+using platform::Variant;
 using testing_support::HostTest;
 
 // One data item in a short form:
@@ -464,6 +465,147 @@ TEST_F(CommandsTest, CommandsWithoutPathsNeverTouchKernelOrErrorLog) {
     }
   }
   EXPECT_TRUE(host().Errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The variables each command's array paths name with the host's usual mapping (PV sensor 1,
+// SV sensor 2, TV terminal temperature, QV differential; the four slot codes of command 33 the
+// same; `transmitter_variable_code` sensor 1), request paths first, each list in wire order.
+struct Resolved {
+  const char* command;
+  std::vector<std::string> references;
+};
+
+const std::vector<Resolved>& ResolvedPaths() {
+  static const std::vector<Resolved> table = {
+      {"read_pv", {"sensor1_digital_units", "sensor1_digital_value"}},
+      {"read_pv_current_and_percent_range", {"ma_analog_output_1_value", "input_percent_range"}},
+      {"read_dynamic_variables_and_pv_current",
+       {"ma_analog_output_1_value", "sensor1_digital_units", "sensor1_digital_value",
+        "sensor2_digital_units", "sensor2_digital_value", "electronics_temperature_digital_units",
+        "electronics_temperature_digital_value", "differential_digital_units",
+        "differential_digital_value"}},
+      {"read_pv_sensor_info",
+       {"sensor1_serial_number", "sensor1_digital_units", "sensor1_upper_sensor_limit",
+        "sensor1_lower_sensor_limit", "sensor1_minimum_span"}},
+      {"read_pv_output_info",
+       {"ma_analog_output_1_alarm_select", "analog_output_transfer_function",
+        "sensor1_digital_units", "sensor1_upper_range_value", "sensor1_lower_range_value",
+        "sensor1_damping_value"}},
+      {"read_transmitter_variables",
+       {"sensor1_digital_units", "sensor1_digital_value", "sensor2_digital_units",
+        "sensor2_digital_value", "electronics_temperature_digital_units",
+        "electronics_temperature_digital_value", "differential_digital_units",
+        "differential_digital_value"}},
+      {"write_pv_damping_value", {"sensor1_damping_value", "sensor1_damping_value"}},
+      {"write_pv_range_values",
+       {"sensor1_digital_units", "sensor1_upper_range_value", "sensor1_lower_range_value",
+        "sensor1_digital_units", "sensor1_upper_range_value", "sensor1_lower_range_value"}},
+      {"enter_exit_fixed_pv_current_mode",
+       {"ma_analog_output_1_value", "ma_analog_output_1_value"}},
+      {"write_pv_units", {"sensor1_digital_units", "sensor1_digital_units"}},
+      {"trim_pv_current_dac_zero", {"ma_analog_output_1_value", "ma_analog_output_1_value"}},
+      {"trim_pv_current_dac_gain", {"ma_analog_output_1_value", "ma_analog_output_1_value"}},
+      {"write_pv_sensor_serial_number", {"sensor1_serial_number", "sensor1_serial_number"}},
+      {"write_transmitter_variable_units", {"sensor1_digital_units", "sensor1_digital_units"}},
+      {"read_transmitter_variable_information",
+       {"sensor1_serial_number", "sensor1_digital_units", "sensor1_upper_sensor_limit",
+        "sensor1_lower_sensor_limit", "sensor1_damping_value", "sensor1_minimum_span"}},
+      {"write_transmitter_variable_damping_value",
+       {"sensor1_damping_value", "sensor1_damping_value"}},
+      {"write_transmitter_variable_sensor_serial_number",
+       {"sensor1_serial_number", "sensor1_serial_number"}},
+      {"read_all_dynamic_variables",
+       {"sensor1_digital_units", "sensor1_digital_value", "sensor2_digital_units",
+        "sensor2_digital_value", "electronics_temperature_digital_units",
+        "electronics_temperature_digital_value", "differential_digital_units",
+        "differential_digital_value"}},
+  };
+  return table;
+}
+
+// The references of a command's array-path items (request first), as written.
+std::vector<std::string> PathReferences(const std::string& command, const json& written) {
+  std::vector<std::string> names;
+  for (const CommandCase& c : Commands()) {
+    if (command != c.name) continue;
+    const json& t = written.at("Transactions").back();
+    for (auto [list, items] : {std::pair{"Request", &c.request}, std::pair{"Reply", &c.reply}})
+      for (std::size_t i = 0; i < items->size(); ++i)
+        if ((*items)[i][0] == '@') {
+          const json& ref = t.at(list).at(i).at("Reference");
+          names.push_back(ref.is_null() ? "(none)" : ref.at("name").get<std::string>());
+        }
+  }
+  return names;
+}
+
+TEST_F(CommandsTest, PathsNameTheVariablesOfTheMappedRecords) {
+  for (const Resolved& r : ResolvedPaths()) {
+    SCOPED_TRACE(r.command);
+    const json cmd = Evaluated(r.command);
+    EXPECT_EQ(PathReferences(r.command, cmd), r.references);
+  }
+  EXPECT_TRUE(host().Errors().empty()) << "everything resolves, nothing is reported";
+}
+
+// The host recomputes the dynamic variables after their mapping changes; the next evaluation
+// of a command follows it, and a slot code follows its own value.
+TEST_F(CommandsTest, PathsFollowTheCurrentMappingAndCodes) {
+  host().SetValue("primary_variable_code", Variant::I2(3));
+  host().SetValue("secondary_variable_code", Variant::I2(3));
+  ASSERT_EQ(host().Evaluate("dynamic_variables"), S_OK);
+  host().SetValue("transmitter_variable_code_1", Variant::I2(250));
+  host().SetValue("transmitter_variable_code", Variant::I2(250));
+  const Resolved cases[] = {
+      {"write_pv_units", {"sensor2_digital_units", "sensor2_digital_units"}},
+      {"enter_exit_fixed_pv_current_mode",
+       {"ma_analog_output_1_value", "ma_analog_output_1_value"}},
+      {"read_all_dynamic_variables",
+       {"sensor2_digital_units", "sensor2_digital_value", "sensor2_digital_units",
+        "sensor2_digital_value", "electronics_temperature_digital_units",
+        "electronics_temperature_digital_value", "differential_digital_units",
+        "differential_digital_value"}},
+      {"read_transmitter_variables",
+       {"not_used_measurement_digital_units", "not_used_measurement_digital_value",
+        "sensor2_digital_units", "sensor2_digital_value", "electronics_temperature_digital_units",
+        "electronics_temperature_digital_value", "differential_digital_units",
+        "differential_digital_value"}},
+      {"read_transmitter_variable_information",
+       {"not_used_measurement_serial_number", "not_used_measurement_digital_units",
+        "not_used_measurement_upper_sensor_limit", "not_used_measurement_lower_sensor_limit",
+        "not_used_measurement_damping_value", "not_used_measurement_minimum_span"}},
+  };
+  const std::size_t before = host().Errors().size();
+  for (const Resolved& r : cases) {
+    SCOPED_TRACE(r.command);
+    EXPECT_EQ(PathReferences(r.command, Evaluated(r.command)), r.references);
+  }
+  EXPECT_EQ(host().Errors().size(), before);
+}
+
+// A primary variable code that selects no record leaves element 1 of the dynamic variables
+// without a reference: every path into it reports twice and keeps its place.
+TEST_F(CommandsTest, AnUnmappedPrimaryVariableLeavesItsPathsEmpty) {
+  host().SetValue("primary_variable_code", Variant::I2(6));
+  ASSERT_EQ(host().Evaluate("dynamic_variables"), S_OK);
+  const std::size_t before = host().Errors().size();
+  const json cmd = Evaluated("write_pv_damping_value");
+  const std::vector<std::string> all = host().Errors();
+  const std::vector<std::string> reported(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                          all.end());
+  const std::string req = R"(00\\03\\0701\\COMMON7.DDL: 130, 48: reference evaluates to Nothing)";
+  const std::string rep = R"(00\\03\\0701\\COMMON7.DDL: 135, 78: reference evaluates to Nothing)";
+  EXPECT_EQ(reported, (std::vector<std::string>{req, req, rep, rep}));
+  EXPECT_EQ(PathReferences("write_pv_damping_value", cmd),
+            (std::vector<std::string>{"(none)", "(none)"}));
+  const json reply = cmd["Transactions"][0]["Reply"];
+  ASSERT_EQ(reply.size(), 3u);
+  EXPECT_EQ(reply[0]["Reference"]["name"], "response_code");
+  EXPECT_EQ(cmd.at("ResponseCodes").size(), 8u);
 }
 
 }  // namespace
