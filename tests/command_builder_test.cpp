@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "frame/command.h"
 #include "host/classes.h"
 
 namespace {
@@ -556,6 +557,116 @@ TEST_F(CommandBuilderTest, AMissingArrayIndexVariableOrCollectionViewEndsTheRequ
   ASSERT_EQ(list->Add(element.get(), 0, 0), S_OK);
   ASSERT_EQ(array->putref_Elements(list.get()), S_OK);
   EXPECT_EQ(host().Evaluate("write_pv_units"), E_POINTER);
+  EXPECT_TRUE(host().Errors().empty());
+}
+
+}  // namespace
+
+// The builder on a table of the forms that the device's own commands use and no universal
+// command has: three transactions, constants in a request (alone and after a variable), an
+// array path with the info qualifier alone, and a text without language variants.
+
+namespace {
+
+using frame::At;
+using frame::CommandData;
+using frame::Constant;
+using frame::DataItem;
+using frame::Info;
+using frame::InfoIndex;
+using frame::Named;
+using frame::Path;
+using frame::Reply;
+using frame::ResponseCode;
+using frame::Transaction;
+using host::ResponseCodeClass;
+
+constexpr auto kDamping = At("transmitter_variables", "transmitter_variable_code", "DAMPING_VALUE");
+constexpr DataItem kRequest0[] = {
+    InfoIndex(Named("transmitter_variable_code")),
+    Info(Path(frame::kSite<frame::kDeviceSource, 3889, 59>, kDamping)),
+};
+constexpr auto kReply0 = Reply({Named("transmitter_variable_code"),
+                                Path(frame::kSite<frame::kDeviceSource, 3895, 59>, kDamping)});
+constexpr DataItem kRequest1[] = {Constant(0)};
+constexpr auto kReply1 = Reply({Named("sensor_1_type")});
+constexpr DataItem kRequest2[] = {Named("sensor_2_type"), Constant(1)};
+constexpr auto kReply2 = Reply();
+constexpr Transaction kTransactions[] = {
+    {kRequest0, kReply0}, {kRequest1, kReply1}, {kRequest2, kReply2}};
+constexpr ResponseCode kCodes[] = {
+    {0, ResponseCodeClass::Success, "No specific error"},
+    {9, ResponseCodeClass::DataEntryError, "Invalid Sensor Number"},
+    {16, ResponseCodeClass::ModeError, "Access restricted"},
+};
+constexpr CommandData kThreeTransactions{140, host::CommandOperation::Read, kTransactions, kCodes};
+
+json Ref(const char* name) {
+  return {{"name", name}, {"kind", 0}};
+}
+
+TEST_F(CommandBuilderTest, SeveralTransactionsAndConstantRequestsAreBuiltInOrder) {
+  ComPtr<host::IHartCommand> obj;
+  ASSERT_EQ(host().Find("read_static_data_configuration").As(&obj), S_OK);
+  host().ClearLog();
+  items::CmdObj written =
+      frame::BuildCommand<kThreeTransactions>(host().Kernel(), host().ComponentModel(), obj);
+  EXPECT_EQ(written.get(), obj.get()) << "the builder hands back the object it was given";
+  written = nullptr;
+  obj = nullptr;
+
+  const json cmd = host().ItemJson("read_static_data_configuration");
+  const json status = {{{"Kind", 1}, {"Reference", Ref("response_code")}, {"Mask", 0}},
+                       {{"Kind", 1}, {"Reference", Ref("device_status")}, {"Mask", 0}}};
+  auto reply = [&](std::initializer_list<json> rest) {
+    json list = status;
+    for (const json& item : rest) list.push_back(item);
+    return list;
+  };
+  const json expected = {
+      {{"Number", 0},
+       {"Request",
+        {{{"Kind", 1},
+          {"Reference", Ref("transmitter_variable_code")},
+          {"Mask", 0},
+          {"IsInfo", true},
+          {"IsIndex", true}},
+         {{"Kind", 1},
+          {"Reference", Ref("sensor1_damping_value")},
+          {"Mask", 0},
+          {"IsInfo", true}}}},
+       {"Reply", reply({{{"Kind", 1}, {"Reference", Ref("transmitter_variable_code")}, {"Mask", 0}},
+                        {{"Kind", 1}, {"Reference", Ref("sensor1_damping_value")}, {"Mask", 0}}})}},
+      {{"Number", 1},
+       {"Request", {{{"Kind", 0}, {"ConstantValue", {{"I2", 0}}}}}},
+       {"Reply", reply({{{"Kind", 1}, {"Reference", Ref("sensor_1_type")}, {"Mask", 0}}})}},
+      {{"Number", 2},
+       {"Request",
+        {{{"Kind", 1}, {"Reference", Ref("sensor_2_type")}, {"Mask", 0}},
+         {{"Kind", 0}, {"ConstantValue", {{"I2", 1}}}}}},
+       {"Reply", status}},
+  };
+  EXPECT_EQ(cmd.at("Transactions"), expected);
+  EXPECT_EQ(cmd.at("Number"), 140);
+  EXPECT_EQ(cmd.at("Operation"), 0);
+  ASSERT_EQ(cmd.at("ResponseCodes").size(), 3u);
+  EXPECT_EQ(
+      cmd["ResponseCodes"][1],
+      (json{{"Code", 9}, {"Type", 3}, {"Description", "Invalid Sensor Number"}, {"Help", ""}}));
+
+  // Each transaction is finished and added before the next one is begun.
+  std::vector<std::string> order;
+  for (const std::string& line : host().Log())
+    if (line == "create HartTransaction" || line.starts_with("IHartTransaction.put_Number") ||
+        line == "IHartTransactionList.Add(HartTransaction)")
+      order.push_back(line);
+  std::vector<std::string> expectedOrder;
+  for (int t = 0; t < 3; ++t) {
+    expectedOrder.push_back("create HartTransaction");
+    expectedOrder.push_back("IHartTransaction.put_Number(" + std::to_string(t) + ")");
+    expectedOrder.push_back("IHartTransactionList.Add(HartTransaction)");
+  }
+  EXPECT_EQ(order, expectedOrder);
   EXPECT_TRUE(host().Errors().empty());
 }
 
