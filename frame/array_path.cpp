@@ -7,17 +7,20 @@
 
 namespace frame {
 
+ComPtr<IHartItem> ResolveElement(const KernelArg& Kernel, std::string_view array,
+                                 std::int16_t index, std::string_view indexVariable) {
+  ComPtr<IHartItemRef> arrayRef = NewItemRef(array, ReferenceKind::ItemArray);
+  ComPtr<IHartItemArray> resolved =
+      CallGet<IHartItemArray>(Kernel, &IHartKernel::ResolveItemArray, arrayRef.get());
+  ComPtr<IHartItem> arrayItem = Get(resolved, &IHartItemArray::get_AsItem);
+  const Variant value = indexVariable.empty() ? Variant::I2(index) : ValueOf(Kernel, indexVariable);
+  ComPtr<IHartItemArray> arrayView = Get(arrayItem, &IHartItem::get_AsItemArray);
+  return CallGet<IHartItem>(Kernel, &IHartKernel::GetArrayElement, arrayView.get(), value);
+}
+
 ComPtr<IHartItem> ResolvePathMember(const KernelArg& Kernel, const ModelArg& ComponentModel,
                                     const ArrayPath& path, std::string_view nothing) {
-  ComPtr<IHartItemRef> arrayRef = NewItemRef(path.array, ReferenceKind::ItemArray);
-  ComPtr<IHartItemArray> array =
-      CallGet<IHartItemArray>(Kernel, &IHartKernel::ResolveItemArray, arrayRef.get());
-  ComPtr<IHartItem> arrayItem = Get(array, &IHartItemArray::get_AsItem);
-  const Variant index =
-      path.indexVariable.empty() ? Variant::I2(path.index) : ValueOf(Kernel, path.indexVariable);
-  ComPtr<IHartItemArray> arrayView = Get(arrayItem, &IHartItem::get_AsItemArray);
-  ComPtr<IHartItem> element =
-      CallGet<IHartItem>(Kernel, &IHartKernel::GetArrayElement, Deref(arrayView), index);
+  ComPtr<IHartItem> element = ResolveElement(Kernel, path.array, path.index, path.indexVariable);
 
   ComPtr<IHartItem> member;
   if (!element) {

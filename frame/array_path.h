@@ -27,6 +27,14 @@ constexpr ArrayPath At(std::string_view array, std::string_view indexVariable,
   return {array, 0, indexVariable, member};
 }
 
+// The element of an item array that the kernel finds for an index: the array resolved by name
+// and its generic view; the index (the constant, or the index variable's current value); the
+// array view, handed to the kernel as it comes, and the element of that index. Returns the
+// element's item, or empty when the kernel has no element of that index.
+platform::ComPtr<host::IHartItem> ResolveElement(const items::KernelArg& Kernel,
+                                                 std::string_view array, std::int16_t index,
+                                                 std::string_view indexVariable);
+
 // Resolves a path up to the member's item: a new reference to the array resolved by the kernel
 // and its generic view; the index; the array view and the element of that index; the element's
 // collection view and the member of that name. An element that is missing is reported with

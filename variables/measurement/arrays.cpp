@@ -1,6 +1,7 @@
 // The device-variable arrays: transmitter_variables lists the record collections under their
 // device-variable codes; dynamic_variables presents PV, SV, TV and QV as the collections that
 // the current values of the four dynamic-variable codes select in transmitter_variables.
+#include "frame/array_path.h"
 #include "frame/collection.h"
 #include "frame/diagnostics.h"
 #include "frame/variable.h"
@@ -81,13 +82,7 @@ constexpr DynamicVariableRow kDynamicVariables[] = {
 // The element of transmitter_variables whose index is the current value of `codeVariable`,
 // or nothing. The array and the code variable are resolved anew at each call.
 ComPtr<IHartItem> SelectedDeviceVariable(const KernelArg& Kernel, std::string_view codeVariable) {
-  ComPtr<IHartItemRef> arrayRef = NewItemRef("transmitter_variables", ReferenceKind::ItemArray);
-  ComPtr<IHartItemArray> array =
-      CallGet<IHartItemArray>(Kernel, &IHartKernel::ResolveItemArray, arrayRef.get());
-  ComPtr<IHartItem> arrayItem = Get(array, &IHartItemArray::get_AsItem);
-  const Variant code = ValueOf(Kernel, codeVariable);
-  ComPtr<IHartItemArray> arrayView = Get(arrayItem, &IHartItem::get_AsItemArray);
-  return CallGet<IHartItem>(Kernel, &IHartKernel::GetArrayElement, arrayView.get(), code);
+  return frame::ResolveElement(Kernel, "transmitter_variables", 0, codeVariable);
 }
 
 }  // namespace
