@@ -10,15 +10,16 @@ namespace {
 using namespace host;
 
 // Registers one item: a new item object, a new reference naming it, the reference also in
-// `alsoInto` where given, then the object's generic view in the component model's item list.
+// `*alsoInto` for the kinds that keep one (an empty list there ends the registry like any
+// empty object), then the object's generic view in the component model's item list.
 template <class Item>
 void RegisterItem(const ComPtr<IHartComponentModel>& model, const platform::Guid& itemClass,
                   const char* name, ReferenceKind kind,
-                  const ComPtr<IHartReferenceList>& alsoInto) {
+                  const ComPtr<IHartReferenceList>* alsoInto) {
   ComPtr<Item> item = Create<Item>(itemClass);
   ComPtr<IHartItemRef> ref = Create<IHartItemRef>(clsid::HartItemRef);
   Call(ref, &IHartItemRef::Init, std::string(name), Int(kind));
-  if (alsoInto) Call(alsoInto, &IHartReferenceList::Add, ref.get(), 0, 0);
+  if (alsoInto) Call(*alsoInto, &IHartReferenceList::Add, ref.get(), 0, 0);
   Call(item, &Item::put_Reference, ref.get());
   ComPtr<IHartItemList> list = Get(model, &IHartComponentModel::get_Items);
   ComPtr<IHartItem> view = Get(item, &Item::get_AsItem);
@@ -28,7 +29,7 @@ void RegisterItem(const ComPtr<IHartComponentModel>& model, const platform::Guid
 template <class Item, std::size_t N>
 void RegisterAll(const ComPtr<IHartComponentModel>& model, const platform::Guid& itemClass,
                  const char* const (&names)[N], ReferenceKind kind,
-                 const ComPtr<IHartReferenceList>& alsoInto = nullptr) {
+                 const ComPtr<IHartReferenceList>* alsoInto = nullptr) {
   for (const char* name : names) RegisterItem<Item>(model, itemClass, name, kind, alsoInto);
 }
 
@@ -86,7 +87,7 @@ void RegisterVariables(ComPtr<IHartComponentModel> ComponentModel, ComPtr<IHartR
 void RegisterCommands(ComPtr<IHartComponentModel> ComponentModel,
                       ComPtr<IHartReferenceList> CommandList, ComPtr<IHartReferenceList>) {
   RegisterAll<IHartCommand>(ComponentModel, clsid::HartCommand, kCommands, ReferenceKind::Command,
-                            CommandList);
+                            &CommandList);
 }
 
 void RegisterCollections(ComPtr<IHartComponentModel> ComponentModel, ComPtr<IHartReferenceList>,
@@ -111,9 +112,9 @@ void RegisterMethods(ComPtr<IHartComponentModel> ComponentModel, ComPtr<IHartRef
 void RegisterRelations(ComPtr<IHartComponentModel> ComponentModel, ComPtr<IHartReferenceList>,
                        ComPtr<IHartReferenceList> RelationList) {
   RegisterAll<IHartUnitRelation>(ComponentModel, clsid::HartUnitRelation, kUnitRelations,
-                                 ReferenceKind::UnitRelation, RelationList);
+                                 ReferenceKind::UnitRelation, &RelationList);
   RegisterAll<IHartRefreshRelation>(ComponentModel, clsid::HartRefreshRelation, kRefreshRelations,
-                                    ReferenceKind::RefreshRelation, RelationList);
+                                    ReferenceKind::RefreshRelation, &RelationList);
   RegisterAll<IHartWriteAsOneRelation>(ComponentModel, clsid::HartWriteAsOneRelation,
                                        kWriteAsOneRelations, ReferenceKind::WriteAsOneRelation);
 }

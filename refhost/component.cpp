@@ -15,6 +15,8 @@ std::unique_ptr<Component> Component::Load(const std::string& path, std::string*
     if (error) *error = "cannot load module " + path + ": " + why;
     return nullptr;
   };
+  // dlopen reads an empty path as the running program itself.
+  if (path.empty()) return fail("no module path given");
   dlerror();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

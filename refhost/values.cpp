@@ -22,6 +22,12 @@ double ShortestDouble(float v) {
   return std::strtod(std::string(buf, end).c_str(), nullptr);
 }
 
+// An optional sign followed by decimal digits only.
+bool IsWholeNumber(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool ParseInteger(std::string_view text, long long* out) {
   if (text.empty()) return false;
   if (text.front() == '+') text.remove_prefix(1);
@@ -29,13 +35,16 @@ bool ParseInteger(std::string_view text, long long* out) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-// A finite decimal number, nothing before or after it.
+// A finite decimal number, nothing before or after it (no hexadecimal, no inf or nan).
 bool ParseFloat(std::string_view text, double* out) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
-  std::string s(text);
-  char* end = nullptr;
-  *out = std::strtod(s.c_str(), &end);
-  return end == s.c_str() + s.size() && std::isfinite(*out);
+  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(*out);
+}
+
+// A float variant holds only what a float can: finite and within its range.
+bool FitsFloat(double v) {
+  return std::abs(v) <= std::numeric_limits<float>::max();
 }
 
 bool ParseString(std::string_view text, std::string* out) {
@@ -60,7 +69,8 @@ bool ParseTyped(std::string_view tag, std::string_view text, Variant* out) {
     return *out = Variant::I4(static_cast<std::int32_t>(i)), true;
   if (tag == "UI1" && ParseInteger(text, &i) && InRange<std::uint8_t>(i))
     return *out = Variant::UI1(static_cast<std::uint8_t>(i)), true;
-  if (tag == "R4" && ParseFloat(text, &d)) return *out = Variant::R4(static_cast<float>(d)), true;
+  if (tag == "R4" && ParseFloat(text, &d) && FitsFloat(d))
+    return *out = Variant::R4(static_cast<float>(d)), true;
   if (tag == "R8" && ParseFloat(text, &d)) return *out = Variant::R8(d), true;
   if (tag == "BOOL" && (text == "true" || text == "false"))
     return *out = Variant::Bool(text == "true"), true;
@@ -105,7 +115,9 @@ bool ParseValue(const std::string& text, Variant* out) {
   long long i = 0;
   double d = 0;
   std::string s;
-  if (ParseInteger(t, &i)) {
+  // A whole number is an I2 or an I4, never a float: one beyond 32 bits is refused.
+  if (IsWholeNumber(t)) {
+    if (!ParseInteger(t, &i)) return false;
     if (InRange<std::int16_t>(i)) return *out = Variant::I2(static_cast<std::int16_t>(i)), true;
     if (InRange<std::int32_t>(i)) return *out = Variant::I4(static_cast<std::int32_t>(i)), true;
     return false;

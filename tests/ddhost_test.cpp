@@ -111,6 +111,12 @@ TEST(Ddhost, BadInputEndsWithOneLineOnStderr) {
       {"dump --set sensor_1_type", "ddhost: --set sensor_1_type: expected NAME=VALUE"},
       {"--module /nonexistent/module.so", "ddhost: cannot load module /nonexistent/module.so: "},
       {"dump --module " + notAModule, "ddhost: cannot load module " + notAModule + ": "},
+      {"dump --set sensor_1_type=99999999999999999999999999",
+       "ddhost: --set sensor_1_type=99999999999999999999999999: cannot read the value"},
+      {"dump --set sensor_1_type=R4:1e300", "ddhost: --set sensor_1_type=R4:1e300: cannot read"},
+      {"dump --set sensor_1_type=0x10", "ddhost: --set sensor_1_type=0x10: cannot read"},
+      {"--module ''", "ddhost: cannot load module : no module path given"},
+      {"--module " + ::testing::TempDir(), "ddhost: cannot load module " + ::testing::TempDir()},
       {"--module " + std::string(DD_BIN_DIR) + "/libddplatform.so",
        "ddhost: cannot load module " + std::string(DD_BIN_DIR) +
            "/libddplatform.so: it does not export DllGetClassObject"},

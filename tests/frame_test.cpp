@@ -165,6 +165,46 @@ TEST(FrameRegistration, RegistrationCallsFollowTheFixedOrder) {
         << first[i] << " should be " << expected[i];
 }
 
+// An empty reference list where a kind must add its references ends the registry at the
+// first item's Add with E_POINTER; kinds that do not use the lists ignore them.
+TEST(FrameRegistration, AnEmptyReferenceListIsAFailureOnlyWhereItIsUsed) {
+  using Member = HRESULT (host::IDDDataModel::*)(
+      host::IHartComponentModel*, host::IHartReferenceList*, host::IHartReferenceList*);
+  struct ListCase {
+    const char* what;
+    Member member;
+    bool withCommandList;
+    bool withRelationList;
+    HRESULT expected;
+    std::size_t registered;
+  };
+  const ListCase cases[] = {
+      {"commands without CommandList", &host::IDDDataModel::InitCommands, false, true, E_POINTER,
+       0},
+      {"relations without RelationList", &host::IDDDataModel::InitRelations, true, false, E_POINTER,
+       0},
+      {"variables without lists", &host::IDDDataModel::InitVariables, false, false, S_OK, 185},
+      {"relations without CommandList", &host::IDDDataModel::InitRelations, false, true, S_OK, 15},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      refhost::Host h(testing_support::NewModel());
+      host::IHartReferenceList* commands = c.withCommandList ? h.CommandList().get() : nullptr;
+      host::IHartReferenceList* relations = c.withRelationList ? h.RelationList().get() : nullptr;
+      EXPECT_EQ((h.Model().get()->*c.member)(h.ComponentModel().get(), commands, relations),
+                c.expected);
+      EXPECT_EQ(h.Dump()["catalogue"].size(), c.registered);
+      if (FAILED(c.expected)) {
+        ASSERT_FALSE(h.Log().empty());
+        EXPECT_EQ(h.Log().back().rfind("IHartItemRef.Init(", 0), 0u)
+            << "the registry stops where the reference would go into the list";
+      }
+    }
+    EXPECT_EQ(refhost::Host::LiveObjects(), 0);
+  }
+}
+
 struct NameCase {
   const char* name;
   const char* why;

@@ -755,6 +755,16 @@ TEST(ParseValue, ReadsTheSubtypeItNames) {
       {"99999999999", false, {}},
       {"nan", false, {}},
       {"X9:1", false, {}},
+      // A whole number beyond 32 bits is refused, not read as a float.
+      {"99999999999999999999999999", false, {}},
+      {"-2147483649", false, {}},
+      {"+2.5", true, Variant::R8(2.5)},
+      {"1e300", true, Variant::R8(1e300)},
+      {"R4:1e300", false, {}},
+      {"R4:-1e39", false, {}},
+      {"0x10", false, {}},
+      {"inf", false, {}},
+      {" 1.5", false, {}},
   };
   for (const Case& c : cases) {
     Variant v;

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
-  } catch (const ddhost::ToolError& e) {
+  } catch (const std::exception& e) {
+    // ToolError, and anything else a command meets: one line, never an abort.
     std::cout.flush();
     std::cerr << "ddhost: " << e.what() << "\n";
     return 1;
