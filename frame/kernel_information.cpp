@@ -61,11 +61,14 @@ HRESULT FixedText(KernelInformation* self, std::string* out, std::string_view te
   return TextAnswer(self, out, [&](std::string& answer) { answer.assign(text); });
 }
 
+// The call frame of an icon answer: as for a text, with the picture empty on failure; running
+// out of memory while the picture is built is a failure code, not an exception for the host.
 HRESULT IconAnswer(KernelInformation* self, platform::IPicture** out, std::uint16_t group) {
   if (!out) return E_POINTER;
   platform::ComPtr<KernelInformation> hold(self);
   *out = nullptr;
-  return platform::LoadIconPicture(ThisModule(), group, platform::LANG_EN_US, out);
+  return Guarded(
+      [&] { Check(platform::LoadIconPicture(ThisModule(), group, platform::LANG_EN_US, out)); });
 }
 
 }  // namespace

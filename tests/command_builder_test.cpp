@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "failing_calls.h"
 #include "fixture.h"
 #include "frame/command.h"
 #include "host/classes.h"
@@ -360,6 +361,15 @@ TEST_F(CommandBuilderTest, AFailingCallAnywhereEndsTheRequestAndLeavesWhatWasWri
       }
     }
   }
+}
+
+// The forms the sweep above does not reach: a constant item and masked items (command 0) and
+// constant-index paths with the info qualifier (command 35), found and with no element.
+TEST_F(CommandBuilderTest, AFailingCallOfAConstantOrConstantIndexItemEndsTheRequest) {
+  testing_support::ExpectEveryCallEndsTheRequest(host(), "read_unique_identifier");
+  testing_support::ExpectEveryCallEndsTheRequest(host(), "write_pv_range_values");
+  Stage(host()).Elements("dynamic_variables", {});
+  testing_support::ExpectEveryCallEndsTheRequest(host(), "write_pv_range_values");
 }
 
 TEST_F(CommandBuilderTest, ASecondEvaluationAppendsItsTransactionAndReplacesTheCodes) {

@@ -451,6 +451,90 @@ TEST_F(CommandsTest, ResponseTextsBelongToTheirCommand) {
   }
 }
 
+// The text each code and class carries where no command gives it another (the cases above).
+struct DefaultText {
+  int code;
+  int type;
+  const char* description;
+};
+constexpr DefaultText kDefaultTexts[] = {
+    {0, 0,
+     "No specific error|fr|Pas d'erreur sp\u00e9cifique|de|Kein spez.Fehler|kt|tokuteino era-ha "
+     "arimasenn"},
+    {2, 3,
+     "Invalid selection|fr|Mauvaise s\u00e9lection|de|Ung\u00fcltige Wahl|kt|mukouna "
+     "senntakudesu"},
+    {2, 6,
+     "Invalid selection|fr|Mauvaise s\u00e9lection|de|Ung\u00fcltige Wahl|kt|mukouna "
+     "senntakudesu"},
+    {3, 3, "Value was too high|fr|Val trop haute|de|Wert war zu hoch|kt|suutiga takasugimasu"},
+    {4, 3, "Value was too low|fr|Val trop basse|de|Wert w.z.niedrig|kt|suutiga hikusugimasu"},
+    {5, 6,
+     "Too few data bytes received|fr|Trop peu d'octets re\u00e7us|de|Zu wenig Datenbytes "
+     "empfang|kt|tadasiku tuusinnsaremasenndesita"},
+    {6, 6,
+     "Field device specific error|fr|Erreur sp\u00e9cifique instrument|de|Feldger\u00e4te-spez."
+     "Fehler|kt|fwi-rudodebaisu era-"},
+    {7, 4,
+     "In write protect mode|fr|En mode protection d'\u00e9criture|de|Schreibschutz aktiv|kt|"
+     "kakikomikinnsi mo-do"},
+    {8, 1,
+     "Set to nearest possible value|fr|Prend la plus proche val possible|de|Auf "
+     "n\u00e4chstm\u00f6gl.Wert gesetzt|kt|tikai ataini seltutosimasu"},
+    {8, 2,
+     "Update fail|fr|La mise \u00e0 jour a \u00e9chou\u00e9|de|Fehlerbehebung|kt|altupude-toni "
+     "siltupaisimasita"},
+    {9, 3,
+     "Lower range value too high|fr|Val basse \u00e9ch trop haute|de|Me\u00dfanfang zu "
+     "hoch|kt|.b.Lower .e.rennzino ataiga takasugimasu"},
+    {9, 4,
+     "Not in fixed current mode|fr|Pas en mode courant constant|de|Stromausg.ni.auf "
+     "Festwert|kt|kotei dennryuumo-doni naltuteimasenn"},
+    {10, 3,
+     "Lower range value too low|fr|Val basse \u00e9ch trop basse|de|Me\u00dfanfang zu "
+     "niedrig|kt|.b.Lower .e.rennzino ataiga hikusugimasu"},
+    {11, 3,
+     "Upper range value too high|fr|Valeur haute \u00e9ch trop haute|de|Me\u00dfende zu "
+     "hoch|kt|.b.Upper .e.rennzino ataiga takasugimasu"},
+    {11, 4,
+     "In multidrop mode|fr|En mode multipoint|de|Multikommunikat.|kt|marutidoroltupu mo-doni "
+     "naltuteimasu"},
+    {12, 3,
+     "Upper range value too low|fr|Valeur haute \u00e9ch trop basse|de|Me\u00dfende zu "
+     "niedrig|kt|.b.Upper .e.rennzino ataiga hikusugimasu"},
+    {13, 3,
+     "Lower range value and upper range value out of limits|fr|Valeurs haute et basse \u00e9ch "
+     "hors limites|de|Me\u00dfanfang und -ende au\u00dferhalb Me\u00dfgrenzen|kt|.b.Lower "
+     ".e.rennzino ataito .b.Upper .e.rennzino ataiga rimiltutowo koeteimasu"},
+    {14, 3,
+     "Span too small|fr|Etendue de mesure r\u00e9gl\u00e9e trop petite|de|Me\u00dfsp.zu "
+     "klein|kt|supannwo hirogetekudasai"},
+    {16, 4,
+     "Access restricted|fr|Acc\u00e8s limit\u00e9|de|Zugriff eingeschr|kt|"
+     "siyouseigennsareteimasu"},
+};
+
+// Every code of every command, byte for byte: its command's own text where it has one,
+// otherwise the text of its code and class.
+TEST_F(CommandsTest, EveryResponseCodeCarriesItsWholeText) {
+  for (const CommandCase& c : Commands()) {
+    const json cmd = Evaluated(c.name);
+    for (const json& rc : cmd.at("ResponseCodes")) {
+      const int code = rc.at("Code");
+      const int type = rc.at("Type");
+      SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
+      const char* expected = nullptr;
+      for (const TextCase& t : kTexts)
+        if (t.command == std::string(c.name) && t.code == code) expected = t.description;
+      for (const DefaultText& d : kDefaultTexts)
+        if (!expected && d.code == code && d.type == type) expected = d.description;
+      ASSERT_NE(expected, nullptr) << "no text for this code and class";
+      EXPECT_EQ(rc.at("Description").get<std::string>(), expected);
+      EXPECT_EQ(rc.at("Help"), "");
+    }
+  }
+}
+
 TEST_F(CommandsTest, CommandsWithoutPathsNeverTouchKernelOrErrorLog) {
   for (const CommandCase& c : Commands()) {
     bool hasPath = false;
