@@ -605,6 +605,86 @@ TEST_F(UniversalTest, AnIndexVariableMakesItsCallsInTheFixedOrder) {
   }
 }
 
+// The attribute groups of a request in the order the host saw them: each host call is filed
+// under its group, and a run of calls of one group counts once.
+std::string Groups(const Log& log) {
+  auto group = [](const std::string& line) -> const char* {
+    auto starts = [&](const char* prefix) { return line.rfind(prefix, 0) == 0; };
+    if (starts("IHartVariable.put_Help")) return "help";
+    if (starts("IHartVariable.put_Label")) return "label";
+    if (starts("IHartVariable.SetHandling")) return "handling";
+    if (starts("IHartVariable.get_Classes") || starts("IHartClassSet.SetClass")) return "classes";
+    if (starts("create HartEnumValue") || starts("create HartBitEnumValue") ||
+        starts("IHartVarType.AddEnumValue") || starts("IHartVarType.AddBitEnumValue"))
+      return "entries";
+    if (starts("IHartVarType.put") || starts("IHartVarType.Set")) return "type";
+    if (starts("create HartReferenceList") || starts("IHartVariable.putref_EditActions"))
+      return "edit actions";
+    return nullptr;  // a call inside a group (a fetch, a lookup, a record's own settings)
+  };
+  std::string groups;
+  std::string last;
+  for (const std::string& line : log) {
+    const char* g = group(line);
+    if (g == nullptr || last == g) continue;
+    last = g;
+    groups += groups.empty() ? last : ", " + last;
+  }
+  return groups;
+}
+
+TEST_F(UniversalTest, EveryVariableWritesItsAttributeGroupsInItsOwnOrder) {
+  Evaluated("transmitter_variables");  // the array as the index variables will find it
+  const std::string readOnly = "help, label, handling, classes, type";
+  const std::string readOnlyEntries = readOnly + ", entries";
+  const std::string hostHandling = "help, label, classes, type";
+  const std::string codes = "help, label, classes, type, edit actions";
+  const std::string selectors = "help, type, classes";
+  const std::pair<const char*, std::string> orders[] = {
+      {"response_code", "help, classes, type, entries"},
+      {"comm_status", "help, classes, type, entries"},
+      {"device_status", "label, help, handling, classes, type, entries"},
+      {"manufacturer_id", readOnlyEntries},
+      {"device_type", readOnlyEntries},
+      {"request_preambles", readOnly},
+      {"universal_revision", readOnly},
+      {"transmitter_revision", readOnly},
+      {"software_revision", readOnly},
+      {"hardware_revision", readOnly},
+      {"physical_signaling_code", readOnlyEntries},
+      {"device_flags", readOnlyEntries},
+      {"device_id", readOnly},
+      {"polling_address", readOnly},
+      {"tag", hostHandling},
+      {"message", hostHandling},
+      {"descriptor", hostHandling},
+      {"date", hostHandling},
+      {"write_protect", readOnlyEntries},
+      {"private_label_distributor", readOnlyEntries},
+      {"final_assembly_number", hostHandling},
+      {"xmtr_specific_status_0", readOnlyEntries},
+      {"xmtr_specific_status_1", readOnlyEntries},
+      {"xmtr_specific_status_2", readOnlyEntries},
+      {"xmtr_specific_status_3", readOnlyEntries},
+      {"xmtr_specific_status_4", readOnlyEntries},
+      {"primary_variable_code", codes},
+      {"secondary_variable_code", codes},
+      {"tertiary_variable_code", codes},
+      {"fourth_variable_code", codes},
+      {"transmitter_variable_code", selectors},
+      {"transmitter_variable_code_1", selectors},
+      {"transmitter_variable_code_2", selectors},
+      {"transmitter_variable_code_3", selectors},
+      {"transmitter_variable_code_4", selectors},
+      {"burst_command_number", "help, label, classes, type, entries, handling"},
+      {"burst_mode_select", "help, label, classes, handling, type, entries"},
+  };
+  for (const auto& [name, order] : orders) {
+    Evaluated(name);
+    EXPECT_EQ(Groups(host().Log()), order) << name;
+  }
+}
+
 TEST_F(UniversalTest, AFailureInsideABitEntryLeavesWhatWasWritten) {
   // The first status-class flag of device_status is that of bit 0x10, after four entries.
   host().InjectFault({0, "IHartStatusClassSet.SetClass(13, true)", DISP_E_OVERFLOW});
