@@ -153,13 +153,16 @@ void Var::IndexedArray(std::string_view arrayName) {
   }
 }
 
-ComPtr<IHartReferenceList> Var::NewEditActions(std::initializer_list<std::string_view> methods) {
-  ComPtr<IHartReferenceList> list = Create<IHartReferenceList>(clsid::HartReferenceList);
+ComPtr<IHartReferenceList> Var::NewEditActionList() {
+  return Create<IHartReferenceList>(clsid::HartReferenceList);
+}
+
+void Var::FillEditActions(const ComPtr<IHartReferenceList>& list,
+                          std::initializer_list<std::string_view> methods) {
   for (auto it = std::rbegin(methods); it != std::rend(methods); ++it) {
     ComPtr<IHartItemRef> ref = NewItemRef(*it, ReferenceKind::Method);
     Call(list, &IHartReferenceList::Add, ref.get(), 1, 0);
   }
-  return list;
 }
 
 void Var::AttachEditActions(const ComPtr<IHartReferenceList>& list) {
@@ -167,7 +170,9 @@ void Var::AttachEditActions(const ComPtr<IHartReferenceList>& list) {
 }
 
 void Var::EditActions(std::initializer_list<std::string_view> methods) {
-  AttachEditActions(NewEditActions(methods));
+  ComPtr<IHartReferenceList> list = NewEditActionList();
+  FillEditActions(list, methods);
+  AttachEditActions(list);
 }
 
 }  // namespace frame

@@ -85,8 +85,15 @@ class Var {
 
   // Index type: the indexed item array and the indices of its elements as valid values.
   void IndexedArray(std::string_view arrayName);
-  // A new list of method references, in the given order, attached as edit actions.
-  ComPtr<IHartReferenceList> NewEditActions(std::initializer_list<std::string_view> methods);
+  // Edit actions: a new list of method references, filled last method first (each put at the
+  // front) so that it ends in the given order, then attached. A list that depends on a
+  // condition is created before the condition is read and filled and attached after it:
+  //   auto list = v.NewEditActionList();
+  //   v.FillEditActions(list, condition ? a : b);
+  //   v.AttachEditActions(list);
+  ComPtr<IHartReferenceList> NewEditActionList();
+  void FillEditActions(const ComPtr<IHartReferenceList>& list,
+                       std::initializer_list<std::string_view> methods);
   void AttachEditActions(const ComPtr<IHartReferenceList>& list);
   void EditActions(std::initializer_list<std::string_view> methods);
 
