@@ -54,6 +54,15 @@ ComPtr<I> CallGet(const ComPtr<Obj>& obj, HRESULT (T::*member)(P...), A&&... arg
   return out;
 }
 
+// Another interface of an object; an object that does not offer it ends the request.
+template <class I, class T>
+ComPtr<I> QueryAs(const ComPtr<T>& obj) {
+  ComPtr<I> out;
+  Check(Deref(obj)->QueryInterface(I::iid, out.put_void()));
+  Deref(out);
+  return out;
+}
+
 // Creates a host record by class id.
 template <class I>
 ComPtr<I> Create(const platform::Guid& clsid) {

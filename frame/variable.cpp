@@ -142,10 +142,16 @@ void Var::IndexedArray(std::string_view arrayName) {
   Call(Type(), &IHartVarType::putref_ValidValues, values.get());
   ComPtr<IHartItemArray> indexed = Get(Type(), &IHartVarType::get_IndexedArray);
   ComPtr<IHartElementList> elements = Get(indexed, &IHartItemArray::get_Elements);
-  std::int32_t count = 0;
-  Call(elements, &IHartElementList::get_Count, &count);
-  for (std::int32_t i = 0; i < count; ++i) {
-    ComPtr<IHartElement> element = CallGet<IHartElement>(elements, &IHartElementList::get_Item, i);
+  ComPtr<platform::IEnumVARIANT> enumerator =
+      QueryAs<platform::IEnumVARIANT>(Get(elements, &IHartElementList::get__NewEnum));
+  for (;;) {
+    Variant next;
+    std::uint32_t fetched = 0;
+    const HRESULT hr = enumerator->Next(1, &next, &fetched);
+    Check(hr);
+    if (hr != S_OK || fetched != 1) break;
+    if (next.type() != platform::VarType::Unknown) throw HostFailure{DISP_E_TYPEMISMATCH};
+    ComPtr<IHartElement> element = QueryAs<IHartElement>(next.AsObject());
     ComPtr<IHartValueSet> set = Get(Type(), &IHartVarType::get_ValidValues);
     std::int16_t index = 0;
     Call(element, &IHartElement::get_Index, &index);

@@ -25,8 +25,8 @@ struct IHartItemArray;
 struct IHartCollection;
 struct IHartMethodContext;
 
-#define HOST_INTERFACE(Name)      \
-  PLATFORM_INTERFACE_ID(Name)     \
+#define HOST_INTERFACE(Name)  \
+  PLATFORM_INTERFACE_ID(Name) \
   using Base = ::platform::IUnknown;
 
 // An item reference: a name and a reference kind.
@@ -77,8 +77,7 @@ struct IHartKernel : IUnknown {
   virtual HRESULT ResolveVariable(IHartItemRef* ref, IHartVariable** out) = 0;
   virtual HRESULT ResolveItemArray(IHartItemRef* ref, IHartItemArray** out) = 0;
   // The element of that index (compared by numeric value), or nothing.
-  virtual HRESULT GetArrayElement(IHartItemArray* array, const Variant& index,
-                                  IHartItem** out) = 0;
+  virtual HRESULT GetArrayElement(IHartItemArray* array, const Variant& index, IHartItem** out) = 0;
   // The member of that name (a string variant), or nothing.
   virtual HRESULT GetCollectionMember(IHartCollection* collection, const Variant& name,
                                       IHartItem** out) = 0;
@@ -86,9 +85,9 @@ struct IHartKernel : IUnknown {
 };
 
 // Members every item class has: its identity, set at registration, and its generic view.
-#define HART_ITEM_MEMBERS                                     \
-  virtual HRESULT put_Reference(IHartItemRef* ref) = 0;       \
-  virtual HRESULT get_Reference(IHartItemRef** out) = 0;      \
+#define HART_ITEM_MEMBERS                                \
+  virtual HRESULT put_Reference(IHartItemRef* ref) = 0;  \
+  virtual HRESULT get_Reference(IHartItemRef** out) = 0; \
   virtual HRESULT get_AsItem(IHartItem** out) = 0;
 
 // ---- variables -------------------------------------------------------------------------
@@ -194,6 +193,9 @@ struct IHartElementList : IUnknown {
   virtual HRESULT get_Count(std::int32_t* out) = 0;
   // position counts from 0, in list order
   virtual HRESULT get_Item(std::int32_t position, IHartElement** out) = 0;
+  // The standard enumeration of the list (platform::IEnumVARIANT), yielding each element as
+  // an object variant, in list order.
+  virtual HRESULT get__NewEnum(IUnknown** out) = 0;
 };
 
 struct IHartItemArray : IUnknown {

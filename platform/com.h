@@ -89,6 +89,20 @@ class SimpleClassFactory : public Implements<SimpleClassFactory<Class>, IClassFa
   ModuleReference self_;
 };
 
+// The platform's standard enumeration of a collection, one variant at a time: a collection's
+// new-enumerator member hands one out. Next answers S_FALSE when it yields fewer than asked.
+struct IEnumVARIANT : IUnknown {
+  static constexpr Guid iid{0x00020404, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  using Base = IUnknown;
+  virtual HRESULT Next(std::uint32_t count, Variant* items, std::uint32_t* fetched) = 0;
+  virtual HRESULT Skip(std::uint32_t count) = 0;
+  virtual HRESULT Reset() = 0;
+  virtual HRESULT Clone(IEnumVARIANT** out) = 0;
+
+ protected:
+  ~IEnumVARIANT() = default;
+};
+
 // The platform's keyed collection: items in insertion order, optionally with a unique key.
 struct IKeyedCollection : IDispatch {
   PLATFORM_INTERFACE_ID(IKeyedCollection)

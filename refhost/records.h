@@ -316,6 +316,27 @@ class ElementList final : public List<ElementList, IHartElementList, IHartElemen
   using List::List;
   HRESULT get_Count(std::int32_t* out) override;
   HRESULT get_Item(std::int32_t position, IHartElement** out) override;
+  HRESULT get__NewEnum(IUnknown** out) override;
+};
+
+// The enumeration of an element list, over the elements the list held when it was made.
+class ElementEnumerator final : public Implements<ElementEnumerator, platform::IEnumVARIANT>,
+                                public HostObject {
+ public:
+  static constexpr const char* kIface = "IEnumVARIANT";
+  ElementEnumerator(CorePtr core, std::vector<ComPtr<IHartElement>> elements,
+                    std::size_t position = 0)
+      : HostObject(std::move(core)), elements_(std::move(elements)), position_(position) {}
+  HRESULT Next(std::uint32_t count, Variant* items, std::uint32_t* fetched) override;
+  HRESULT Skip(std::uint32_t count) override;
+  HRESULT Reset() override;
+  HRESULT Clone(platform::IEnumVARIANT** out) override;
+  std::string Describe() const override { return "ElementEnumerator"; }
+  nlohmann::json Json() const override { return nullptr; }
+
+ private:
+  std::vector<ComPtr<IHartElement>> elements_;
+  std::size_t position_;
 };
 
 class Member final : public Record<Member, IHartMember> {

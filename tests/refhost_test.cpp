@@ -348,6 +348,46 @@ TEST_F(RefHostTest, ListsPutInsertBeforeOneFirstAndAppendOtherwise) {
   EXPECT_EQ(names, json({"first", "a", "b", "c"}));
 }
 
+TEST_F(RefHostTest, ElementListEnumeratesItsElementsInListOrder) {
+  auto list = Create<host::IHartElementList>(clsid::HartElementList);
+  for (std::int16_t index : {3, 1, 2}) {
+    auto element = Create<host::IHartElement>(clsid::HartElement);
+    ASSERT_EQ(element->put_Index(index), S_OK);
+    ASSERT_EQ(list->Add(element.get(), 0, 0), S_OK);
+  }
+  ComPtr<platform::IUnknown> unknown;
+  ASSERT_EQ(list->get__NewEnum(unknown.put()), S_OK);
+  ComPtr<platform::IEnumVARIANT> walk;
+  ASSERT_EQ(unknown.As(&walk), S_OK);
+  auto indexOf = [](const Variant& v) {
+    ComPtr<host::IHartElement> element;
+    EXPECT_EQ(v.AsObject().As(&element), S_OK);
+    std::int16_t index = -1;
+    EXPECT_EQ(element->get_Index(&index), S_OK);
+    return index;
+  };
+  Variant one;
+  std::uint32_t fetched = 0;
+  ASSERT_EQ(walk->Next(1, &one, &fetched), S_OK);
+  EXPECT_EQ(fetched, 1u);
+  EXPECT_EQ(indexOf(one), 3);
+  ComPtr<platform::IEnumVARIANT> copy;
+  ASSERT_EQ(walk->Clone(copy.put()), S_OK);
+  Variant rest[3];
+  EXPECT_EQ(walk->Next(3, rest, &fetched), S_FALSE) << "fewer left than asked";
+  ASSERT_EQ(fetched, 2u);
+  EXPECT_EQ(indexOf(rest[0]), 1);
+  EXPECT_EQ(indexOf(rest[1]), 2);
+  EXPECT_EQ(walk->Next(1, &one, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+  ASSERT_EQ(copy->Skip(1), S_OK);
+  ASSERT_EQ(copy->Next(1, &one, &fetched), S_OK);
+  EXPECT_EQ(indexOf(one), 2) << "a clone goes on from where it was made";
+  ASSERT_EQ(walk->Reset(), S_OK);
+  ASSERT_EQ(walk->Next(1, &one, &fetched), S_OK);
+  EXPECT_EQ(indexOf(one), 3);
+}
+
 TEST_F(RefHostTest, PutrefReplacesTheListAndGetReturnsIt) {
   auto menu =
       Register<host::IHartMenu>(host(), clsid::HartMenu, "root_menu", host::ReferenceKind::Menu);

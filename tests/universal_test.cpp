@@ -582,16 +582,17 @@ TEST_F(UniversalTest, AnIndexVariableMakesItsCallsInTheFixedOrder) {
                        "IHartVariable.get_Type()",
                        "IHartVarType.get_IndexedArray()",
                        "IHartItemArray.get_Elements()",
-                       "IHartElementList.get_Count()",
+                       "IHartElementList.get__NewEnum()",
                    });
+  // The element list is walked with its standard enumeration until it yields no more.
   const int indices[] = {2, 3, 1, 0, 4, 5, 250};
-  for (int i = 0; i < 7; ++i) {
+  for (int index : indices) {
     Append(expected,
-           {"IHartElementList.get_Item(" + std::to_string(i) + ")", "IHartVariable.get_Type()",
-            "IHartVarType.get_ValidValues()", "IHartElement.get_Index()",
-            "IHartValueSet.Add(I2:" + std::to_string(indices[i]) + ")"});
+           {"IEnumVARIANT.Next(1)", "IHartVariable.get_Type()", "IHartVarType.get_ValidValues()",
+            "IHartElement.get_Index()", "IHartValueSet.Add(I2:" + std::to_string(index) + ")"});
   }
   Append(expected, {
+                       "IEnumVARIANT.Next(1)",
                        "create HartReferenceList",
                        "create HartItemRef",
                        "IHartItemRef.Init(\"warning_message\", 4)",
