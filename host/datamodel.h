@@ -10,7 +10,8 @@ struct IDDDataModel : platform::IDispatch {
   PLATFORM_INTERFACE_ID(IDDDataModel)
   using Base = platform::IDispatch;
   virtual HRESULT GetCompilerAttrs(platform::IKeyedCollection** out) = 0;
-  virtual HRESULT InitVariables(IHartComponentModel* ComponentModel, IHartReferenceList* CommandList,
+  virtual HRESULT InitVariables(IHartComponentModel* ComponentModel,
+                                IHartReferenceList* CommandList,
                                 IHartReferenceList* RelationList) = 0;
   virtual HRESULT InitCommands(IHartComponentModel* ComponentModel, IHartReferenceList* CommandList,
                                IHartReferenceList* RelationList) = 0;
@@ -63,8 +64,7 @@ struct IDDDataModel : platform::IDispatch {
                                     const std::string& Name, IHartItem** Obj,
                                     const bool* InAbort) = 0;
   virtual HRESULT ComputeMethodValidity(IHartKernel* Kernel, IHartComponentModel* ComponentModel,
-                                        const std::string& Name, IHartMethod** Obj,
-                                        bool* out) = 0;
+                                        const std::string& Name, IHartMethod** Obj, bool* out) = 0;
   virtual HRESULT ComputeVarType(IHartKernel* Kernel, IHartComponentModel* ComponentModel,
                                  const std::string& Name, IHartVariable** Obj,
                                  IHartVariable** out) = 0;
