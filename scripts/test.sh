@@ -4,6 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 jobs=$(nproc)
+echo "== format"
+"$root/scripts/format.sh" --check
 echo "== normal build"
 "$root/scripts/build.sh" "$root/build" -DDD_BENCH=ON
 ctest --test-dir "$root/build" -j"$jobs" --output-on-failure
