@@ -7,9 +7,9 @@ jobs=$(nproc)
 echo "== format"
 "$root/scripts/format.sh" --check
 echo "== normal build"
-"$root/scripts/build.sh" "$root/build" -DDD_BENCH=ON
+"$root/scripts/build.sh" "$root/build" -DDD_TESTS=ON -DDD_BENCH=ON
 ctest --test-dir "$root/build" -j"$jobs" --output-on-failure
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-"$root/scripts/build.sh" "$root/build-asan" -DDD_SANITIZE=ON -DDD_BENCH=OFF
+"$root/scripts/build.sh" "$root/build-asan" -DDD_SANITIZE=ON -DDD_TESTS=ON -DDD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" -j"$jobs" --output-on-failure
