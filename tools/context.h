@@ -37,7 +37,7 @@ class ToolContext {
 void AddSetOption(CLI::App& command, std::vector<std::string>& sets);
 // Fails with "no item named ..." unless the host has registered an item of that name.
 void RequireItem(const refhost::Host& host, const std::string& name);
-// "0x80004005 E_FAIL"
-std::string Describe(HRESULT hr);
+// Ends the command with "<what> failed: 0x80004005 E_FAIL" when hr is a failure.
+void Check(HRESULT hr, const std::string& what);
 
 }  // namespace ddhost

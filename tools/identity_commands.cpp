@@ -27,10 +27,6 @@ struct IdentityOptions {
   std::string module;
 };
 
-void Check(HRESULT hr, const std::string& what) {
-  if (FAILED(hr)) throw ToolError(what + " failed: " + Describe(hr));
-}
-
 ComPtr<IKernelInformation> NewInformation(ToolContext& ctx) {
   ComPtr<IKernelInformation> info;
   Check(refhost::CreateKernelInformation(ctx.Component(), &info), "creating KernelInformation");
