@@ -3,12 +3,15 @@
 namespace ddhost {
 
 const refhost::Component& ToolContext::Component() {
-  if (!component_) {
-    std::string error;
-    component_ = refhost::Component::Load(module, &error);
-    if (!component_) throw ToolError(error);
-  }
+  if (!component_) component_ = LoadComponent(module);
   return *component_;
+}
+
+std::unique_ptr<refhost::Component> LoadComponent(const std::string& path) {
+  std::string error;
+  auto component = refhost::Component::Load(path, &error);
+  if (!component) throw ToolError(error);
+  return component;
 }
 
 namespace {

@@ -33,6 +33,8 @@ class ToolContext {
   std::unique_ptr<refhost::Component> component_;
 };
 
+// The component module at `path`. ToolError when it cannot be loaded.
+std::unique_ptr<refhost::Component> LoadComponent(const std::string& path);
 // Adds the --set option (NAME=VALUE, repeatable) to a command.
 void AddSetOption(CLI::App& command, std::vector<std::string>& sets);
 // Fails with "no item named ..." unless the host has registered an item of that name.
