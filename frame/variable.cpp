@@ -22,6 +22,11 @@ ComPtr<IHartVariable> ResolveVariable(const KernelArg& Kernel, std::string_view 
   return CallGet<IHartVariable>(Kernel, &IHartKernel::ResolveVariable, ref.get());
 }
 
+ComPtr<IHartItemArray> ResolveItemArray(const KernelArg& Kernel, std::string_view name) {
+  ComPtr<IHartItemRef> ref = NewItemRef(name, ReferenceKind::ItemArray);
+  return CallGet<IHartItemArray>(Kernel, &IHartKernel::ResolveItemArray, ref.get());
+}
+
 Variant ValueOf(const KernelArg& Kernel, std::string_view name) {
   ComPtr<IHartVariable> var = ResolveVariable(Kernel, name);
   Variant value;
@@ -132,9 +137,7 @@ void Var::BorrowedEntry(std::int32_t value, std::string_view codeTable, std::str
 }
 
 void Var::IndexedArray(std::string_view arrayName) {
-  ComPtr<IHartItemRef> ref = NewItemRef(arrayName, ReferenceKind::ItemArray);
-  ComPtr<IHartItemArray> resolved =
-      CallGet<IHartItemArray>(kernel_, &IHartKernel::ResolveItemArray, ref.get());
+  ComPtr<IHartItemArray> resolved = ResolveItemArray(kernel_, arrayName);
   ComPtr<IHartItem> view = Get(resolved, &IHartItemArray::get_AsItem);
   ComPtr<IHartItemArray> array = Get(view, &IHartItem::get_AsItemArray);
   Call(Type(), &IHartVarType::putref_IndexedArray, array.get());
