@@ -9,9 +9,7 @@ namespace frame {
 
 ComPtr<IHartItem> ResolveElement(const KernelArg& Kernel, std::string_view array,
                                  std::int16_t index, std::string_view indexVariable) {
-  ComPtr<IHartItemRef> arrayRef = NewItemRef(array, ReferenceKind::ItemArray);
-  ComPtr<IHartItemArray> resolved =
-      CallGet<IHartItemArray>(Kernel, &IHartKernel::ResolveItemArray, arrayRef.get());
+  ComPtr<IHartItemArray> resolved = ResolveItemArray(Kernel, array);
   ComPtr<IHartItem> arrayItem = Get(resolved, &IHartItemArray::get_AsItem);
   const Variant value = indexVariable.empty() ? Variant::I2(index) : ValueOf(Kernel, indexVariable);
   ComPtr<IHartItemArray> arrayView = Get(arrayItem, &IHartItem::get_AsItemArray);

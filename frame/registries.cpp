@@ -3,6 +3,7 @@
 #include "frame/registries.h"
 
 #include "frame/checked.h"
+#include "frame/variable.h"
 
 namespace frame {
 namespace {
@@ -17,8 +18,7 @@ void RegisterItem(const ComPtr<IHartComponentModel>& model, const platform::Guid
                   const char* name, ReferenceKind kind,
                   const ComPtr<IHartReferenceList>* alsoInto) {
   ComPtr<Item> item = Create<Item>(itemClass);
-  ComPtr<IHartItemRef> ref = Create<IHartItemRef>(clsid::HartItemRef);
-  Call(ref, &IHartItemRef::Init, std::string(name), Int(kind));
+  ComPtr<IHartItemRef> ref = NewItemRef(name, kind);
   if (alsoInto) Call(*alsoInto, &IHartReferenceList::Add, ref.get(), 0, 0);
   Call(item, &Item::put_Reference, ref.get());
   ComPtr<IHartItemList> list = Get(model, &IHartComponentModel::get_Items);

@@ -22,6 +22,11 @@ ComPtr<IHartVariable> ResolveVariable(const KernelArg& Kernel, std::string_view 
   return CallGet<IHartVariable>(Kernel, &IHartKernel::ResolveVariable, ref.get());
 }
 
+ComPtr<IHartItemArray> ResolveItemArray(const KernelArg& Kernel, std::string_view name) {
+  ComPtr<IHartItemRef> ref = NewItemRef(name, ReferenceKind::ItemArray);
+  return CallGet<IHartItemArray>(Kernel, &IHartKernel::ResolveItemArray, ref.get());
+}
+
 Variant ValueOf(const KernelArg& Kernel, std::string_view name) {
   ComPtr<IHartVariable> var = ResolveVariable(Kernel, name);
   Variant value;
@@ -110,12 +115,27 @@ void Var::MaxBitValue(std::int32_t value) {
   Call(Type(), &IHartVarType::put_MaxBitValue, value);
 }
 
-void Var::Entry(std::int32_t value, std::string_view description, std::string_view help) {
+namespace {
+
+// A new enumeration entry carrying its value.
+ComPtr<IHartEnumValue> NewEntry(std::int32_t value) {
   ComPtr<IHartEnumValue> entry = Create<IHartEnumValue>(clsid::HartEnumValue);
   Call(entry, &IHartEnumValue::put_Value, value);
+  return entry;
+}
+
+// Description and help, then the entry into the variable's type.
+void AddEntry(const Var& v, const ComPtr<IHartEnumValue>& entry, std::int32_t value,
+              std::string_view description, std::string_view help) {
   Call(entry, &IHartEnumValue::put_Description, std::string(description));
   Call(entry, &IHartEnumValue::put_Help, std::string(help));
-  Call(Type(), &IHartVarType::AddEnumValue, value, entry.get());
+  Call(v.Type(), &IHartVarType::AddEnumValue, value, entry.get());
+}
+
+}  // namespace
+
+void Var::Entry(std::int32_t value, std::string_view description, std::string_view help) {
+  AddEntry(*this, NewEntry(value), value, description, help);
 }
 
 void Var::Entries(std::span<const EnumEntry> entries) {
@@ -123,18 +143,13 @@ void Var::Entries(std::span<const EnumEntry> entries) {
 }
 
 void Var::BorrowedEntry(std::int32_t value, std::string_view codeTable, std::string_view help) {
-  ComPtr<IHartEnumValue> entry = Create<IHartEnumValue>(clsid::HartEnumValue);
-  Call(entry, &IHartEnumValue::put_Value, value);
+  ComPtr<IHartEnumValue> entry = NewEntry(value);
   std::string text = BorrowedText(kernel_, codeTable, value);
-  Call(entry, &IHartEnumValue::put_Description, text);
-  Call(entry, &IHartEnumValue::put_Help, std::string(help));
-  Call(Type(), &IHartVarType::AddEnumValue, value, entry.get());
+  AddEntry(*this, entry, value, text, help);
 }
 
 void Var::IndexedArray(std::string_view arrayName) {
-  ComPtr<IHartItemRef> ref = NewItemRef(arrayName, ReferenceKind::ItemArray);
-  ComPtr<IHartItemArray> resolved =
-      CallGet<IHartItemArray>(kernel_, &IHartKernel::ResolveItemArray, ref.get());
+  ComPtr<IHartItemArray> resolved = ResolveItemArray(kernel_, arrayName);
   ComPtr<IHartItem> view = Get(resolved, &IHartItemArray::get_AsItem);
   ComPtr<IHartItemArray> array = Get(view, &IHartItem::get_AsItemArray);
   Call(Type(), &IHartVarType::putref_IndexedArray, array.get());

@@ -38,6 +38,8 @@ void ClearHandlingFlags(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj);
 
 // Resolves a variable by name through the kernel (a new reference each time).
 ComPtr<IHartVariable> ResolveVariable(const KernelArg& Kernel, std::string_view name);
+// Resolves an item array by name through the kernel (a new reference each time).
+ComPtr<IHartItemArray> ResolveItemArray(const KernelArg& Kernel, std::string_view name);
 // The current value of a variable, resolved by name anew at every call.
 Variant ValueOf(const KernelArg& Kernel, std::string_view name);
 // The description of the entry `value` of a code table, resolved anew at every call.

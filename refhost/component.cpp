@@ -63,15 +63,20 @@ HRESULT Component::CanUnloadNow() const {
   return can_unload_now_ ? can_unload_now_() : S_OK;
 }
 
-HRESULT Component::CreateDataModel(ComPtr<host::IDDDataModel>* out) const {
+HRESULT Component::CreateInstance(const platform::Guid& clsid, const platform::Guid& iid,
+                                  void** out) const {
   if (!out) return E_POINTER;
   *out = nullptr;
   ComPtr<platform::IClassFactory> factory;
-  HRESULT hr =
-      GetClassObject(frame::CLSID_DDDataModel, platform::IClassFactory::iid, factory.put_void());
+  HRESULT hr = GetClassObject(clsid, platform::IClassFactory::iid, factory.put_void());
   if (FAILED(hr)) return hr;
   if (!factory) return E_POINTER;
-  return factory->CreateInstance(nullptr, host::IDDDataModel::iid, out->put_void());
+  return factory->CreateInstance(nullptr, iid, out);
+}
+
+HRESULT Component::CreateDataModel(ComPtr<host::IDDDataModel>* out) const {
+  if (!out) return E_POINTER;
+  return CreateInstance(frame::CLSID_DDDataModel, host::IDDDataModel::iid, out->put_void());
 }
 
 }  // namespace refhost

@@ -17,13 +17,8 @@ HRESULT CallExport(const Component& component, const char* name) {
 
 HRESULT CreateKernelInformation(const Component& component, ComPtr<host::IKernelInformation>* out) {
   if (!out) return E_POINTER;
-  *out = nullptr;
-  ComPtr<platform::IClassFactory> factory;
-  if (HRESULT hr = component.GetClassObject(frame::CLSID_KernelInformation,
-                                            platform::IClassFactory::iid, factory.put_void());
-      FAILED(hr))
-    return hr;
-  return factory->CreateInstance(nullptr, host::IKernelInformation::iid, out->put_void());
+  return component.CreateInstance(frame::CLSID_KernelInformation, host::IKernelInformation::iid,
+                                  out->put_void());
 }
 
 const void* ModuleOf(const Component& component) {

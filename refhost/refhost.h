@@ -29,6 +29,8 @@ class Component {
 
   HRESULT GetClassObject(const platform::Guid& clsid, const platform::Guid& iid, void** out) const;
   HRESULT CanUnloadNow() const;
+  // Creates an object of one of the module's classes through its class factory.
+  HRESULT CreateInstance(const platform::Guid& clsid, const platform::Guid& iid, void** out) const;
   // Creates a DDDataModel through the module's class factory.
   HRESULT CreateDataModel(ComPtr<host::IDDDataModel>* out) const;
   const std::string& Path() const { return path_; }

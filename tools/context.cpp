@@ -3,12 +3,15 @@
 namespace ddhost {
 
 const refhost::Component& ToolContext::Component() {
-  if (!component_) {
-    std::string error;
-    component_ = refhost::Component::Load(module, &error);
-    if (!component_) throw ToolError(error);
-  }
+  if (!component_) component_ = LoadComponent(module);
   return *component_;
+}
+
+std::unique_ptr<refhost::Component> LoadComponent(const std::string& path) {
+  std::string error;
+  auto component = refhost::Component::Load(path, &error);
+  if (!component) throw ToolError(error);
+  return component;
 }
 
 namespace {
@@ -35,10 +38,10 @@ std::unique_ptr<refhost::Host> ToolContext::NewHost(const std::vector<std::strin
   ComPtr<host::IDDDataModel> model;
   HRESULT hr = Component().CreateDataModel(&model);
   if (FAILED(hr) || !model)
-    throw ToolError("the module " + module + " could not create DDDataModel: " + Describe(hr));
+    throw ToolError("the module " + module +
+                    " could not create DDDataModel: " + platform::DescribeResult(hr));
   auto host = std::make_unique<refhost::Host>(model);
-  if (hr = host->InitAll(); FAILED(hr))
-    throw ToolError("building the catalogue failed: " + Describe(hr));
+  Check(host->InitAll(), "building the catalogue");
   for (const std::string& set : sets) ApplySet(*host, set);
   return host;
 }
@@ -55,8 +58,8 @@ void RequireItem(const refhost::Host& host, const std::string& name) {
   if (!host.Find(name)) throw ToolError("no item named \"" + name + "\"");
 }
 
-std::string Describe(HRESULT hr) {
-  return platform::DescribeResult(hr);
+void Check(HRESULT hr, const std::string& what) {
+  if (FAILED(hr)) throw ToolError(what + " failed: " + platform::DescribeResult(hr));
 }
 
 }  // namespace ddhost

@@ -33,11 +33,13 @@ class ToolContext {
   std::unique_ptr<refhost::Component> component_;
 };
 
+// The component module at `path`. ToolError when it cannot be loaded.
+std::unique_ptr<refhost::Component> LoadComponent(const std::string& path);
 // Adds the --set option (NAME=VALUE, repeatable) to a command.
 void AddSetOption(CLI::App& command, std::vector<std::string>& sets);
 // Fails with "no item named ..." unless the host has registered an item of that name.
 void RequireItem(const refhost::Host& host, const std::string& name);
-// "0x80004005 E_FAIL"
-std::string Describe(HRESULT hr);
+// Ends the command with "<what> failed: 0x80004005 E_FAIL" when hr is a failure.
+void Check(HRESULT hr, const std::string& what);
 
 }  // namespace ddhost

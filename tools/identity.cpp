@@ -16,17 +16,15 @@ constexpr int kLastMenuId = 12;
 std::string Text(IKernelInformation* info, const char* member,
                  HRESULT (IKernelInformation::*get)(std::string*)) {
   std::string answer;
-  if (HRESULT hr = (info->*get)(&answer); FAILED(hr))
-    throw ToolError(std::string("KernelInformation.") + member + " failed: " + Describe(hr));
+  Check((info->*get)(&answer), std::string("KernelInformation.") + member);
   return answer;
 }
 
 std::string Entry(IKernelInformation* info, const char* member,
                   HRESULT (IKernelInformation::*get)(std::int32_t, std::string*), std::int32_t id) {
   std::string answer;
-  if (HRESULT hr = (info->*get)(id, &answer); FAILED(hr))
-    throw ToolError(std::string("KernelInformation.") + member + "(" + std::to_string(id) +
-                    ") failed: " + Describe(hr));
+  Check((info->*get)(id, &answer),
+        std::string("KernelInformation.") + member + "(" + std::to_string(id) + ")");
   return answer;
 }
 
@@ -60,7 +58,7 @@ nlohmann::json IdentityJson(const refhost::Component& component) {
   HRESULT hr = refhost::CreateKernelInformation(component, &info);
   if (FAILED(hr) || !info)
     throw ToolError("the module " + component.Path() +
-                    " could not create KernelInformation: " + Describe(hr));
+                    " could not create KernelInformation: " + platform::DescribeResult(hr));
   return IdentityJson(info.get());
 }
 

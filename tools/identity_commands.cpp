@@ -27,10 +27,6 @@ struct IdentityOptions {
   std::string module;
 };
 
-void Check(HRESULT hr, const std::string& what) {
-  if (FAILED(hr)) throw ToolError(what + " failed: " + Describe(hr));
-}
-
 ComPtr<IKernelInformation> NewInformation(ToolContext& ctx) {
   ComPtr<IKernelInformation> info;
   Check(refhost::CreateKernelInformation(ctx.Component(), &info), "creating KernelInformation");
@@ -105,17 +101,8 @@ void Invoke(ToolContext& ctx, const IdentityOptions& opt) {
   Print(result);
 }
 
-std::unique_ptr<refhost::Component> LoadForRegistration(ToolContext& ctx,
-                                                        const IdentityOptions& opt) {
-  std::string path = opt.module.empty() ? ctx.module : opt.module;
-  std::string error;
-  auto component = refhost::Component::Load(path, &error);
-  if (!component) throw ToolError(error);
-  return component;
-}
-
 void Register(ToolContext& ctx, const IdentityOptions& opt, bool add) {
-  auto component = LoadForRegistration(ctx, opt);
+  auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
   Check(add ? refhost::RegisterServer(*component) : refhost::UnregisterServer(*component),
         add ? "DllRegisterServer" : "DllUnregisterServer");
   std::cout << (add ? "registered " : "unregistered ") << component->Path() << " in "

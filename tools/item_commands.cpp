@@ -16,11 +16,6 @@ struct ItemOptions {
   bool json = false;
 };
 
-// Evaluation failures end the command after its output.
-void Check(HRESULT hr, const std::string& what) {
-  if (FAILED(hr)) throw ToolError(what + " failed: " + Describe(hr));
-}
-
 void Dump(ToolContext& ctx, const ItemOptions& opt) {
   std::unique_ptr<refhost::Host> host = ctx.NewHost(opt.sets);
   host->EnableLog(false);
