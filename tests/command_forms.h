@@ -1,0 +1,85 @@
+// Commands as tests read them: each data item in a short form, and the response codes with
+// their classes.
+//   "name"          a variable named by its item name, whole value, no qualifier
+//   "name&0xF8"     the same with a mask
+//   "name+i"        with IsInfo, "name+ix" with IsInfo then IsIndex
+//   "#254"          a constant (16-bit integer)
+//   "@MEMBER"       an array path to MEMBER: its reference is a variable or empty
+//   "@MEMBER+i"     an array path with IsInfo
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace command_forms {
+
+using Items = std::vector<std::string>;
+// A response code and its class: 0 Success, 1 DataEntryWarning, 2 MiscWarning,
+// 3 DataEntryError, 4 ModeError, 6 MiscError.
+using CodeClass = std::pair<int, int>;
+
+inline std::string Hex(int mask) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", mask);
+  return text;
+}
+
+// The short form of a written data item; `expected` tells whether it is an array path, whose
+// reference depends on what the kernel resolves and is checked apart.
+inline std::string ShortForm(const nlohmann::json& item, const std::string& expected) {
+  std::string form;
+  if (item.at("Kind") == 0) {
+    EXPECT_FALSE(item.contains("Reference") || item.contains("Mask") || item.contains("IsInfo") ||
+                 item.contains("IsIndex"))
+        << "a constant carries its value only: " << item;
+    return "#" + std::to_string(item.at("ConstantValue").at("I2").get<int>());
+  }
+  EXPECT_EQ(item.at("Kind"), 1) << item;
+  EXPECT_FALSE(item.contains("ConstantValue")) << item;
+  const nlohmann::json& ref = item.at("Reference");
+  if (!expected.empty() && expected[0] == '@') {
+    const std::string member = expected.substr(1, expected.find('+') - 1);
+    if (!ref.is_null()) {
+      EXPECT_EQ(ref.at("kind"), 0) << "a path names a variable: " << item;
+    }
+    form = "@" + member;
+  } else {
+    EXPECT_EQ(ref.at("kind"), 0) << item;
+    form = ref.at("name").get<std::string>();
+  }
+  const int mask = item.at("Mask");
+  if (mask != 0) form += "&" + Hex(mask);
+  // A qualifier is only ever put True; absent otherwise.
+  if (item.contains("IsInfo")) {
+    EXPECT_EQ(item["IsInfo"], true) << item;
+    form += "+i";
+  }
+  if (item.contains("IsIndex")) {
+    EXPECT_EQ(item["IsIndex"], true) << item;
+    form += item.contains("IsInfo") ? "x" : "+x";
+  }
+  return form;
+}
+
+inline Items ShortForms(const nlohmann::json& list, const Items& expected) {
+  Items forms;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    forms.push_back(ShortForm(list[i], i < expected.size() ? expected[i] : std::string()));
+  return forms;
+}
+
+// The codes of a written command with their classes, in list order; every help is empty.
+inline std::vector<CodeClass> Codes(const nlohmann::json& command) {
+  std::vector<CodeClass> codes;
+  for (const nlohmann::json& rc : command.at("ResponseCodes")) {
+    codes.emplace_back(rc.at("Code"), rc.at("Type"));
+    EXPECT_EQ(rc.at("Help"), "") << rc;
+  }
+  return codes;
+}
+
+}  // namespace command_forms
