@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "command_forms.h"
 #include "failing_calls.h"
 #include "fixture.h"
 #include "frame/command.h"
@@ -448,12 +448,9 @@ struct SiteCase {
   std::vector<std::pair<int, int>> sites;  // line and column, in the order items are built
 };
 
-// The message as a reader of the description source would write it.
 std::string Message(bool universal, std::pair<int, int> site, const char* text) {
-  char position[16];
-  std::snprintf(position, sizeof position, ":%4d,%3d: ", site.first, site.second);
-  return std::string(universal ? R"(00\\02\\0501\\UNIV5.DDL)" : R"(00\\03\\0701\\COMMON7.DDL)") +
-         position + text;
+  return command_forms::SiteMessage(
+      universal ? R"(00\\02\\0501\\UNIV5.DDL)" : R"(00\\03\\0701\\COMMON7.DDL)", site, text);
 }
 
 // With no element anywhere, every path item reports its own message twice, in the order the
@@ -540,17 +537,7 @@ TEST_F(CommandBuilderTest, AMissingArrayIndexVariableOrCollectionViewEndsTheRequ
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StartHost(false);
-    auto& m = *host().Model();
-    auto* model = host().ComponentModel().get();
-    auto* commands = host().CommandList().get();
-    auto* relations = host().RelationList().get();
-    ASSERT_EQ(m.InitCommands(model, commands, relations), S_OK);
-    if (c.arrays) {
-      ASSERT_EQ(m.InitArrays(model, commands, relations), S_OK);
-    }
-    if (c.variables) {
-      ASSERT_EQ(m.InitVariables(model, commands, relations), S_OK);
-    }
+    command_forms::RegisterCommandsWith(host(), c.arrays, c.variables);
     EXPECT_EQ(host().Evaluate(c.command), E_POINTER);
     EXPECT_TRUE(host().Errors().empty());
   }

@@ -11,9 +11,13 @@
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "refhost/refhost.h"
 
 namespace command_forms {
 
@@ -80,6 +84,54 @@ inline std::vector<CodeClass> Codes(const nlohmann::json& command) {
     EXPECT_EQ(rc.at("Help"), "") << rc;
   }
   return codes;
+}
+
+// A response code that one command gives its own class or text, as the host must see it.
+struct TextCase {
+  const char* command;
+  int code;
+  int type;
+  const char* description;
+};
+
+// Evaluates each case's command and checks the class and the whole text of its code.
+inline void ExpectTexts(refhost::Host& host, std::span<const TextCase> cases) {
+  for (const TextCase& t : cases) {
+    SCOPED_TRACE(std::string(t.command) + " code " + std::to_string(t.code));
+    host.ClearLog();
+    ASSERT_EQ(host.Evaluate(t.command), S_OK);
+    const nlohmann::json cmd = host.ItemJson(t.command);
+    const nlohmann::json* found = nullptr;
+    for (const nlohmann::json& rc : cmd.at("ResponseCodes"))
+      if (rc.at("Code") == t.code) found = &rc;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ((*found)["Type"], t.type);
+    EXPECT_EQ((*found)["Description"].get<std::string>(), t.description) << "byte for byte";
+  }
+}
+
+// A reference diagnostic as a reader of the description source would write it.
+inline std::string SiteMessage(std::string_view source, std::pair<int, int> site,
+                               std::string_view text) {
+  char position[16];
+  std::snprintf(position, sizeof position, ":%4d,%3d: ", site.first, site.second);
+  return std::string(source) + position + std::string(text);
+}
+
+// Registers the commands of a host started without its catalogue, and with them the item
+// arrays or the variables, or both.
+inline void RegisterCommandsWith(refhost::Host& host, bool arrays, bool variables) {
+  auto& m = *host.Model();
+  auto* model = host.ComponentModel().get();
+  auto* commands = host.CommandList().get();
+  auto* relations = host.RelationList().get();
+  ASSERT_EQ(m.InitCommands(model, commands, relations), S_OK);
+  if (arrays) {
+    ASSERT_EQ(m.InitArrays(model, commands, relations), S_OK);
+  }
+  if (variables) {
+    ASSERT_EQ(m.InitVariables(model, commands, relations), S_OK);
+  }
 }
 
 }  // namespace command_forms

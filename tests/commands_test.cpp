@@ -17,6 +17,7 @@ using testing_support::HostTest;
 using command_forms::CodeClass;
 using command_forms::Items;
 using command_forms::ShortForms;
+using command_forms::TextCase;
 
 struct CommandCase {
   const char* name;
@@ -308,13 +309,6 @@ TEST_F(CommandsTest, EveryCommandIsReachedThroughTheDispatchAndAppearsInTheDump)
   }
 }
 
-struct TextCase {
-  const char* command;
-  int code;
-  int type;
-  const char* description;
-};
-
 // Codes whose text or class differs from one command to another.
 constexpr TextCase kTexts[] = {
     {"read_additional_transmitter_status", 8, 2,
@@ -365,16 +359,7 @@ constexpr TextCase kTexts[] = {
 };
 
 TEST_F(CommandsTest, ResponseTextsBelongToTheirCommand) {
-  for (const TextCase& t : kTexts) {
-    SCOPED_TRACE(std::string(t.command) + " code " + std::to_string(t.code));
-    const json cmd = Evaluated(t.command);
-    const json* found = nullptr;
-    for (const json& rc : cmd.at("ResponseCodes"))
-      if (rc.at("Code") == t.code) found = &rc;
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ((*found)["Type"], t.type);
-    EXPECT_EQ((*found)["Description"].get<std::string>(), t.description) << "byte for byte";
-  }
+  command_forms::ExpectTexts(host(), kTexts);
 }
 
 // The text each code and class carries where no command gives it another (the cases above).

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +17,7 @@ namespace {
 using command_forms::CodeClass;
 using command_forms::Items;
 using command_forms::ShortForms;
+using command_forms::TextCase;
 using nlohmann::json;
 using platform::Variant;
 using testing_support::HostTest;
@@ -275,13 +275,6 @@ TEST_F(DeviceCommandsTest, TheDumpShowsEveryCommandInCatalogueOrder) {
   }
 }
 
-struct TextCase {
-  const char* command;
-  int code;
-  int type;
-  const char* description;
-};
-
 // Codes whose text or class differs from one command to another, byte for byte; the texts
 // without language variants reach the host as the English text alone.
 constexpr TextCase kTexts[] = {
@@ -350,16 +343,7 @@ constexpr TextCase kTexts[] = {
 };
 
 TEST_F(DeviceCommandsTest, ResponseTextsBelongToTheirCommand) {
-  for (const TextCase& t : kTexts) {
-    SCOPED_TRACE(std::string(t.command) + " code " + std::to_string(t.code));
-    const json cmd = Evaluated(t.command);
-    const json* found = nullptr;
-    for (const json& rc : cmd.at("ResponseCodes"))
-      if (rc.at("Code") == t.code) found = &rc;
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ((*found)["Type"], t.type);
-    EXPECT_EQ((*found)["Description"].get<std::string>(), t.description) << "byte for byte";
-  }
+  command_forms::ExpectTexts(host(), kTexts);
 }
 
 }  // namespace
@@ -437,11 +421,9 @@ TEST_F(DeviceCommandsTest, PathsNameTheVariablesOfTheSelectedSensor) {
 }
 
 std::string DeviceMessage(std::pair<int, int> site) {
-  char position[16];
-  std::snprintf(position, sizeof position, ":%4d,%3d: ", site.first, site.second);
-  return std::string(R"(C:\\FDT_DTM\\device_dtms\\divisions\\dudodovu rorizevuzez\\temperature)"
-                     R"(\\hart\\7720\\4.1\\src\\7720_54x.ddl)") +
-         position + "reference evaluates to Nothing";
+  return command_forms::SiteMessage(
+      R"(C:\\FDT_DTM\\device_dtms\\divisions\\dudodovu rorizevuzez\\temperature\\hart\\7720\\4.1\\src\\7720_54x.ddl)",
+      site, "reference evaluates to Nothing");
 }
 
 struct SiteCase {
@@ -586,14 +568,7 @@ TEST_F(DeviceCommandsTest, AMissingArrayOrIndexVariableEndsTheRequest) {
   for (bool arrays : {false, true}) {
     SCOPED_TRACE(arrays ? "no index variable" : "no item array");
     StartHost(false);
-    auto& m = *host().Model();
-    auto* model = host().ComponentModel().get();
-    auto* commands = host().CommandList().get();
-    auto* relations = host().RelationList().get();
-    ASSERT_EQ(m.InitCommands(model, commands, relations), S_OK);
-    ASSERT_EQ(arrays ? m.InitArrays(model, commands, relations)
-                     : m.InitVariables(model, commands, relations),
-              S_OK);
+    command_forms::RegisterCommandsWith(host(), arrays, !arrays);
     EXPECT_EQ(host().Evaluate("read_trim_units"), E_POINTER);
     EXPECT_TRUE(host().Errors().empty());
     EXPECT_EQ(host().Evaluate("read_device_options"), S_OK)
