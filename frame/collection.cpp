@@ -60,4 +60,11 @@ void ItemArray::Append(const ComPtr<IHartElement>& element, std::string_view des
   Call(list, &IHartElementList::Add, element.get(), 0, 0);
 }
 
+void ItemArray::CollectionElement(std::int16_t index, std::string_view collection,
+                                  std::string_view description, std::string_view help) {
+  ComPtr<IHartElement> element = NewElement(index);
+  Refer(element, NewItemRef(collection, ReferenceKind::Collection));
+  Append(element, description, help);
+}
+
 }  // namespace frame

@@ -12,6 +12,7 @@
 //   ComPtr<IHartElement> e = a.NewElement(2);
 //   ItemArray::Refer(e, NewItemRef("sensor1_measurement", ReferenceKind::Collection));
 //   a.Append(e, "description", "help");
+//   a.CollectionElement(3, "sensor2_measurement", "description", "help");  // the same at once
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -58,6 +59,10 @@ class ItemArray {
   // Description and help, then appends the element to the element list read anew.
   void Append(const ComPtr<IHartElement>& element, std::string_view description,
               std::string_view help);
+  // An element of `index` that refers to the collection named `collection`: new element,
+  // Index, a new reference to the collection, Description, Help, then Append.
+  void CollectionElement(std::int16_t index, std::string_view collection,
+                         std::string_view description, std::string_view help);
   ArrayObj Done() const { return obj_; }
 
  private:

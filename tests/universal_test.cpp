@@ -10,13 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "call_log.h"
 #include "failing_calls.h"
 #include "fixture.h"
 
 namespace {
 
 using nlohmann::json;
+using testing_support::Append;
+using testing_support::ClassFlags;
+using testing_support::ExpectLog;
 using testing_support::HostTest;
+using testing_support::Log;
 
 using UniversalTest = HostTest;
 
@@ -403,25 +408,6 @@ TEST_F(UniversalTest, IndexVariablesHoldTheArrayIndicesAsValidValues) {
 
 // ---- the host calls of one request -------------------------------------------------------
 
-using Log = std::vector<std::string>;
-
-void Append(Log& log, const Log& more) {
-  log.insert(log.end(), more.begin(), more.end());
-}
-
-// Fetching the class-flag set, clearing its thirteen flags, then each own flag on the set
-// fetched anew.
-Log ClassFlags(std::initializer_list<int> own) {
-  Log log = {"IHartVariable.get_Classes()"};
-  for (int i = 0; i <= 12; ++i)
-    log.push_back("IHartClassSet.SetClass(" + std::to_string(i) + ", false)");
-  for (int flag : own) {
-    log.push_back("IHartVariable.get_Classes()");
-    log.push_back("IHartClassSet.SetClass(" + std::to_string(flag) + ", true)");
-  }
-  return log;
-}
-
 // One status entry as the status-entry model builds it.
 Log StatusEntryLog(int mask, const std::string& description, const std::string& help,
                    std::initializer_list<int> classes, std::optional<int> outputKind) {
@@ -457,12 +443,6 @@ Log StatusEntryLog(int mask, const std::string& description, const std::string& 
   Append(log,
          {"IHartVariable.get_Type()", "IHartVarType.AddBitEnumValue(" + m + ", HartBitEnumValue)"});
   return log;
-}
-
-void ExpectLog(const Log& actual, const Log& expected) {
-  const std::size_t n = std::min(actual.size(), expected.size());
-  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(actual[i], expected[i]) << "call " << i + 1;
-  EXPECT_EQ(actual.size(), expected.size());
 }
 
 TEST_F(UniversalTest, AStatusByteMakesItsCallsInTheFixedOrder) {

@@ -97,11 +97,8 @@ ArrayObj ArrayAttrs_transmitter_variables(KernelArg, ModelArg, ArrayObj& Obj) {
       "dezitarutiha zikannni ookikukannkeisi yu-za-no kannsyouniha eikyousaremasenn.");
   a.Label("Fld dev var|fr|Var instr|de|Variable Feldg.|kt|fwi-rudo debaisu bariaburu");
   a.NewElements();
-  for (const DeviceVariableRow& row : kDeviceVariables) {
-    ComPtr<IHartElement> element = ItemArray::NewElement(row.index);
-    ItemArray::Refer(element, NewItemRef(row.collection, ReferenceKind::Collection));
-    a.Append(element, row.description, row.help);
-  }
+  for (const DeviceVariableRow& row : kDeviceVariables)
+    a.CollectionElement(row.index, row.collection, row.description, row.help);
   return a.Done();
 }
 

@@ -1,0 +1,38 @@
+// Building expected call logs: the lines that a request's host calls leave in the reference
+// host's call log, group by group, and a comparison that names the first call that differs.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+using Log = std::vector<std::string>;
+
+inline void Append(Log& log, const Log& more) {
+  log.insert(log.end(), more.begin(), more.end());
+}
+
+// Fetching the class-flag set, clearing its thirteen flags, then each own flag on the set
+// fetched anew.
+inline Log ClassFlags(std::initializer_list<int> own) {
+  Log log = {"IHartVariable.get_Classes()"};
+  for (int i = 0; i <= 12; ++i)
+    log.push_back("IHartClassSet.SetClass(" + std::to_string(i) + ", false)");
+  for (int flag : own) {
+    log.push_back("IHartVariable.get_Classes()");
+    log.push_back("IHartClassSet.SetClass(" + std::to_string(flag) + ", true)");
+  }
+  return log;
+}
+
+inline void ExpectLog(const Log& actual, const Log& expected) {
+  const std::size_t n = std::min(actual.size(), expected.size());
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(actual[i], expected[i]) << "call " << i + 1;
+  EXPECT_EQ(actual.size(), expected.size());
+}
+
+}  // namespace testing_support
