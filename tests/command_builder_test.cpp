@@ -226,76 +226,23 @@ TEST_F(CommandBuilderTest, PathOutcomesReportTheirMessagesAndKeepEveryItem) {
 TEST_F(CommandBuilderTest, VariableIndexCommandMakesExactlyTheseCalls) {
   StageOutcome(host(), Outcome::Found);
   Evaluated("write_transmitter_variable_units");
-  using Lines = std::vector<std::string>;
-  auto named = [](const std::string& name, bool qualified) {
-    Lines lines = {"create HartItemRef", "IHartItemRef.Init(\"" + name + "\", 0)",
-                   "IHartDataItem.putref_Reference(" + name + "/0)", "IHartDataItem.put_Mask(0)"};
-    if (qualified) {
-      lines.push_back("IHartDataItem.put_IsInfo(true)");
-      lines.push_back("IHartDataItem.put_IsIndex(true)");
-    }
-    return lines;
+  command_forms::CommandLog expected(53, 1);
+  auto units = [&] {
+    expected.Path("transmitter_variables", "transmitter_variable_code", "I2:2",
+                  "sensor1_measurement", "DIGITAL_UNITS", "sensor1_digital_units");
   };
-  const Lines path = {
-      "create HartItemRef",
-      "IHartItemRef.Init(\"transmitter_variables\", 8)",
-      "IHartKernel.ResolveItemArray(transmitter_variables/8)",
-      "IHartItemArray.get_AsItem()",
-      "create HartItemRef",
-      "IHartItemRef.Init(\"transmitter_variable_code\", 0)",
-      "IHartKernel.ResolveVariable(transmitter_variable_code/0)",
-      "IHartVariable.get_Value()",
-      "IHartItem.get_AsItemArray()",
-      "IHartKernel.GetArrayElement(transmitter_variables/8, I2:2)",
-      "IHartItem.get_AsCollection()",
-      "IHartKernel.GetCollectionMember(sensor1_measurement/9, BSTR:\"DIGITAL_UNITS\")",
-      "IHartItem.get_Reference()",
-      "IHartItemRef.get_Kind()",
-      "IHartDataItem.putref_Reference(sensor1_digital_units/0)",
-      "IHartDataItem.put_Mask(0)",
-  };
-  Lines expected = {
-      "IHartCommand.put_Number(53)", "IHartCommand.put_Operation(1)",
-      "create HartTransaction",      "IHartTransaction.put_Number(0)",
-      "create HartDataItemList",     "IHartTransaction.putref_Request(HartDataItemList)"};
-  auto add = [&](const Lines& body, const std::string& list) {
-    expected.push_back("create HartDataItem");
-    expected.push_back("IHartDataItem.put_Kind(1)");
-    expected.insert(expected.end(), body.begin(), body.end());
-    expected.push_back("IHartTransaction.get_" + list + "()");
-    expected.push_back("IHartDataItemList.Add(HartDataItem, 1, 0)");
-  };
-  add(path, "Request");
-  add(named("transmitter_variable_code", true), "Request");
-  expected.push_back("create HartDataItemList");
-  expected.push_back("IHartTransaction.putref_Reply(HartDataItemList)");
-  add(path, "Reply");
-  add(named("transmitter_variable_code", true), "Reply");
-  add(named("device_status", false), "Reply");
-  add(named("response_code", false), "Reply");
-  expected.push_back("IHartCommand.get_Transactions()");
-  expected.push_back("IHartTransactionList.Add(HartTransaction)");
-  expected.push_back("create HartResponseCodeList");
-  expected.push_back("IHartCommand.putref_ResponseCodes(HartResponseCodeList)");
-  const std::pair<int, int> codes[] = {{0, 0}, {5, 6}, {6, 6}, {7, 4}, {11, 3}, {12, 3}, {16, 4}};
-  for (auto [code, type] : codes) {
-    expected.push_back("create HartResponseCode");
-    expected.push_back("IHartResponseCode.put_Code(" + std::to_string(code) + ")");
-    expected.push_back("IHartResponseCode.put_Type(" + std::to_string(type) + ")");
-    expected.push_back("IHartResponseCode.put_Description(\"");  // the texts: another test
-    expected.push_back("IHartResponseCode.put_Help(\"\")");
-    expected.push_back("IHartCommand.get_ResponseCodes()");
-    expected.push_back("IHartResponseCodeList.Add(HartResponseCode)");
-  }
-  const Lines& log = host().Log();
-  ASSERT_EQ(log.size(), expected.size());
-  for (std::size_t i = 0; i < log.size(); ++i) {
-    if (expected[i].ends_with("put_Description(\"")) {
-      EXPECT_TRUE(log[i].starts_with(expected[i])) << i << ": " << log[i];
-    } else {
-      EXPECT_EQ(log[i], expected[i]) << "call " << i;
-    }
-  }
+  expected.Transaction(0);
+  expected.List("Request");
+  units();
+  expected.Named("transmitter_variable_code", true, true);
+  expected.List("Reply");
+  units();
+  expected.Named("transmitter_variable_code", true, true);
+  expected.Named("device_status");
+  expected.Named("response_code");
+  expected.EndTransaction();
+  expected.Codes({{0, 0}, {5, 6}, {6, 6}, {7, 4}, {11, 3}, {12, 3}, {16, 4}});
+  expected.Expect(host().Log());
 }
 
 TEST_F(CommandBuilderTest, AConstantItemCarriesItsValueOnly) {

@@ -134,4 +134,93 @@ inline void RegisterCommandsWith(refhost::Host& host, bool arrays, bool variable
   }
 }
 
+// The call log that one command request leaves, written down call by call in building order.
+// Response texts are left to other checks: a description call matches by its start.
+class CommandLog {
+ public:
+  CommandLog(int number, int operation)
+      : lines_{"IHartCommand.put_Number(" + std::to_string(number) + ")",
+               "IHartCommand.put_Operation(" + std::to_string(operation) + ")"} {}
+
+  // A new transaction, then each of its lists: "Request" or "Reply", attached.
+  void Transaction(int number) {
+    lines_.push_back("create HartTransaction");
+    lines_.push_back("IHartTransaction.put_Number(" + std::to_string(number) + ")");
+  }
+  void List(const std::string& list) {
+    list_ = list;
+    lines_.push_back("create HartDataItemList");
+    lines_.push_back("IHartTransaction.putref_" + list + "(HartDataItemList)");
+  }
+  // A variable named by its item name, added at the front of the current list.
+  void Named(const std::string& name, bool info = false, bool index = false) {
+    Item({"create HartItemRef", "IHartItemRef.Init(\"" + name + "\", 0)",
+          "IHartDataItem.putref_Reference(" + name + "/0)"},
+         info, index);
+  }
+  // array[indexVariable].member found: the element `collection` for `value` (as the call log
+  // writes it), its member the variable `variable`.
+  void Path(const std::string& array, const std::string& indexVariable, const std::string& value,
+            const std::string& collection, const std::string& member, const std::string& variable,
+            bool info = false) {
+    Item({"create HartItemRef", "IHartItemRef.Init(\"" + array + "\", 8)",
+          "IHartKernel.ResolveItemArray(" + array + "/8)", "IHartItemArray.get_AsItem()",
+          "create HartItemRef", "IHartItemRef.Init(\"" + indexVariable + "\", 0)",
+          "IHartKernel.ResolveVariable(" + indexVariable + "/0)", "IHartVariable.get_Value()",
+          "IHartItem.get_AsItemArray()",
+          "IHartKernel.GetArrayElement(" + array + "/8, " + value + ")",
+          "IHartItem.get_AsCollection()",
+          "IHartKernel.GetCollectionMember(" + collection + "/9, BSTR:\"" + member + "\")",
+          "IHartItem.get_Reference()", "IHartItemRef.get_Kind()",
+          "IHartDataItem.putref_Reference(" + variable + "/0)"},
+         info, false);
+  }
+  // The finished transaction goes to the command's list.
+  void EndTransaction() {
+    lines_.push_back("IHartCommand.get_Transactions()");
+    lines_.push_back("IHartTransactionList.Add(HartTransaction)");
+  }
+  void Codes(const std::vector<CodeClass>& codes) {
+    lines_.push_back("create HartResponseCodeList");
+    lines_.push_back("IHartCommand.putref_ResponseCodes(HartResponseCodeList)");
+    for (auto [code, type] : codes) {
+      lines_.push_back("create HartResponseCode");
+      lines_.push_back("IHartResponseCode.put_Code(" + std::to_string(code) + ")");
+      lines_.push_back("IHartResponseCode.put_Type(" + std::to_string(type) + ")");
+      lines_.push_back(kDescription);
+      lines_.push_back("IHartResponseCode.put_Help(\"\")");
+      lines_.push_back("IHartCommand.get_ResponseCodes()");
+      lines_.push_back("IHartResponseCodeList.Add(HartResponseCode)");
+    }
+  }
+
+  void Expect(const std::vector<std::string>& log) const {
+    ASSERT_EQ(log.size(), lines_.size());
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (lines_[i] == kDescription) {
+        EXPECT_TRUE(log[i].starts_with(kDescription)) << "call " << i + 1 << ": " << log[i];
+      } else {
+        EXPECT_EQ(log[i], lines_[i]) << "call " << i + 1;
+      }
+    }
+  }
+
+ private:
+  static constexpr const char* kDescription = "IHartResponseCode.put_Description(\"";
+
+  void Item(std::vector<std::string> reference, bool info, bool index) {
+    lines_.push_back("create HartDataItem");
+    lines_.push_back("IHartDataItem.put_Kind(1)");
+    lines_.insert(lines_.end(), reference.begin(), reference.end());
+    lines_.push_back("IHartDataItem.put_Mask(0)");
+    if (info) lines_.push_back("IHartDataItem.put_IsInfo(true)");
+    if (index) lines_.push_back("IHartDataItem.put_IsIndex(true)");
+    lines_.push_back("IHartTransaction.get_" + list_ + "()");
+    lines_.push_back("IHartDataItemList.Add(HartDataItem, 1, 0)");
+  }
+
+  std::vector<std::string> lines_;
+  std::string list_;
+};
+
 }  // namespace command_forms
