@@ -550,6 +550,31 @@ TEST_F(DeviceCommandsTest, ReadStaticDataConfigurationHasThreeTransactions) {
   }
 }
 
+// Every host call of command 143 for sensor 2, in order: the units path with the info
+// qualifier after its mask, the index with both qualifiers, each list from its last item.
+TEST_F(DeviceCommandsTest, WriteUserTrimUpperMakesExactlyTheseCalls) {
+  host().SetValue(kIndex, Variant::I2(1));
+  Evaluated("write_user_trim_upper");
+  command_forms::CommandLog expected(143, 1);
+  auto path = [&](const char* member, const char* variable, bool info) {
+    expected.Path("sensor_variables", kIndex, "I2:1", "sensor_2_variables", member, variable, info);
+  };
+  expected.Transaction(0);
+  expected.List("Request");
+  path("UPPER_TRIM_VALUE", "sensor_2_upper_trim_point_value", false);
+  path("TRIM_UNITS", "sensor_2_upper_lower_trim_units", true);
+  expected.Named(kIndex, true, true);
+  expected.List("Reply");
+  path("UPPER_TRIM_VALUE", "sensor_2_upper_trim_point_value", false);
+  path("TRIM_UNITS", "sensor_2_upper_lower_trim_units", false);
+  expected.Named(kIndex);
+  expected.Named("device_status");
+  expected.Named("response_code");
+  expected.EndTransaction();
+  expected.Codes({{0, 0}, {3, 3}, {4, 3}, {5, 6}, {7, 4}, {9, 3}, {10, 6}, {12, 3}, {16, 4}});
+  expected.Expect(host().Log());
+}
+
 // A failing call at each point of a path-heavy command ends the request with that call's code,
 // both with every path resolved and with every path reported (the fixture checks for leaks).
 TEST_F(DeviceCommandsTest, AFailingCallAnywhereEndsTheRequest) {
