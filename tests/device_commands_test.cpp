@@ -353,42 +353,21 @@ TEST_F(DeviceCommandsTest, ResponseTextsBelongToTheirCommand) {
 
 namespace {
 
-// A path item's member and the variable it names in either sensor collection.
-struct MemberVariable {
-  const char* member;
-  const char* variable;  // after "sensor_1_" or "sensor_2_"
-};
-constexpr MemberVariable kMembers[] = {
-    {"TWO_WIRE_OFFSET", "two_wire_offset"},
-    {"SENSOR_TYPE", "type"},
-    {"SENSOR_CONN", "connection"},
-    {"SENSOR_CALIB", "calibration_mode"},
-    {"TRIM_UNITS", "upper_lower_trim_units"},
-    {"UPPER_TRIM_LIMIT", "upper_trim_point_limit"},
-    {"LOWER_TRIM_LIMIT", "lower_trim_point_limit"},
-    {"UPPER_TRIM_VALUE", "upper_trim_point_value"},
-    {"LOWER_TRIM_VALUE", "lower_trim_point_value"},
-    {"TC_DEGRA_THRESHOLD", "tc_degra_thresh"},
-    {"TC_DEGRA_MODE", "tc_degra_mode"},
-    {"TC_RESISTANCE", "tc_resistance"},
-    {"SPECIAL_SENSOR_COEFF_R0", "special_snsr_coeff_r0"},
-    {"SPECIAL_SENSOR_COEFF_A", "special_snsr_coeff_a"},
-    {"SPECIAL_SENSOR_COEFF_B", "special_snsr_coeff_b"},
-    {"SPECIAL_SENSOR_COEFF_C", "special_snsr_coeff_c"},
-};
-
-// "@MEMBER" or "@MEMBER+i" of the command table: the variable of that member of sensor n.
-std::string SensorVariable(const std::string& item, int sensor) {
+// "@MEMBER" or "@MEMBER+i" of the command table: the variable that MEMBER names in the
+// collection of sensor n, as the host holds it.
+std::string SensorVariable(const refhost::Host& host, const std::string& item, int sensor) {
   const std::string member = item.substr(1, item.find('+') - 1);
-  for (const MemberVariable& m : kMembers)
-    if (member == m.member) return "sensor_" + std::to_string(sensor) + "_" + m.variable;
-  ADD_FAILURE() << "no variable for " << member;
+  const json collection = host.ItemJson("sensor_" + std::to_string(sensor) + "_variables");
+  for (const json& m : collection.at("Members"))
+    if (m.at("Name") == member) return m.at("Reference").at("name");
+  ADD_FAILURE() << "no member " << member;
   return {};
 }
 
 // The path items of transaction 0 of a command's last evaluation, request first, each list in wire
 // order: what the table expects for sensor n (0: "(none)" for every item), and what was written.
-std::pair<std::vector<std::string>, std::vector<std::string>> PathItems(const DeviceCommand& c,
+std::pair<std::vector<std::string>, std::vector<std::string>> PathItems(const refhost::Host& host,
+                                                                        const DeviceCommand& c,
                                                                         const json& written,
                                                                         int sensor) {
   std::vector<std::string> expected, actual;
@@ -398,7 +377,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> PathItems(const De
                              std::pair{"Reply", &c.transactions[0].reply}})
     for (std::size_t i = 0; i < items->size(); ++i)
       if ((*items)[i][0] == '@') {
-        expected.push_back(sensor ? SensorVariable((*items)[i], sensor) : "(none)");
+        expected.push_back(sensor ? SensorVariable(host, (*items)[i], sensor) : "(none)");
         const json& ref = t.at(list).at(i).at("Reference");
         actual.push_back(ref.is_null() ? "(none)" : ref.at("name").get<std::string>());
       }
@@ -413,7 +392,7 @@ TEST_F(DeviceCommandsTest, PathsNameTheVariablesOfTheSelectedSensor) {
     SCOPED_TRACE(c.name);
     for (int index : {0, 1, 0}) {
       host().SetValue(kIndex, Variant::I2(static_cast<std::int16_t>(index)));
-      const auto [expected, actual] = PathItems(c, Evaluated(c.name), index + 1);
+      const auto [expected, actual] = PathItems(host(), c, Evaluated(c.name), index + 1);
       EXPECT_EQ(actual, expected) << "index " << index;
     }
   }
@@ -479,7 +458,7 @@ TEST_F(DeviceCommandsTest, AnIndexWithoutSensorReportsEveryPathInBuildingOrder) 
     EXPECT_EQ(
         std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
         expected);
-    const auto [none, actual] = PathItems(*c, cmd, 0);
+    const auto [none, actual] = PathItems(host(), *c, cmd, 0);
     EXPECT_EQ(actual, none) << "every path item keeps its place with no reference";
     // Everything else is as complete as with a sensor selected.
     const json& transactions = cmd.at("Transactions");
