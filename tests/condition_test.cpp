@@ -1,5 +1,7 @@
 // Conditions on current values: the comparison rules of the automation platform, the bit test,
 // and a first-match choice that reads its variable anew for every test it makes.
+#include "frame/condition.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "call_log.h"
 #include "fixture.h"
-#include "frame/condition.h"
 
 namespace {
 
@@ -119,9 +120,12 @@ TEST_F(ConditionTest, AFirstMatchChoiceReadsItsVariableAnewForEveryTest) {
     std::size_t reads;
   };
   const Case cases[] = {
-      {Variant::I2(0), "zero", 1},        {Variant::I2(128), "millivolts", 2},
-      {Variant::I2(16), "small", 3},      {Variant::I2(17), "otherwise", 3},
-      {Variant(), "zero", 1},             {Variant::R4(128.0f), "millivolts", 2},
+      {Variant::I2(0), "zero", 1},
+      {Variant::I2(128), "millivolts", 2},
+      {Variant::I2(16), "small", 3},
+      {Variant::I2(17), "otherwise", 3},
+      {Variant(), "zero", 1},
+      {Variant::R4(128.0f), "millivolts", 2},
       {Variant::I4(-70000), "small", 3},
   };
   for (const Case& c : cases) {

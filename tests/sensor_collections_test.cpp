@@ -81,15 +81,14 @@ TEST_F(SensorCollectionsTest, SensorVariablesNumberTheTwoCollections) {
     json item = Evaluated("sensor_variables");
     EXPECT_EQ(item["Help"], "Select which sensor variables are being requested");
     EXPECT_EQ(item["Label"], "Sensor Variables");
-    EXPECT_EQ(item["Elements"],
-              json::array({{{"Index", 0},
-                            {"Reference", Ref("sensor_1_variables", 9)},
-                            {"Description", "Snsr 1"},
-                            {"Help", "Sensor 1 variables"}},
-                           {{"Index", 1},
-                            {"Reference", Ref("sensor_2_variables", 9)},
-                            {"Description", "Snsr 2"},
-                            {"Help", "Sensor 2 variables"}}}));
+    EXPECT_EQ(item["Elements"], json::array({{{"Index", 0},
+                                              {"Reference", Ref("sensor_1_variables", 9)},
+                                              {"Description", "Snsr 1"},
+                                              {"Help", "Sensor 1 variables"}},
+                                             {{"Index", 1},
+                                              {"Reference", Ref("sensor_2_variables", 9)},
+                                              {"Description", "Snsr 2"},
+                                              {"Help", "Sensor 2 variables"}}}));
   }
 }
 
@@ -135,10 +134,9 @@ TEST_F(SensorCollectionsTest, TheSensorIndexMakesItsCallsInTheFixedOrder) {
       "IHartElementList.get__NewEnum()",
   };
   for (int index : {0, 1}) {
-    testing_support::Append(
-        expected,
-        {"IEnumVARIANT.Next(1)", "IHartVariable.get_Type()", "IHartVarType.get_ValidValues()",
-         "IHartElement.get_Index()", "IHartValueSet.Add(I2:" + std::to_string(index) + ")"});
+    testing_support::Append(expected, {"IEnumVARIANT.Next(1)", "IHartVariable.get_Type()",
+                                       "IHartVarType.get_ValidValues()", "IHartElement.get_Index()",
+                                       "IHartValueSet.Add(I2:" + std::to_string(index) + ")"});
   }
   expected.push_back("IEnumVARIANT.Next(1)");
   testing_support::Append(expected, testing_support::ClassFlags({12}));

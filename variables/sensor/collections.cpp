@@ -47,7 +47,8 @@ CollectionObj SensorCollection(CollectionObj& Obj, std::string_view prefix, std:
   c.Help(help);
   c.Label(label);
   c.NewMembers();
-  for (const MemberRow& m : kMembers) c.Member(m.name, std::string(prefix).append(m.variable), "", "");
+  for (const MemberRow& m : kMembers)
+    c.Member(m.name, std::string(prefix).append(m.variable), "", "");
   return c.Done();
 }
 
