@@ -27,8 +27,11 @@ json I2(int v) {
 
 // The type record of a floating-point variable: the defaults, its own formats and limits.
 json FloatType(const char* display, const char* edit, json min = nullptr, json max = nullptr) {
-  json t = {{"TypeCode", 0},         {"ScalingFactor", I2(1)}, {"DisplayFormat", display},
-            {"EditFormat", edit},    {"ArithmeticOption", 0}};
+  json t = {{"TypeCode", 0},
+            {"ScalingFactor", I2(1)},
+            {"DisplayFormat", display},
+            {"EditFormat", edit},
+            {"ArithmeticOption", 0}};
   if (!min.is_null()) t["MinValues"] = {{"0", min}};
   if (!max.is_null()) t["MaxValues"] = {{"0", max}};
   return t;
@@ -58,66 +61,204 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"type", "Snsr 1 Type", "Snsr 2 Type",
+    {"type",
+     "Snsr 1 Type",
+     "Snsr 2 Type",
      "Sensor Type- Kind of sensor connected at this time. If Spec Snsr mode is enabled, this does "
      "not apply, use Spec Snsr Type.",
-     EnumType(250), 32, {8, 11}, true, nullptr, false},
-    {"connection", "Snsr 1 Conn", "Snsr 2 Conn",
+     EnumType(250),
+     32,
+     {8, 11},
+     true,
+     nullptr,
+     false},
+    {"connection",
+     "Snsr 1 Conn",
+     "Snsr 2 Conn",
      "Sensor Connection- Technique used to connect the sensor to the Field Device.  (Number of "
      "wires or Connections).",
-     EnumType(250), 3, {0, 11}, true, nullptr, false},
-    {"calibration_mode", "Snsr 1 Cal Mode", "Snsr 2 Cal Mode",
+     EnumType(250),
+     3,
+     {0, 11},
+     true,
+     nullptr,
+     false},
+    {"calibration_mode",
+     "Snsr 1 Cal Mode",
+     "Snsr 2 Cal Mode",
      "Calibration or Trim Type- Factory default, or User defined calibration constants to be "
      "used in sensor computation.",
-     EnumType(1), 2, {2, 11}, true, nullptr, false},
-    {"upper_lower_trim_units", "Snsr 1 trim units", "Snsr 2 trim units",
-     "Units associated with the Upper and Lower sensor trim points.", EnumType(251), 5, {2, 11},
-     true, nullptr, false},
-    {"upper_trim_point_limit", "Snsr 1 Upr trim limit", "Snsr 2 Upr trim limit",
-     "Upper Limit assocaited with the Upper Trim Point Value.", FloatType("3.2f", "%G"), 0,
-     {0, 11}, false, nullptr, false},
-    {"lower_trim_point_limit", "Snsr 1 Lor trim limit", "Snsr 2 Lor trim limit",
-     "Lower Limit assocaited with the Lower Trim Point Value.", FloatType("3.2f", "%G"), 0,
-     {0, 11}, false, nullptr, false},
-    {"upper_trim_point_value", "Snsr 1 Upr trim pt", "Snsr 2 Upr trim pt",
+     EnumType(1),
+     2,
+     {2, 11},
+     true,
+     nullptr,
+     false},
+    {"upper_lower_trim_units",
+     "Snsr 1 trim units",
+     "Snsr 2 trim units",
+     "Units associated with the Upper and Lower sensor trim points.",
+     EnumType(251),
+     5,
+     {2, 11},
+     true,
+     nullptr,
+     false},
+    {"upper_trim_point_limit",
+     "Snsr 1 Upr trim limit",
+     "Snsr 2 Upr trim limit",
+     "Upper Limit assocaited with the Upper Trim Point Value.",
+     FloatType("3.2f", "%G"),
+     0,
+     {0, 11},
+     false,
+     nullptr,
+     false},
+    {"lower_trim_point_limit",
+     "Snsr 1 Lor trim limit",
+     "Snsr 2 Lor trim limit",
+     "Lower Limit assocaited with the Lower Trim Point Value.",
+     FloatType("3.2f", "%G"),
+     0,
+     {0, 11},
+     false,
+     nullptr,
+     false},
+    {"upper_trim_point_value",
+     "Snsr 1 Upr trim pt",
+     "Snsr 2 Upr trim pt",
      "Upper Trim Point Value- Value used to carry out the Upper Trim.  This variable only applies "
      "to User Trim calibration mode.",
-     FloatType("3.2f", "10.4f"), 0, {0, 11}, true, nullptr, false},
-    {"lower_trim_point_value", "Snsr 1 Lor trim pt", "Snsr 2 Lor trim pt",
+     FloatType("3.2f", "10.4f"),
+     0,
+     {0, 11},
+     true,
+     nullptr,
+     false},
+    {"lower_trim_point_value",
+     "Snsr 1 Lor trim pt",
+     "Snsr 2 Lor trim pt",
      "Lower Trim Point Value- Value used to carry out the Lower Trim.  This variable only applies "
      "to User Trim calibration mode.",
-     FloatType("3.2f", "10.4f"), 0, {0, 11}, true, nullptr, false},
-    {"two_wire_offset", "2 Wire Offset", "2 Wire Offst",
+     FloatType("3.2f", "10.4f"),
+     0,
+     {0, 11},
+     true,
+     nullptr,
+     false},
+    {"two_wire_offset",
+     "2 Wire Offset",
+     "2 Wire Offst",
      "Amount of resistance in Ohms, to Subtract from the reading to account for lead resistance "
      "effects.  Only valid for 2 wire sensor connection.",
-     FloatType("4.3f", "6.3f", nullptr, I2(100)), 0, {0, 11}, true, "Ohms", false},
-    {"tc_degra_mode", "T/C Degra Mode", "TC Degra Mode",
+     FloatType("4.3f", "6.3f", nullptr, I2(100)),
+     0,
+     {0, 11},
+     true,
+     "Ohms",
+     false},
+    {"tc_degra_mode",
+     "T/C Degra Mode",
+     "TC Degra Mode",
      "T/C Degradation Mode may be Disabled, or configured to generate an alarm or a warning when "
      "the resistance of a T/C exceeds the user selectable threshold.",
-     EnumType(2), 3, {8, 11}, true, nullptr, true},
-    {"tc_degra_thresh", "T/C Degra Thresh", "TC Degra Thresh",
+     EnumType(2),
+     3,
+     {8, 11},
+     true,
+     nullptr,
+     true},
+    {"tc_degra_thresh",
+     "T/C Degra Thresh",
+     "TC Degra Thresh",
      "T/C Degradation Threshold - Amount of resistance in Ohms, to trigger the T/C degradation "
      "option.  Refer to manual.",
-     FloatType("3.0f", "7.0f", I2(0), {{"I4", 999999}}), 0, {8, 11}, true, "Ohms", true},
-    {"tc_resistance", "T/C Resistance", "TC Resistance",
+     FloatType("3.0f", "7.0f", I2(0), {{"I4", 999999}}),
+     0,
+     {8, 11},
+     true,
+     "Ohms",
+     true},
+    {"tc_resistance",
+     "T/C Resistance",
+     "TC Resistance",
      "T/C Resistance  - Device's last measured junction resistance.",
-     FloatType("3.0f", "7.0f", I2(0), {{"I4", 999999}}), 0, {8, 11}, false, "Ohms", true},
-    {"special_snsr_coeff_r0", "R0 value", "R0 value", "R0 Resistance in Ohms at zero degrees C.",
-     FloatType("6.3f", "8.4f"), 0, {0, 11}, true, nullptr, true},
-    {"special_snsr_coeff_a", "A value", "A value", kStorageA, FloatType(".8E", "16.9E"), 0,
-     {0, 11}, true, nullptr, true},
-    {"special_snsr_coeff_b", "B value", "B value",
-     "B value - xmtr storage format. Set in snsr conn Method.", FloatType(".8E", "16.9E"), 0,
-     {0, 11}, true, nullptr, true},
-    {"special_snsr_coeff_c", "C value", "C value",
-     "C value - xmtr storage format. Set in snsr conn Method.", FloatType(".8E", "16.9E"), 0,
-     {0, 11}, true, nullptr, true},
-    {"special_snsr_coeff_alpha", "alpha value", "alpha value", "", FloatType(".8E", "16.9E"), 0,
-     {12}, true, nullptr, true},
-    {"special_snsr_coeff_beta", "beta value", "beta value", "", FloatType(".8E", "16.9E"), 0,
-     {12}, true, nullptr, true},
-    {"special_snsr_coeff_delta", "delta value", "delta value", "", FloatType(".8E", "16.9E"), 0,
-     {12}, true, nullptr, true},
+     FloatType("3.0f", "7.0f", I2(0), {{"I4", 999999}}),
+     0,
+     {8, 11},
+     false,
+     "Ohms",
+     true},
+    {"special_snsr_coeff_r0",
+     "R0 value",
+     "R0 value",
+     "R0 Resistance in Ohms at zero degrees C.",
+     FloatType("6.3f", "8.4f"),
+     0,
+     {0, 11},
+     true,
+     nullptr,
+     true},
+    {"special_snsr_coeff_a",
+     "A value",
+     "A value",
+     kStorageA,
+     FloatType(".8E", "16.9E"),
+     0,
+     {0, 11},
+     true,
+     nullptr,
+     true},
+    {"special_snsr_coeff_b",
+     "B value",
+     "B value",
+     "B value - xmtr storage format. Set in snsr conn Method.",
+     FloatType(".8E", "16.9E"),
+     0,
+     {0, 11},
+     true,
+     nullptr,
+     true},
+    {"special_snsr_coeff_c",
+     "C value",
+     "C value",
+     "C value - xmtr storage format. Set in snsr conn Method.",
+     FloatType(".8E", "16.9E"),
+     0,
+     {0, 11},
+     true,
+     nullptr,
+     true},
+    {"special_snsr_coeff_alpha",
+     "alpha value",
+     "alpha value",
+     "",
+     FloatType(".8E", "16.9E"),
+     0,
+     {12},
+     true,
+     nullptr,
+     true},
+    {"special_snsr_coeff_beta",
+     "beta value",
+     "beta value",
+     "",
+     FloatType(".8E", "16.9E"),
+     0,
+     {12},
+     true,
+     nullptr,
+     true},
+    {"special_snsr_coeff_delta",
+     "delta value",
+     "delta value",
+     "",
+     FloatType(".8E", "16.9E"),
+     0,
+     {12},
+     true,
+     nullptr,
+     true},
 };
 
 TEST_F(SensorVariablesTest, EveryVariableHasItsTextsTypeFlagsAndHandling) {
@@ -126,24 +267,23 @@ TEST_F(SensorVariablesTest, EveryVariableHasItsTextsTypeFlagsAndHandling) {
       const std::string name = "sensor_" + std::to_string(sensor) + "_" + row.suffix;
       SCOPED_TRACE(name);
       StartHost(true);  // no entries yet, also not of an evaluation on demand
-        json item = Evaluated(name);
-        EXPECT_EQ(item["Label"], sensor == 1 ? row.label1 : row.label2);
-        const bool sensor2A = sensor == 2 && row.help == kStorageA;
-        EXPECT_EQ(item["Help"], sensor2A
-                                    ? "A value- xmtr storage format. Set in snsr conn Method."
-                                    : row.help);
-        json type = item["Type"];
-        EXPECT_EQ(type["EnumValues"].size(), row.entries);
-        type.erase("EnumValues");
-        EXPECT_EQ(type, row.type);
-        EXPECT_EQ(item["Classes"], json(row.classes));
-        EXPECT_EQ(item["Handling"], json({{"Read", true}, {"Write", row.write}}));
-        if (row.unit)
-          EXPECT_EQ(item["ConstantUnit"], row.unit);
-        else
-          EXPECT_FALSE(item.contains("ConstantUnit"));
-        EXPECT_EQ(item.contains("Validity"), row.conditional);
-        EXPECT_FALSE(item.contains("EditActions"));
+      json item = Evaluated(name);
+      EXPECT_EQ(item["Label"], sensor == 1 ? row.label1 : row.label2);
+      const bool sensor2A = sensor == 2 && row.help == kStorageA;
+      EXPECT_EQ(item["Help"],
+                sensor2A ? "A value- xmtr storage format. Set in snsr conn Method." : row.help);
+      json type = item["Type"];
+      EXPECT_EQ(type["EnumValues"].size(), row.entries);
+      type.erase("EnumValues");
+      EXPECT_EQ(type, row.type);
+      EXPECT_EQ(item["Classes"], json(row.classes));
+      EXPECT_EQ(item["Handling"], json({{"Read", true}, {"Write", row.write}}));
+      if (row.unit)
+        EXPECT_EQ(item["ConstantUnit"], row.unit);
+      else
+        EXPECT_FALSE(item.contains("ConstantUnit"));
+      EXPECT_EQ(item.contains("Validity"), row.conditional);
+      EXPECT_FALSE(item.contains("EditActions"));
     }
   }
   EXPECT_TRUE(host().Errors().empty());
@@ -165,8 +305,7 @@ TEST_F(SensorVariablesTest, TheSensorTypesListTheirEntriesInDescriptionOrder) {
   EXPECT_EQ(entries[7]["Description"], "Ni120|de|Ni120|kt|.b.Ni120.e.");
   EXPECT_EQ(entries[27]["Description"],
             "T/C typ DIN U|fr|T/C type U|de|T/C Typ U|kt|.b.T/C .e.taipu .b.DIN U.e.");
-  EXPECT_EQ(entries[31]["Description"],
-            "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai");
+  EXPECT_EQ(entries[31]["Description"], "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai");
   type1.erase("Label");
   type2.erase("Label");
   EXPECT_EQ(type1, type2) << "the sensors differ only in their labels";
@@ -190,8 +329,8 @@ TEST_F(SensorVariablesTest, SensorOneOffersFourWiresOnlyWhileSensorTwoIsNotUsed)
   const std::vector<int> four = {2, 3, 4, 250};
   const std::vector<int> three = {2, 3, 250};
   const std::pair<Variant, std::vector<int>> cases[] = {
-      {Variant::I2(250), four},  {Variant::UI1(250), four},       {Variant::R8(250.0), four},
-      {Variant::I2(0), three},   {Variant::I2(8), three},         {Variant::I2(128), three},
+      {Variant::I2(250), four},  {Variant::UI1(250), four},         {Variant::R8(250.0), four},
+      {Variant::I2(0), three},   {Variant::I2(8), three},           {Variant::I2(128), three},
       {Variant::I2(142), three}, {Variant::I4(250 + 65536), three}, {Variant(), three},
   };
   for (const auto& [sensor2, wires] : cases) {
@@ -228,20 +367,13 @@ TEST_F(SensorVariablesTest, TheTrimUnitsFollowTheSensorsCurrentType) {
     std::size_t typeReads;  // one per test made: the first that holds decides
   };
   const Case cases[] = {
-      {Variant::I2(0), ohms, 1},
-      {Variant(), ohms, 1},  // EMPTY counts as 0
-      {Variant::I2(128), millivolts, 2},
-      {Variant::R4(128.0f), millivolts, 2},
-      {Variant::I2(250), all, 3},
-      {Variant::I2(16), resistance, 4},
-      {Variant::I2(8), resistance, 4},
-      {Variant::I2(9), resistance, 4},
-      {Variant::I2(-3), resistance, 4},
-      {Variant::I2(17), thermocouple, 4},
-      {Variant::I2(129), thermocouple, 4},
-      {Variant::I2(142), thermocouple, 4},
-      {Variant::I2(143), thermocouple, 4},
-      {Variant::I2(138), thermocouple, 4},  // no sensor type
+      {Variant::I2(0), ohms, 1},           {Variant(), ohms, 1},  // EMPTY counts as 0
+      {Variant::I2(128), millivolts, 2},   {Variant::R4(128.0f), millivolts, 2},
+      {Variant::I2(250), all, 3},          {Variant::I2(16), resistance, 4},
+      {Variant::I2(8), resistance, 4},     {Variant::I2(9), resistance, 4},
+      {Variant::I2(-3), resistance, 4},    {Variant::I2(17), thermocouple, 4},
+      {Variant::I2(129), thermocouple, 4}, {Variant::I2(142), thermocouple, 4},
+      {Variant::I2(143), thermocouple, 4}, {Variant::I2(138), thermocouple, 4},  // no sensor type
       {Variant::I2(251), thermocouple, 4},
   };
   for (const Case& c : cases) {
@@ -296,12 +428,12 @@ TEST_F(SensorVariablesTest, ATypeThatIsNoNumberEndsTheRequestsThatTestIt) {
 
 TEST_F(SensorVariablesTest, ThermocoupleVariablesAreValidForAThermocoupleTypeWithTheOption) {
   const std::pair<Variant, bool> types[] = {
-      {Variant::I2(127), false}, {Variant::I2(128), true}, {Variant::I2(143), true},
+      {Variant::I2(127), false}, {Variant::I2(128), true},  {Variant::I2(143), true},
       {Variant::I2(144), true},  {Variant::I2(145), false}, {Variant::I2(250), false},
       {Variant::I2(0), false},   {Variant::I2(16), false},  {Variant(), false},
   };
   const std::pair<Variant, bool> options[] = {
-      {Variant::I2(0), false}, {Variant::I2(1), false},    {Variant::I2(2), true},
+      {Variant::I2(0), false}, {Variant::I2(1), false},   {Variant::I2(2), true},
       {Variant::I2(3), true},  {Variant::UI1(255), true},
   };
   for (const auto& [type, thermocouple] : types) {
@@ -377,9 +509,9 @@ TEST_F(SensorVariablesTest, TheModeEntriesOfSensorTwoHaveEmptyHelps) {
 
 TEST_F(SensorVariablesTest, CoefficientsAreValidOnlyForTheCallendarVanDusenType) {
   const std::pair<Variant, bool> types[] = {
-      {Variant::I2(8), true},    {Variant::I4(8), true},    {Variant::R8(8.0), true},
-      {Variant::I2(9), false},   {Variant::I2(142), false}, {Variant::I2(250), false},
-      {Variant::I2(0), false},   {Variant::R8(8.5), false}, {Variant(), false},
+      {Variant::I2(8), true},  {Variant::I4(8), true},    {Variant::R8(8.0), true},
+      {Variant::I2(9), false}, {Variant::I2(142), false}, {Variant::I2(250), false},
+      {Variant::I2(0), false}, {Variant::R8(8.5), false}, {Variant(), false},
   };
   const char* coefficients[] = {"r0", "a", "b", "c", "alpha", "beta", "delta"};
   for (const auto& [type, valid] : types) {
@@ -411,8 +543,10 @@ TEST_F(SensorVariablesTest, LocalCoefficientsSetFlagsAndHandlingBeforeTheirTexts
     SCOPED_TRACE(name);
     Evaluated(name);
     const Log& log = host().Log();
-    EXPECT_LT(First(log, "IHartVariable.put_Validity(false)"), First(log, "IHartVariable.get_Classes"));
-    EXPECT_LT(First(log, "IHartVariable.SetHandling(0, true)"), First(log, "IHartVariable.put_Help"));
+    EXPECT_LT(First(log, "IHartVariable.put_Validity(false)"),
+              First(log, "IHartVariable.get_Classes"));
+    EXPECT_LT(First(log, "IHartVariable.SetHandling(0, true)"),
+              First(log, "IHartVariable.put_Help"));
     EXPECT_LT(First(log, "IHartVariable.put_Label"), First(log, "create HartVarType"));
   }
   Evaluated("sensor_1_special_snsr_coeff_r0");
@@ -507,10 +641,10 @@ TEST_F(SensorVariablesTest, ValidityComputedAloneFollowsTheConditionAndTouchesNo
     host::IHartVariable* obj = var.get();
     obj->AddRef();
     bool answer = !valid;
-    EXPECT_EQ(host().Model()->ComputeVarValidity(host().Kernel().get(),
-                                                 host().ComponentModel().get(),
-                                                 "sensor_2_tc_degra_mode", &obj, &answer),
-              S_OK);
+    EXPECT_EQ(
+        host().Model()->ComputeVarValidity(host().Kernel().get(), host().ComponentModel().get(),
+                                           "sensor_2_tc_degra_mode", &obj, &answer),
+        S_OK);
     EXPECT_EQ(answer, valid) << type;
     obj->Release();
   }
