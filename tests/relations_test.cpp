@@ -98,9 +98,11 @@ TEST_F(RelationsTest, RefreshRelationsNameWhatAWriteCallsToReadAgain) {
     std::vector<std::string> triggers;
   };
   const Row rows[] = {
-      {"sensor_1_connection_relation", ConnectionRefresh("sensor1", "sensor_1_"),
+      {"sensor_1_connection_relation",
+       ConnectionRefresh("sensor1", "sensor_1_"),
        {"sensor_1_connection", "sensor_1_type"}},
-      {"sensor_2_connection_relation", ConnectionRefresh("sensor2", "sensor_2_"),
+      {"sensor_2_connection_relation",
+       ConnectionRefresh("sensor2", "sensor_2_"),
        {"sensor_2_connection", "sensor_2_type"}},
       {"units_relation", {"drift_limit_units"}, {"sensor1_digital_units"}},
   };
@@ -126,11 +128,12 @@ TEST_F(RelationsTest, WriteAsOneRelationsWriteTypeAndConnectionTogether) {
   for (int sensor : {1, 2}) {
     const std::string s = "sensor_" + std::to_string(sensor) + "_";
     for (int request = 0; request < 2; ++request) {
-      EXPECT_EQ(Evaluated(s + "connect"),
-                json({{"kind", 7},
-                      {"Items", json::array({{{"Reference", {{"name", s + "type"}, {"kind", 0}}}},
-                                             {{"Reference",
-                                               {{"name", s + "connection"}, {"kind", 0}}}}})}}));
+      EXPECT_EQ(
+          Evaluated(s + "connect"),
+          json({{"kind", 7},
+                {"Items",
+                 json::array({{{"Reference", {{"name", s + "type"}, {"kind", 0}}}},
+                              {{"Reference", {{"name", s + "connection"}, {"kind", 0}}}}})}}));
     }
   }
 }
@@ -185,8 +188,8 @@ TEST_F(RelationsTest, AMissingElementIsReportedTwicePerPathAndLeavesTheListsEmpt
               json({{"kind", 5}, {"RefreshItems", json::array()}, {"TriggerItems", json::array()}}))
         << "both lists attached and empty; the request succeeds";
     EXPECT_EQ(ErrorsSince(host(), from),
-              (std::vector<std::string>{kValueNothing, kValueNothing, kUpperNothing,
-                                        kUpperNothing, kLowerNothing, kLowerNothing}));
+              (std::vector<std::string>{kValueNothing, kValueNothing, kUpperNothing, kUpperNothing,
+                                        kLowerNothing, kLowerNothing}));
   }
   EXPECT_EQ(host().Errors().size(), before + 12);
 }
@@ -224,8 +227,7 @@ TEST_F(RelationsTest, TheRangeRelationMakesItsCallsInTheFixedOrder) {
   };
   testing_support::Log expected = {"create HartItemRefList",
                                    "IHartRefreshRelation.putref_RefreshItems(HartItemRefList)"};
-  testing_support::Append(expected,
-                          path("DIGITAL_VALUE", "RefreshItems", "sensor1_digital_value"));
+  testing_support::Append(expected, path("DIGITAL_VALUE", "RefreshItems", "sensor1_digital_value"));
   testing_support::Append(expected, {"create HartItemRefList",
                                      "IHartRefreshRelation.putref_TriggerItems(HartItemRefList)"});
   testing_support::Append(expected,
@@ -238,29 +240,25 @@ TEST_F(RelationsTest, TheRangeRelationMakesItsCallsInTheFixedOrder) {
 
 TEST_F(RelationsTest, ARelationWithNamedItemsMakesItsCallsInTheFixedOrder) {
   Evaluated("sensor_2_connect");
-  testing_support::ExpectLog(host().Log(),
-                             {"create HartRelationMemberList",
-                              "IHartWriteAsOneRelation.putref_Items(HartRelationMemberList)",
-                              "create HartItemRef", "IHartItemRef.Init(\"sensor_2_type\", 0)",
-                              "create HartRelationMember",
-                              "IHartRelationMember.putref_Reference(sensor_2_type/0)",
-                              "IHartWriteAsOneRelation.get_Items()",
-                              "IHartRelationMemberList.Add(HartRelationMember, 0, 0)",
-                              "create HartItemRef", "IHartItemRef.Init(\"sensor_2_connection\", 0)",
-                              "create HartRelationMember",
-                              "IHartRelationMember.putref_Reference(sensor_2_connection/0)",
-                              "IHartWriteAsOneRelation.get_Items()",
-                              "IHartRelationMemberList.Add(HartRelationMember, 0, 0)"});
+  testing_support::ExpectLog(
+      host().Log(),
+      {"create HartRelationMemberList",
+       "IHartWriteAsOneRelation.putref_Items(HartRelationMemberList)", "create HartItemRef",
+       "IHartItemRef.Init(\"sensor_2_type\", 0)", "create HartRelationMember",
+       "IHartRelationMember.putref_Reference(sensor_2_type/0)",
+       "IHartWriteAsOneRelation.get_Items()",
+       "IHartRelationMemberList.Add(HartRelationMember, 0, 0)", "create HartItemRef",
+       "IHartItemRef.Init(\"sensor_2_connection\", 0)", "create HartRelationMember",
+       "IHartRelationMember.putref_Reference(sensor_2_connection/0)",
+       "IHartWriteAsOneRelation.get_Items()",
+       "IHartRelationMemberList.Add(HartRelationMember, 0, 0)"});
   Evaluated("drift_limit_relation");
-  testing_support::ExpectLog(host().Log(), {"create HartItemRef",
-                                            "IHartItemRef.Init(\"drift_limit_units\", 0)",
-                                            "IHartUnitRelation.putref_UnitVariable(drift_limit_units/0)",
-                                            "create HartItemRefList",
-                                            "IHartUnitRelation.putref_Items(HartItemRefList)",
-                                            "create HartItemRef",
-                                            "IHartItemRef.Init(\"drift_limit\", 0)",
-                                            "IHartUnitRelation.get_Items()",
-                                            "IHartItemRefList.Add(drift_limit/0)"});
+  testing_support::ExpectLog(
+      host().Log(), {"create HartItemRef", "IHartItemRef.Init(\"drift_limit_units\", 0)",
+                     "IHartUnitRelation.putref_UnitVariable(drift_limit_units/0)",
+                     "create HartItemRefList", "IHartUnitRelation.putref_Items(HartItemRefList)",
+                     "create HartItemRef", "IHartItemRef.Init(\"drift_limit\", 0)",
+                     "IHartUnitRelation.get_Items()", "IHartItemRefList.Add(drift_limit/0)"});
 }
 
 TEST_F(RelationsTest, AnArrayThatResolvesToNothingEndsTheRangeRequest) {
@@ -273,9 +271,8 @@ TEST_F(RelationsTest, AnArrayThatResolvesToNothingEndsTheRangeRequest) {
 }
 
 TEST_F(RelationsTest, EveryFailingCallEndsTheRequestWithItsCode) {
-  for (const char* name : {"process_variable_range_values_relation",
-                           "sensor_1_connection_relation", "ambient_temp_relation",
-                           "sensor_1_connect"})
+  for (const char* name : {"process_variable_range_values_relation", "sensor_1_connection_relation",
+                           "ambient_temp_relation", "sensor_1_connect"})
     testing_support::ExpectEveryCallEndsTheRequest(host(), name);
   // With every path unresolved, the reports fail in turn too.
   StartHost(true);
@@ -284,7 +281,8 @@ TEST_F(RelationsTest, EveryFailingCallEndsTheRequestWithItsCode) {
 }
 
 TEST_F(RelationsTest, AFailureKeepsWhatWasAttached) {
-  host().InjectFault(refhost::Fault::Matching("IHartItemRef.Init(\"sensor_1_type\"", E_OUTOFMEMORY));
+  host().InjectFault(
+      refhost::Fault::Matching("IHartItemRef.Init(\"sensor_1_type\"", E_OUTOFMEMORY));
   EXPECT_EQ(host().Evaluate("sensor_1_connection_relation"), E_OUTOFMEMORY);
   json item = host().ItemJson("sensor_1_connection_relation");
   EXPECT_EQ(item["RefreshItems"].size(), 30u);

@@ -580,9 +580,7 @@ TEST_F(SensorVariablesTest, AConditionalVariableMakesItsCallsInTheFixedOrder) {
     testing_support::Append(expected, type(setting));
   expected.push_back("IHartVariable.put_ConstantUnit(\"Ohms\")");
   testing_support::Append(expected, testing_support::ClassFlags({8, 11}));
-  testing_support::Append(
-      expected, {"IHartVariable.SetHandling(0, false)", "IHartVariable.SetHandling(1, false)",
-                 "IHartVariable.SetHandling(1, true)", "IHartVariable.SetHandling(0, true)"});
+  testing_support::Append(expected, testing_support::HandlingFlags(true));
 
   host().SetValue("sensor_1_type", Variant::I2(131));
   host().SetValue("device_options", Variant::I2(3));
@@ -624,9 +622,7 @@ TEST_F(SensorVariablesTest, TheTrimUnitsBorrowEachTextAnew) {
       "IHartVarType.AddEnumValue(37, HartEnumValue)",
   };
   testing_support::Append(expected, testing_support::ClassFlags({2, 11}));
-  testing_support::Append(
-      expected, {"IHartVariable.SetHandling(0, false)", "IHartVariable.SetHandling(1, false)",
-                 "IHartVariable.SetHandling(1, true)", "IHartVariable.SetHandling(0, true)"});
+  testing_support::Append(expected, testing_support::HandlingFlags(true));
   Evaluated("sensor_2_upper_lower_trim_units");
   testing_support::ExpectLog(host().Log(), expected);
 }
