@@ -96,6 +96,18 @@ void Var::NumericDefaults() {
   Call(Type(), &IHartVarType::put_ArithmeticOption, std::int16_t{0});
 }
 
+void Var::EnumeratedType(std::int32_t maxValue) {
+  TypeCode(VarKind::Enumerated);
+  Size(1);
+  MaxEnumValue(maxValue);
+}
+
+void Var::FloatType() {
+  NewType();
+  TypeCode(VarKind::Float);
+  NumericDefaults();
+}
+
 void Var::DisplayFormat(std::string_view format) {
   Call(Type(), &IHartVarType::put_DisplayFormat, std::string(format));
 }

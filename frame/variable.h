@@ -72,6 +72,11 @@ class Var {
   void Size(std::int16_t size);
   // ScalingFactor 1, "%G" for display and edit, ArithmeticOption 0.
   void NumericDefaults();
+  // An enumerated one-byte type: TypeCode, Size 1 and the largest value; the entries follow.
+  void EnumeratedType(std::int32_t maxValue);
+  // A floating-point type of the variable's own: a new record attached, TypeCode and the
+  // numeric defaults; the own formats and limits follow.
+  void FloatType();
   void DisplayFormat(std::string_view format);
   void EditFormat(std::string_view format);
   void Min(const Variant& value);

@@ -29,6 +29,47 @@ inline Log ClassFlags(std::initializer_list<int> own) {
   return log;
 }
 
+// Clearing both handling flags, then setting read and, for a writable variable, write.
+inline Log HandlingFlags(bool write) {
+  Log log = {"IHartVariable.SetHandling(0, false)", "IHartVariable.SetHandling(1, false)",
+             "IHartVariable.SetHandling(1, true)"};
+  if (write) log.push_back("IHartVariable.SetHandling(0, true)");
+  return log;
+}
+
+// An index type over `array`: type code and size, the indexed array resolved and attached, a
+// new value set, then the element list walked with its standard enumeration until it yields
+// no more, each element's index added as a valid value.
+inline Log IndexType(const std::string& array, std::initializer_list<int> indices) {
+  Log log = {
+      "IHartVariable.get_Type()",
+      "IHartVarType.put_TypeCode(6)",
+      "IHartVariable.get_Type()",
+      "IHartVarType.put_Size(1)",
+      "create HartItemRef",
+      "IHartItemRef.Init(\"" + array + "\", 8)",
+      "IHartKernel.ResolveItemArray(" + array + "/8)",
+      "IHartItemArray.get_AsItem()",
+      "IHartItem.get_AsItemArray()",
+      "IHartVariable.get_Type()",
+      "IHartVarType.putref_IndexedArray(" + array + "/8)",
+      "create HartValueSet",
+      "IHartVariable.get_Type()",
+      "IHartVarType.putref_ValidValues(HartValueSet)",
+      "IHartVariable.get_Type()",
+      "IHartVarType.get_IndexedArray()",
+      "IHartItemArray.get_Elements()",
+      "IHartElementList.get__NewEnum()",
+  };
+  for (int index : indices) {
+    Append(log,
+           {"IEnumVARIANT.Next(1)", "IHartVariable.get_Type()", "IHartVarType.get_ValidValues()",
+            "IHartElement.get_Index()", "IHartValueSet.Add(I2:" + std::to_string(index) + ")"});
+  }
+  log.push_back("IEnumVARIANT.Next(1)");
+  return log;
+}
+
 inline void ExpectLog(const Log& actual, const Log& expected) {
   const std::size_t n = std::min(actual.size(), expected.size());
   for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(actual[i], expected[i]) << "call " << i + 1;

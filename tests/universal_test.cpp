@@ -21,6 +21,7 @@ using testing_support::Append;
 using testing_support::ClassFlags;
 using testing_support::ExpectLog;
 using testing_support::HostTest;
+using testing_support::IndexType;
 using testing_support::Log;
 
 using UniversalTest = HostTest;
@@ -494,35 +495,8 @@ TEST_F(UniversalTest, AnIndexVariableMakesItsCallsInTheFixedOrder) {
       "IHartVariable.put_Label(\"PV is|fr|VP est|de|PV ist|kt|.b.PV.e.ha\")",
   };
   Append(expected, ClassFlags({7}));
+  Append(expected, IndexType("transmitter_variables", {2, 3, 1, 0, 4, 5, 250}));
   Append(expected, {
-                       "IHartVariable.get_Type()",
-                       "IHartVarType.put_TypeCode(6)",
-                       "IHartVariable.get_Type()",
-                       "IHartVarType.put_Size(1)",
-                       "create HartItemRef",
-                       "IHartItemRef.Init(\"transmitter_variables\", 8)",
-                       "IHartKernel.ResolveItemArray(transmitter_variables/8)",
-                       "IHartItemArray.get_AsItem()",
-                       "IHartItem.get_AsItemArray()",
-                       "IHartVariable.get_Type()",
-                       "IHartVarType.putref_IndexedArray(transmitter_variables/8)",
-                       "create HartValueSet",
-                       "IHartVariable.get_Type()",
-                       "IHartVarType.putref_ValidValues(HartValueSet)",
-                       "IHartVariable.get_Type()",
-                       "IHartVarType.get_IndexedArray()",
-                       "IHartItemArray.get_Elements()",
-                       "IHartElementList.get__NewEnum()",
-                   });
-  // The element list is walked with its standard enumeration until it yields no more.
-  const int indices[] = {2, 3, 1, 0, 4, 5, 250};
-  for (int index : indices) {
-    Append(expected,
-           {"IEnumVARIANT.Next(1)", "IHartVariable.get_Type()", "IHartVarType.get_ValidValues()",
-            "IHartElement.get_Index()", "IHartValueSet.Add(I2:" + std::to_string(index) + ")"});
-  }
-  Append(expected, {
-                       "IEnumVARIANT.Next(1)",
                        "create HartReferenceList",
                        "create HartItemRef",
                        "IHartItemRef.Init(\"warning_message\", 4)",

@@ -126,7 +126,7 @@ VarObj VarAttrs_write_protect(KernelArg Kernel, ModelArg ComponentModel, VarObj&
       "kanntannni seltuteisurukotogadekimasu.",
       "Write protect|fr|Protect en écrit|de|Schreibgeschützt|kt|kakikomikinnsi",
       ClassFlag::ClassFlag8);
-  EnumeratedType(v, 1);
+  v.EnumeratedType(1);
   for (std::int32_t value : {0, 1}) v.BorrowedEntry(value, "write_protect_code");
   return v.Done();
 }
@@ -142,7 +142,7 @@ VarObj VarAttrs_private_label_distributor(KernelArg Kernel, ModelArg ComponentMo
       "raberu dhisutoribyu-ta- - fwi-rudodebaisunitaisuru sekininnwo akirakanisurutameno "
       "me-ka-meiwo yu-za-ni sirasemasu.",
       "Distributor|fr|Distributeur|de|Vertreiber|kt|dhisutoribyu-ta-", ClassFlag::ClassFlag8);
-  EnumeratedType(v, 38);
+  v.EnumeratedType(38);
   v.Entry(38, "Korvanth|kt|ko-ruvanto");
   return v.Done();
 }

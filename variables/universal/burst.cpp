@@ -38,7 +38,7 @@ VarObj VarAttrs_burst_command_number(KernelArg Kernel, ModelArg ComponentModel, 
       "opusyonnwo senntakudekimasu.");
   v.Label("Burst option|fr|Option rafale|de|Burst-Option|kt|ba-suto opusyonn");
   v.Classes({ClassFlag::ClassHart});
-  EnumeratedType(v, 3);
+  v.EnumeratedType(3);
   v.Entries(kBurstOptions);
   v.Handling(false, true);
   return v.Done();
@@ -59,7 +59,7 @@ VarObj VarAttrs_burst_mode_select(KernelArg Kernel, ModelArg ComponentModel, Var
   v.Label("Burst mode|fr|Mode rafale|de|Burst-Betriebsart|kt|ba-sutomo-do");
   v.Classes({ClassFlag::ClassHart});
   v.Handling(false, true);
-  EnumeratedType(v, 1);
+  v.EnumeratedType(1);
   for (std::int32_t value : {0, 1}) v.BorrowedEntry(value, "burst_mode_control_code");
   return v.Done();
 }

@@ -19,7 +19,7 @@ VarObj VarAttrs_manufacturer_id(KernelArg Kernel, ModelArg ComponentModel, VarOb
       "die das entsprechende Feldgerät herstellt.|kt|me-ka- sikibetu ko-do - tuuzyou "
       "kaisyameiwo siyousi, fwi-rudodebaisuno seizouzyouno sekininnsyawo meikakunisimasu.",
       "Manufacturer|fr|Fabricant|de|Hersteller|kt|me-ka-", ClassFlag::ClassHart);
-  EnumeratedType(v, 38);
+  v.EnumeratedType(38);
   v.Entry(38, "Korvanth|kt|ko-ruvanto");
   return v.Done();
 }
@@ -35,7 +35,7 @@ VarObj VarAttrs_device_type(KernelArg Kernel, ModelArg ComponentModel, VarObj& O
       "allein verwendet wird.|kt|moderu - fwi-rudodebaisuno taipuwo arawasi, me-ka-gotoni "
       "dokuzinikimerareta nannba-de tuuzyou debaisuno syoukaini siyousimasu.",
       "Model|fr|Type d'instrument|de|Gerätetyp|kt|moderu", ClassFlag::ClassHart);
-  EnumeratedType(v, 25);
+  v.EnumeratedType(25);
   v.Entry(25, "7720 Temp");
   return v.Done();
 }
@@ -137,7 +137,7 @@ VarObj VarAttrs_physical_signaling_code(KernelArg Kernel, ModelArg ComponentMode
       "ataerareteiru fwizikaru reiya-no taipuwo hyouzisiteimasu.",
       "Physicl signl code|fr|Code signal phys|de|Code phys.Sign.|kt|fwizikaru sigunaru ko-do",
       ClassFlag::ClassFlag8);
-  EnumeratedType(v, 0);
+  v.EnumeratedType(0);
   v.BorrowedEntry(0, "physical_signaling_codes");
   return v.Done();
 }

@@ -22,11 +22,4 @@ inline void UnsignedType(frame::Var& v, std::int16_t size) {
   v.NumericDefaults();
 }
 
-// An enumerated one-byte type with its largest value; the entries follow.
-inline void EnumeratedType(frame::Var& v, std::int32_t maxValue) {
-  v.TypeCode(host::VarKind::Enumerated);
-  v.Size(1);
-  v.MaxEnumValue(maxValue);
-}
-
 }  // namespace items::universal
