@@ -754,7 +754,7 @@ TEST_F(RefHostTest, RelationAndMenuRecordsDumpUnderTheHostPropertyNames) {
   auto menuItem = Create<host::IHartMenuItem>(clsid::HartMenuItem);
   menuItem->putref_Reference(Ref("tag", 0).get());
   menuItem->SetOption(1, true);
-  menuItems->Add(menuItem.get());
+  menuItems->Add(menuItem.get(), 0, 0);
   menu->put_Label("Online");
   menu->putref_Items(menuItems.get());
   const json type = {{"name", "sensor_1_type"}, {"kind", 0}};
