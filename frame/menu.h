@@ -59,8 +59,7 @@ constexpr MenuItem MethodItem(std::string_view name) {
   return {MenuItem::Form::Named, name, host::ReferenceKind::Method, {}, {}, kNoOptions};
 }
 // The member an array path names at evaluation time; `site` holds its messages.
-constexpr MenuItem PathItem(const ReferenceSite& site, const ArrayPath& path,
-                            MenuOptions options) {
+constexpr MenuItem PathItem(const ReferenceSite& site, const ArrayPath& path, MenuOptions options) {
   return {MenuItem::Form::Path, {}, host::ReferenceKind::ItemArray, path, site, options};
 }
 
@@ -81,8 +80,8 @@ constexpr bool WellFormed(const MenuData& menu) {
     if (named && item.kind != ReferenceKind::Variable && item.kind != ReferenceKind::Menu &&
         item.kind != ReferenceKind::Method)
       return false;
-    if (named && item.kind == ReferenceKind::Method && (item.options.displayValue ||
-                                                        item.options.readOnly))
+    if (named && item.kind == ReferenceKind::Method &&
+        (item.options.displayValue || item.options.readOnly))
       return false;
     if (named && item.kind == ReferenceKind::Menu && item.options.displayValue) return false;
   }

@@ -114,8 +114,10 @@ constexpr MenuItem kDriftAlertItems[] = {
 constexpr MenuData kDriftAlert{"Drift Alert", kDriftAlertItems};
 
 constexpr MenuItem kDeviceInfoItems[] = {
-    VariableItem("tag", kDisplayValue),     VariableItem("date", kDisplayValue),
-    VariableItem("descriptor", kDisplayValue), VariableItem("message", kDisplayValue),
+    VariableItem("tag", kDisplayValue),
+    VariableItem("date", kDisplayValue),
+    VariableItem("descriptor", kDisplayValue),
+    VariableItem("message", kDisplayValue),
     VariableItem("final_assembly_number", kDisplayValue),
 };
 constexpr MenuData kDeviceInfo{
@@ -153,13 +155,12 @@ MenuObj MenuAttrs_MENU_sensor_2_setup(KernelArg Kernel, ModelArg ComponentModel,
   return frame::BuildMenu<kSensor2Setup>(Kernel, ComponentModel, Obj);
 }
 
-MenuObj MenuAttrs_MENU_terminal_temperature_configuration(KernelArg Kernel,
-                                                          ModelArg ComponentModel, MenuObj& Obj) {
+MenuObj MenuAttrs_MENU_terminal_temperature_configuration(KernelArg Kernel, ModelArg ComponentModel,
+                                                          MenuObj& Obj) {
   return frame::BuildMenu<kTerminalTemperature>(Kernel, ComponentModel, Obj);
 }
 
-MenuObj MenuAttrs_MENU_dual_configuration(KernelArg Kernel, ModelArg ComponentModel,
-                                          MenuObj& Obj) {
+MenuObj MenuAttrs_MENU_dual_configuration(KernelArg Kernel, ModelArg ComponentModel, MenuObj& Obj) {
   return frame::BuildMenu<kDualConfiguration>(Kernel, ComponentModel, Obj);
 }
 

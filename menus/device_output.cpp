@@ -35,8 +35,10 @@ constexpr MenuItem kAlarmSaturationItems[] = {
 constexpr MenuData kAlarmSaturation{"Alarm/Saturation", kAlarmSaturationItems};
 
 constexpr MenuItem kAlarmLevelsItems[] = {
-    VariableItem("low_alarm_value", kDisplayValue), VariableItem("high_alarm_value", kDisplayValue),
-    VariableItem("low_sat_value", kDisplayValue),   VariableItem("high_sat_value", kDisplayValue),
+    VariableItem("low_alarm_value", kDisplayValue),
+    VariableItem("high_alarm_value", kDisplayValue),
+    VariableItem("low_sat_value", kDisplayValue),
+    VariableItem("high_sat_value", kDisplayValue),
     MethodItem("METHOD_preset_alarms"),
 };
 constexpr MenuData kAlarmLevels{"AO Levels", kAlarmLevelsItems};

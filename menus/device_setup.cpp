@@ -52,7 +52,7 @@ constexpr MenuData kDiagService{
     kDiagServiceItems};
 
 constexpr MenuItem kTestDeviceItems[] = {
-    MethodItem("loop_test"),      MethodItem("self_test"), MethodItem("master_reset"),
+    MethodItem("loop_test"),       MethodItem("self_test"), MethodItem("master_reset"),
     SubMenuItem("status_display"), MethodItem("view_log"),  MethodItem("clear_log"),
 };
 constexpr MenuData kTestDevice{"Test device|fr|Test instrument|de|Gerät testen|kt|tesuto debaisu",

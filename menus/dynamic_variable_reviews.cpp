@@ -81,8 +81,7 @@ MenuObj MenuAttrs_review_dynamic_variables(KernelArg Kernel, ModelArg ComponentM
   return frame::BuildMenu<kDynamicVariables>(Kernel, ComponentModel, Obj);
 }
 
-MenuObj MenuAttrs_review_primary_variable(KernelArg Kernel, ModelArg ComponentModel,
-                                          MenuObj& Obj) {
+MenuObj MenuAttrs_review_primary_variable(KernelArg Kernel, ModelArg ComponentModel, MenuObj& Obj) {
   return frame::BuildMenu<kPrimary>(Kernel, ComponentModel, Obj);
 }
 

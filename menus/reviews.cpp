@@ -241,8 +241,7 @@ MenuObj MenuAttrs_review_sixth_transmitter_variable(KernelArg Kernel, ModelArg C
   return frame::BuildMenu<kFirstGood>(Kernel, ComponentModel, Obj);
 }
 
-MenuObj MenuAttrs_review_sensor_variables(KernelArg Kernel, ModelArg ComponentModel,
-                                          MenuObj& Obj) {
+MenuObj MenuAttrs_review_sensor_variables(KernelArg Kernel, ModelArg ComponentModel, MenuObj& Obj) {
   return frame::BuildMenu<kSensorVariables>(Kernel, ComponentModel, Obj);
 }
 

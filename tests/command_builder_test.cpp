@@ -14,82 +14,21 @@
 #include "fixture.h"
 #include "frame/command.h"
 #include "host/classes.h"
+#include "stage.h"
 
 namespace {
 
-using host::IHartCollection;
 using host::IHartElement;
 using host::IHartElementList;
 using host::IHartItemArray;
 using host::IHartItemRef;
-using host::IHartMember;
-using host::IHartMemberList;
 using nlohmann::json;
 using platform::ComPtr;
 using platform::Variant;
 using testing_support::HostTest;
-
-template <class I>
-ComPtr<I> NewRecord(const platform::Guid& clsid) {
-  ComPtr<I> out;
-  EXPECT_EQ(platform::CreateInstance(clsid, &out), S_OK);
-  return out;
-}
-
-ComPtr<IHartItemRef> NewRef(const std::string& name, std::int32_t kind) {
-  auto ref = NewRecord<IHartItemRef>(host::clsid::HartItemRef);
-  EXPECT_EQ(ref->Init(name, kind), S_OK);
-  return ref;
-}
-
-struct Element {
-  std::int16_t index;
-  const char* collection;
-};
-struct Member {
-  const char* name;
-  const char* item;
-  std::int32_t kind;
-};
-
-// Stages the host's item arrays and collections as a test needs them. Each item is evaluated
-// first, so that the host does not compute it again later, and then given the elements or
-// members of the test, written through the host's own records.
-class Stage {
- public:
-  explicit Stage(refhost::Host& h) : host_(h) {}
-
-  void Elements(const std::string& array, std::initializer_list<Element> elements) {
-    ASSERT_EQ(host_.Evaluate(array), S_OK);
-    ComPtr<IHartItemArray> target;
-    ASSERT_EQ(host_.Find(array)->get_AsItemArray(target.put()), S_OK);
-    auto list = NewRecord<IHartElementList>(host::clsid::HartElementList);
-    for (const Element& e : elements) {
-      auto element = NewRecord<IHartElement>(host::clsid::HartElement);
-      ASSERT_EQ(element->put_Index(e.index), S_OK);
-      ASSERT_EQ(element->putref_Reference(NewRef(e.collection, 9).get()), S_OK);
-      ASSERT_EQ(list->Add(element.get(), 0, 0), S_OK);
-    }
-    ASSERT_EQ(target->putref_Elements(list.get()), S_OK);
-  }
-
-  void Members(const std::string& collection, std::initializer_list<Member> members) {
-    ASSERT_EQ(host_.Evaluate(collection), S_OK);
-    ComPtr<IHartCollection> target;
-    ASSERT_EQ(host_.Find(collection)->get_AsCollection(target.put()), S_OK);
-    auto list = NewRecord<IHartMemberList>(host::clsid::HartMemberList);
-    for (const Member& m : members) {
-      auto member = NewRecord<IHartMember>(host::clsid::HartMember);
-      ASSERT_EQ(member->put_Name(m.name), S_OK);
-      ASSERT_EQ(member->putref_Reference(NewRef(m.item, m.kind).get()), S_OK);
-      ASSERT_EQ(list->Add(member.get()), S_OK);
-    }
-    ASSERT_EQ(target->putref_Members(list.get()), S_OK);
-  }
-
- private:
-  refhost::Host& host_;
-};
+using testing_support::NewRecord;
+using testing_support::NewRef;
+using testing_support::Stage;
 
 // What the kernel finds for a path, staged on both arrays alike: element 1 of
 // `dynamic_variables` and element 2 of `transmitter_variables` are `sensor1_measurement`,
