@@ -64,8 +64,8 @@ const std::vector<MenuCase>& Menus() {
        "xmtr_specific_status_0/0", 1, 1},
       {"MENU_status_byte_1", "A/D", 1, "xmtr_specific_status_1/0", "xmtr_specific_status_1/0", 1,
        1},
-      {"MENU_status_byte_2", "Operation", 1, "xmtr_specific_status_2/0",
-       "xmtr_specific_status_2/0", 1, 1},
+      {"MENU_status_byte_2", "Operation", 1, "xmtr_specific_status_2/0", "xmtr_specific_status_2/0",
+       1, 1},
       {"MENU_status_byte_3", "Summary Byte", 1, "xmtr_specific_status_3/0",
        "xmtr_specific_status_3/0", 1, 1},
       {"MENU_status_byte_4", "Sensor Info", 1, "xmtr_specific_status_4/0",
@@ -85,8 +85,8 @@ const std::vector<MenuCase>& Menus() {
       {"MENU_sensor_2_setup", "Sensor 2 Setup", 9, "sensor2_digital_units/0",
        "sensor_2_tc_resistance/0", 9, 2},
       {"MENU_terminal_temperature_configuration", "Term Temp Setup", 4,
-       "electronics_temperature_digital_units/0", "electronics_temperature_upper_sensor_limit/0",
-       4, 2},
+       "electronics_temperature_digital_units/0", "electronics_temperature_upper_sensor_limit/0", 4,
+       2},
       {"MENU_dual_configuration", "Dual Sensor Config", 5, "MENU_differential_configuration/2",
        "MENU_drift_alert/2", 0, 0},
       {"MENU_differential_configuration", "Diff Config", 4, "differential_digital_units/0",
@@ -98,8 +98,8 @@ const std::vector<MenuCase>& Menus() {
       {"MENU_drift_alert", "Drift Alert", 3, "drift_alert_option_code/0", "drift_damping_value/0",
        3, 0},
       {"device_info",
-       "Device information|fr|Infos instrument|de|Geräteinformation|kt|debaisu zyouhou", 5,
-       "tag/0", "final_assembly_number/0", 5, 0},
+       "Device information|fr|Infos instrument|de|Geräteinformation|kt|debaisu zyouhou", 5, "tag/0",
+       "final_assembly_number/0", 5, 0},
       {"MENU_measurement_filtering", "Msmt Filtering", 4, "a_to_d_conversion_info/0",
        "open_sensor_holdoff_mode/0", 4, 0},
       {"MENU_device_output_configuration", "Dev Output Config", 4, "MENU_pv_range_values/2",
@@ -127,8 +127,8 @@ const std::vector<MenuCase>& Menus() {
        "Revision #'s|fr|Indices rév.|de|Revisionsnummern|kt|rebizyonn #'.b.s.e.", 4,
        "universal_revision/0", "hardware_revision/0", 4, 4},
       {"review", "Other variables", 33, "tag/0", "request_preambles/0", 33, 33},
-      {"review_transmitter_variables", "Device variables", 6,
-       "review_first_transmitter_variable/2", "review_sixth_transmitter_variable/2", 0, 6},
+      {"review_transmitter_variables", "Device variables", 6, "review_first_transmitter_variable/2",
+       "review_sixth_transmitter_variable/2", 0, 6},
       {"review_first_transmitter_variable", "Sensor 1", 9, "sensor1_digital_value/0",
        "sensor1_serial_number/0", 9, 9},
       {"review_second_transmitter_variable", "Sensor 2", 9, "sensor2_digital_value/0",
@@ -272,10 +272,11 @@ TEST_F(MenusTest, TotalsOfItemsAndOptionsOverAllMenus) {
   }
   // Forms: 0 variable, 2 sub-menu, 4 method, path.
   EXPECT_EQ(items, (std::map<std::string, int>{{"0", 221}, {"2", 50}, {"4", 15}, {"path", 64}}));
-  EXPECT_EQ(displayValue, (std::map<std::string, int>{{"0", 199}, {"2", 0}, {"4", 0}, {"path", 60}}));
+  EXPECT_EQ(displayValue,
+            (std::map<std::string, int>{{"0", 199}, {"2", 0}, {"4", 0}, {"path", 60}}));
   EXPECT_EQ(readOnly, (std::map<std::string, int>{{"0", 152}, {"2", 18}, {"4", 0}, {"path", 50}}));
-  EXPECT_EQ(indices, (std::map<std::string, int>{{"I2:1)", 43}, {"I2:2)", 7}, {"I2:3)", 7},
-                                                 {"I2:4)", 7}}));
+  EXPECT_EQ(indices,
+            (std::map<std::string, int>{{"I2:1)", 43}, {"I2:2)", 7}, {"I2:3)", 7}, {"I2:4)", 7}}));
   EXPECT_EQ(reports, 128u) << "an empty element is reported twice";
 }
 
@@ -314,9 +315,7 @@ std::vector<std::size_t> Positions(std::size_t first, std::size_t last) {
 // place and its options with no reference; the named items are as usual.
 TEST_F(MenusTest, EveryPathSiteReportsItsOwnPositionAndKeepsItsItem) {
   const std::vector<SiteCase> cases = {
-      {"root_menu",
-       Positions(2, 6),
-       {{7175, 40}, {7176, 40}, {7177, 40}, {7178, 60}, {7179, 40}}},
+      {"root_menu", Positions(2, 6), {{7175, 40}, {7176, 40}, {7177, 40}, {7178, 60}, {7179, 40}}},
       {"hot_key", Positions(0, 5), Lines(7188, 7193, 40)},
       {"upload_variables", Positions(5, 8), Lines(7898, 7901, 32)},
       {"process_variables", Positions(2, 9), Lines(7233, 7240, 41)},
@@ -401,7 +400,8 @@ TEST_F(MenusTest, AMemberMissingOrOfEachKindIsReportedOrAccepted) {
     if (c.report) {
       EXPECT_TRUE(items[2].at("Reference").is_null());
     } else {
-      EXPECT_EQ(Short(items[2].at("Reference")), c.item + ("/" + std::to_string(host::Int(c.kind))));
+      EXPECT_EQ(Short(items[2].at("Reference")),
+                c.item + ("/" + std::to_string(host::Int(c.kind))));
     }
     EXPECT_EQ(items[2].at("Options"), json({0}));
     EXPECT_EQ(Short(items[1].at("Reference")), "sensor1_damping_value/0") << "the others resolve";
@@ -532,7 +532,8 @@ TEST_F(MenusTest, AFailingCallAnywhereEndsTheRequestAndLeavesWhatWasWritten) {
       ASSERT_EQ(host().Evaluate("root_menu"), code);
       ASSERT_EQ(host().Log().size(), k) << "nothing is called after the failing call";
       const auto before = clean.begin() + static_cast<std::ptrdiff_t>(k - 1);
-      const auto added = std::count(clean.begin(), before, "IHartMenuItemList.Add(HartMenuItem, 0, 0)");
+      const auto added =
+          std::count(clean.begin(), before, "IHartMenuItemList.Add(HartMenuItem, 0, 0)");
       const json menu = host().ItemJson("root_menu");
       EXPECT_EQ(menu.contains("Label"), k > 1);
       if (k > 3) {
