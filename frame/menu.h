@@ -69,8 +69,9 @@ struct MenuData {
 };
 
 // The form every table must have; checked at compile time by BuildMenu: a named item has a name
-// and is a variable, a menu or a method; a path item has its site; a method item and a sub-menu
-// item never show a value; an item that shows a value is a variable or a path.
+// and is a variable, a menu or a method; a path item has its site; a method item takes no option
+// and a sub-menu item shows no value; a variable or path item is read-only only where it shows
+// its value.
 constexpr bool WellFormed(const MenuData& menu) {
   using host::ReferenceKind;
   for (const MenuItem& item : menu.items) {
@@ -84,6 +85,8 @@ constexpr bool WellFormed(const MenuData& menu) {
         (item.options.displayValue || item.options.readOnly))
       return false;
     if (named && item.kind == ReferenceKind::Menu && item.options.displayValue) return false;
+    const bool shown = !named || item.kind == ReferenceKind::Variable;
+    if (shown && item.options.readOnly && !item.options.displayValue) return false;
   }
   return !menu.label.empty();
 }
