@@ -18,13 +18,10 @@
 
 namespace {
 
-using host::IHartCollection;
 using host::IHartElement;
 using host::IHartElementList;
 using host::IHartItemArray;
 using host::IHartItemRef;
-using host::IHartMember;
-using host::IHartMemberList;
 using nlohmann::json;
 using platform::ComPtr;
 using platform::Variant;

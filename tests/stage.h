@@ -1,10 +1,14 @@
-// Staging the reference host's item arrays and collections with the elements and members a
-// test needs, written through the host's own records.
+// Stages the host's items as a test needs them: an item registered by hand, and item arrays and
+// collections given the elements or members of the test. Each array or collection is evaluated
+// first, so that the host does not compute it again later, and then given what the test needs,
+// written through the host's own records.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "host/classes.h"
 #include "refhost/refhost.h"
@@ -14,7 +18,7 @@ namespace testing_support {
 using platform::ComPtr;
 
 template <class I>
-inline ComPtr<I> NewRecord(const platform::Guid& clsid) {
+ComPtr<I> NewRecord(const platform::Guid& clsid) {
   ComPtr<I> out;
   EXPECT_EQ(platform::CreateInstance(clsid, &out), S_OK);
   return out;
@@ -24,6 +28,20 @@ inline ComPtr<host::IHartItemRef> NewRef(const std::string& name, std::int32_t k
   auto ref = NewRecord<host::IHartItemRef>(host::clsid::HartItemRef);
   EXPECT_EQ(ref->Init(name, kind), S_OK);
   return ref;
+}
+
+// Registers an item of the host class `cls` under a name, as the component's registries do.
+template <class I>
+ComPtr<I> Register(refhost::Host& host, const platform::Guid& cls, const std::string& name,
+                   host::ReferenceKind kind) {
+  auto item = NewRecord<I>(cls);
+  EXPECT_EQ(item->put_Reference(NewRef(name, host::Int(kind)).get()), S_OK);
+  ComPtr<host::IHartItem> view;
+  EXPECT_EQ(item->get_AsItem(view.put()), S_OK);
+  ComPtr<host::IHartItemList> list;
+  EXPECT_EQ(host.ComponentModel()->get_Items(list.put()), S_OK);
+  EXPECT_EQ(list->Add(view.get()), S_OK);
+  return item;
 }
 
 struct Element {
@@ -36,9 +54,7 @@ struct Member {
   std::int32_t kind;
 };
 
-// Stages the host's item arrays and collections as a test needs them. Each item is evaluated
-// first, so that the host does not compute it again later, and then given the elements or
-// members of the test, written through the host's own records.
+// The elements or members of a test, replacing what the item's own evaluation wrote.
 class Stage {
  public:
   explicit Stage(refhost::Host& h) : host_(h) {}
@@ -57,7 +73,7 @@ class Stage {
     ASSERT_EQ(target->putref_Elements(list.get()), S_OK);
   }
 
-  void Members(const std::string& collection, std::initializer_list<Member> members) {
+  void Members(const std::string& collection, const std::vector<Member>& members) {
     ASSERT_EQ(host_.Evaluate(collection), S_OK);
     ComPtr<host::IHartCollection> target;
     ASSERT_EQ(host_.Find(collection)->get_AsCollection(target.put()), S_OK);
