@@ -30,6 +30,36 @@ inline Log ClassFlags(std::initializer_list<int> own) {
   return log;
 }
 
+// Both handling flags cleared (write, then read), then read set, and write where writable.
+inline Log HandlingLog(bool writable) {
+  Log log = {"IHartVariable.SetHandling(0, false)", "IHartVariable.SetHandling(1, false)",
+             "IHartVariable.SetHandling(1, true)"};
+  if (writable) log.push_back("IHartVariable.SetHandling(0, true)");
+  return log;
+}
+
+// An enumerated one-byte type: type code, size and largest value, each on the record fetched
+// anew.
+inline Log EnumTypeLog(int maxValue) {
+  return {"IHartVariable.get_Type()",
+          "IHartVarType.put_TypeCode(4)",
+          "IHartVariable.get_Type()",
+          "IHartVarType.put_Size(1)",
+          "IHartVariable.get_Type()",
+          "IHartVarType.put_MaxEnumValue(" + std::to_string(maxValue) + ")"};
+}
+
+// One enumeration entry with the empty help.
+inline Log EnumEntryLog(int value, const std::string& description) {
+  const std::string v = std::to_string(value);
+  return {"create HartEnumValue",
+          "IHartEnumValue.put_Value(" + v + ")",
+          "IHartEnumValue.put_Description(\"" + description + "\")",
+          "IHartEnumValue.put_Help(\"\")",
+          "IHartVariable.get_Type()",
+          "IHartVarType.AddEnumValue(" + v + ", HartEnumValue)"};
+}
+
 // One status entry as the status-entry model builds it.
 inline Log StatusEntryLog(int mask, const std::string& description, const std::string& help,
                           std::initializer_list<int> classes, std::optional<int> outputKind) {

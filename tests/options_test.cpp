@@ -18,7 +18,10 @@ using platform::Variant;
 using testing_support::Append;
 using testing_support::AttributeGroups;
 using testing_support::ClassFlags;
+using testing_support::EnumEntryLog;
+using testing_support::EnumTypeLog;
 using testing_support::ExpectLog;
+using testing_support::HandlingLog;
 using testing_support::HostTest;
 using testing_support::Log;
 using testing_support::StatusEntryLog;
@@ -75,103 +78,259 @@ struct Row {
 const std::vector<Row>& Rows() {
   const std::vector<int> bits = {1, 2, 4, 8, 16, 32, 64, 128};
   static const std::vector<Row> rows = {
-      {"device_options", "Device Options",
-       "Shows which options transmitter is configured to provide.", BitType(),
-       {0, 1, 2, 4, 8, 16, 32, 64, 128}, {8, 11}, false, nullptr, kEnumOrder},
-      {"max_sensors", "Max Snsrs",
+      {"device_options",
+       "Device Options",
+       "Shows which options transmitter is configured to provide.",
+       BitType(),
+       {0, 1, 2, 4, 8, 16, 32, 64, 128},
+       {8, 11},
+       false,
+       nullptr,
+       kEnumOrder},
+      {"max_sensors",
+       "Max Snsrs",
        "The maximum number of external sensor inputs possible for this device.",
-       NumericType(3, "2u", "%G", I2(1), nullptr), {}, {8, 11}, false, nullptr, kPlainOrder},
-      {"a_to_d_conversion_info", "50/60 Hz filter",
+       NumericType(3, "2u", "%G", I2(1), nullptr),
+       {},
+       {8, 11},
+       false,
+       nullptr,
+       kPlainOrder},
+      {"a_to_d_conversion_info",
+       "50/60 Hz filter",
        "Selects A/D Power Line Frequency Noise Rejection and Update Rate. Normal is the default.  "
        "Fast provides faster update rate with an increase in noise.",
-       EnumType(3), {0, 1, 2, 3}, {0, 11}, true, nullptr, kEnumOrder},
-      {"meter_option", "Meter Config",
+       EnumType(3),
+       {0, 1, 2, 3},
+       {0, 11},
+       true,
+       nullptr,
+       kEnumOrder},
+      {"meter_option",
+       "Meter Config",
        "Meter Type - Display options for the LCD Meter. \r\nNOTE:  A meter does NOT have to be "
        "present to be configured. PV will display the xmtr variable that is mapped to it.",
-       EnumType(250), {2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 250}, {3, 11},
-       true, nullptr, kEnumOrder},
-      {"meter_decimal_point", "Meter decimal pt",
+       EnumType(250),
+       {2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 250},
+       {3, 11},
+       true,
+       nullptr,
+       kEnumOrder},
+      {"meter_decimal_point",
+       "Meter decimal pt",
        "Defines numerical precision, or how many digits to display to the right of the decimal "
        "point on the LCD meter.",
-       EnumType(4), {0, 1, 2, 3, 4}, {3, 11}, true, nullptr, kEnumOrder},
-      {"meter_bar_graph", "Meter bar graph",
-       "Meter Bar Graph - Enable/Disable LCD meter Bar Graph Operation.", EnumType(1), {0, 1},
-       {3, 11}, true, nullptr, kEnumOrder},
-      {"high_alarm_value", "High Alrm",
+       EnumType(4),
+       {0, 1, 2, 3, 4},
+       {3, 11},
+       true,
+       nullptr,
+       kEnumOrder},
+      {"meter_bar_graph",
+       "Meter bar graph",
+       "Meter Bar Graph - Enable/Disable LCD meter Bar Graph Operation.",
+       EnumType(1),
+       {0, 1},
+       {3, 11},
+       true,
+       nullptr,
+       kEnumOrder},
+      {"high_alarm_value",
+       "High Alrm",
        "Analog Value to be used to indicate High Alarm.\r\nMust be at least 0.1 mA higher than "
        "High Saturation Value.",
-       FloatType("5.2f", "5.2f", I2(21), I2(23)), {}, {0, 11}, true, "mA", kUnitLastOrder},
-      {"low_alarm_value", "Low Alarm",
+       FloatType("5.2f", "5.2f", I2(21), I2(23)),
+       {},
+       {0, 11},
+       true,
+       "mA",
+       kUnitLastOrder},
+      {"low_alarm_value",
+       "Low Alarm",
        "Analog Value to be used to indicate Low Alarm.\r\nMust be at least 0.1 mA lower than Low "
        "Saturation Value.",
-       FloatType("4.2f", "4.2f", R8(3.3), R8(3.75)), {}, {0, 11}, true, "mA", kUnitLastOrder},
-      {"high_sat_value", "High Sat.",
+       FloatType("4.2f", "4.2f", R8(3.3), R8(3.75)),
+       {},
+       {0, 11},
+       true,
+       "mA",
+       kUnitLastOrder},
+      {"high_sat_value",
+       "High Sat.",
        "Analog Value to be used to indicate High Saturation.\r\nMust be at least 0.1 mA lower "
        "than High Alarm Value.",
-       FloatType("5.2f", "5.2f", R8(20.5), R8(22.9)), {}, {0, 11}, true, "mA", kUnitLastOrder},
-      {"low_sat_value", "Low Sat.",
+       FloatType("5.2f", "5.2f", R8(20.5), R8(22.9)),
+       {},
+       {0, 11},
+       true,
+       "mA",
+       kUnitLastOrder},
+      {"low_sat_value",
+       "Low Sat.",
        "Analog Value to be used to indicate Low Saturation.\r\nMust be at least 0.1 mA higher "
        "than Low Alarm Value.",
-       FloatType("4.2f", "4.2f", R8(3.4), R8(3.9)), {}, {0, 11}, true, "mA", kUnitLastOrder},
-      {"suspend_non_pv_alarm_mode", "Suspnd NonPV Alm",
-       "Whether or not Suspend Non-PV Alarm Mode is enabled for this device", EnumType(2), {0, 2},
-       {8, 11}, true, nullptr, kEnumOrder},
-      {"open_sensor_holdoff_mode", "Open Snsr Holdoff",
+       FloatType("4.2f", "4.2f", R8(3.4), R8(3.9)),
+       {},
+       {0, 11},
+       true,
+       "mA",
+       kUnitLastOrder},
+      {"suspend_non_pv_alarm_mode",
+       "Suspnd NonPV Alm",
+       "Whether or not Suspend Non-PV Alarm Mode is enabled for this device",
+       EnumType(2),
+       {0, 2},
+       {8, 11},
+       true,
+       nullptr,
+       kEnumOrder},
+      {"open_sensor_holdoff_mode",
+       "Open Snsr Holdoff",
        "Open Sensor Holdoff Mode -- allows the user to trade off quickness of reacting to open "
        "sensors with possibilities of false detection of open sensors in environments containing "
        "excessive electrical interference.",
-       EnumType(1), {0, 1}, {8, 11}, true, nullptr, kEnumOrder},
-      {"calibrator_mode", "Active Calibrator",
+       EnumType(1),
+       {0, 1},
+       {8, 11},
+       true,
+       nullptr,
+       kEnumOrder},
+      {"calibrator_mode",
+       "Active Calibrator",
        "Calibrator Mode allows user to suspend sensor current switching when using active "
        "calibration sources (instead of an actual snsr). This is a volatile setting and will be "
        "turned off on power-up or after a Master Reset.",
-       EnumType(1), {0, 1}, {8, 11}, true, nullptr, kEnumOrder},
-      {"output_response_mode", "Intermit Detect",
+       EnumType(1),
+       {0, 1},
+       {8, 11},
+       true,
+       nullptr,
+       kEnumOrder},
+      {"output_response_mode",
+       "Intermit Detect",
        "Provides 'cleaner' detection of Intermittent Sensor errors vs. process output response.  "
        "It is recommended to leave this ON.",
-       EnumType(1), {0, 1}, {8, 11}, true, nullptr, kEnumOrder},
-      {"output_response_threshold", "Intermit Thresh",
+       EnumType(1),
+       {0, 1},
+       {8, 11},
+       true,
+       nullptr,
+       kEnumOrder},
+      {"output_response_threshold",
+       "Intermit Thresh",
        "Threshold value associated with the Intermittent Detection mode. Enter value as a percent "
        "of PV sensor limits span. Normal value is 0.2%.\r\nRefer to manual for details.",
-       FloatType("3.2f", "6.2f", I2(0), I2(100)), {}, {8, 11}, true, "%",
+       FloatType("3.2f", "6.2f", I2(0), I2(100)),
+       {},
+       {8, 11},
+       true,
+       "%",
        "help, label, unit, type, classes, handling"},
-      {"output_response_conversion_method", "Intermit Conv Meth",
+      {"output_response_conversion_method",
+       "Intermit Conv Meth",
        "Manner in which threshold value associated with the Intermittent Detection mode is "
        "reported.",
-       EnumType(1), {0, 1}, {8, 11}, true, nullptr, kEnumOrder},
-      {"drift_limit_units", "Drift Limit Units",
+       EnumType(1),
+       {0, 1},
+       {8, 11},
+       true,
+       nullptr,
+       kEnumOrder},
+      {"drift_limit_units",
+       "Drift Limit Units",
        "Drift Limit Units- Choose units that are compatible between snsr1 and snsr2.  (mV-mV, "
        "Ohms-Ohms, Deg-Deg)",
-       EnumType(37), {32, 33, 34, 35, 36, 37}, {2, 11}, true, nullptr,
+       EnumType(37),
+       {32, 33, 34, 35, 36, 37},
+       {2, 11},
+       true,
+       nullptr,
        "help, label, type, entries, handling, classes, edit actions"},
-      {"drift_alert_option_code", "Drift Alert Option",
+      {"drift_alert_option_code",
+       "Drift Alert Option",
        "Drift Alert Mode can be enabled only when both sensors are configured and their units are "
        "compatible.",
-       EnumType(2), {2, 1, 0}, {2}, true, nullptr, kEnumOrder},
-      {"drift_alert_historical_byte", "DAHB", "For backwards compatibility only.",
-       NumericType(3, "%G", "%G", nullptr, nullptr), {}, {2}, false, nullptr, kPlainOrder},
-      {"drift_damping_value", "Drift Dmp",
+       EnumType(2),
+       {2, 1, 0},
+       {2},
+       true,
+       nullptr,
+       kEnumOrder},
+      {"drift_alert_historical_byte",
+       "DAHB",
+       "For backwards compatibility only.",
+       NumericType(3, "%G", "%G", nullptr, nullptr),
+       {},
+       {2},
+       false,
+       nullptr,
+       kPlainOrder},
+      {"drift_damping_value",
+       "Drift Dmp",
        "Drift Damping -- Additional Damping applied to the Result of (S1-S2). This is after each "
        "sensor's value has had it's individual damping already applied.",
-       FloatType("3.1f", "4.1f", I2(0), I2(32)), {}, {2, 11}, true, "s", kUnitLastOrder},
-      {"drift_limit", "DrftLm",
+       FloatType("3.1f", "4.1f", I2(0), I2(32)),
+       {},
+       {2, 11},
+       true,
+       "s",
+       kUnitLastOrder},
+      {"drift_limit",
+       "DrftLm",
        "Drift Limit -- Digital Value that triggers Drift Alert feature.  When this limit is "
        "exceeded, and Drift Alert is enabled, the device will generate a warning or an Alarm "
        "(depending on Drift Alert mode).",
-       FloatType(".2f", "6.2f"), {}, {2, 11}, true, nullptr, kPlainOrder},
-      {"logged_status_0", "Micro Bd Status",
-       "Micro board failures that have occurred since last reset:", BitType(), bits, {8, 9, 10},
-       false, nullptr, kLoggedOrder},
-      {"logged_status_1", "A/D ASIC Status", "A/D failures that have occurred since last reset:",
-       BitType(), bits, {8, 9, 10}, false, nullptr, kLoggedOrder},
-      {"logged_status_2", "Operation Status",
-       "Operation warnings that have occurred since last reset:", BitType(), bits, {8, 9, 10},
-       false, nullptr, kLoggedOrder},
-      {"logged_status_3", "Status Summary",
-       "Summary of warnings or failures that have occurred since last reset:", BitType(), bits,
-       {8, 9, 10}, false, nullptr, kLoggedOrder},
-      {"logged_status_4", "Sensor Status", "Sensor failures that have occurred since last reset:",
-       BitType(), bits, {8, 9, 10}, false, nullptr, kLoggedOrder},
+       FloatType(".2f", "6.2f"),
+       {},
+       {2, 11},
+       true,
+       nullptr,
+       kPlainOrder},
+      {"logged_status_0",
+       "Micro Bd Status",
+       "Micro board failures that have occurred since last reset:",
+       BitType(),
+       bits,
+       {8, 9, 10},
+       false,
+       nullptr,
+       kLoggedOrder},
+      {"logged_status_1",
+       "A/D ASIC Status",
+       "A/D failures that have occurred since last reset:",
+       BitType(),
+       bits,
+       {8, 9, 10},
+       false,
+       nullptr,
+       kLoggedOrder},
+      {"logged_status_2",
+       "Operation Status",
+       "Operation warnings that have occurred since last reset:",
+       BitType(),
+       bits,
+       {8, 9, 10},
+       false,
+       nullptr,
+       kLoggedOrder},
+      {"logged_status_3",
+       "Status Summary",
+       "Summary of warnings or failures that have occurred since last reset:",
+       BitType(),
+       bits,
+       {8, 9, 10},
+       false,
+       nullptr,
+       kLoggedOrder},
+      {"logged_status_4",
+       "Sensor Status",
+       "Sensor failures that have occurred since last reset:",
+       BitType(),
+       bits,
+       {8, 9, 10},
+       false,
+       nullptr,
+       kLoggedOrder},
   };
   return rows;
 }
@@ -376,25 +535,6 @@ TEST_F(OptionsTest, TheDriftOptionEntriesReadAsGiven) {
                          {{"Value", 0}, {"Description", "Warning"}, {"Help", ""}}}));
 }
 
-Log EnumTypeLog(int maxValue) {
-  return {"IHartVariable.get_Type()", "IHartVarType.put_TypeCode(4)",
-          "IHartVariable.get_Type()", "IHartVarType.put_Size(1)",
-          "IHartVariable.get_Type()", "IHartVarType.put_MaxEnumValue(" + std::to_string(maxValue) + ")"};
-}
-
-Log EntryLog(int value, const std::string& description) {
-  const std::string v = std::to_string(value);
-  return {"create HartEnumValue",
-          "IHartEnumValue.put_Value(" + v + ")",
-          "IHartEnumValue.put_Description(\"" + description + "\")",
-          "IHartEnumValue.put_Help(\"\")",
-          "IHartVariable.get_Type()",
-          "IHartVarType.AddEnumValue(" + v + ", HartEnumValue)"};
-}
-
-const Log kReadWrite = {"IHartVariable.SetHandling(0, false)", "IHartVariable.SetHandling(1, false)",
-                        "IHartVariable.SetHandling(1, true)", "IHartVariable.SetHandling(0, true)"};
-
 Log DriftOptionLog(bool offered) {
   Log log = {
       "IHartVariable.put_Help(\"Drift Alert Mode can be enabled only when both sensors are "
@@ -403,13 +543,13 @@ Log DriftOptionLog(bool offered) {
   };
   Append(log, EnumTypeLog(2));
   Append(log, TenReads());
-  Append(log, EntryLog(2, "Disable"));
+  Append(log, EnumEntryLog(2, "Disable"));
   if (offered) {
-    Append(log, EntryLog(1, "Alarm"));
-    Append(log, EntryLog(0, "Warning"));
+    Append(log, EnumEntryLog(1, "Alarm"));
+    Append(log, EnumEntryLog(0, "Warning"));
   }
   Append(log, ClassFlags({2}));
-  Append(log, kReadWrite);
+  Append(log, HandlingLog(true));
   return log;
 }
 
@@ -479,9 +619,12 @@ TEST_F(OptionsTest, AUnitOrTypeThatIsNoNumberEndsTheOptionTest) {
 
 TEST_F(OptionsTest, TheDriftLimitUnitsBorrowTheirTextsAtEveryRequest) {
   const char* texts[] = {
-      "degC|fr|°C|de|°C|kt|.b.degC.e.", "degF|fr|°F|de|°F|kt|.b.degF.e.",
-      "degR|fr|°R|de|°R|kt|.b.degR.e.", "Kelvin|de|Kelvin|kt|.b.Kelvin.e.",
-      "mV|kt|.b.mV.e.",                 "ohm|de|Ohm|kt|.b.ohm.e.",
+      "degC|fr|°C|de|°C|kt|.b.degC.e.",
+      "degF|fr|°F|de|°F|kt|.b.degF.e.",
+      "degR|fr|°R|de|°R|kt|.b.degR.e.",
+      "Kelvin|de|Kelvin|kt|.b.Kelvin.e.",
+      "mV|kt|.b.mV.e.",
+      "ohm|de|Ohm|kt|.b.ohm.e.",
   };
   // Whatever the sensors hold, the same six units.
   host().SetValue("sensor_1_type", Variant::I2(250));
@@ -509,7 +652,7 @@ TEST_F(OptionsTest, TheDriftLimitUnitsSetHandlingBeforeClassesAndTheEditActionLa
                 "IHartItemRef.Init(\"give_unit_notice\", 4)",
                 "IHartReferenceList.Add(give_unit_notice/4, 1, 0)",
                 "IHartVariable.putref_EditActions(HartReferenceList)"});
-  Log expected = kReadWrite;
+  Log expected = HandlingLog(true);
   Append(expected, tail);
   const Log& log = host().Log();
   ASSERT_GE(log.size(), expected.size());
@@ -570,7 +713,7 @@ TEST_F(OptionsTest, ALevelAttachesItsOwnTypeThenPutsItsUnit) {
   Append(expected, Limits("R8:3.3", "R8:3.75"));
   expected.push_back("IHartVariable.put_ConstantUnit(\"mA\")");
   Append(expected, ClassFlags({0, 11}));
-  Append(expected, kReadWrite);
+  Append(expected, HandlingLog(true));
   for (int request = 0; request < 2; ++request) {
     SCOPED_TRACE("request " + std::to_string(request + 1));
     Evaluated("low_alarm_value");
@@ -589,7 +732,7 @@ TEST_F(OptionsTest, TheThresholdPutsItsUnitBeforeItAttachesItsType) {
   Append(expected, FloatTypeLog("3.2f", "6.2f"));
   Append(expected, Limits("I2:0", "I2:100"));
   Append(expected, ClassFlags({8, 11}));
-  Append(expected, kReadWrite);
+  Append(expected, HandlingLog(true));
   Evaluated("output_response_threshold");
   ExpectLog(host().Log(), expected);
 }
@@ -625,17 +768,15 @@ TEST_F(OptionsTest, ALoggedStatusByteMakesItsCallsInTheFixedOrder) {
   Append(expected, StatusEntryLog(0x02, "Undefined 5", summaryByte, {4, 7, 9, 11}, {}));
   Append(expected, StatusEntryLog(0x04, "Operation Summary", "An operations warning was issued.",
                                   {4, 7, 9, 11}, {}));
-  Append(expected,
-         StatusEntryLog(0x08, "Sensor Summary",
-                        "An open, shorted or incorrectly connected sensor was detected.",
-                        {0, 7, 10, 11}, {}));
+  Append(expected, StatusEntryLog(0x08, "Sensor Summary",
+                                  "An open, shorted or incorrectly connected sensor was detected.",
+                                  {0, 7, 10, 11}, {}));
   Append(expected, StatusEntryLog(0x10, "Housing Summary",
                                   "The sensor in the terminal block failed.", {0, 7, 10, 11}, 3));
   Append(expected, StatusEntryLog(0x20, "Undefined 6", summaryByte, {4, 7, 9, 11}, {}));
   Append(expected, StatusEntryLog(0x40, "Undefined 7", summaryByte, {4, 7, 9, 11}, {}));
   Append(expected, StatusEntryLog(0x80, "Undefined 8", summaryByte, {4, 7, 9, 11}, {}));
-  Append(expected, {"IHartVariable.SetHandling(0, false)", "IHartVariable.SetHandling(1, false)",
-                    "IHartVariable.SetHandling(1, true)"});
+  Append(expected, HandlingLog(false));
   Append(expected, ClassFlags({8, 10, 9}));
   for (int request = 0; request < 2; ++request) {
     SCOPED_TRACE("request " + std::to_string(request + 1));
@@ -712,11 +853,10 @@ TEST_F(OptionsTest, AFailureBeforeTheFlagsLeavesHandlingAndClassesUntouched) {
 // ---- every failing call ------------------------------------------------------------------
 
 TEST_F(OptionsTest, EveryFailingCallEndsTheRequestWithItsCode) {
-  for (const char* name :
-       {"device_options", "max_sensors", "meter_bar_graph", "high_alarm_value",
-        "suspend_non_pv_alarm_mode", "output_response_threshold", "drift_limit_units",
-        "drift_alert_option_code", "drift_alert_historical_byte", "drift_damping_value",
-        "logged_status_4"})
+  for (const char* name : {"device_options", "max_sensors", "meter_bar_graph", "high_alarm_value",
+                           "suspend_non_pv_alarm_mode", "output_response_threshold",
+                           "drift_limit_units", "drift_alert_option_code",
+                           "drift_alert_historical_byte", "drift_damping_value", "logged_status_4"})
     testing_support::ExpectEveryCallEndsTheRequest(host(), name);
   EXPECT_TRUE(host().Errors().empty());
 }
