@@ -18,11 +18,13 @@ namespace {
 
 using nlohmann::json;
 using testing_support::Append;
+using testing_support::AttributeGroups;
 using testing_support::ClassFlags;
 using testing_support::ExpectLog;
 using testing_support::HostTest;
 using testing_support::IndexType;
 using testing_support::Log;
+using testing_support::StatusEntryLog;
 
 using UniversalTest = HostTest;
 
@@ -409,43 +411,6 @@ TEST_F(UniversalTest, IndexVariablesHoldTheArrayIndicesAsValidValues) {
 
 // ---- the host calls of one request -------------------------------------------------------
 
-// One status entry as the status-entry model builds it.
-Log StatusEntryLog(int mask, const std::string& description, const std::string& help,
-                   std::initializer_list<int> classes, std::optional<int> outputKind) {
-  const std::string m = std::to_string(mask);
-  Log log = {
-      "create HartBitEnumValue",
-      "IHartBitEnumValue.put_Value(" + m + ")",
-      "IHartBitEnumValue.put_Description(\"" + description + "\")",
-      "IHartBitEnumValue.put_Help(\"" + help + "\")",
-      "IHartBitEnumValue.putref_Actions(Nothing)",
-      "IHartBitEnumValue.putref_FunctionalClass(Nothing)",
-      "create HartStatusClassSet",
-      "IHartBitEnumValue.putref_StatusClasses(HartStatusClassSet)",
-      "IHartBitEnumValue.get_StatusClasses()",
-      "create HartOutputClassList",
-      "IHartStatusClassSet.putref_OutputClasses(HartOutputClassList)",
-  };
-  for (int c : classes) {
-    log.push_back("IHartBitEnumValue.get_StatusClasses()");
-    log.push_back("IHartStatusClassSet.SetClass(" + std::to_string(c) + ", true)");
-  }
-  if (outputKind) {
-    Append(log, {
-                    "create HartOutputClass",
-                    "IHartOutputClass.put_Kind(" + std::to_string(*outputKind) + ")",
-                    "IHartOutputClass.SetFlag(0, false)",
-                    "IHartOutputClass.SetFlag(1, true)",
-                    "IHartBitEnumValue.get_StatusClasses()",
-                    "IHartStatusClassSet.get_OutputClasses()",
-                    "IHartOutputClassList.Add(HartOutputClass)",
-                });
-  }
-  Append(log,
-         {"IHartVariable.get_Type()", "IHartVarType.AddBitEnumValue(" + m + ", HartBitEnumValue)"});
-  return log;
-}
-
 TEST_F(UniversalTest, AStatusByteMakesItsCallsInTheFixedOrder) {
   const std::string failed =
       "The device software detected a failure in the attached sensor. Check the connections and "
@@ -510,34 +475,6 @@ TEST_F(UniversalTest, AnIndexVariableMakesItsCallsInTheFixedOrder) {
   }
 }
 
-// The attribute groups of a request in the order the host saw them: each host call is filed
-// under its group, and a run of calls of one group counts once.
-std::string Groups(const Log& log) {
-  auto group = [](const std::string& line) -> const char* {
-    auto starts = [&](const char* prefix) { return line.rfind(prefix, 0) == 0; };
-    if (starts("IHartVariable.put_Help")) return "help";
-    if (starts("IHartVariable.put_Label")) return "label";
-    if (starts("IHartVariable.SetHandling")) return "handling";
-    if (starts("IHartVariable.get_Classes") || starts("IHartClassSet.SetClass")) return "classes";
-    if (starts("create HartEnumValue") || starts("create HartBitEnumValue") ||
-        starts("IHartVarType.AddEnumValue") || starts("IHartVarType.AddBitEnumValue"))
-      return "entries";
-    if (starts("IHartVarType.put") || starts("IHartVarType.Set")) return "type";
-    if (starts("create HartReferenceList") || starts("IHartVariable.putref_EditActions"))
-      return "edit actions";
-    return nullptr;  // a call inside a group (a fetch, a lookup, a record's own settings)
-  };
-  std::string groups;
-  std::string last;
-  for (const std::string& line : log) {
-    const char* g = group(line);
-    if (g == nullptr || last == g) continue;
-    last = g;
-    groups += groups.empty() ? last : ", " + last;
-  }
-  return groups;
-}
-
 TEST_F(UniversalTest, EveryVariableWritesItsAttributeGroupsInItsOwnOrder) {
   Evaluated("transmitter_variables");  // the array as the index variables will find it
   const std::string readOnly = "help, label, handling, classes, type";
@@ -586,7 +523,7 @@ TEST_F(UniversalTest, EveryVariableWritesItsAttributeGroupsInItsOwnOrder) {
   };
   for (const auto& [name, order] : orders) {
     Evaluated(name);
-    EXPECT_EQ(Groups(host().Log()), order) << name;
+    EXPECT_EQ(AttributeGroups(host().Log()), order) << name;
   }
 }
 
