@@ -286,6 +286,9 @@ constexpr TextCase kTexts[] = {
     {"read_logged_status", 8, 2,
      "Update In progress|fr|Mise \u00e0 jour en cours|de|Aktualis.in Arbeit|kt|altupude-to "
      "ziltukoutyuudesu"},
+    {"clear_logged_status", 8, 2,
+     "Update In progress|fr|Mise \u00e0 jour en cours|de|Aktualis.in Arbeit|kt|altupude-to "
+     "ziltukoutyuudesu"},
     {"write_drift_alert_options", 8, 1,
      "Set to nearest possible value|fr|Prend la plus proche val possible|de|Auf "
      "n\u00e4chstm\u00f6gl.Wert gesetzt|kt|tikai ataini seltutosimasu"},
@@ -309,6 +312,14 @@ constexpr TextCase kTexts[] = {
     {"read_static_data_trim", 12, 3,
      "Invalid trim point unit code|fr|Mauvais code unit\u00e9 de point d'ajustage|de|Ung\u00fclt."
      "Code:Einh.Abgleichpkt|kt|mukouna torimu poinnto tanniko-dodesu"},
+    {"write_user_trim_upper", 12, 3,
+     "Invalid trim point unit code|fr|Mauvais code unit\u00e9 de point d'ajustage|de|Ung\u00fclt."
+     "Code:Einh.Abgleichpkt|kt|mukouna torimu poinnto tanniko-dodesu"},
+    {"write_user_trim_lower", 12, 3,
+     "Invalid trim point unit code|fr|Mauvais code unit\u00e9 de point d'ajustage|de|Ung\u00fclt."
+     "Code:Einh.Abgleichpkt|kt|mukouna torimu poinnto tanniko-dodesu"},
+    {"write_drift_alert_options", 12, 3,
+     "Invalid unit|fr|Mauvaise unit\u00e9|de|Ung\u00fclt.phys.Einh|kt|mukouna tannidesu"},
     {"write_calibration_mode", 12, 3, "Invalid Calibration Mode"},
     {"write_meter_configuration", 12, 3, "Invalid bar graph option"},
     {"write_alarm_levels", 12, 3, "Invalid Low Alarm Value"},
