@@ -47,8 +47,8 @@ struct Branch {
 // Makes the tests in order, reading the variable anew for each, and returns the choice of the
 // first that holds; when none holds, `otherwise` (without a further read).
 template <class T>
-const T& FirstMatch(const KernelArg& Kernel, std::string_view variable,
-                    std::span<const Branch<T>> branches, const T& otherwise) {
+T FirstMatch(const KernelArg& Kernel, std::string_view variable,
+             std::span<const Branch<T>> branches, const T& otherwise) {
   for (const Branch<T>& b : branches)
     if (Test(Kernel, variable, b.op, b.constant)) return b.choice;
   return otherwise;
