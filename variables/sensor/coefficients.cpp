@@ -18,8 +18,8 @@ struct Coefficient {
 };
 
 constexpr Coefficient kR0{"R0 value", "R0 Resistance in Ohms at zero degrees C.", "6.3f", "8.4f"};
-constexpr Coefficient kSensor1A{"A value", "A value - xmtr storage format. Set in snsr conn Method.",
-                                ".8E", "16.9E"};
+constexpr Coefficient kSensor1A{
+    "A value", "A value - xmtr storage format. Set in snsr conn Method.", ".8E", "16.9E"};
 constexpr Coefficient kSensor2A{"A value", "A value- xmtr storage format. Set in snsr conn Method.",
                                 ".8E", "16.9E"};
 constexpr Coefficient kB{"B value", "B value - xmtr storage format. Set in snsr conn Method.",

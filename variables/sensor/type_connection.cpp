@@ -52,7 +52,8 @@ constexpr std::string_view kFourWire = "4 Wire|fr|4 fils|de|Vier-Leiter|kt|4senn
 
 using Entries = std::span<const EnumEntry>;
 
-constexpr EnumEntry kUpToFourWires[] = {{2, kTwoWire}, {3, kThreeWire}, {4, kFourWire}, {250, kNotUsed}};
+constexpr EnumEntry kUpToFourWires[] = {
+    {2, kTwoWire}, {3, kThreeWire}, {4, kFourWire}, {250, kNotUsed}};
 constexpr EnumEntry kUpToThreeWires[] = {{2, kTwoWire}, {3, kThreeWire}, {250, kNotUsed}};
 
 VarObj SensorType(Var v, std::string_view label) {
