@@ -35,4 +35,33 @@ inline void ExpectLog(const Log& actual, const Log& expected) {
   EXPECT_EQ(actual.size(), expected.size());
 }
 
+// The attribute groups of a request in the order the host saw them: each host call is filed
+// under its group, and a run of calls of one group counts once.
+inline std::string Groups(const Log& log) {
+  auto group = [](const std::string& line) -> const char* {
+    auto starts = [&](const char* prefix) { return line.rfind(prefix, 0) == 0; };
+    if (starts("IHartVariable.put_Help")) return "help";
+    if (starts("IHartVariable.put_Label")) return "label";
+    if (starts("IHartVariable.put_ConstantUnit")) return "unit";
+    if (starts("IHartVariable.SetHandling")) return "handling";
+    if (starts("IHartVariable.get_Classes") || starts("IHartClassSet.SetClass")) return "classes";
+    if (starts("create HartEnumValue") || starts("create HartBitEnumValue") ||
+        starts("IHartVarType.AddEnumValue") || starts("IHartVarType.AddBitEnumValue"))
+      return "entries";
+    if (starts("IHartVarType.put") || starts("IHartVarType.Set")) return "type";
+    if (starts("create HartReferenceList") || starts("IHartVariable.putref_EditActions"))
+      return "edit actions";
+    return nullptr;  // a call inside a group (a fetch, a lookup, a record's own settings)
+  };
+  std::string groups;
+  std::string last;
+  for (const std::string& line : log) {
+    const char* g = group(line);
+    if (g == nullptr || last == g) continue;
+    last = g;
+    groups += groups.empty() ? last : ", " + last;
+  }
+  return groups;
+}
+
 }  // namespace testing_support

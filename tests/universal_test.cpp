@@ -536,34 +536,6 @@ TEST_F(UniversalTest, AnIndexVariableMakesItsCallsInTheFixedOrder) {
   }
 }
 
-// The attribute groups of a request in the order the host saw them: each host call is filed
-// under its group, and a run of calls of one group counts once.
-std::string Groups(const Log& log) {
-  auto group = [](const std::string& line) -> const char* {
-    auto starts = [&](const char* prefix) { return line.rfind(prefix, 0) == 0; };
-    if (starts("IHartVariable.put_Help")) return "help";
-    if (starts("IHartVariable.put_Label")) return "label";
-    if (starts("IHartVariable.SetHandling")) return "handling";
-    if (starts("IHartVariable.get_Classes") || starts("IHartClassSet.SetClass")) return "classes";
-    if (starts("create HartEnumValue") || starts("create HartBitEnumValue") ||
-        starts("IHartVarType.AddEnumValue") || starts("IHartVarType.AddBitEnumValue"))
-      return "entries";
-    if (starts("IHartVarType.put") || starts("IHartVarType.Set")) return "type";
-    if (starts("create HartReferenceList") || starts("IHartVariable.putref_EditActions"))
-      return "edit actions";
-    return nullptr;  // a call inside a group (a fetch, a lookup, a record's own settings)
-  };
-  std::string groups;
-  std::string last;
-  for (const std::string& line : log) {
-    const char* g = group(line);
-    if (g == nullptr || last == g) continue;
-    last = g;
-    groups += groups.empty() ? last : ", " + last;
-  }
-  return groups;
-}
-
 TEST_F(UniversalTest, EveryVariableWritesItsAttributeGroupsInItsOwnOrder) {
   Evaluated("transmitter_variables");  // the array as the index variables will find it
   const std::string readOnly = "help, label, handling, classes, type";
@@ -612,7 +584,7 @@ TEST_F(UniversalTest, EveryVariableWritesItsAttributeGroupsInItsOwnOrder) {
   };
   for (const auto& [name, order] : orders) {
     Evaluated(name);
-    EXPECT_EQ(Groups(host().Log()), order) << name;
+    EXPECT_EQ(testing_support::Groups(host().Log()), order) << name;
   }
 }
 
