@@ -11,6 +11,7 @@
 #include "call_log.h"
 #include "failing_calls.h"
 #include "fixture.h"
+#include "item_texts.h"
 
 namespace {
 
@@ -23,7 +24,20 @@ using testing_support::Groups;
 using testing_support::HostTest;
 using testing_support::Log;
 
-using MeasurementVariablesTest = HostTest;
+class MeasurementVariablesTest : public HostTest {
+ protected:
+  // Two requests for one variable each make exactly the expected calls from the label on (the
+  // help is checked with the texts).
+  void ExpectCallsFromLabel(const std::string& name, const Log& expected) {
+    for (int request = 0; request < 2; ++request) {
+      SCOPED_TRACE(name + ", request " + std::to_string(request + 1));
+      Evaluated(name);
+      const Log& log = host().Log();
+      ASSERT_FALSE(log.empty());
+      ExpectLog(Log(log.begin() + 1, log.end()), expected);
+    }
+  }
+};
 
 json I2(int v) {
   return {{"I2", v}};
@@ -94,12 +108,12 @@ Row SensorLimit(std::string name, std::string label) {
   return {name, label, Float("3.2f", "%G"), {}, nullptr, kRead, {0}, false, kNoActions};
 }
 Row MinimumSpan(std::string name, std::string label, std::vector<int> classes = {0, 11}) {
-  return {name, label, Float("3.2f", "%G", R8(0.01)), {}, nullptr, kRead, classes, false,
-          kNoActions};
+  return {name,  label,     Float("3.2f", "%G", R8(0.01)), {}, nullptr, kRead, classes,
+          false, kNoActions};
 }
 Row Damping(std::string name, std::string label) {
-  return {name,           label,   Float("3.1f", "4.1f", I2(0), I2(32)), {}, "s",
-          kUnitAfterType, {2, 11}, true,                                  kNoActions};
+  return {name, label,     Float("3.1f", "4.1f", I2(0), I2(32)), {}, "s", kUnitAfterType, {2, 11},
+          true, kNoActions};
 }
 Row SerialNumber(std::string name, std::string label) {
   return {name, label, Serial("8u", I4(16777215)), {}, nullptr, kRead, {8, 11}, true, kNoActions};
@@ -128,9 +142,15 @@ void Record(std::vector<Row>& rows, const std::string& prefix, Row units, Row va
 const std::vector<Row>& Variables() {
   static const std::vector<Row> rows = [] {
     std::vector<Row> r;
-    const Row sensorUnits1 = {"sensor1_digital_units", "Snsr 1 Units",     Enumerated(251),
-                              {32, 33, 34, 35, 37},    nullptr,            kSensorUnitsOrder,
-                              {2, 11},                 true,               kWarningAndNotice};
+    const Row sensorUnits1 = {"sensor1_digital_units",
+                              "Snsr 1 Units",
+                              Enumerated(251),
+                              {32, 33, 34, 35, 37},
+                              nullptr,
+                              kSensorUnitsOrder,
+                              {2, 11},
+                              true,
+                              kWarningAndNotice};
     Row sensorUnits2 = sensorUnits1;
     sensorUnits2.name = "sensor2_digital_units";
     sensorUnits2.label = "Snsr 2 Units";
@@ -140,45 +160,93 @@ const std::vector<Row>& Variables() {
                              "Snsr1|fr|Capteur 1|de|Meßwert Sensor 1|kt|sennsa-1"));
     r.push_back(RangeValue("sensor1_upper_range_value", "Snsr1 Upr Rng", "10.4f"));
     r.push_back(RangeValue("sensor1_lower_range_value", "Snsr1 Lor Rng", "10.4f"));
-    r.push_back({"input_percent_range", "% rnge|fr|% éch|de|% Meßspanne|kt|% rennzi",
-                 Float("3.2f", "%G"), {}, "%|kt|%", kUnitAfterType, {2, 9}, false, kNoActions});
-    r.push_back(SensorLimit("sensor1_upper_sensor_limit",
-                            "Snsr1 USL|fr|MaxG capteur 1|de|Sens1 ob.Meßb.gr|kt|sennsa-1 .b.USL.e."));
-    r.push_back(SensorLimit("sensor1_lower_sensor_limit",
-                            "Snsr1 LSL|fr|MinG capteur 1|de|Sens1 unt.Meßb.g|kt|sennsa-1 .b.LSL.e."));
+    r.push_back({"input_percent_range",
+                 "% rnge|fr|% éch|de|% Meßspanne|kt|% rennzi",
+                 Float("3.2f", "%G"),
+                 {},
+                 "%|kt|%",
+                 kUnitAfterType,
+                 {2, 9},
+                 false,
+                 kNoActions});
+    r.push_back(
+        SensorLimit("sensor1_upper_sensor_limit",
+                    "Snsr1 USL|fr|MaxG capteur 1|de|Sens1 ob.Meßb.gr|kt|sennsa-1 .b.USL.e."));
+    r.push_back(
+        SensorLimit("sensor1_lower_sensor_limit",
+                    "Snsr1 LSL|fr|MinG capteur 1|de|Sens1 unt.Meßb.g|kt|sennsa-1 .b.LSL.e."));
     r.push_back(MinimumSpan("sensor1_minimum_span", "Snsr1 Min Span"));
     r.push_back(Damping("sensor1_damping_value", "Snsr1 damp"));
     r.push_back(SerialNumber("sensor1_serial_number", "Snsr1 S/N"));
-    r.push_back({"ma_analog_output_1_value", "AO|fr|AO|de|Analogausgang|kt|.b.AO.e.",
-                 Float("3.2f", "7.4f"), {}, "mA", "help, label, unit, type, classes, handling",
-                 {4, 9}, true, kNoActions});
-    r.push_back({"ma_analog_output_1_alarm_select", "AO alrm typ", Enumerated(1), {0, 1}, nullptr,
-                 "help, label, type, entries, classes, handling", {4}, false, kNoActions});
-    r.push_back({"analog_output_transfer_function",
-                 "Xfer fnctn|fr|Fonct tr|de|Uebertr.funkt.|kt|dennsou taipu", Enumerated(0), {0},
-                 nullptr, "help, label, type, entries, classes, handling", {2}, false,
+    r.push_back({"ma_analog_output_1_value",
+                 "AO|fr|AO|de|Analogausgang|kt|.b.AO.e.",
+                 Float("3.2f", "7.4f"),
+                 {},
+                 "mA",
+                 "help, label, unit, type, classes, handling",
+                 {4, 9},
+                 true,
                  kNoActions});
-    Record(r, "sensor2", sensorUnits2,
-           DigitalValue("sensor2_digital_value",
-                        "Snsr2|fr|Capteur 2|de|Meßwert Sensor 2|kt|sennsa-2"),
-           "Snsr2 Upr Rng", "Snsr2 Lor Rng", "10.4f",
-           "Snsr2 USL|fr|MaxG capteur 2|de|Sens2 ob.Meßb.gr|kt|sennsa-2 .b.USL.e.",
-           "Snsr2 LSL|fr|MinG capteur 2|de|Sens2 unt.Meßb.g|kt|sennsa-2 .b.LSL.e.",
-           "Snsr2 Min Span", "Snsr2 damp", "Snsr2 S/N");
+    r.push_back({"ma_analog_output_1_alarm_select",
+                 "AO alrm typ",
+                 Enumerated(1),
+                 {0, 1},
+                 nullptr,
+                 "help, label, type, entries, classes, handling",
+                 {4},
+                 false,
+                 kNoActions});
+    r.push_back({"analog_output_transfer_function",
+                 "Xfer fnctn|fr|Fonct tr|de|Uebertr.funkt.|kt|dennsou taipu",
+                 Enumerated(0),
+                 {0},
+                 nullptr,
+                 "help, label, type, entries, classes, handling",
+                 {2},
+                 false,
+                 kNoActions});
+    Record(
+        r, "sensor2", sensorUnits2,
+        DigitalValue("sensor2_digital_value", "Snsr2|fr|Capteur 2|de|Meßwert Sensor 2|kt|sennsa-2"),
+        "Snsr2 Upr Rng", "Snsr2 Lor Rng", "10.4f",
+        "Snsr2 USL|fr|MaxG capteur 2|de|Sens2 ob.Meßb.gr|kt|sennsa-2 .b.USL.e.",
+        "Snsr2 LSL|fr|MinG capteur 2|de|Sens2 unt.Meßb.g|kt|sennsa-2 .b.LSL.e.", "Snsr2 Min Span",
+        "Snsr2 damp", "Snsr2 S/N");
     // The terminal temperature: its damping and serial number are fixed (read only, no edit
     // format, no maximum, no ClassFlag11), its minimum span lacks ClassFlag11.
-    r.push_back({"electronics_temperature_digital_units", "Termnl Units", Enumerated(35),
-                 {32, 33, 34, 35}, nullptr, kSensorUnitsOrder, {2, 11}, true, kNotice});
+    r.push_back({"electronics_temperature_digital_units",
+                 "Termnl Units",
+                 Enumerated(35),
+                 {32, 33, 34, 35},
+                 nullptr,
+                 kSensorUnitsOrder,
+                 {2, 11},
+                 true,
+                 kNotice});
     r.push_back(DigitalValue("electronics_temperature_digital_value", "Termnl", "3.2f"));
     r.push_back(RangeValue("electronics_temperature_upper_range_value", "Termnl URV", "9.4f"));
     r.push_back(RangeValue("electronics_temperature_lower_range_value", "Termnl LRV", "9.4f"));
     r.push_back(SensorLimit("electronics_temperature_upper_sensor_limit", "Termnl USL"));
     r.push_back(SensorLimit("electronics_temperature_lower_sensor_limit", "Termnl LSL"));
     r.push_back(MinimumSpan("electronics_temperature_minimum_span", "Termnl min span", {0}));
-    r.push_back({"electronics_temperature_damping_value", "Termnl Damp",
-                 Float("3.1f", "%G", I2(0)), {}, "s", kUnitAfterType, {2}, false, kNoActions});
-    r.push_back({"electronics_temperature_serial_number", "TermT S/N  NA", Serial("%G", nullptr),
-                 {}, nullptr, kRead, {8}, false, kNoActions});
+    r.push_back({"electronics_temperature_damping_value",
+                 "Termnl Damp",
+                 Float("3.1f", "%G", I2(0)),
+                 {},
+                 "s",
+                 kUnitAfterType,
+                 {2},
+                 false,
+                 kNoActions});
+    r.push_back({"electronics_temperature_serial_number",
+                 "TermT S/N  NA",
+                 Serial("%G", nullptr),
+                 {},
+                 nullptr,
+                 kRead,
+                 {8},
+                 false,
+                 kNoActions});
     Record(r, "differential", DerivedUnits("differential_digital_units", "Diff Units"),
            DigitalValue("differential_digital_value",
                         "Diff|fr|Temp diff|de|Diff.temperatur|kt|.b.Diff.e."),
@@ -199,8 +267,15 @@ const std::vector<Row>& Variables() {
     // The not-used record: its own units, read only, without edit actions; the rest like the
     // sensor records but for its texts.
     Record(r, "not_used_measurement",
-           {"not_used_measurement_digital_units", "numdu", Enumerated(251), {250, 251}, nullptr,
-            "help, label, type, entries, classes, handling", {2, 11}, false, kNoActions},
+           {"not_used_measurement_digital_units",
+            "numdu",
+            Enumerated(251),
+            {250, 251},
+            nullptr,
+            "help, label, type, entries, classes, handling",
+            {2, 11},
+            false,
+            kNoActions},
            DigitalValue("not_used_measurement_digital_value", "numdv"), "numurv", "numlrv", "9.3f",
            "numusl", "numlsl", "numminsp", "numdamping", "nusn");
     return r;
@@ -237,8 +312,8 @@ TEST_F(MeasurementVariablesTest, EveryVariableHasItsKindFormatsLimitsUnitFlagsAn
     EXPECT_EQ(Groups(host().Log()), row.order);
     EXPECT_EQ(item["Classes"], json(row.classes));
     EXPECT_EQ(item["Handling"], json({{"Read", true}, {"Write", row.write}}));
-    EXPECT_EQ(item.value("EditActions", json()), row.editActions.empty() ? json()
-                                                                          : Refs(row.editActions));
+    EXPECT_EQ(item.value("EditActions", json()),
+              row.editActions.empty() ? json() : Refs(row.editActions));
     EXPECT_FALSE(item.contains("Validity"));
     for (const json& e : item["Type"].value("EnumValues", json::array()))
       EXPECT_EQ(e["Help"], "") << e["Value"];
@@ -246,15 +321,9 @@ TEST_F(MeasurementVariablesTest, EveryVariableHasItsKindFormatsLimitsUnitFlagsAn
   EXPECT_TRUE(host().Errors().empty()) << "no variable routine reports a diagnostic";
 }
 
-struct TextRow {
-  const char* item;
-  const char* pointer;
-  const char* text;
-};
-
 // Every help text of the records, and the entry texts, byte for byte (typos and double blanks
 // kept).
-constexpr TextRow kTexts[] = {
+constexpr testing_support::TextRow kTexts[] = {
     {"first_good_digital_value", "/Help",
      "Field Device Variable Value- Digital value that changes magnitude with respect to time "
      "with no user intervention.|fr|Valeur de variable d'instrument- Valeur numérique qui varie "
@@ -409,16 +478,10 @@ constexpr TextRow kTexts[] = {
 };
 
 TEST_F(MeasurementVariablesTest, TextsAreHandedOverByteForByte) {
-  for (const TextRow& row : kTexts) {
-    SCOPED_TRACE(std::string(row.item) + row.pointer);
-    json item = Evaluated(row.item);
-    const json::json_pointer at(row.pointer);
-    ASSERT_TRUE(item.contains(at));
-    EXPECT_EQ(item[at], row.text);
-  }
+  testing_support::ExpectTexts(host(), kTexts);
   // Within a family, these records carry sensor 1's help.
-  const std::vector<std::string> measured = {"sensor2", "electronics_temperature",
-                                             "differential", "average", "first_good"};
+  const std::vector<std::string> measured = {"sensor2", "electronics_temperature", "differential",
+                                             "average", "first_good"};
   const std::pair<const char*, std::vector<std::string>> shared[] = {
       {"_digital_units", {"sensor2", "electronics_temperature"}},
       {"_digital_value", {"sensor2", "average", "first_good"}},
@@ -452,7 +515,8 @@ const std::vector<int> kThermocouple = {32, 33, 34, 35, 36};
 // The reads of one variable's value that a request made.
 std::size_t Reads(const Log& log, const std::string& variable) {
   std::size_t n = 0;
-  for (const std::string& line : log) n += line == "IHartKernel.ResolveVariable(" + variable + "/0)";
+  for (const std::string& line : log)
+    n += line == "IHartKernel.ResolveVariable(" + variable + "/0)";
   return n;
 }
 
@@ -480,10 +544,14 @@ TEST_F(MeasurementVariablesTest, TheSensorUnitsFollowTheirSensorsCurrentType) {
       {Variant::R8(nan), kThermocouple, 4},  // unordered: no test holds
   };
   const char* descriptions[] = {
-      "degC|fr|°C|de|°C|kt|.b.degC.e.",   "degF|fr|°F|de|°F|kt|.b.degF.e.",
-      "degR|fr|°R|de|°R|kt|.b.degR.e.",   "Kelvin|de|Kelvin|kt|.b.Kelvin.e.",
-      "mV|kt|.b.mV.e.",                   "ohm|de|Ohm|kt|.b.ohm.e.",
-      "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai", "None|fr|Néant|de|Kein|kt|nasi",
+      "degC|fr|°C|de|°C|kt|.b.degC.e.",
+      "degF|fr|°F|de|°F|kt|.b.degF.e.",
+      "degR|fr|°R|de|°R|kt|.b.degR.e.",
+      "Kelvin|de|Kelvin|kt|.b.Kelvin.e.",
+      "mV|kt|.b.mV.e.",
+      "ohm|de|Ohm|kt|.b.ohm.e.",
+      "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai",
+      "None|fr|Néant|de|Kein|kt|nasi",
   };
   for (const Case& c : cases) {
     for (int sensor : {1, 2}) {
@@ -579,18 +647,12 @@ TEST_F(MeasurementVariablesTest, TheSensorUnitsEditActionsNeedBothSensorsInUse) 
 // the record fetched anew.
 Log FloatDefaults() {
   return {
-      "create HartVarType",
-      "IHartVariable.putref_Type(HartVarType)",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_TypeCode(0)",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_ScalingFactor(I2:1)",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_DisplayFormat(\"%G\")",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_EditFormat(\"%G\")",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_ArithmeticOption(0)",
+      "create HartVarType",       "IHartVariable.putref_Type(HartVarType)",
+      "IHartVariable.get_Type()", "IHartVarType.put_TypeCode(0)",
+      "IHartVariable.get_Type()", "IHartVarType.put_ScalingFactor(I2:1)",
+      "IHartVariable.get_Type()", "IHartVarType.put_DisplayFormat(\"%G\")",
+      "IHartVariable.get_Type()", "IHartVarType.put_EditFormat(\"%G\")",
+      "IHartVariable.get_Type()", "IHartVarType.put_ArithmeticOption(0)",
   };
 }
 
@@ -603,11 +665,7 @@ Log ReadAndWrite(bool write) {
 }
 
 TEST_F(MeasurementVariablesTest, ADampingValueMakesItsCallsInTheFixedOrder) {
-  Log expected = {
-      "IHartVariable.put_Help(\"Additional Damping applied to the Result of (S1-S2). This is "
-      "after each sensor's value has had it's individual damping already applied.\")",
-      "IHartVariable.put_Label(\"Avg damp\")",
-  };
+  Log expected = {"IHartVariable.put_Label(\"Avg damp\")"};
   Append(expected, FloatDefaults());
   Append(expected, {
                        "IHartVariable.get_Type()",
@@ -622,11 +680,7 @@ TEST_F(MeasurementVariablesTest, ADampingValueMakesItsCallsInTheFixedOrder) {
                    });
   Append(expected, ClassFlags({2, 11}));
   Append(expected, ReadAndWrite(true));
-  for (int request = 0; request < 2; ++request) {
-    SCOPED_TRACE("request " + std::to_string(request + 1));
-    Evaluated("average_damping_value");
-    ExpectLog(host().Log(), expected);
-  }
+  ExpectCallsFromLabel("average_damping_value", expected);
 }
 
 TEST_F(MeasurementVariablesTest, ASerialNumberFillsTheTypeRecordItsVariableCarries) {
@@ -647,14 +701,17 @@ TEST_F(MeasurementVariablesTest, ASerialNumberFillsTheTypeRecordItsVariableCarri
            {"IHartVariable.get_Type()", std::string("IHartVarType.") + member + "(" + args + ")"});
   Append(expected, ClassFlags({8, 11}));
   Append(expected, ReadAndWrite(true));
-  for (int request = 0; request < 2; ++request) {
-    SCOPED_TRACE("request " + std::to_string(request + 1));
-    json item = Evaluated("average_serial_number");
-    Log log = host().Log();
-    log.erase(log.begin());  // the help, checked with the texts
-    ExpectLog(log, expected);
-    EXPECT_EQ(item["Type"], Serial("8u", I4(16777215))) << "the same record, the same settings";
-  }
+  ExpectCallsFromLabel("average_serial_number", expected);
+  EXPECT_EQ(host().ItemJson("average_serial_number")["Type"], Serial("8u", I4(16777215)))
+      << "the same record, the same settings";
+}
+
+// The one-byte enumerated type on the variable's own record, fetched anew for each setting.
+Log EnumeratedTypeCalls(int largest) {
+  return {
+      "IHartVariable.get_Type()", "IHartVarType.put_TypeCode(4)",
+      "IHartVariable.get_Type()", "IHartVarType.put_Size(1)",
+      "IHartVariable.get_Type()", "IHartVarType.put_MaxEnumValue(" + std::to_string(largest) + ")"};
 }
 
 // One entry whose description is looked up in units_code.
@@ -686,15 +743,8 @@ Log TypeRead(const std::string& variable) {
 
 TEST_F(MeasurementVariablesTest, ASensorUnitsVariableMakesItsCallsInTheFixedOrder) {
   host().SetValue("sensor_2_type", Variant::I2(128));
-  Log expected = {
-      "IHartVariable.put_Label(\"Snsr 2 Units\")",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_TypeCode(4)",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_Size(1)",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_MaxEnumValue(251)",
-  };
+  Log expected = {"IHartVariable.put_Label(\"Snsr 2 Units\")"};
+  Append(expected, EnumeratedTypeCalls(251));
   // Equal to 0 fails, equal to 128 holds: the chain ends after two reads.
   Append(expected, TypeRead("sensor_2_type"));
   Append(expected, TypeRead("sensor_2_type"));
@@ -714,28 +764,15 @@ TEST_F(MeasurementVariablesTest, ASensorUnitsVariableMakesItsCallsInTheFixedOrde
                        "IHartReferenceList.Add(METHOD_change_sensor_units/4, 1, 0)",
                        "IHartVariable.putref_EditActions(HartReferenceList)",
                    });
-  for (int request = 0; request < 2; ++request) {
-    SCOPED_TRACE("request " + std::to_string(request + 1));
-    Evaluated("sensor2_digital_units");
-    Log log = host().Log();
-    log.erase(log.begin());  // the help, checked with the texts
-    ExpectLog(log, expected);
-  }
+  ExpectCallsFromLabel("sensor2_digital_units", expected);
 }
 
 TEST_F(MeasurementVariablesTest, TheNotUsedUnitsReadNothingAndPutNoEditActions) {
-  Log expected = {
-      "IHartVariable.put_Help(\"NA\")",
-      "IHartVariable.put_Label(\"numdu\")",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_TypeCode(4)",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_Size(1)",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_MaxEnumValue(251)",
-  };
+  Log expected = {"IHartVariable.put_Label(\"numdu\")"};
+  Append(expected, EnumeratedTypeCalls(251));
   for (const auto& [value, description] :
-       {std::pair<int, const char*>{250, "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai"},
+       {std::pair<int, const char*>{250,
+                                    "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai"},
         {251, "None|fr|Néant|de|Kein|kt|nasi"}}) {
     const std::string v = std::to_string(value);
     Append(expected, {"create HartEnumValue", "IHartEnumValue.put_Value(" + v + ")",
@@ -745,8 +782,7 @@ TEST_F(MeasurementVariablesTest, TheNotUsedUnitsReadNothingAndPutNoEditActions) 
   }
   Append(expected, ClassFlags({2, 11}));
   Append(expected, ReadAndWrite(false));
-  Evaluated("not_used_measurement_digital_units");
-  ExpectLog(host().Log(), expected);
+  ExpectCallsFromLabel("not_used_measurement_digital_units", expected);
 }
 
 // ---- failures ---------------------------------------------------------------------------------
@@ -800,15 +836,10 @@ TEST_F(MeasurementVariablesTest, AFailureLeavesWhatWasWrittenBeforeIt) {
   EXPECT_TRUE(host().Errors().empty());
 }
 
-struct NothingCase {
-  const char* item;
-  const char* call;  // the host call that answers with no object
-};
-
 // A resolution or lookup that yields no object ends the request with E_POINTER, reports no
 // diagnostic, and leaves what was written before.
 TEST_F(MeasurementVariablesTest, ALookupThatYieldsNothingEndsTheRequest) {
-  const NothingCase cases[] = {
+  const testing_support::NothingCase cases[] = {
       {"sensor1_digital_units", "IHartKernel.ResolveVariable(sensor_1_type/0)"},
       {"sensor2_digital_units", "IHartKernel.ResolveVariable(units_code/0)"},
       {"average_digital_units", "IHartVarType.GetEnumValue(35)"},
@@ -816,17 +847,12 @@ TEST_F(MeasurementVariablesTest, ALookupThatYieldsNothingEndsTheRequest) {
       {"analog_output_transfer_function", "IHartKernel.ResolveVariable(transfer_function_code/0)"},
       {"analog_output_transfer_function", "IHartVarType.GetEnumValue(0)"},
   };
-  for (const NothingCase& c : cases) {
-    SCOPED_TRACE(std::string(c.item) + " " + c.call);
+  for (const testing_support::NothingCase& c : cases) {
     StartHost(true);
-    host().InjectFault(refhost::Fault::Matching(c.call, S_OK));
-    EXPECT_EQ(host().Evaluate(c.item), E_POINTER);
-    EXPECT_EQ(host().Log().back(), std::string(c.call) + " -> 0x00000000 S_OK")
-        << "the request ends at the first use of nothing";
+    testing_support::ExpectNothingEndsTheRequest(host(), c.item, c.call);
     json item = host().ItemJson(c.item);
-    EXPECT_TRUE(item.contains("Label"));
-    EXPECT_FALSE(item.contains("Classes"));
-    EXPECT_TRUE(host().Errors().empty());
+    EXPECT_TRUE(item.contains("Label")) << c.item;
+    EXPECT_FALSE(item.contains("Classes")) << c.item;
   }
   // The transfer function fails with its type written and no entry added.
   json item = host().ItemJson("analog_output_transfer_function");

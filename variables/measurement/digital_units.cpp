@@ -16,18 +16,6 @@ using namespace measurement;
 
 namespace {
 
-constexpr std::string_view kUnitsHelp =
-    "Field Device Variable Unit- Engineering unit to be displayed with the Digital Value "
-    "representation, Minimum Span, Upper Range Value, Lower Range Value, Lower Sensor Limit, and "
-    "Upper Sensor Limit.|fr|Unité de variable d'instrument- Unité physique à afficher avec la "
-    "représentation numérique, l'étendue de mesure réglée minimum, la valeur haute d'échelle, la "
-    "valeur basse d'échelle, le maxi de gamme et le mini de gamme.|de|Einheit Variable "
-    "Feldgerät- Physikal.Einheit angezeigt mit dem digitalen Wert für min.Meßspanne, Meßende, "
-    "Meßanfang, untere Meßbereichsgrenze und obere Meßbereichsgrenze.|kt|fwi-rudodebaisu "
-    "bariaburu tanni - tanniha dezitaruti, saisyousupann, .b.Upper .e.rennziti, .b.Lower "
-    ".e.rennziti, .b.Lower .e.sennsa-rimiltuto, .b.Upper .e.sennsa-rimiltutono hyouzini "
-    "siyousaremasu.";
-
 constexpr std::string_view kUnitsTable = "units_code";
 constexpr std::string_view kSensor1Type = "sensor_1_type";
 constexpr std::string_view kSensor2Type = "sensor_2_type";
@@ -134,8 +122,7 @@ VarObj VarAttrs_electronics_temperature_digital_units(KernelArg Kernel, ModelArg
   return FixedUnitsVariable({Kernel, ComponentModel, Obj}, kTerminalUnits);
 }
 
-VarObj VarAttrs_differential_digital_units(KernelArg Kernel, ModelArg ComponentModel,
-                                           VarObj& Obj) {
+VarObj VarAttrs_differential_digital_units(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
   return FixedUnitsVariable({Kernel, ComponentModel, Obj}, kDifferentialUnits);
 }
 

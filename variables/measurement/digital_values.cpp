@@ -15,24 +15,17 @@ struct DigitalValue {
   std::string_view displayFormat;
 };
 
-constexpr std::string_view kValueHelp =
-    "Field Device Variable Value- Digital value that changes magnitude with respect to time with "
-    "no user intervention.|fr|Valeur de variable d'instrument- Valeur numérique qui varie dans le "
-    "temps sans l'intervention de l'utilisateur.|de|Wert Variable Feldgerät- digitaler Wert, der "
-    "sich ohne Zutun des Anwenders zeitweise verändert.|kt|fwi-rudodebaisu bariaburu - "
-    "dezitarutiha zikannni ookikukannkeisi yu-za-no kannsyouniha eikyousaremasenn.";
-
 constexpr PerRecord<DigitalValue> kDigitalValues = {{
-    {kValueHelp, "Snsr1|fr|Capteur 1|de|Meßwert Sensor 1|kt|sennsa-1", ".2f"},
-    {kValueHelp, "Snsr2|fr|Capteur 2|de|Meßwert Sensor 2|kt|sennsa-2", ".2f"},
+    {kDigitalValueHelp, "Snsr1|fr|Capteur 1|de|Meßwert Sensor 1|kt|sennsa-1", ".2f"},
+    {kDigitalValueHelp, "Snsr2|fr|Capteur 2|de|Meßwert Sensor 2|kt|sennsa-2", ".2f"},
     {"Terminal Temperature (or ambient temperature), is used for CJC and general temperature "
      "compensation.",
      "Termnl", "3.2f"},
     {"The difference (snsr1 - snsr2).  It is up to the user to make sure that the units are "
      "compatible between the 2 sensors",
      "Diff|fr|Temp diff|de|Diff.temperatur|kt|.b.Diff.e.", ".2f"},
-    {kValueHelp, "Avg", ".2f"},
-    {kValueHelp, "1st Gd", ".2f"},
+    {kDigitalValueHelp, "Avg", ".2f"},
+    {kDigitalValueHelp, "1st Gd", ".2f"},
     {"NA", "numdv", ".2f"},
 }};
 
@@ -61,8 +54,7 @@ VarObj VarAttrs_electronics_temperature_digital_value(KernelArg Kernel, ModelArg
   return DigitalValueVariable({Kernel, ComponentModel, Obj}, kDigitalValues[kTerminal]);
 }
 
-VarObj VarAttrs_differential_digital_value(KernelArg Kernel, ModelArg ComponentModel,
-                                           VarObj& Obj) {
+VarObj VarAttrs_differential_digital_value(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
   return DigitalValueVariable({Kernel, ComponentModel, Obj}, kDigitalValues[kDifferential]);
 }
 

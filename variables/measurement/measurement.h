@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "frame/variable.h"
+#include "variables/measurement/texts.h"
 
 namespace items::measurement {
 

@@ -15,37 +15,27 @@ struct SensorLimit {
   std::string_view label;
 };
 
-constexpr std::string_view kUpperHelp =
-    "Upper Sensor Limit Value- Defines the maximum usable value for the Upper Range Value.|fr|"
-    "Maxi de gamme de capteur- Valeur maximum qu'on peut donner à la valeur haute de "
-    "l'échelle.|de|Wert obere Meßbereichsgrenze- bestimmt den max.nutzbaren Wert für das "
-    "Meßende.|kt|.b.USL.e.ti (altupa- sennsa- rimiltutoti) - .b.Upper .e.rennzitide "
-    "siyoudekiru saikouno ataiwo simesiteimasu.";
-
-constexpr std::string_view kLowerHelp =
-    "Lower Sensor Limit Value- Defines the minimum usable value for the Lower Range Value.|fr|"
-    "Mini de gamme de capteur- Valeur maximum qu'on peut donner à la valeur basse de "
-    "l'échelle.|de|Wert untere Meßbereichsgrenze- bestimmt den min.nutzbaren Wert für den "
-    "Meßanfang.|kt|.b.LSL.e.ti (roua- sennsa- rimiltutoti) - .b.Lower .e.rennzitide "
-    "siyoudekiru saisyouno ataiwo simesiteimasu.";
-
 constexpr PerRecord<SensorLimit> kUpperSensorLimits = {{
-    {kUpperHelp, "Snsr1 USL|fr|MaxG capteur 1|de|Sens1 ob.Meßb.gr|kt|sennsa-1 .b.USL.e."},
-    {kUpperHelp, "Snsr2 USL|fr|MaxG capteur 2|de|Sens2 ob.Meßb.gr|kt|sennsa-2 .b.USL.e."},
-    {kUpperHelp, "Termnl USL"},
-    {kUpperHelp, "Diff USL|fr|MaxG capt tmp diff|de|S.Diftmp.o.Mbgr|kt|.b.Diff USL.e."},
-    {kUpperHelp, "Avg USL"},
-    {kUpperHelp, "1st Good USL"},
+    {kUpperSensorLimitHelp,
+     "Snsr1 USL|fr|MaxG capteur 1|de|Sens1 ob.Meßb.gr|kt|sennsa-1 .b.USL.e."},
+    {kUpperSensorLimitHelp,
+     "Snsr2 USL|fr|MaxG capteur 2|de|Sens2 ob.Meßb.gr|kt|sennsa-2 .b.USL.e."},
+    {kUpperSensorLimitHelp, "Termnl USL"},
+    {kUpperSensorLimitHelp, "Diff USL|fr|MaxG capt tmp diff|de|S.Diftmp.o.Mbgr|kt|.b.Diff USL.e."},
+    {kUpperSensorLimitHelp, "Avg USL"},
+    {kUpperSensorLimitHelp, "1st Good USL"},
     {"NA", "numusl"},
 }};
 
 constexpr PerRecord<SensorLimit> kLowerSensorLimits = {{
-    {kLowerHelp, "Snsr1 LSL|fr|MinG capteur 1|de|Sens1 unt.Meßb.g|kt|sennsa-1 .b.LSL.e."},
-    {kLowerHelp, "Snsr2 LSL|fr|MinG capteur 2|de|Sens2 unt.Meßb.g|kt|sennsa-2 .b.LSL.e."},
-    {kLowerHelp, "Termnl LSL"},
-    {kLowerHelp, "Diff LSL|fr|MinG capt tmp diff|de|S.Diftmp.u.Mbgr|kt|.b.Diff LSL.e."},
-    {kLowerHelp, "Avg LSL"},
-    {kLowerHelp, "1st Good LSL"},
+    {kLowerSensorLimitHelp,
+     "Snsr1 LSL|fr|MinG capteur 1|de|Sens1 unt.Meßb.g|kt|sennsa-1 .b.LSL.e."},
+    {kLowerSensorLimitHelp,
+     "Snsr2 LSL|fr|MinG capteur 2|de|Sens2 unt.Meßb.g|kt|sennsa-2 .b.LSL.e."},
+    {kLowerSensorLimitHelp, "Termnl LSL"},
+    {kLowerSensorLimitHelp, "Diff LSL|fr|MinG capt tmp diff|de|S.Diftmp.u.Mbgr|kt|.b.Diff LSL.e."},
+    {kLowerSensorLimitHelp, "Avg LSL"},
+    {kLowerSensorLimitHelp, "1st Good LSL"},
     {"NA", "numlsl"},
 }};
 
@@ -61,23 +51,19 @@ VarObj SensorLimitVariable(Var v, const SensorLimit& row) {
 
 }  // namespace
 
-VarObj VarAttrs_sensor1_upper_sensor_limit(KernelArg Kernel, ModelArg ComponentModel,
-                                           VarObj& Obj) {
+VarObj VarAttrs_sensor1_upper_sensor_limit(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
   return SensorLimitVariable({Kernel, ComponentModel, Obj}, kUpperSensorLimits[kSensor1]);
 }
 
-VarObj VarAttrs_sensor1_lower_sensor_limit(KernelArg Kernel, ModelArg ComponentModel,
-                                           VarObj& Obj) {
+VarObj VarAttrs_sensor1_lower_sensor_limit(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
   return SensorLimitVariable({Kernel, ComponentModel, Obj}, kLowerSensorLimits[kSensor1]);
 }
 
-VarObj VarAttrs_sensor2_upper_sensor_limit(KernelArg Kernel, ModelArg ComponentModel,
-                                           VarObj& Obj) {
+VarObj VarAttrs_sensor2_upper_sensor_limit(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
   return SensorLimitVariable({Kernel, ComponentModel, Obj}, kUpperSensorLimits[kSensor2]);
 }
 
-VarObj VarAttrs_sensor2_lower_sensor_limit(KernelArg Kernel, ModelArg ComponentModel,
-                                           VarObj& Obj) {
+VarObj VarAttrs_sensor2_lower_sensor_limit(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
   return SensorLimitVariable({Kernel, ComponentModel, Obj}, kLowerSensorLimits[kSensor2]);
 }
 
@@ -101,13 +87,11 @@ VarObj VarAttrs_differential_lower_sensor_limit(KernelArg Kernel, ModelArg Compo
   return SensorLimitVariable({Kernel, ComponentModel, Obj}, kLowerSensorLimits[kDifferential]);
 }
 
-VarObj VarAttrs_average_upper_sensor_limit(KernelArg Kernel, ModelArg ComponentModel,
-                                           VarObj& Obj) {
+VarObj VarAttrs_average_upper_sensor_limit(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
   return SensorLimitVariable({Kernel, ComponentModel, Obj}, kUpperSensorLimits[kAverage]);
 }
 
-VarObj VarAttrs_average_lower_sensor_limit(KernelArg Kernel, ModelArg ComponentModel,
-                                           VarObj& Obj) {
+VarObj VarAttrs_average_lower_sensor_limit(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
   return SensorLimitVariable({Kernel, ComponentModel, Obj}, kLowerSensorLimits[kAverage]);
 }
 

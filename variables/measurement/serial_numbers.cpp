@@ -30,13 +30,7 @@ constexpr PerRecord<SerialNumber> kSerialNumbers = {{
 constexpr std::int32_t kLargestThreeByteValue = 0xFFFFFF;
 
 VarObj SerialNumberVariable(Var v, const SerialNumber& row) {
-  v.Help(
-      "Sensor Serial Number- Uniquely identifies the sensor from which the Digital Value "
-      "representation or Field Device variable is primarily derived.|fr|Numéro de série de "
-      "capteur- Identifie de façon unique le capteur pour lequel la représentation numérique ou "
-      "la variable d'instrument sont définies.|de|Sensor Seriennummer- bestimmt eindeutig den "
-      "Sensor von dem der digitale Wert oder die Variable des Feldgerätes hauptsächlich erlangt "
-      "wird.");
+  v.Help(kSerialNumberHelp);
   v.Label(row.label);
   v.TypeCode(VarKind::Unsigned);
   v.Size(3);
@@ -66,8 +60,7 @@ VarObj VarAttrs_electronics_temperature_serial_number(KernelArg Kernel, ModelArg
   return SerialNumberVariable({Kernel, ComponentModel, Obj}, kSerialNumbers[kTerminal]);
 }
 
-VarObj VarAttrs_differential_serial_number(KernelArg Kernel, ModelArg ComponentModel,
-                                           VarObj& Obj) {
+VarObj VarAttrs_differential_serial_number(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
   return SerialNumberVariable({Kernel, ComponentModel, Obj}, kSerialNumbers[kDifferential]);
 }
 

@@ -19,46 +19,28 @@ struct RecordVariable {
   bool fixed;
 };
 
-constexpr std::string_view kSpanHelp =
-    "Minimum Span Value- Defines the smallest allowable difference between the Upper Range Value "
-    "and the Lower Range Value.|fr|Etendue de mesure réglée minimum- Ecart minimum admissible "
-    "entre les valeurs haute et basse de l'échelle.|de|Wert min.Meßspanne- bestimmt die kleinste "
-    "zulässige Differenz zwischen Meßanfang und Meßende.|kt|saisyou supann - .b.Lower "
-    ".e.rennzitikara .b.Upper .e.rennzitimadeno siyoudekiru saisyouhabawo simesiteimasu.";
-
 constexpr PerRecord<RecordVariable> kMinimumSpans = {{
-    {kSpanHelp, "Snsr1 Min Span", false},
-    {kSpanHelp, "Snsr2 Min Span", false},
-    {kSpanHelp, "Termnl min span", true},
-    {kSpanHelp, "Diff min span|fr|EMR mini temp diff|de|Diftmp.min.Meßsp|kt|.b.Diff .e.saisyou supann",
-     false},
-    {kSpanHelp, "Avg min span", false},
-    {kSpanHelp, "1st Good min span", false},
+    {kMinimumSpanHelp, "Snsr1 Min Span", false},
+    {kMinimumSpanHelp, "Snsr2 Min Span", false},
+    {kMinimumSpanHelp, "Termnl min span", true},
+    {kMinimumSpanHelp,
+     "Diff min span|fr|EMR mini temp diff|de|Diftmp.min.Meßsp|kt|.b.Diff .e.saisyou supann", false},
+    {kMinimumSpanHelp, "Avg min span", false},
+    {kMinimumSpanHelp, "1st Good min span", false},
     {"NA", "numminsp", false},
 }};
-
-constexpr std::string_view kSensorDampingHelp =
-    "Damping Value- Damping time constant applied to both the Digital Value representation and "
-    "Analog Value of the respective Analog Output. The units of this variable are always in "
-    "seconds.|fr|Amortissement- Constante de temps d'amortissement appliquée à la "
-    "représentation numérique et à la valeur analogique de la sortie analogique correspondante. "
-    "Cette variable est toujours exprimée en secondes.|de|Dämpfungswert- Dämpfungszeit, die auf "
-    "den digitalen Ausgangswert als auch auf den entsprechenden analogen Ausgang wirkt. Die "
-    "Angabe erfolgt immer in Sekunden.|kt|dannpinngu - dannpinngu taimuha dezitaruhyouzito "
-    "anarogusyuturyokunikannkeisuru anarogubaryu-no ryouhouni sayousimasu. tannihatuneni byoude "
-    "arawasimasu.";
 
 constexpr std::string_view kDerivedDampingHelp =
     "Additional Damping applied to the Result of (S1-S2). This is after each sensor's value has "
     "had it's individual damping already applied.";
 
 constexpr PerRecord<RecordVariable> kDampingValues = {{
-    {kSensorDampingHelp, "Snsr1 damp", false},
-    {kSensorDampingHelp, "Snsr2 damp", false},
-    {"Terminal temperature damping is fixed at 0.0 seconds.  It can not be changed.",
-     "Termnl Damp", true},
-    {kDerivedDampingHelp, "Diff damp|fr|Amort temp diff|de|Difftemp.Dämpfg|kt|.b.Diff .e.dannpinngu",
-     false},
+    {kDampingHelp, "Snsr1 damp", false},
+    {kDampingHelp, "Snsr2 damp", false},
+    {"Terminal temperature damping is fixed at 0.0 seconds.  It can not be changed.", "Termnl Damp",
+     true},
+    {kDerivedDampingHelp,
+     "Diff damp|fr|Amort temp diff|de|Difftemp.Dämpfg|kt|.b.Diff .e.dannpinngu", false},
     {kDerivedDampingHelp, "Avg damp", false},
     {kDerivedDampingHelp, "1st Good damp", false},
     {"NA", "numdamping", false},
@@ -117,13 +99,11 @@ VarObj VarAttrs_electronics_temperature_damping_value(KernelArg Kernel, ModelArg
   return DampingValueVariable({Kernel, ComponentModel, Obj}, kDampingValues[kTerminal]);
 }
 
-VarObj VarAttrs_differential_minimum_span(KernelArg Kernel, ModelArg ComponentModel,
-                                          VarObj& Obj) {
+VarObj VarAttrs_differential_minimum_span(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
   return MinimumSpanVariable({Kernel, ComponentModel, Obj}, kMinimumSpans[kDifferential]);
 }
 
-VarObj VarAttrs_differential_damping_value(KernelArg Kernel, ModelArg ComponentModel,
-                                           VarObj& Obj) {
+VarObj VarAttrs_differential_damping_value(KernelArg Kernel, ModelArg ComponentModel, VarObj& Obj) {
   return DampingValueVariable({Kernel, ComponentModel, Obj}, kDampingValues[kDifferential]);
 }
 
