@@ -32,16 +32,34 @@ ComPtr<IHartItem> ResolvePathMember(const KernelArg& Kernel, const ModelArg& Com
   return member;
 }
 
-ComPtr<IHartItemRef> ResolveVariablePath(const KernelArg& Kernel, const ModelArg& ComponentModel,
-                                         const ArrayPath& path, const ReferenceSite& site) {
+ComPtr<IHartItemRef> ResolvePathReference(const KernelArg& Kernel, const ModelArg& ComponentModel,
+                                          const ArrayPath& path, const ReferenceSite& site,
+                                          std::span<const ReferenceKind> accepted) {
   ComPtr<IHartItem> member = ResolvePathMember(Kernel, ComponentModel, path, site.nothing);
   if (!member) return nullptr;
   ComPtr<IHartItemRef> ref = Get(member, &IHartItem::get_Reference);
-  std::int32_t kind = 0;
-  Call(ref, &IHartItemRef::get_Kind, &kind);
-  if (kind == Int(ReferenceKind::Variable)) return ref;
+  bool found = false;
+  for (ReferenceKind kind : accepted) {
+    std::int32_t actual = 0;
+    Call(ref, &IHartItemRef::get_Kind, &actual);
+    found |= actual == Int(kind);
+  }
+  if (found) return ref;
   ReportDiagnostic(ComponentModel, site.wrongKind);
   return nullptr;
+}
+
+ComPtr<IHartItemRef> ResolveVariablePath(const KernelArg& Kernel, const ModelArg& ComponentModel,
+                                         const ArrayPath& path, const ReferenceSite& site) {
+  static constexpr ReferenceKind kVariable[] = {ReferenceKind::Variable};
+  return ResolvePathReference(Kernel, ComponentModel, path, site, kVariable);
+}
+
+ComPtr<IHartItemRef> ResolveMenuItemPath(const KernelArg& Kernel, const ModelArg& ComponentModel,
+                                         const ArrayPath& path, const ReferenceSite& site) {
+  static constexpr ReferenceKind kShowable[] = {ReferenceKind::Variable, ReferenceKind::Menu,
+                                                ReferenceKind::EditDisplay, ReferenceKind::Method};
+  return ResolvePathReference(Kernel, ComponentModel, path, site, kShowable);
 }
 
 }  // namespace frame

@@ -3,6 +3,7 @@
 // A path is resolved through the kernel every time it is used; nothing is kept between uses.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "frame/diagnostics.h"
@@ -47,9 +48,22 @@ platform::ComPtr<host::IHartItem> ResolvePathMember(const items::KernelArg& Kern
                                                     const ArrayPath& path,
                                                     std::string_view nothing);
 
-// Resolves a path that must name a variable: the member's own reference when its kind is
-// Variable; otherwise empty, after the site's report (nothing, or the wrong-kind message).
+// Resolves a path up to the member's own reference and tests its kind: for each accepted kind in
+// turn the reference's kind is read anew and compared, every comparison made. The member's
+// reference when its kind is one of them; otherwise empty, after the site's report (nothing, or
+// the wrong-kind message).
+platform::ComPtr<host::IHartItemRef> ResolvePathReference(
+    const items::KernelArg& Kernel, const items::ModelArg& ComponentModel, const ArrayPath& path,
+    const ReferenceSite& site, std::span<const host::ReferenceKind> accepted);
+
+// A path that must name a variable (command data items).
 platform::ComPtr<host::IHartItemRef> ResolveVariablePath(const items::KernelArg& Kernel,
+                                                         const items::ModelArg& ComponentModel,
+                                                         const ArrayPath& path,
+                                                         const ReferenceSite& site);
+
+// A path that must name what a menu can show: a variable, a menu, an edit display or a method.
+platform::ComPtr<host::IHartItemRef> ResolveMenuItemPath(const items::KernelArg& Kernel,
                                                          const items::ModelArg& ComponentModel,
                                                          const ArrayPath& path,
                                                          const ReferenceSite& site);

@@ -102,6 +102,12 @@ void Var::EnumeratedType(std::int32_t maxValue) {
   MaxEnumValue(maxValue);
 }
 
+void Var::BitEnumeratedType(std::int32_t maxBitValue) {
+  TypeCode(VarKind::BitEnumerated);
+  Size(1);
+  MaxBitValue(maxBitValue);
+}
+
 void Var::FloatType() {
   NewType();
   TypeCode(VarKind::Float);

@@ -74,6 +74,8 @@ class Var {
   void NumericDefaults();
   // An enumerated one-byte type: TypeCode, Size 1 and the largest value; the entries follow.
   void EnumeratedType(std::int32_t maxValue);
+  // A bit-enumerated one-byte type: TypeCode, Size 1 and the largest bit; the entries follow.
+  void BitEnumeratedType(std::int32_t maxBitValue);
   // A floating-point type of the variable's own: a new record attached, TypeCode and the
   // numeric defaults; the own formats and limits follow.
   void FloatType();

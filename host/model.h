@@ -291,9 +291,10 @@ struct IHartMenuItem : IUnknown {
   virtual HRESULT SetOption(std::int32_t option, bool value) = 0;
 };
 
+// An ordered list of menu items. InsertBefore 1 puts the item first, 0 and 0 append.
 struct IHartMenuItemList : IUnknown {
   HOST_INTERFACE(IHartMenuItemList)
-  virtual HRESULT Add(IHartMenuItem* item) = 0;
+  virtual HRESULT Add(IHartMenuItem* item, std::int32_t insertBefore, std::int32_t insertAfter) = 0;
 };
 
 struct IHartMenu : IUnknown {

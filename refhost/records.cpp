@@ -525,23 +525,21 @@ HRESULT MenuItem::SetOption(std::int32_t option, bool value) {
   return Call(
       kIface, "SetOption",
       [&] {
-        if (option < 0 || option >= 32) return E_INVALIDARG;
-        if (!options_) options_.emplace();
-        options_->set(static_cast<std::size_t>(option), value);
+        if (option < 0 || option >= static_cast<std::int32_t>(options_.size())) return E_INVALIDARG;
+        options_.set(static_cast<std::size_t>(option), value);
         return S_OK;
       },
       option, value);
 }
 
+// Options is always present: the options that are on, none until SetOption switches one on.
 json MenuItem::Json() const {
   json out = json::object();
   Optional(out, "Reference", reference_);
-  if (options_) {
-    json set = json::array();
-    for (std::size_t i = 0; i < options_->size(); ++i)
-      if (options_->test(i)) set.push_back(i);
-    out["Options"] = set;
-  }
+  json set = json::array();
+  for (std::size_t i = 0; i < options_.size(); ++i)
+    if (options_.test(i)) set.push_back(i);
+  out["Options"] = set;
   return out;
 }
 

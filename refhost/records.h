@@ -436,7 +436,7 @@ class MenuItem final : public Record<MenuItem, IHartMenuItem> {
 
  private:
   std::optional<ComPtr<IHartItemRef>> reference_;
-  std::optional<std::bitset<32>> options_;
+  std::bitset<32> options_;
 };
 
 class MenuItemList final : public List<MenuItemList, IHartMenuItemList, IHartMenuItem> {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,26 +30,122 @@ inline Log ClassFlags(std::initializer_list<int> own) {
   return log;
 }
 
-inline void ExpectLog(const Log& actual, const Log& expected) {
-  const std::size_t n = std::min(actual.size(), expected.size());
-  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(actual[i], expected[i]) << "call " << i + 1;
-  EXPECT_EQ(actual.size(), expected.size());
+// Clearing both handling flags, then setting read and, for a writable variable, write.
+inline Log HandlingFlags(bool write) {
+  Log log = {"IHartVariable.SetHandling(0, false)", "IHartVariable.SetHandling(1, false)",
+             "IHartVariable.SetHandling(1, true)"};
+  if (write) log.push_back("IHartVariable.SetHandling(0, true)");
+  return log;
+}
+
+// An index type over `array`: type code and size, the indexed array resolved and attached, a
+// new value set, then the element list walked with its standard enumeration until it yields
+// no more, each element's index added as a valid value.
+inline Log IndexType(const std::string& array, std::initializer_list<int> indices) {
+  Log log = {
+      "IHartVariable.get_Type()",
+      "IHartVarType.put_TypeCode(6)",
+      "IHartVariable.get_Type()",
+      "IHartVarType.put_Size(1)",
+      "create HartItemRef",
+      "IHartItemRef.Init(\"" + array + "\", 8)",
+      "IHartKernel.ResolveItemArray(" + array + "/8)",
+      "IHartItemArray.get_AsItem()",
+      "IHartItem.get_AsItemArray()",
+      "IHartVariable.get_Type()",
+      "IHartVarType.putref_IndexedArray(" + array + "/8)",
+      "create HartValueSet",
+      "IHartVariable.get_Type()",
+      "IHartVarType.putref_ValidValues(HartValueSet)",
+      "IHartVariable.get_Type()",
+      "IHartVarType.get_IndexedArray()",
+      "IHartItemArray.get_Elements()",
+      "IHartElementList.get__NewEnum()",
+  };
+  for (int index : indices) {
+    Append(log,
+           {"IEnumVARIANT.Next(1)", "IHartVariable.get_Type()", "IHartVarType.get_ValidValues()",
+            "IHartElement.get_Index()", "IHartValueSet.Add(I2:" + std::to_string(index) + ")"});
+  }
+  log.push_back("IEnumVARIANT.Next(1)");
+  return log;
+}
+
+// An enumerated one-byte type: type code, size and largest value, each on the record fetched
+// anew.
+inline Log EnumTypeLog(int maxValue) {
+  return {"IHartVariable.get_Type()",
+          "IHartVarType.put_TypeCode(4)",
+          "IHartVariable.get_Type()",
+          "IHartVarType.put_Size(1)",
+          "IHartVariable.get_Type()",
+          "IHartVarType.put_MaxEnumValue(" + std::to_string(maxValue) + ")"};
+}
+
+// One enumeration entry with the empty help.
+inline Log EnumEntryLog(int value, const std::string& description) {
+  const std::string v = std::to_string(value);
+  return {"create HartEnumValue",
+          "IHartEnumValue.put_Value(" + v + ")",
+          "IHartEnumValue.put_Description(\"" + description + "\")",
+          "IHartEnumValue.put_Help(\"\")",
+          "IHartVariable.get_Type()",
+          "IHartVarType.AddEnumValue(" + v + ", HartEnumValue)"};
+}
+
+// One status entry as the status-entry model builds it.
+inline Log StatusEntryLog(int mask, const std::string& description, const std::string& help,
+                          std::initializer_list<int> classes, std::optional<int> outputKind) {
+  const std::string m = std::to_string(mask);
+  Log log = {
+      "create HartBitEnumValue",
+      "IHartBitEnumValue.put_Value(" + m + ")",
+      "IHartBitEnumValue.put_Description(\"" + description + "\")",
+      "IHartBitEnumValue.put_Help(\"" + help + "\")",
+      "IHartBitEnumValue.putref_Actions(Nothing)",
+      "IHartBitEnumValue.putref_FunctionalClass(Nothing)",
+      "create HartStatusClassSet",
+      "IHartBitEnumValue.putref_StatusClasses(HartStatusClassSet)",
+      "IHartBitEnumValue.get_StatusClasses()",
+      "create HartOutputClassList",
+      "IHartStatusClassSet.putref_OutputClasses(HartOutputClassList)",
+  };
+  for (int c : classes) {
+    log.push_back("IHartBitEnumValue.get_StatusClasses()");
+    log.push_back("IHartStatusClassSet.SetClass(" + std::to_string(c) + ", true)");
+  }
+  if (outputKind) {
+    Append(log, {
+                    "create HartOutputClass",
+                    "IHartOutputClass.put_Kind(" + std::to_string(*outputKind) + ")",
+                    "IHartOutputClass.SetFlag(0, false)",
+                    "IHartOutputClass.SetFlag(1, true)",
+                    "IHartBitEnumValue.get_StatusClasses()",
+                    "IHartStatusClassSet.get_OutputClasses()",
+                    "IHartOutputClassList.Add(HartOutputClass)",
+                });
+  }
+  Append(log,
+         {"IHartVariable.get_Type()", "IHartVarType.AddBitEnumValue(" + m + ", HartBitEnumValue)"});
+  return log;
 }
 
 // The attribute groups of a request in the order the host saw them: each host call is filed
 // under its group, and a run of calls of one group counts once.
-inline std::string Groups(const Log& log) {
+inline std::string AttributeGroups(const Log& log) {
   auto group = [](const std::string& line) -> const char* {
     auto starts = [&](const char* prefix) { return line.rfind(prefix, 0) == 0; };
     if (starts("IHartVariable.put_Help")) return "help";
     if (starts("IHartVariable.put_Label")) return "label";
-    if (starts("IHartVariable.put_ConstantUnit")) return "unit";
     if (starts("IHartVariable.SetHandling")) return "handling";
     if (starts("IHartVariable.get_Classes") || starts("IHartClassSet.SetClass")) return "classes";
     if (starts("create HartEnumValue") || starts("create HartBitEnumValue") ||
         starts("IHartVarType.AddEnumValue") || starts("IHartVarType.AddBitEnumValue"))
       return "entries";
-    if (starts("IHartVarType.put") || starts("IHartVarType.Set")) return "type";
+    if (starts("IHartVariable.put_ConstantUnit")) return "unit";
+    if (starts("create HartVarType") || starts("IHartVariable.putref_Type") ||
+        starts("IHartVarType.put") || starts("IHartVarType.Set"))
+      return "type";
     if (starts("create HartReferenceList") || starts("IHartVariable.putref_EditActions"))
       return "edit actions";
     return nullptr;  // a call inside a group (a fetch, a lookup, a record's own settings)
@@ -62,6 +159,12 @@ inline std::string Groups(const Log& log) {
     groups += groups.empty() ? last : ", " + last;
   }
   return groups;
+}
+
+inline void ExpectLog(const Log& actual, const Log& expected) {
+  const std::size_t n = std::min(actual.size(), expected.size());
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(actual[i], expected[i]) << "call " << i + 1;
+  EXPECT_EQ(actual.size(), expected.size());
 }
 
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "call_log.h"
 #include "fixture.h"
 #include "host/classes.h"
 #include "text_rules.h"
@@ -538,30 +539,15 @@ TEST_F(CodeTableTest, TheNormalCubicMetresHelpIsTheLongestUnitText) {
   }
 }
 
-// The calls that add one entry.
-std::vector<std::string> EntryCalls(int value, const std::string& description) {
-  const std::string v = std::to_string(value);
-  return {"create HartEnumValue",
-          "IHartEnumValue.put_Value(" + v + ")",
-          "IHartEnumValue.put_Description(\"" + description + "\")",
-          "IHartEnumValue.put_Help(\"\")",
-          "IHartVariable.get_Type()",
-          "IHartVarType.AddEnumValue(" + v + ", HartEnumValue)"};
-}
-
 TEST_F(CodeTableTest, ASmallTableMakesExactlyTheSpecifiedCalls) {
-  std::vector<std::string> expected = {
-      "IHartVariable.get_Type()", "IHartVarType.put_TypeCode(4)",
-      "IHartVariable.get_Type()", "IHartVarType.put_Size(1)",
-      "IHartVariable.get_Type()", "IHartVarType.put_MaxEnumValue(253)",
-  };
+  std::vector<std::string> expected = testing_support::EnumTypeLog(253);
   for (const auto& [value, text] : std::vector<std::pair<int, std::string>>{
            {0, "Normal|fr|Normal|kt|no-maru"},
            {250, "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai"},
            {251, "None|fr|Néant|de|Kein|kt|nasi"},
            {252, "Unknown|fr|Inconnu|de|Unbekannt|kt|mikakuninn"},
            {253, "Spcl|fr|Spécial|de|Sonder|kt|supesyaru"}}) {
-    const std::vector<std::string> calls = EntryCalls(value, text);
+    const std::vector<std::string> calls = testing_support::EnumEntryLog(value, text);
     expected.insert(expected.end(), calls.begin(), calls.end());
   }
   expected.push_back("IHartVariable.get_Classes()");

@@ -5,91 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "command_forms.h"
 #include "failing_calls.h"
 #include "fixture.h"
 #include "frame/command.h"
 #include "host/classes.h"
+#include "stage.h"
 
 namespace {
 
-using host::IHartCollection;
 using host::IHartElement;
 using host::IHartElementList;
 using host::IHartItemArray;
 using host::IHartItemRef;
-using host::IHartMember;
-using host::IHartMemberList;
 using nlohmann::json;
 using platform::ComPtr;
 using platform::Variant;
 using testing_support::HostTest;
-
-template <class I>
-ComPtr<I> NewRecord(const platform::Guid& clsid) {
-  ComPtr<I> out;
-  EXPECT_EQ(platform::CreateInstance(clsid, &out), S_OK);
-  return out;
-}
-
-ComPtr<IHartItemRef> NewRef(const std::string& name, std::int32_t kind) {
-  auto ref = NewRecord<IHartItemRef>(host::clsid::HartItemRef);
-  EXPECT_EQ(ref->Init(name, kind), S_OK);
-  return ref;
-}
-
-struct Element {
-  std::int16_t index;
-  const char* collection;
-};
-struct Member {
-  const char* name;
-  const char* item;
-  std::int32_t kind;
-};
-
-// Stages the host's item arrays and collections as a test needs them. Each item is evaluated
-// first, so that the host does not compute it again later, and then given the elements or
-// members of the test, written through the host's own records.
-class Stage {
- public:
-  explicit Stage(refhost::Host& h) : host_(h) {}
-
-  void Elements(const std::string& array, std::initializer_list<Element> elements) {
-    ASSERT_EQ(host_.Evaluate(array), S_OK);
-    ComPtr<IHartItemArray> target;
-    ASSERT_EQ(host_.Find(array)->get_AsItemArray(target.put()), S_OK);
-    auto list = NewRecord<IHartElementList>(host::clsid::HartElementList);
-    for (const Element& e : elements) {
-      auto element = NewRecord<IHartElement>(host::clsid::HartElement);
-      ASSERT_EQ(element->put_Index(e.index), S_OK);
-      ASSERT_EQ(element->putref_Reference(NewRef(e.collection, 9).get()), S_OK);
-      ASSERT_EQ(list->Add(element.get(), 0, 0), S_OK);
-    }
-    ASSERT_EQ(target->putref_Elements(list.get()), S_OK);
-  }
-
-  void Members(const std::string& collection, std::initializer_list<Member> members) {
-    ASSERT_EQ(host_.Evaluate(collection), S_OK);
-    ComPtr<IHartCollection> target;
-    ASSERT_EQ(host_.Find(collection)->get_AsCollection(target.put()), S_OK);
-    auto list = NewRecord<IHartMemberList>(host::clsid::HartMemberList);
-    for (const Member& m : members) {
-      auto member = NewRecord<IHartMember>(host::clsid::HartMember);
-      ASSERT_EQ(member->put_Name(m.name), S_OK);
-      ASSERT_EQ(member->putref_Reference(NewRef(m.item, m.kind).get()), S_OK);
-      ASSERT_EQ(list->Add(member.get()), S_OK);
-    }
-    ASSERT_EQ(target->putref_Members(list.get()), S_OK);
-  }
-
- private:
-  refhost::Host& host_;
-};
+using testing_support::NewRecord;
+using testing_support::NewRef;
+using testing_support::Stage;
 
 // What the kernel finds for a path, staged on both arrays alike: element 1 of
 // `dynamic_variables` and element 2 of `transmitter_variables` are `sensor1_measurement`,
@@ -226,76 +165,23 @@ TEST_F(CommandBuilderTest, PathOutcomesReportTheirMessagesAndKeepEveryItem) {
 TEST_F(CommandBuilderTest, VariableIndexCommandMakesExactlyTheseCalls) {
   StageOutcome(host(), Outcome::Found);
   Evaluated("write_transmitter_variable_units");
-  using Lines = std::vector<std::string>;
-  auto named = [](const std::string& name, bool qualified) {
-    Lines lines = {"create HartItemRef", "IHartItemRef.Init(\"" + name + "\", 0)",
-                   "IHartDataItem.putref_Reference(" + name + "/0)", "IHartDataItem.put_Mask(0)"};
-    if (qualified) {
-      lines.push_back("IHartDataItem.put_IsInfo(true)");
-      lines.push_back("IHartDataItem.put_IsIndex(true)");
-    }
-    return lines;
+  command_forms::CommandLog expected(53, 1);
+  auto units = [&] {
+    expected.Path("transmitter_variables", "transmitter_variable_code", "I2:2",
+                  "sensor1_measurement", "DIGITAL_UNITS", "sensor1_digital_units");
   };
-  const Lines path = {
-      "create HartItemRef",
-      "IHartItemRef.Init(\"transmitter_variables\", 8)",
-      "IHartKernel.ResolveItemArray(transmitter_variables/8)",
-      "IHartItemArray.get_AsItem()",
-      "create HartItemRef",
-      "IHartItemRef.Init(\"transmitter_variable_code\", 0)",
-      "IHartKernel.ResolveVariable(transmitter_variable_code/0)",
-      "IHartVariable.get_Value()",
-      "IHartItem.get_AsItemArray()",
-      "IHartKernel.GetArrayElement(transmitter_variables/8, I2:2)",
-      "IHartItem.get_AsCollection()",
-      "IHartKernel.GetCollectionMember(sensor1_measurement/9, BSTR:\"DIGITAL_UNITS\")",
-      "IHartItem.get_Reference()",
-      "IHartItemRef.get_Kind()",
-      "IHartDataItem.putref_Reference(sensor1_digital_units/0)",
-      "IHartDataItem.put_Mask(0)",
-  };
-  Lines expected = {
-      "IHartCommand.put_Number(53)", "IHartCommand.put_Operation(1)",
-      "create HartTransaction",      "IHartTransaction.put_Number(0)",
-      "create HartDataItemList",     "IHartTransaction.putref_Request(HartDataItemList)"};
-  auto add = [&](const Lines& body, const std::string& list) {
-    expected.push_back("create HartDataItem");
-    expected.push_back("IHartDataItem.put_Kind(1)");
-    expected.insert(expected.end(), body.begin(), body.end());
-    expected.push_back("IHartTransaction.get_" + list + "()");
-    expected.push_back("IHartDataItemList.Add(HartDataItem, 1, 0)");
-  };
-  add(path, "Request");
-  add(named("transmitter_variable_code", true), "Request");
-  expected.push_back("create HartDataItemList");
-  expected.push_back("IHartTransaction.putref_Reply(HartDataItemList)");
-  add(path, "Reply");
-  add(named("transmitter_variable_code", true), "Reply");
-  add(named("device_status", false), "Reply");
-  add(named("response_code", false), "Reply");
-  expected.push_back("IHartCommand.get_Transactions()");
-  expected.push_back("IHartTransactionList.Add(HartTransaction)");
-  expected.push_back("create HartResponseCodeList");
-  expected.push_back("IHartCommand.putref_ResponseCodes(HartResponseCodeList)");
-  const std::pair<int, int> codes[] = {{0, 0}, {5, 6}, {6, 6}, {7, 4}, {11, 3}, {12, 3}, {16, 4}};
-  for (auto [code, type] : codes) {
-    expected.push_back("create HartResponseCode");
-    expected.push_back("IHartResponseCode.put_Code(" + std::to_string(code) + ")");
-    expected.push_back("IHartResponseCode.put_Type(" + std::to_string(type) + ")");
-    expected.push_back("IHartResponseCode.put_Description(\"");  // the texts: another test
-    expected.push_back("IHartResponseCode.put_Help(\"\")");
-    expected.push_back("IHartCommand.get_ResponseCodes()");
-    expected.push_back("IHartResponseCodeList.Add(HartResponseCode)");
-  }
-  const Lines& log = host().Log();
-  ASSERT_EQ(log.size(), expected.size());
-  for (std::size_t i = 0; i < log.size(); ++i) {
-    if (expected[i].ends_with("put_Description(\"")) {
-      EXPECT_TRUE(log[i].starts_with(expected[i])) << i << ": " << log[i];
-    } else {
-      EXPECT_EQ(log[i], expected[i]) << "call " << i;
-    }
-  }
+  expected.Transaction(0);
+  expected.List("Request");
+  units();
+  expected.Named("transmitter_variable_code", true, true);
+  expected.List("Reply");
+  units();
+  expected.Named("transmitter_variable_code", true, true);
+  expected.Named("device_status");
+  expected.Named("response_code");
+  expected.EndTransaction();
+  expected.Codes({{0, 0}, {5, 6}, {6, 6}, {7, 4}, {11, 3}, {12, 3}, {16, 4}});
+  expected.Expect(host().Log());
 }
 
 TEST_F(CommandBuilderTest, AConstantItemCarriesItsValueOnly) {
@@ -448,12 +334,9 @@ struct SiteCase {
   std::vector<std::pair<int, int>> sites;  // line and column, in the order items are built
 };
 
-// The message as a reader of the description source would write it.
 std::string Message(bool universal, std::pair<int, int> site, const char* text) {
-  char position[16];
-  std::snprintf(position, sizeof position, ":%4d,%3d: ", site.first, site.second);
-  return std::string(universal ? R"(00\\02\\0501\\UNIV5.DDL)" : R"(00\\03\\0701\\COMMON7.DDL)") +
-         position + text;
+  return command_forms::SiteMessage(
+      universal ? R"(00\\02\\0501\\UNIV5.DDL)" : R"(00\\03\\0701\\COMMON7.DDL)", site, text);
 }
 
 // With no element anywhere, every path item reports its own message twice, in the order the
@@ -540,17 +423,7 @@ TEST_F(CommandBuilderTest, AMissingArrayIndexVariableOrCollectionViewEndsTheRequ
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StartHost(false);
-    auto& m = *host().Model();
-    auto* model = host().ComponentModel().get();
-    auto* commands = host().CommandList().get();
-    auto* relations = host().RelationList().get();
-    ASSERT_EQ(m.InitCommands(model, commands, relations), S_OK);
-    if (c.arrays) {
-      ASSERT_EQ(m.InitArrays(model, commands, relations), S_OK);
-    }
-    if (c.variables) {
-      ASSERT_EQ(m.InitVariables(model, commands, relations), S_OK);
-    }
+    command_forms::RegisterCommandsWith(host(), c.arrays, c.variables);
     EXPECT_EQ(host().Evaluate(c.command), E_POINTER);
     EXPECT_TRUE(host().Errors().empty());
   }

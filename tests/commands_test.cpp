@@ -2,10 +2,10 @@
 // items of each transaction in wire order and the response codes with their classes and texts.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "command_forms.h"
 #include "fixture.h"
 
 namespace {
@@ -14,19 +14,10 @@ using nlohmann::json;
 using platform::Variant;
 using testing_support::HostTest;
 
-// One data item in a short form:
-//   "name"          a variable named by its item name, whole value, no qualifier
-//   "name&0xF8"     the same with a mask
-//   "name+i"        with IsInfo, "name+ix" with IsInfo then IsIndex
-//   "#254"          a constant (16-bit integer)
-//   "@MEMBER"       an array path to MEMBER: its reference is a variable or empty
-//   "@MEMBER+i"     an array path with IsInfo
-using Items = std::vector<std::string>;
-
-struct CodeClass {
-  int code;
-  int type;
-};
+using command_forms::CodeClass;
+using command_forms::Items;
+using command_forms::ShortForms;
+using command_forms::TextCase;
 
 struct CommandCase {
   const char* name;
@@ -37,8 +28,6 @@ struct CommandCase {
   std::vector<CodeClass> codes;
 };
 
-// Classes: 0 Success, 1 DataEntryWarning, 2 MiscWarning, 3 DataEntryError, 4 ModeError,
-// 6 MiscError.
 const std::vector<CommandCase>& Commands() {
   static const Items identity = {"response_code",
                                  "device_status",
@@ -291,56 +280,6 @@ const std::vector<CommandCase>& Commands() {
   return cases;
 }
 
-std::string Hex(int mask) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", mask);
-  return text;
-}
-
-// The short form of a written data item; `expected` tells whether it is an array path, whose
-// reference depends on what the kernel resolves and is checked apart.
-std::string ShortForm(const json& item, const std::string& expected) {
-  std::string form;
-  if (item.at("Kind") == 0) {
-    EXPECT_FALSE(item.contains("Reference") || item.contains("Mask") || item.contains("IsInfo") ||
-                 item.contains("IsIndex"))
-        << "a constant carries its value only: " << item;
-    return "#" + std::to_string(item.at("ConstantValue").at("I2").get<int>());
-  }
-  EXPECT_EQ(item.at("Kind"), 1) << item;
-  EXPECT_FALSE(item.contains("ConstantValue")) << item;
-  const json& ref = item.at("Reference");
-  if (!expected.empty() && expected[0] == '@') {
-    const std::string member = expected.substr(1, expected.find('+') - 1);
-    if (!ref.is_null()) {
-      EXPECT_EQ(ref.at("kind"), 0) << "a path names a variable: " << item;
-    }
-    form = "@" + member;
-  } else {
-    EXPECT_EQ(ref.at("kind"), 0) << item;
-    form = ref.at("name").get<std::string>();
-  }
-  const int mask = item.at("Mask");
-  if (mask != 0) form += "&" + Hex(mask);
-  // A qualifier is only ever put True; absent otherwise.
-  if (item.contains("IsInfo")) {
-    EXPECT_EQ(item["IsInfo"], true) << item;
-    form += "+i";
-  }
-  if (item.contains("IsIndex")) {
-    EXPECT_EQ(item["IsIndex"], true) << item;
-    form += item.contains("IsInfo") ? "x" : "+x";
-  }
-  return form;
-}
-
-Items ShortForms(const json& list, const Items& expected) {
-  Items forms;
-  for (std::size_t i = 0; i < list.size(); ++i)
-    forms.push_back(ShortForm(list[i], i < expected.size() ? expected[i] : std::string()));
-  return forms;
-}
-
 using CommandsTest = HostTest;
 
 TEST_F(CommandsTest, EveryCommandHasItsNumberOperationItemsAndCodes) {
@@ -357,19 +296,7 @@ TEST_F(CommandsTest, EveryCommandHasItsNumberOperationItemsAndCodes) {
     ASSERT_TRUE(t.at("Request").is_array()) << "an empty request is still an attached list";
     EXPECT_EQ(ShortForms(t["Request"], c.request), c.request);
     EXPECT_EQ(ShortForms(t.at("Reply"), c.reply), c.reply);
-    std::vector<int> codes, types;
-    for (const json& rc : cmd.at("ResponseCodes")) {
-      codes.push_back(rc.at("Code"));
-      types.push_back(rc.at("Type"));
-      EXPECT_EQ(rc.at("Help"), "") << rc;
-    }
-    std::vector<int> wantCodes, wantTypes;
-    for (const CodeClass& cc : c.codes) {
-      wantCodes.push_back(cc.code);
-      wantTypes.push_back(cc.type);
-    }
-    EXPECT_EQ(codes, wantCodes);
-    EXPECT_EQ(types, wantTypes);
+    EXPECT_EQ(command_forms::Codes(cmd), c.codes);
   }
 }
 
@@ -381,13 +308,6 @@ TEST_F(CommandsTest, EveryCommandIsReachedThroughTheDispatchAndAppearsInTheDump)
     EXPECT_EQ(dump["items"][c.name].at("Number"), c.number) << c.name;
   }
 }
-
-struct TextCase {
-  const char* command;
-  int code;
-  int type;
-  const char* description;
-};
 
 // Codes whose text or class differs from one command to another.
 constexpr TextCase kTexts[] = {
@@ -439,16 +359,7 @@ constexpr TextCase kTexts[] = {
 };
 
 TEST_F(CommandsTest, ResponseTextsBelongToTheirCommand) {
-  for (const TextCase& t : kTexts) {
-    SCOPED_TRACE(std::string(t.command) + " code " + std::to_string(t.code));
-    const json cmd = Evaluated(t.command);
-    const json* found = nullptr;
-    for (const json& rc : cmd.at("ResponseCodes"))
-      if (rc.at("Code") == t.code) found = &rc;
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ((*found)["Type"], t.type);
-    EXPECT_EQ((*found)["Description"].get<std::string>(), t.description) << "byte for byte";
-  }
+  command_forms::ExpectTexts(host(), kTexts);
 }
 
 // The text each code and class carries where no command gives it another (the cases above).

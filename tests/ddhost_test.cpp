@@ -79,6 +79,25 @@ TEST(Ddhost, ShowPrintsOneItemReadableOrAsInTheDump) {
   EXPECT_EQ(json::parse(js.out)["kind"], 1);
 }
 
+TEST(Ddhost, ShowPrintsAMenuAsATree) {
+  Result r = Ddhost("show status_display");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "status_display (menu, kind 2)\n"
+            "  Label: \"Status|fr|Etat|de|Zustand|kt|sute-tasu\"\n"
+            "  Items: 5\n"
+            "    |-- 1  MENU_status_byte_0/2 (Menu)  [1 (OptionReadOnly)]\n"
+            "    |-- 2  MENU_status_byte_1/2 (Menu)  [1 (OptionReadOnly)]\n"
+            "    |-- 3  MENU_status_byte_2/2 (Menu)  [1 (OptionReadOnly)]\n"
+            "    |-- 4  MENU_status_byte_3/2 (Menu)  [1 (OptionReadOnly)]\n"
+            "    `-- 5  MENU_status_byte_4/2 (Menu)  [1 (OptionReadOnly)]\n");
+  r = Ddhost("show hot_key --set primary_variable_code=7");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("`-- 6  (no reference)  [0 (OptionDisplayValue), 1 (OptionReadOnly)]\n"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST(Ddhost, CallsRunsOneRequest) {
   Result r = Ddhost("calls sensor_1_type --set sensor_1_type=3");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -143,8 +162,8 @@ TEST(DdhostRender, ItemReadsAsOnePropertyPerLine) {
   ddhost::PrintItem("primary_variable_code", item, out);
   EXPECT_EQ(out.str(),
             "primary_variable_code (variable, kind 0)\n"
-            "  Classes: [7]\n"
-            "  EditActions: [warning_message/4]\n"
+            "  Classes: [7 (ClassHart)]\n"
+            "  EditActions: [warning_message/4 (Method)]\n"
             "  Label: \"PV is\"\n"
             "  Type:\n"
             "    BitEnumValues:\n"
@@ -156,15 +175,80 @@ TEST(DdhostRender, ItemReadsAsOnePropertyPerLine) {
             "        Help: \"\"\n"
             "        Value: 32\n"
             "      - {}\n"
-            "    IndexedArray: transmitter_variables/8\n"
+            "    IndexedArray: transmitter_variables/8 (ItemArray)\n"
             "    MinValues:\n"
             "      0: R8:3.3\n"
-            "    TypeCode: 6\n"
+            "    TypeCode: 6 (Index)\n"
             "    ValidValues: [I2:2, EMPTY]\n"
             "  Validity: false\n");
   std::ostringstream empty;
   ddhost::PrintItem("read_pv", json{{"kind", 1}}, empty);
   EXPECT_EQ(empty.str(), "read_pv (command, kind 1)\n  (no attributes written)\n");
+}
+
+// Numbers of the host model's enumerations read with their names wherever they stand; one the
+// enumeration lacks stands alone.
+TEST(DdhostRender, EnumerationNumbersCarryTheirNames) {
+  const json command = json::parse(R"({
+    "kind": 1, "Number": 1, "Operation": 0,
+    "Transactions": [{"Number": 0, "Request": [{"Kind": 0, "ConstantValue": {"I2": 254}}],
+                      "Reply": [{"Kind": 1, "Reference": {"name": "tag", "kind": 0}}]}],
+    "ResponseCodes": [{"Code": 6, "Type": 6}, {"Code": 9, "Type": 5}]})");
+  std::ostringstream out;
+  ddhost::PrintItem("read_pv", command, out);
+  EXPECT_EQ(out.str(),
+            "read_pv (command, kind 1)\n"
+            "  Number: 1\n"
+            "  Operation: 0 (Read)\n"
+            "  ResponseCodes:\n"
+            "    - Code: 6\n"
+            "      Type: 6 (MiscError)\n"
+            "    - Code: 9\n"
+            "      Type: 5\n"
+            "  Transactions:\n"
+            "    - Number: 0\n"
+            "      Reply:\n"
+            "        - Kind: 1 (Reference)\n"
+            "          Reference: tag/0 (Variable)\n"
+            "      Request:\n"
+            "        - ConstantValue: I2:254\n"
+            "          Kind: 0 (Constant)\n");
+  const json variable = json::parse(R"({
+    "kind": 0, "Type": {"BitEnumValues": [{"FunctionalClass": [3], "StatusClasses":
+      {"Classes": [0, 13], "OutputClasses": [{"Kind": 2, "Manual": true}]}}]}})");
+  std::ostringstream bits;
+  ddhost::PrintItem("xmtr_specific_status_0", variable, bits);
+  EXPECT_EQ(bits.str(),
+            "xmtr_specific_status_0 (variable, kind 0)\n"
+            "  Type:\n"
+            "    BitEnumValues:\n"
+            "      - FunctionalClass: [3 (ClassLocalDisplay)]\n"
+            "        StatusClasses:\n"
+            "          Classes: [0 (StatusHardware), 13 (StatusMore)]\n"
+            "          OutputClasses:\n"
+            "            - Kind: 2 (OutputAnalogOutput)\n"
+            "              Manual: true\n");
+}
+
+// A menu's items read as the branches of a tree: position, what each shows and its options.
+TEST(DdhostRender, MenuItemsReadAsATree) {
+  const json menu = json::parse(R"({
+    "kind": 2, "Label": "Online",
+    "Items": [{"Reference": {"name": "device_setup", "kind": 2}, "Options": []},
+              {"Reference": {"name": "tag", "kind": 0}, "Options": [0, 1]},
+              {"Reference": null, "Options": [0]}]})");
+  std::ostringstream out;
+  ddhost::PrintItem("root_menu", menu, out);
+  EXPECT_EQ(out.str(),
+            "root_menu (menu, kind 2)\n"
+            "  Label: \"Online\"\n"
+            "  Items: 3\n"
+            "    |-- 1  device_setup/2 (Menu)\n"
+            "    |-- 2  tag/0 (Variable)  [0 (OptionDisplayValue), 1 (OptionReadOnly)]\n"
+            "    `-- 3  (no reference)  [0 (OptionDisplayValue)]\n");
+  std::ostringstream none;
+  ddhost::PrintItem("root_menu", json::parse(R"({"kind": 2, "Label": "x", "Items": []})"), none);
+  EXPECT_EQ(none.str(), "root_menu (menu, kind 2)\n  Label: \"x\"\n  Items: 0\n");
 }
 
 // ---- identity, icons, late binding and registration ---------------------------------------

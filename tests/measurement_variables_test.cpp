@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "call_log.h"
+#include "dump_forms.h"
 #include "failing_calls.h"
 #include "fixture.h"
 #include "item_texts.h"
@@ -18,11 +19,20 @@ namespace {
 using nlohmann::json;
 using platform::Variant;
 using testing_support::Append;
+using testing_support::AttributeGroups;
 using testing_support::ClassFlags;
+using testing_support::EnumEntryLog;
+using testing_support::EnumType;
+using testing_support::EnumTypeLog;
 using testing_support::ExpectLog;
-using testing_support::Groups;
+using testing_support::FloatType;
+using testing_support::HandlingFlags;
 using testing_support::HostTest;
+using testing_support::I2;
+using testing_support::I4;
 using testing_support::Log;
+using testing_support::NumericType;
+using testing_support::R8;
 
 class MeasurementVariablesTest : public HostTest {
  protected:
@@ -39,37 +49,8 @@ class MeasurementVariablesTest : public HostTest {
   }
 };
 
-json I2(int v) {
-  return {{"I2", v}};
-}
-json I4(int v) {
-  return {{"I4", v}};
-}
-json R8(double v) {
-  return {{"R8", v}};
-}
-
-// A numeric type record as the dump shows it: the defaults, the own formats and limits.
-json NumericType(int typeCode, json size, const char* display, const char* edit, json min,
-                 json max) {
-  json t = {{"TypeCode", typeCode},
-            {"ScalingFactor", I2(1)},
-            {"DisplayFormat", display},
-            {"EditFormat", edit},
-            {"ArithmeticOption", 0}};
-  if (!size.is_null()) t["Size"] = size;
-  if (!min.is_null()) t["MinValues"] = {{"0", min}};
-  if (!max.is_null()) t["MaxValues"] = {{"0", max}};
-  return t;
-}
-json Float(const char* display, const char* edit, json min = nullptr, json max = nullptr) {
-  return NumericType(0, nullptr, display, edit, std::move(min), std::move(max));
-}
 json Serial(const char* edit, json max) {
   return NumericType(3, 3, "1u", edit, nullptr, std::move(max));
-}
-json Enumerated(int largest) {
-  return {{"TypeCode", 4}, {"Size", 1}, {"MaxEnumValue", largest}};
 }
 
 using Names = std::vector<std::string>;
@@ -99,27 +80,28 @@ struct Row {
 };
 
 Row DigitalValue(std::string name, std::string label, const char* display = ".2f") {
-  return {name, label, Float(display, "%G"), {}, nullptr, kRead, {2, 9}, false, kNoActions};
+  return {name, label, FloatType(display, "%G"), {}, nullptr, kRead, {2, 9}, false, kNoActions};
 }
 Row RangeValue(std::string name, std::string label, const char* edit) {
-  return {name, label, Float("3.2f", edit), {}, nullptr, kRead, {4, 11}, true, kNoActions};
+  return {name, label, FloatType("3.2f", edit), {}, nullptr, kRead, {4, 11}, true, kNoActions};
 }
 Row SensorLimit(std::string name, std::string label) {
-  return {name, label, Float("3.2f", "%G"), {}, nullptr, kRead, {0}, false, kNoActions};
+  return {name, label, FloatType("3.2f", "%G"), {}, nullptr, kRead, {0}, false, kNoActions};
 }
 Row MinimumSpan(std::string name, std::string label, std::vector<int> classes = {0, 11}) {
-  return {name,  label,     Float("3.2f", "%G", R8(0.01)), {}, nullptr, kRead, classes,
+  return {name,  label,     FloatType("3.2f", "%G", R8(0.01)), {}, nullptr, kRead, classes,
           false, kNoActions};
 }
 Row Damping(std::string name, std::string label) {
-  return {name, label,     Float("3.1f", "4.1f", I2(0), I2(32)), {}, "s", kUnitAfterType, {2, 11},
-          true, kNoActions};
+  return {name,    label, FloatType("3.1f", "4.1f", I2(0), I2(32)),
+          {},      "s",   kUnitAfterType,
+          {2, 11}, true,  kNoActions};
 }
 Row SerialNumber(std::string name, std::string label) {
   return {name, label, Serial("8u", I4(16777215)), {}, nullptr, kRead, {8, 11}, true, kNoActions};
 }
 Row DerivedUnits(std::string name, std::string label) {
-  return {name,    label, Enumerated(37),   {32, 33, 34, 35, 36, 37}, nullptr, kDerivedUnitsOrder,
+  return {name,    label, EnumType(37),     {32, 33, 34, 35, 36, 37}, nullptr, kDerivedUnitsOrder,
           {2, 11}, true,  kWarningAndNotice};
 }
 
@@ -142,15 +124,9 @@ void Record(std::vector<Row>& rows, const std::string& prefix, Row units, Row va
 const std::vector<Row>& Variables() {
   static const std::vector<Row> rows = [] {
     std::vector<Row> r;
-    const Row sensorUnits1 = {"sensor1_digital_units",
-                              "Snsr 1 Units",
-                              Enumerated(251),
-                              {32, 33, 34, 35, 37},
-                              nullptr,
-                              kSensorUnitsOrder,
-                              {2, 11},
-                              true,
-                              kWarningAndNotice};
+    const Row sensorUnits1 = {
+        "sensor1_digital_units", "Snsr 1 Units", EnumType(251), {32, 33, 34, 35, 37}, nullptr,
+        kSensorUnitsOrder,       {2, 11},        true,          kWarningAndNotice};
     Row sensorUnits2 = sensorUnits1;
     sensorUnits2.name = "sensor2_digital_units";
     sensorUnits2.label = "Snsr 2 Units";
@@ -162,7 +138,7 @@ const std::vector<Row>& Variables() {
     r.push_back(RangeValue("sensor1_lower_range_value", "Snsr1 Lor Rng", "10.4f"));
     r.push_back({"input_percent_range",
                  "% rnge|fr|% éch|de|% Meßspanne|kt|% rennzi",
-                 Float("3.2f", "%G"),
+                 FloatType("3.2f", "%G"),
                  {},
                  "%|kt|%",
                  kUnitAfterType,
@@ -180,7 +156,7 @@ const std::vector<Row>& Variables() {
     r.push_back(SerialNumber("sensor1_serial_number", "Snsr1 S/N"));
     r.push_back({"ma_analog_output_1_value",
                  "AO|fr|AO|de|Analogausgang|kt|.b.AO.e.",
-                 Float("3.2f", "7.4f"),
+                 FloatType("3.2f", "7.4f"),
                  {},
                  "mA",
                  "help, label, unit, type, classes, handling",
@@ -189,7 +165,7 @@ const std::vector<Row>& Variables() {
                  kNoActions});
     r.push_back({"ma_analog_output_1_alarm_select",
                  "AO alrm typ",
-                 Enumerated(1),
+                 EnumType(1),
                  {0, 1},
                  nullptr,
                  "help, label, type, entries, classes, handling",
@@ -198,7 +174,7 @@ const std::vector<Row>& Variables() {
                  kNoActions});
     r.push_back({"analog_output_transfer_function",
                  "Xfer fnctn|fr|Fonct tr|de|Uebertr.funkt.|kt|dennsou taipu",
-                 Enumerated(0),
+                 EnumType(0),
                  {0},
                  nullptr,
                  "help, label, type, entries, classes, handling",
@@ -216,7 +192,7 @@ const std::vector<Row>& Variables() {
     // format, no maximum, no ClassFlag11), its minimum span lacks ClassFlag11.
     r.push_back({"electronics_temperature_digital_units",
                  "Termnl Units",
-                 Enumerated(35),
+                 EnumType(35),
                  {32, 33, 34, 35},
                  nullptr,
                  kSensorUnitsOrder,
@@ -231,7 +207,7 @@ const std::vector<Row>& Variables() {
     r.push_back(MinimumSpan("electronics_temperature_minimum_span", "Termnl min span", {0}));
     r.push_back({"electronics_temperature_damping_value",
                  "Termnl Damp",
-                 Float("3.1f", "%G", I2(0)),
+                 FloatType("3.1f", "%G", I2(0)),
                  {},
                  "s",
                  kUnitAfterType,
@@ -269,7 +245,7 @@ const std::vector<Row>& Variables() {
     Record(r, "not_used_measurement",
            {"not_used_measurement_digital_units",
             "numdu",
-            Enumerated(251),
+            EnumType(251),
             {250, 251},
             nullptr,
             "help, label, type, entries, classes, handling",
@@ -309,7 +285,7 @@ TEST_F(MeasurementVariablesTest, EveryVariableHasItsKindFormatsLimitsUnitFlagsAn
     type.erase("EnumValues");
     EXPECT_EQ(type, row.type);
     EXPECT_EQ(item.value("ConstantUnit", json()), row.unit ? json(row.unit) : json());
-    EXPECT_EQ(Groups(host().Log()), row.order);
+    EXPECT_EQ(AttributeGroups(host().Log()), row.order);
     EXPECT_EQ(item["Classes"], json(row.classes));
     EXPECT_EQ(item["Handling"], json({{"Read", true}, {"Write", row.write}}));
     EXPECT_EQ(item.value("EditActions", json()),
@@ -656,14 +632,6 @@ Log FloatDefaults() {
   };
 }
 
-// Clearing both handling flags, then read and, for a writable variable, write.
-Log ReadAndWrite(bool write) {
-  Log log = {"IHartVariable.SetHandling(0, false)", "IHartVariable.SetHandling(1, false)",
-             "IHartVariable.SetHandling(1, true)"};
-  if (write) log.push_back("IHartVariable.SetHandling(0, true)");
-  return log;
-}
-
 TEST_F(MeasurementVariablesTest, ADampingValueMakesItsCallsInTheFixedOrder) {
   Log expected = {"IHartVariable.put_Label(\"Avg damp\")"};
   Append(expected, FloatDefaults());
@@ -679,7 +647,7 @@ TEST_F(MeasurementVariablesTest, ADampingValueMakesItsCallsInTheFixedOrder) {
                        "IHartVariable.put_ConstantUnit(\"s\")",
                    });
   Append(expected, ClassFlags({2, 11}));
-  Append(expected, ReadAndWrite(true));
+  Append(expected, HandlingFlags(true));
   ExpectCallsFromLabel("average_damping_value", expected);
 }
 
@@ -700,18 +668,10 @@ TEST_F(MeasurementVariablesTest, ASerialNumberFillsTheTypeRecordItsVariableCarri
     Append(expected,
            {"IHartVariable.get_Type()", std::string("IHartVarType.") + member + "(" + args + ")"});
   Append(expected, ClassFlags({8, 11}));
-  Append(expected, ReadAndWrite(true));
+  Append(expected, HandlingFlags(true));
   ExpectCallsFromLabel("average_serial_number", expected);
   EXPECT_EQ(host().ItemJson("average_serial_number")["Type"], Serial("8u", I4(16777215)))
       << "the same record, the same settings";
-}
-
-// The one-byte enumerated type on the variable's own record, fetched anew for each setting.
-Log EnumeratedTypeCalls(int largest) {
-  return {
-      "IHartVariable.get_Type()", "IHartVarType.put_TypeCode(4)",
-      "IHartVariable.get_Type()", "IHartVarType.put_Size(1)",
-      "IHartVariable.get_Type()", "IHartVarType.put_MaxEnumValue(" + std::to_string(largest) + ")"};
 }
 
 // One entry whose description is looked up in units_code.
@@ -744,13 +704,13 @@ Log TypeRead(const std::string& variable) {
 TEST_F(MeasurementVariablesTest, ASensorUnitsVariableMakesItsCallsInTheFixedOrder) {
   host().SetValue("sensor_2_type", Variant::I2(128));
   Log expected = {"IHartVariable.put_Label(\"Snsr 2 Units\")"};
-  Append(expected, EnumeratedTypeCalls(251));
+  Append(expected, EnumTypeLog(251));
   // Equal to 0 fails, equal to 128 holds: the chain ends after two reads.
   Append(expected, TypeRead("sensor_2_type"));
   Append(expected, TypeRead("sensor_2_type"));
   Append(expected, BorrowedUnit(36, "mV|kt|.b.mV.e."));
   Append(expected, ClassFlags({2, 11}));
-  Append(expected, ReadAndWrite(true));
+  Append(expected, HandlingFlags(true));
   Append(expected, {"create HartReferenceList"});
   Append(expected, TypeRead("sensor_1_type"));
   Append(expected, TypeRead("sensor_2_type"));
@@ -769,19 +729,11 @@ TEST_F(MeasurementVariablesTest, ASensorUnitsVariableMakesItsCallsInTheFixedOrde
 
 TEST_F(MeasurementVariablesTest, TheNotUsedUnitsReadNothingAndPutNoEditActions) {
   Log expected = {"IHartVariable.put_Label(\"numdu\")"};
-  Append(expected, EnumeratedTypeCalls(251));
-  for (const auto& [value, description] :
-       {std::pair<int, const char*>{250,
-                                    "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai"},
-        {251, "None|fr|Néant|de|Kein|kt|nasi"}}) {
-    const std::string v = std::to_string(value);
-    Append(expected, {"create HartEnumValue", "IHartEnumValue.put_Value(" + v + ")",
-                      "IHartEnumValue.put_Description(\"" + std::string(description) + "\")",
-                      "IHartEnumValue.put_Help(\"\")", "IHartVariable.get_Type()",
-                      "IHartVarType.AddEnumValue(" + v + ", HartEnumValue)"});
-  }
+  Append(expected, EnumTypeLog(251));
+  Append(expected, EnumEntryLog(250, "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai"));
+  Append(expected, EnumEntryLog(251, "None|fr|Néant|de|Kein|kt|nasi"));
   Append(expected, ClassFlags({2, 11}));
-  Append(expected, ReadAndWrite(false));
+  Append(expected, HandlingFlags(false));
   ExpectCallsFromLabel("not_used_measurement_digital_units", expected);
 }
 
@@ -830,7 +782,7 @@ TEST_F(MeasurementVariablesTest, AFailureLeavesWhatWasWrittenBeforeIt) {
   host().InjectFault(refhost::Fault::Matching("IHartClassSet.SetClass(11, true)", E_FAIL));
   EXPECT_EQ(host().Evaluate("sensor1_upper_range_value"), E_FAIL);
   item = host().ItemJson("sensor1_upper_range_value");
-  EXPECT_EQ(item["Type"], Float("3.2f", "10.4f"));
+  EXPECT_EQ(item["Type"], FloatType("3.2f", "10.4f"));
   EXPECT_EQ(item["Classes"], json({4}));
   EXPECT_FALSE(item.contains("Handling"));
   EXPECT_TRUE(host().Errors().empty());
@@ -856,7 +808,7 @@ TEST_F(MeasurementVariablesTest, ALookupThatYieldsNothingEndsTheRequest) {
   }
   // The transfer function fails with its type written and no entry added.
   json item = host().ItemJson("analog_output_transfer_function");
-  EXPECT_EQ(item["Type"], Enumerated(0));
+  EXPECT_EQ(item["Type"], EnumType(0));
 }
 
 TEST_F(MeasurementVariablesTest, ASensorTypeThatIsNoNumberEndsTheRequest) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "host/classes.h"
+#include "stage.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ using platform::ComPtr;
 using platform::Variant;
 using refhost::Fault;
 using refhost::Host;
+using testing_support::Register;
 namespace clsid = host::clsid;
 
 template <class I>
@@ -31,20 +33,6 @@ ComPtr<IHartItemRef> Ref(const std::string& name, std::int32_t kind) {
   auto ref = Create<IHartItemRef>(clsid::HartItemRef);
   EXPECT_EQ(ref->Init(name, kind), S_OK);
   return ref;
-}
-
-// Registers an item of the host class `cls` under a name, as the component's registries do.
-template <class I>
-ComPtr<I> Register(Host& host, const platform::Guid& cls, const std::string& name,
-                   host::ReferenceKind kind) {
-  auto item = Create<I>(cls);
-  EXPECT_EQ(item->put_Reference(Ref(name, host::Int(kind)).get()), S_OK);
-  ComPtr<IHartItem> view;
-  EXPECT_EQ(item->get_AsItem(view.put()), S_OK);
-  ComPtr<host::IHartItemList> list;
-  EXPECT_EQ(host.ComponentModel()->get_Items(list.put()), S_OK);
-  EXPECT_EQ(list->Add(view.get()), S_OK);
-  return item;
 }
 
 // A stand-in for the component: records which items the host asked it to evaluate and runs a
@@ -754,7 +742,7 @@ TEST_F(RefHostTest, RelationAndMenuRecordsDumpUnderTheHostPropertyNames) {
   auto menuItem = Create<host::IHartMenuItem>(clsid::HartMenuItem);
   menuItem->putref_Reference(Ref("tag", 0).get());
   menuItem->SetOption(1, true);
-  menuItems->Add(menuItem.get());
+  menuItems->Add(menuItem.get(), 0, 0);
   menu->put_Label("Online");
   menu->putref_Items(menuItems.get());
   const json type = {{"name", "sensor_1_type"}, {"kind", 0}};

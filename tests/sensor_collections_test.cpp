@@ -114,31 +114,8 @@ TEST_F(SensorCollectionsTest, TheSensorIndexMakesItsCallsInTheFixedOrder) {
   testing_support::Log expected = {
       "IHartVariable.put_Help(\"This variable is an index in to the sensor_variables array.\")",
       "IHartVariable.put_Label(\"Sensor Index\")",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_TypeCode(6)",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_Size(1)",
-      "create HartItemRef",
-      "IHartItemRef.Init(\"sensor_variables\", 8)",
-      "IHartKernel.ResolveItemArray(sensor_variables/8)",
-      "IHartItemArray.get_AsItem()",
-      "IHartItem.get_AsItemArray()",
-      "IHartVariable.get_Type()",
-      "IHartVarType.putref_IndexedArray(sensor_variables/8)",
-      "create HartValueSet",
-      "IHartVariable.get_Type()",
-      "IHartVarType.putref_ValidValues(HartValueSet)",
-      "IHartVariable.get_Type()",
-      "IHartVarType.get_IndexedArray()",
-      "IHartItemArray.get_Elements()",
-      "IHartElementList.get__NewEnum()",
   };
-  for (int index : {0, 1}) {
-    testing_support::Append(expected, {"IEnumVARIANT.Next(1)", "IHartVariable.get_Type()",
-                                       "IHartVarType.get_ValidValues()", "IHartElement.get_Index()",
-                                       "IHartValueSet.Add(I2:" + std::to_string(index) + ")"});
-  }
-  expected.push_back("IEnumVARIANT.Next(1)");
+  testing_support::Append(expected, testing_support::IndexType("sensor_variables", {0, 1}));
   testing_support::Append(expected, testing_support::ClassFlags({12}));
   Evaluated("sensor_number_variable_code");
   testing_support::ExpectLog(host().Log(), expected);

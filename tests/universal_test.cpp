@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "call_log.h"
+#include "dump_forms.h"
 #include "failing_calls.h"
 #include "fixture.h"
 #include "item_texts.h"
@@ -19,19 +20,17 @@ namespace {
 
 using nlohmann::json;
 using testing_support::Append;
+using testing_support::AttributeGroups;
 using testing_support::ClassFlags;
 using testing_support::ExpectLog;
 using testing_support::HostTest;
+using testing_support::I2;
+using testing_support::I4;
+using testing_support::IndexType;
 using testing_support::Log;
+using testing_support::StatusEntryLog;
 
 using UniversalTest = HostTest;
-
-json I2(int v) {
-  return {{"I2", v}};
-}
-json I4(int v) {
-  return {{"I4", v}};
-}
 
 // Handling as the dump shows it: never set, read only, write only.
 enum class Handling { Host, Read, Write };
@@ -397,43 +396,6 @@ TEST_F(UniversalTest, IndexVariablesHoldTheArrayIndicesAsValidValues) {
 
 // ---- the host calls of one request -------------------------------------------------------
 
-// One status entry as the status-entry model builds it.
-Log StatusEntryLog(int mask, const std::string& description, const std::string& help,
-                   std::initializer_list<int> classes, std::optional<int> outputKind) {
-  const std::string m = std::to_string(mask);
-  Log log = {
-      "create HartBitEnumValue",
-      "IHartBitEnumValue.put_Value(" + m + ")",
-      "IHartBitEnumValue.put_Description(\"" + description + "\")",
-      "IHartBitEnumValue.put_Help(\"" + help + "\")",
-      "IHartBitEnumValue.putref_Actions(Nothing)",
-      "IHartBitEnumValue.putref_FunctionalClass(Nothing)",
-      "create HartStatusClassSet",
-      "IHartBitEnumValue.putref_StatusClasses(HartStatusClassSet)",
-      "IHartBitEnumValue.get_StatusClasses()",
-      "create HartOutputClassList",
-      "IHartStatusClassSet.putref_OutputClasses(HartOutputClassList)",
-  };
-  for (int c : classes) {
-    log.push_back("IHartBitEnumValue.get_StatusClasses()");
-    log.push_back("IHartStatusClassSet.SetClass(" + std::to_string(c) + ", true)");
-  }
-  if (outputKind) {
-    Append(log, {
-                    "create HartOutputClass",
-                    "IHartOutputClass.put_Kind(" + std::to_string(*outputKind) + ")",
-                    "IHartOutputClass.SetFlag(0, false)",
-                    "IHartOutputClass.SetFlag(1, true)",
-                    "IHartBitEnumValue.get_StatusClasses()",
-                    "IHartStatusClassSet.get_OutputClasses()",
-                    "IHartOutputClassList.Add(HartOutputClass)",
-                });
-  }
-  Append(log,
-         {"IHartVariable.get_Type()", "IHartVarType.AddBitEnumValue(" + m + ", HartBitEnumValue)"});
-  return log;
-}
-
 TEST_F(UniversalTest, AStatusByteMakesItsCallsInTheFixedOrder) {
   const std::string failed =
       "The device software detected a failure in the attached sensor. Check the connections and "
@@ -483,35 +445,8 @@ TEST_F(UniversalTest, AnIndexVariableMakesItsCallsInTheFixedOrder) {
       "IHartVariable.put_Label(\"PV is|fr|VP est|de|PV ist|kt|.b.PV.e.ha\")",
   };
   Append(expected, ClassFlags({7}));
+  Append(expected, IndexType("transmitter_variables", {2, 3, 1, 0, 4, 5, 250}));
   Append(expected, {
-                       "IHartVariable.get_Type()",
-                       "IHartVarType.put_TypeCode(6)",
-                       "IHartVariable.get_Type()",
-                       "IHartVarType.put_Size(1)",
-                       "create HartItemRef",
-                       "IHartItemRef.Init(\"transmitter_variables\", 8)",
-                       "IHartKernel.ResolveItemArray(transmitter_variables/8)",
-                       "IHartItemArray.get_AsItem()",
-                       "IHartItem.get_AsItemArray()",
-                       "IHartVariable.get_Type()",
-                       "IHartVarType.putref_IndexedArray(transmitter_variables/8)",
-                       "create HartValueSet",
-                       "IHartVariable.get_Type()",
-                       "IHartVarType.putref_ValidValues(HartValueSet)",
-                       "IHartVariable.get_Type()",
-                       "IHartVarType.get_IndexedArray()",
-                       "IHartItemArray.get_Elements()",
-                       "IHartElementList.get__NewEnum()",
-                   });
-  // The element list is walked with its standard enumeration until it yields no more.
-  const int indices[] = {2, 3, 1, 0, 4, 5, 250};
-  for (int index : indices) {
-    Append(expected,
-           {"IEnumVARIANT.Next(1)", "IHartVariable.get_Type()", "IHartVarType.get_ValidValues()",
-            "IHartElement.get_Index()", "IHartValueSet.Add(I2:" + std::to_string(index) + ")"});
-  }
-  Append(expected, {
-                       "IEnumVARIANT.Next(1)",
                        "create HartReferenceList",
                        "create HartItemRef",
                        "IHartItemRef.Init(\"warning_message\", 4)",
@@ -573,7 +508,7 @@ TEST_F(UniversalTest, EveryVariableWritesItsAttributeGroupsInItsOwnOrder) {
   };
   for (const auto& [name, order] : orders) {
     Evaluated(name);
-    EXPECT_EQ(testing_support::Groups(host().Log()), order) << name;
+    EXPECT_EQ(AttributeGroups(host().Log()), order) << name;
   }
 }
 

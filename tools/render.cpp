@@ -1,7 +1,10 @@
 #include "tools/render.h"
 
 #include <optional>
+#include <span>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 namespace ddhost {
 
@@ -19,9 +22,88 @@ std::string KindName(int kind) {
 
 namespace {
 
+// The names of one enumeration of the host model, by number.
+using Name = std::pair<int, const char*>;
+using Names = std::span<const Name>;
+
+constexpr Name kReferenceKinds[] = {
+    {0, "Variable"},  {1, "Command"},         {2, "Menu"},         {3, "EditDisplay"},
+    {4, "Method"},    {5, "RefreshRelation"}, {6, "UnitRelation"}, {7, "WriteAsOneRelation"},
+    {8, "ItemArray"}, {9, "Collection"}};
+constexpr Name kVarKinds[] = {{0, "Float"},         {3, "Unsigned"}, {4, "Enumerated"},
+                              {5, "BitEnumerated"}, {6, "Index"},    {8, "PackedAscii"},
+                              {11, "Date"}};
+constexpr Name kClassFlags[] = {
+    {0, "ClassFlag0"}, {1, "ClassFlag1"},   {2, "ClassFlag2"},       {3, "ClassLocalDisplay"},
+    {4, "ClassFlag4"}, {5, "ClassFlag5"},   {6, "ClassFlag6"},       {7, "ClassHart"},
+    {8, "ClassFlag8"}, {9, "ClassDynamic"}, {10, "ClassDiagnostic"}, {11, "ClassFlag11"},
+    {12, "ClassLocal"}};
+constexpr Name kStatusClasses[] = {
+    {0, "StatusHardware"},    {1, "StatusClass1"},         {2, "StatusProcess"},
+    {3, "StatusMode"},        {4, "StatusClass4"},         {5, "StatusClass5"},
+    {6, "StatusEvent"},       {7, "StatusState"},          {8, "StatusSelfCorrecting"},
+    {9, "StatusCorrectable"}, {10, "StatusUncorrectable"}, {11, "StatusSummary"},
+    {12, "StatusDetail"},     {13, "StatusMore"},          {14, "StatusClass14"},
+    {15, "StatusClass15"}};
+constexpr Name kOutputClassKinds[] = {{0, "OutputDynamicVariable"},
+                                      {1, "OutputTransmitterVariable"},
+                                      {2, "OutputAnalogOutput"},
+                                      {3, "OutputAll"}};
+constexpr Name kOperations[] = {{0, "Read"}, {1, "Write"}, {2, "Command"}};
+constexpr Name kDataItemTypes[] = {{0, "Constant"}, {1, "Reference"}};
+constexpr Name kResponseCodeClasses[] = {{0, "Success"},     {1, "DataEntryWarning"},
+                                         {2, "MiscWarning"}, {3, "DataEntryError"},
+                                         {4, "ModeError"},   {6, "MiscError"}};
+constexpr Name kMenuItemOptions[] = {{0, "OptionDisplayValue"}, {1, "OptionReadOnly"}};
+
+// Which enumeration the numbers under a key hold, by the key of the record or list that holds
+// the key ("" for the item itself).
+struct Rule {
+  std::string_view parent;
+  std::string_view key;
+  Names names;
+};
+const Rule kRules[] = {
+    {"", "Operation", kOperations},
+    {"", "Classes", kClassFlags},
+    {"Type", "TypeCode", kVarKinds},
+    {"BitEnumValues", "FunctionalClass", kClassFlags},
+    {"StatusClasses", "Classes", kStatusClasses},
+    {"OutputClasses", "Kind", kOutputClassKinds},
+    {"Request", "Kind", kDataItemTypes},
+    {"Reply", "Kind", kDataItemTypes},
+    {"ResponseCodes", "Type", kResponseCodeClasses},
+    {"Items", "Options", kMenuItemOptions},
+};
+
+// No names where the numbers under the key are no enumeration.
+Names NamesFor(std::string_view parent, std::string_view key) {
+  for (const Rule& r : kRules)
+    if (r.parent == parent && r.key == key) return r.names;
+  return {};
+}
+
+// A number with its name: "6 (MiscError)"; a number the enumeration lacks stands alone.
+std::string Named(const json& number, Names names) {
+  if (number.is_number_integer())
+    for (const auto& [value, name] : names)
+      if (number.get<int>() == value) return number.dump() + " (" + name + ")";
+  return number.dump();
+}
+
+bool IsReference(const json& v) {
+  return v.is_object() && v.size() == 2 && v.contains("name") && v.contains("kind");
+}
+
+// An item reference: "tag/0 (Variable)".
+std::string Reference(const json& ref) {
+  return ref.at("name").get<std::string>() + "/" + Named(ref.at("kind"), kReferenceKinds);
+}
+
 // A value that fits on its key's line: a scalar, a variant, an item reference, an empty
-// container, or a list of such.
-std::optional<std::string> Inline(const json& v) {
+// container, or a list of such. Numbers of an enumeration carry their names.
+std::optional<std::string> Inline(const json& v, Names names) {
+  if (!names.empty() && v.is_number()) return Named(v, names);
   if (v.is_primitive()) return v.dump();
   if (v.empty()) return v.is_array() ? "[]" : "{}";
   if (v.is_object() && v.size() == 1) {
@@ -31,12 +113,11 @@ std::optional<std::string> Inline(const json& v) {
     for (const char* t : kTags)
       if (tag == t) return tag == "EMPTY" ? tag : tag + ":" + it.value().dump();
   }
-  if (v.is_object() && v.size() == 2 && v.contains("name") && v.contains("kind"))
-    return v["name"].get<std::string>() + "/" + v["kind"].dump();
+  if (IsReference(v)) return Reference(v);
   if (v.is_array()) {
     std::string out = "[";
     for (const json& e : v) {
-      auto part = Inline(e);
+      auto part = Inline(e, names);
       if (!part || e.is_array()) return std::nullopt;
       out += (out.size() > 1 ? ", " : "") + *part;
     }
@@ -45,28 +126,46 @@ std::optional<std::string> Inline(const json& v) {
   return std::nullopt;
 }
 
-void Print(const json& v, int indent, std::ostream& out) {
+void Print(const json& v, int indent, const std::string& parent, std::ostream& out) {
   const std::string pad(static_cast<std::size_t>(indent), ' ');
   if (v.is_object()) {
     for (const auto& [key, value] : v.items()) {
-      if (auto line = Inline(value)) {
+      if (auto line = Inline(value, NamesFor(parent, key))) {
         out << pad << key << ": " << *line << "\n";
       } else {
         out << pad << key << ":\n";
-        Print(value, indent + 2, out);
+        Print(value, indent + 2, key, out);
       }
     }
     return;
   }
   for (const json& e : v) {
-    if (auto line = Inline(e)) {
+    if (auto line = Inline(e, {})) {
       out << pad << "- " << *line << "\n";
       continue;
     }
     // A record in a list: its first property on the dash's line, the others below it.
     std::ostringstream record;
-    Print(e, indent + 2, record);
+    Print(e, indent + 2, parent, record);
     out << pad << "- " << record.str().substr(pad.size() + 2);
+  }
+}
+
+// A menu's items as the branches of a tree, in list order: position, what the item shows (an
+// item reference, or nothing where an array path did not resolve) and the options it has on.
+void PrintMenuItems(const json& items, int indent, std::ostream& out) {
+  const std::string pad(static_cast<std::size_t>(indent), ' ');
+  out << pad << "Items: " << items.size() << "\n";
+  std::size_t position = 0;
+  for (const json& item : items) {
+    ++position;
+    const bool last = position == items.size();
+    const json reference = item.value("Reference", json());
+    out << pad << "  " << (last ? "`-- " : "|-- ") << position << "  "
+        << (IsReference(reference) ? Reference(reference) : std::string("(no reference)"));
+    const json options = item.value("Options", json::array());
+    if (!options.empty()) out << "  " << *Inline(options, kMenuItemOptions);
+    out << "\n";
   }
 }
 
@@ -78,7 +177,14 @@ void PrintItem(const std::string& name, const json& item, std::ostream& out) {
   json rest = item;
   rest.erase("kind");
   if (rest.empty()) out << "  (no attributes written)\n";
-  Print(rest, 2, out);
+  const bool menu = kind == 2 && rest.contains("Items") && rest["Items"].is_array();
+  json items;
+  if (menu) {
+    items = std::move(rest["Items"]);
+    rest.erase("Items");
+  }
+  Print(rest, 2, "", out);
+  if (menu) PrintMenuItems(items, 2, out);
 }
 
 }  // namespace ddhost

@@ -92,8 +92,7 @@ inline constexpr std::string_view kSerialNumberHelp =
     "den Sensor von dem der digitale Wert oder die Variable des Feldgerätes hauptsächlich "
     "erlangt wird.";
 
-inline constexpr std::string_view kPercentRangeLabel =
-    "% rnge|fr|% éch|de|% Meßspanne|kt|% rennzi";
+inline constexpr std::string_view kPercentRangeLabel = "% rnge|fr|% éch|de|% Meßspanne|kt|% rennzi";
 
 inline constexpr std::string_view kPercentRangeHelp =
     "Percent of Range- Variable that tracks the Digital Value representation with respect to "
@@ -107,8 +106,7 @@ inline constexpr std::string_view kPercentRangeHelp =
     "- no-maru opere-thinngu mo-dodeno .b.Lower/Upper .e.rennzitiniyoru dezitaruti "
     "hyouzidesu. tanniha tuneni pa-senntodesu.";
 
-inline constexpr std::string_view kAnalogOutputLabel =
-    "AO|fr|AO|de|Analogausgang|kt|.b.AO.e.";
+inline constexpr std::string_view kAnalogOutputLabel = "AO|fr|AO|de|Analogausgang|kt|.b.AO.e.";
 
 inline constexpr std::string_view kAlarmTypeHelp =
     "Analog Output Alarm Type- Defines how the Analog Output will respond when the Field "

@@ -1,10 +1,9 @@
 // The sensor collections, the item array that numbers them and the index variable over it:
 // one sensor's nineteen configuration variables are reached by sensor number through
 // sensor_variables[sensor_number_variable_code].MEMBER.
-#include <string>
-
 #include "frame/collection.h"
 #include "frame/variable.h"
+#include "variables/sensor/sensor.h"
 
 namespace items {
 
@@ -47,8 +46,7 @@ CollectionObj SensorCollection(CollectionObj& Obj, std::string_view prefix, std:
   c.Help(help);
   c.Label(label);
   c.NewMembers();
-  for (const MemberRow& m : kMembers)
-    c.Member(m.name, std::string(prefix).append(m.variable), "", "");
+  for (const MemberRow& m : kMembers) c.Member(m.name, sensor::Named(prefix, m.variable), "", "");
   return c.Done();
 }
 

@@ -1,6 +1,6 @@
 // The five device-specific status bytes: micro board, A/D converter, operation, status
 // summary and sensors.
-#include "frame/status_entry.h"
+#include "variables/universal/status_classes.h"
 
 namespace items {
 
@@ -8,27 +8,7 @@ using namespace frame;
 
 namespace {
 
-using enum StatusClass;
-
-constexpr OutputClass kAllBad{OutputClassKind::OutputAll, false, true};
-constexpr OutputClass kTransmitterBad{OutputClassKind::OutputTransmitterVariable, false, true};
-constexpr std::optional<OutputClass> kNone = std::nullopt;
-
-constexpr StatusClassSet kHardwareFailure =
-    StatusSet({StatusHardware, StatusState, StatusUncorrectable, StatusDetail});
-constexpr StatusClassSet kHardwareSummary =
-    StatusSet({StatusHardware, StatusState, StatusUncorrectable, StatusSummary});
-constexpr StatusClassSet kHardwareTransient =
-    StatusSet({StatusHardware, StatusState, StatusSelfCorrecting, StatusDetail});
-constexpr StatusClassSet kHardwareCorrectable =
-    StatusSet({StatusHardware, StatusState, StatusCorrectable, StatusDetail});
-constexpr StatusClassSet kModeCorrectable = StatusSet({StatusMode, StatusState, StatusCorrectable});
-constexpr StatusClassSet kProcessCorrectable =
-    StatusSet({StatusProcess, StatusState, StatusCorrectable});
-constexpr StatusClassSet kClass4Event =
-    StatusSet({StatusClass4, StatusEvent, StatusCorrectable, StatusDetail});
-constexpr StatusClassSet kClass4Summary =
-    StatusSet({StatusClass4, StatusState, StatusCorrectable, StatusSummary});
+using namespace status_classes;
 
 constexpr StatusBit kMicroBoard[] = {
     {0x01, "Invalid Configuration",
