@@ -3,6 +3,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 #include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -40,6 +41,14 @@ inline nlohmann::json FloatType(const char* display, const char* edit, nlohmann:
 // The type record of an enumerated one-byte variable, its entries left out.
 inline nlohmann::json EnumType(int maxValue) {
   return {{"TypeCode", 4}, {"Size", 1}, {"MaxEnumValue", maxValue}};
+}
+
+// The values of an item's enumeration entries, in the order the host holds them.
+inline std::vector<int> EntryValues(const nlohmann::json& item) {
+  std::vector<int> values;
+  const nlohmann::json entries = item["Type"].value("EnumValues", nlohmann::json::array());
+  for (const nlohmann::json& e : entries) values.push_back(e["Value"]);
+  return values;
 }
 
 }  // namespace testing_support

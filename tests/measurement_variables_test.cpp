@@ -20,7 +20,9 @@ using nlohmann::json;
 using platform::Variant;
 using testing_support::Append;
 using testing_support::AttributeGroups;
+using testing_support::BorrowedEntryLog;
 using testing_support::ClassFlags;
+using testing_support::EntryValues;
 using testing_support::EnumEntryLog;
 using testing_support::EnumType;
 using testing_support::EnumTypeLog;
@@ -33,6 +35,8 @@ using testing_support::I4;
 using testing_support::Log;
 using testing_support::NumericType;
 using testing_support::R8;
+using testing_support::Reads;
+using testing_support::ValueReadLog;
 
 class MeasurementVariablesTest : public HostTest {
  protected:
@@ -265,12 +269,6 @@ json Refs(const Names& methods) {
   return refs;
 }
 
-std::vector<int> Values(const json& item) {
-  std::vector<int> out;
-  for (const json& e : item["Type"].value("EnumValues", json::array())) out.push_back(e["Value"]);
-  return out;
-}
-
 TEST_F(MeasurementVariablesTest, EveryVariableHasItsKindFormatsLimitsUnitFlagsAndHandling) {
   ASSERT_EQ(Variables().size(), 67u);
   const json catalogue = host().Dump()["catalogue"];
@@ -281,7 +279,7 @@ TEST_F(MeasurementVariablesTest, EveryVariableHasItsKindFormatsLimitsUnitFlagsAn
     json item = Evaluated(row.name);
     EXPECT_EQ(item["Label"], row.label);
     json type = item["Type"];
-    EXPECT_EQ(Values(item), row.entries);
+    EXPECT_EQ(EntryValues(item), row.entries);
     type.erase("EnumValues");
     EXPECT_EQ(type, row.type);
     EXPECT_EQ(item.value("ConstantUnit", json()), row.unit ? json(row.unit) : json());
@@ -488,14 +486,6 @@ const std::vector<int> kAllUnits = {32, 33, 34, 35, 36, 37, 250, 251};
 const std::vector<int> kResistance = {32, 33, 34, 35, 37};
 const std::vector<int> kThermocouple = {32, 33, 34, 35, 36};
 
-// The reads of one variable's value that a request made.
-std::size_t Reads(const Log& log, const std::string& variable) {
-  std::size_t n = 0;
-  for (const std::string& line : log)
-    n += line == "IHartKernel.ResolveVariable(" + variable + "/0)";
-  return n;
-}
-
 TEST_F(MeasurementVariablesTest, TheSensorUnitsFollowTheirSensorsCurrentType) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
@@ -538,7 +528,7 @@ TEST_F(MeasurementVariablesTest, TheSensorUnitsFollowTheirSensorsCurrentType) {
       host().SetValue(own, c.type);
       host().SetValue(other, Variant::I2(250));  // the other sensor never decides the units
       json item = Evaluated("sensor" + std::to_string(sensor) + "_digital_units");
-      EXPECT_EQ(Values(item), c.units);
+      EXPECT_EQ(EntryValues(item), c.units);
       EXPECT_EQ(item["Type"]["MaxEnumValue"], 251);
       for (const json& e : item["Type"]["EnumValues"]) {
         const int v = e["Value"];
@@ -578,7 +568,7 @@ TEST_F(MeasurementVariablesTest, ARepeatedRequestFollowsAChangedSensorType) {
         added.push_back(std::stoi(line.substr(std::string("IHartVarType.AddEnumValue(").size())));
     EXPECT_EQ(added, s.added);
     held.insert(held.end(), s.added.begin(), s.added.end());
-    EXPECT_EQ(Values(item), held);
+    EXPECT_EQ(EntryValues(item), held);
     EXPECT_EQ(item["EditActions"], Refs(s.actions));
   }
 }
@@ -605,8 +595,8 @@ TEST_F(MeasurementVariablesTest, TheSensorUnitsEditActionsNeedBothSensorsInUse) 
     json units2 = Evaluated("sensor2_digital_units");
     EXPECT_EQ(units1["EditActions"], Refs(c.actions));
     EXPECT_EQ(units2["EditActions"], Refs(c.actions));
-    EXPECT_EQ(Values(units1), c.units1);
-    EXPECT_EQ(Values(units2), c.units2);
+    EXPECT_EQ(EntryValues(units1), c.units1);
+    EXPECT_EQ(EntryValues(units2), c.units2);
     // The units of the other records never read a sensor type.
     for (const char* name : {"electronics_temperature_digital_units", "differential_digital_units",
                              "not_used_measurement_digital_units"}) {
@@ -674,46 +664,19 @@ TEST_F(MeasurementVariablesTest, ASerialNumberFillsTheTypeRecordItsVariableCarri
       << "the same record, the same settings";
 }
 
-// One entry whose description is looked up in units_code.
-Log BorrowedUnit(int code, const std::string& description) {
-  const std::string c = std::to_string(code);
-  return {
-      "create HartEnumValue",
-      "IHartEnumValue.put_Value(" + c + ")",
-      "create HartItemRef",
-      "IHartItemRef.Init(\"units_code\", 0)",
-      "IHartKernel.ResolveVariable(units_code/0)",
-      "IHartVariable.get_AsItem()",
-      "IHartItem.get_AsVariable()",
-      "IHartVariable.get_Type()",
-      "IHartVarType.GetEnumValue(" + c + ")",
-      "IHartEnumValue.get_Description()",
-      "IHartEnumValue.put_Description(\"" + description + "\")",
-      "IHartEnumValue.put_Help(\"\")",
-      "IHartVariable.get_Type()",
-      "IHartVarType.AddEnumValue(" + c + ", HartEnumValue)",
-  };
-}
-
-// One read of a sensor type's current value.
-Log TypeRead(const std::string& variable) {
-  return {"create HartItemRef", "IHartItemRef.Init(\"" + variable + "\", 0)",
-          "IHartKernel.ResolveVariable(" + variable + "/0)", "IHartVariable.get_Value()"};
-}
-
 TEST_F(MeasurementVariablesTest, ASensorUnitsVariableMakesItsCallsInTheFixedOrder) {
   host().SetValue("sensor_2_type", Variant::I2(128));
   Log expected = {"IHartVariable.put_Label(\"Snsr 2 Units\")"};
   Append(expected, EnumTypeLog(251));
   // Equal to 0 fails, equal to 128 holds: the chain ends after two reads.
-  Append(expected, TypeRead("sensor_2_type"));
-  Append(expected, TypeRead("sensor_2_type"));
-  Append(expected, BorrowedUnit(36, "mV|kt|.b.mV.e."));
+  Append(expected, ValueReadLog("sensor_2_type"));
+  Append(expected, ValueReadLog("sensor_2_type"));
+  Append(expected, BorrowedEntryLog("units_code", 36, "mV|kt|.b.mV.e."));
   Append(expected, ClassFlags({2, 11}));
   Append(expected, HandlingFlags(true));
   Append(expected, {"create HartReferenceList"});
-  Append(expected, TypeRead("sensor_1_type"));
-  Append(expected, TypeRead("sensor_2_type"));
+  Append(expected, ValueReadLog("sensor_1_type"));
+  Append(expected, ValueReadLog("sensor_2_type"));
   // Added last first, each at the front.
   Append(expected, {
                        "create HartItemRef",
@@ -765,7 +728,7 @@ TEST_F(MeasurementVariablesTest, AFailureLeavesWhatWasWrittenBeforeIt) {
   json item = host().ItemJson("differential_digital_units");
   EXPECT_EQ(item["Label"], "Diff Units");
   EXPECT_EQ(item["Type"]["MaxEnumValue"], 37);
-  EXPECT_EQ(Values(item), (std::vector<int>{32, 33}));
+  EXPECT_EQ(EntryValues(item), (std::vector<int>{32, 33}));
   EXPECT_FALSE(item.contains("Handling"));
   EXPECT_FALSE(item.contains("Classes"));
   EXPECT_FALSE(item.contains("EditActions"));
@@ -819,11 +782,11 @@ TEST_F(MeasurementVariablesTest, ASensorTypeThatIsNoNumberEndsTheRequest) {
     EXPECT_EQ(host().Evaluate("sensor1_digital_units"), DISP_E_TYPEMISMATCH);
     json item = host().ItemJson("sensor1_digital_units");
     EXPECT_EQ(item["Type"]["MaxEnumValue"], 251) << "the type is written before the first test";
-    EXPECT_EQ(Values(item), std::vector<int>{});
+    EXPECT_EQ(EntryValues(item), std::vector<int>{});
     // Sensor 2's units read sensor 1's type only for their edit actions.
     EXPECT_EQ(host().Evaluate("sensor2_digital_units"), DISP_E_TYPEMISMATCH);
     item = host().ItemJson("sensor2_digital_units");
-    EXPECT_EQ(Values(item), kResistance);
+    EXPECT_EQ(EntryValues(item), kResistance);
     EXPECT_EQ(item["Handling"], json({{"Read", true}, {"Write", true}}));
     EXPECT_FALSE(item.contains("EditActions"));
     EXPECT_TRUE(host().Errors().empty());
