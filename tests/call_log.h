@@ -161,6 +161,41 @@ inline std::string AttributeGroups(const Log& log) {
   return groups;
 }
 
+// One read of a variable's current value: a new reference, its resolution, the value.
+inline Log ValueReadLog(const std::string& variable) {
+  return {"create HartItemRef", "IHartItemRef.Init(\"" + variable + "\", 0)",
+          "IHartKernel.ResolveVariable(" + variable + "/0)", "IHartVariable.get_Value()"};
+}
+
+// One enumeration entry whose description is that of the entry of the same value in a code
+// table, looked up anew, with the empty help.
+inline Log BorrowedEntryLog(const std::string& codeTable, int value,
+                            const std::string& description) {
+  const std::string v = std::to_string(value);
+  return {"create HartEnumValue",
+          "IHartEnumValue.put_Value(" + v + ")",
+          "create HartItemRef",
+          "IHartItemRef.Init(\"" + codeTable + "\", 0)",
+          "IHartKernel.ResolveVariable(" + codeTable + "/0)",
+          "IHartVariable.get_AsItem()",
+          "IHartItem.get_AsVariable()",
+          "IHartVariable.get_Type()",
+          "IHartVarType.GetEnumValue(" + v + ")",
+          "IHartEnumValue.get_Description()",
+          "IHartEnumValue.put_Description(\"" + description + "\")",
+          "IHartEnumValue.put_Help(\"\")",
+          "IHartVariable.get_Type()",
+          "IHartVarType.AddEnumValue(" + v + ", HartEnumValue)"};
+}
+
+// How often a request read a variable's value, counted by its resolutions.
+inline std::size_t Reads(const Log& log, const std::string& variable) {
+  std::size_t n = 0;
+  for (const std::string& line : log)
+    n += line == "IHartKernel.ResolveVariable(" + variable + "/0)";
+  return n;
+}
+
 inline void ExpectLog(const Log& actual, const Log& expected) {
   const std::size_t n = std::min(actual.size(), expected.size());
   for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(actual[i], expected[i]) << "call " << i + 1;

@@ -24,4 +24,25 @@ inline void ExpectEveryCallEndsTheRequest(refhost::Host& host, const std::string
   }
 }
 
+// An item and the host call of its request that answers with no object.
+struct NothingCase {
+  const char* item;
+  const char* call;
+};
+
+// A host call that answers success without an object: the request ends right there with
+// E_POINTER and reports no diagnostic.
+inline void ExpectNothingEndsTheRequest(refhost::Host& host, const std::string& name,
+                                        const std::string& call) {
+  SCOPED_TRACE(name + ", nothing from " + call);
+  host.ClearLog();
+  host.InjectFault(refhost::Fault::Matching(call, S_OK));
+  EXPECT_EQ(host.Evaluate(name), E_POINTER);
+  ASSERT_FALSE(host.Log().empty());
+  EXPECT_EQ(host.Log().back(), call + " -> 0x00000000 S_OK")
+      << "the request ends at the first use of nothing";
+  host.ClearFaults();
+  EXPECT_TRUE(host.Errors().empty());
+}
+
 }  // namespace testing_support

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "call_log.h"
+#include "dump_forms.h"
 #include "failing_calls.h"
 #include "fixture.h"
 
@@ -19,42 +20,23 @@ using testing_support::Append;
 using testing_support::AttributeGroups;
 using testing_support::ClassFlags;
 using testing_support::EnumEntryLog;
+using testing_support::EnumType;
 using testing_support::EnumTypeLog;
 using testing_support::ExpectLog;
+using testing_support::FloatType;
 using testing_support::HandlingFlags;
 using testing_support::HostTest;
+using testing_support::I2;
 using testing_support::Log;
+using testing_support::NumericType;
+using testing_support::R8;
 using testing_support::StatusEntryLog;
 
 using OptionsTest = HostTest;
 
-json I2(int v) {
-  return {{"I2", v}};
-}
-json R8(double v) {
-  return {{"R8", v}};
-}
-
 // Type records as the dump shows them, their entries left out.
-json EnumType(int maxValue) {
-  return {{"TypeCode", 4}, {"Size", 1}, {"MaxEnumValue", maxValue}};
-}
 json BitType() {
   return {{"TypeCode", 5}, {"Size", 1}, {"MaxBitValue", 128}};
-}
-json NumericType(int code, const char* display, const char* edit, json min, json max) {
-  json t = {{"TypeCode", code},
-            {"ScalingFactor", I2(1)},
-            {"DisplayFormat", display},
-            {"EditFormat", edit},
-            {"ArithmeticOption", 0}};
-  if (code == 3) t["Size"] = 1;
-  if (!min.is_null()) t["MinValues"] = {{"0", min}};
-  if (!max.is_null()) t["MaxValues"] = {{"0", max}};
-  return t;
-}
-json FloatType(const char* display, const char* edit, json min = nullptr, json max = nullptr) {
-  return NumericType(0, display, edit, std::move(min), std::move(max));
 }
 
 // The order in which the attribute groups reach the host.
@@ -90,7 +72,7 @@ const std::vector<Row>& Rows() {
       {"max_sensors",
        "Max Snsrs",
        "The maximum number of external sensor inputs possible for this device.",
-       NumericType(3, "2u", "%G", I2(1), nullptr),
+       NumericType(3, 1, "2u", "%G", I2(1), nullptr),
        {},
        {8, 11},
        false,
@@ -259,7 +241,7 @@ const std::vector<Row>& Rows() {
       {"drift_alert_historical_byte",
        "DAHB",
        "For backwards compatibility only.",
-       NumericType(3, "%G", "%G", nullptr, nullptr),
+       NumericType(3, 1, "%G", "%G", nullptr, nullptr),
        {},
        {2},
        false,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "call_log.h"
+#include "dump_forms.h"
 #include "failing_calls.h"
 #include "fixture.h"
 
@@ -16,30 +17,15 @@ namespace {
 
 using nlohmann::json;
 using platform::Variant;
+using testing_support::EntryValues;
+using testing_support::EnumType;
+using testing_support::FloatType;
 using testing_support::HostTest;
+using testing_support::I2;
 using testing_support::Log;
+using testing_support::Reads;
 
 using SensorVariablesTest = HostTest;
-
-json I2(int v) {
-  return {{"I2", v}};
-}
-
-// The type record of a floating-point variable: the defaults, its own formats and limits.
-json FloatType(const char* display, const char* edit, json min = nullptr, json max = nullptr) {
-  json t = {{"TypeCode", 0},
-            {"ScalingFactor", I2(1)},
-            {"DisplayFormat", display},
-            {"EditFormat", edit},
-            {"ArithmeticOption", 0}};
-  if (!min.is_null()) t["MinValues"] = {{"0", min}};
-  if (!max.is_null()) t["MaxValues"] = {{"0", max}};
-  return t;
-}
-// The type record of an enumerated variable, its entries left out.
-json EnumType(int maxValue) {
-  return {{"TypeCode", 4}, {"Size", 1}, {"MaxEnumValue", maxValue}};
-}
 
 constexpr const char* kStorageA = "A value - xmtr storage format. Set in snsr conn Method.";
 
@@ -311,20 +297,6 @@ TEST_F(SensorVariablesTest, TheSensorTypesListTheirEntriesInDescriptionOrder) {
   EXPECT_EQ(type1, type2) << "the sensors differ only in their labels";
 }
 
-std::vector<int> Values(const json& item) {
-  std::vector<int> values;
-  for (const json& e : item["Type"]["EnumValues"]) values.push_back(e["Value"]);
-  return values;
-}
-
-// How often the request read a variable's value, looked up by its resolution.
-std::size_t Reads(const Log& log, const std::string& variable) {
-  std::size_t n = 0;
-  for (const std::string& line : log)
-    n += line == "IHartKernel.ResolveVariable(" + variable + "/0)";
-  return n;
-}
-
 TEST_F(SensorVariablesTest, SensorOneOffersFourWiresOnlyWhileSensorTwoIsNotUsed) {
   const std::vector<int> four = {2, 3, 4, 250};
   const std::vector<int> three = {2, 3, 250};
@@ -339,11 +311,11 @@ TEST_F(SensorVariablesTest, SensorOneOffersFourWiresOnlyWhileSensorTwoIsNotUsed)
     host().SetValue("sensor_2_type", sensor2);
     host().SetValue("sensor_1_type", Variant::I2(250));  // plays no part
     json item = Evaluated("sensor_1_connection");
-    EXPECT_EQ(Values(item), wires);
+    EXPECT_EQ(EntryValues(item), wires);
     EXPECT_EQ(item["Type"]["MaxEnumValue"], 250);
     EXPECT_EQ(Reads(host().Log(), "sensor_2_type"), 1u);
     json other = Evaluated("sensor_2_connection");
-    EXPECT_EQ(Values(other), three) << "sensor 2 never offers four wires";
+    EXPECT_EQ(EntryValues(other), three) << "sensor 2 never offers four wires";
     EXPECT_EQ(item["Type"]["EnumValues"].back()["Description"],
               "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai");
     for (const std::string& line : host().Log())
@@ -382,7 +354,7 @@ TEST_F(SensorVariablesTest, TheTrimUnitsFollowTheSensorsCurrentType) {
     host().SetValue("sensor_1_type", c.type);
     host().SetValue("sensor_2_type", Variant::I2(0));  // plays no part
     json item = Evaluated("sensor_1_upper_lower_trim_units");
-    EXPECT_EQ(Values(item), c.units);
+    EXPECT_EQ(EntryValues(item), c.units);
     EXPECT_EQ(item["Type"]["MaxEnumValue"], 251) << "whichever units are offered";
     for (const json& e : item["Type"]["EnumValues"]) {
       EXPECT_EQ(e["Description"], unitTexts.at(e["Value"].get<int>()));
@@ -395,8 +367,8 @@ TEST_F(SensorVariablesTest, TheTrimUnitsFollowTheSensorsCurrentType) {
   StartHost(true);
   host().SetValue("sensor_1_type", Variant::I2(0));
   host().SetValue("sensor_2_type", Variant::I2(128));
-  EXPECT_EQ(Values(Evaluated("sensor_2_upper_lower_trim_units")), millivolts);
-  EXPECT_EQ(Values(Evaluated("sensor_1_upper_lower_trim_units")), ohms);
+  EXPECT_EQ(EntryValues(Evaluated("sensor_2_upper_lower_trim_units")), millivolts);
+  EXPECT_EQ(EntryValues(Evaluated("sensor_1_upper_lower_trim_units")), ohms);
 }
 
 TEST_F(SensorVariablesTest, ATypeThatIsNoNumberEndsTheRequestsThatTestIt) {
@@ -596,31 +568,11 @@ TEST_F(SensorVariablesTest, TheTrimUnitsBorrowEachTextAnew) {
   Log expected = {
       "IHartVariable.put_Help(\"Units associated with the Upper and Lower sensor trim points.\")",
       "IHartVariable.put_Label(\"Snsr 2 trim units\")",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_TypeCode(4)",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_Size(1)",
-      "IHartVariable.get_Type()",
-      "IHartVarType.put_MaxEnumValue(251)",
-      "create HartItemRef",
-      "IHartItemRef.Init(\"sensor_2_type\", 0)",
-      "IHartKernel.ResolveVariable(sensor_2_type/0)",
-      "IHartVariable.get_Value()",
-      "create HartEnumValue",
-      "IHartEnumValue.put_Value(37)",
-      "create HartItemRef",
-      "IHartItemRef.Init(\"units_code\", 0)",
-      "IHartKernel.ResolveVariable(units_code/0)",
-      "IHartVariable.get_AsItem()",
-      "IHartItem.get_AsVariable()",
-      "IHartVariable.get_Type()",
-      "IHartVarType.GetEnumValue(37)",
-      "IHartEnumValue.get_Description()",
-      "IHartEnumValue.put_Description(\"ohm|de|Ohm|kt|.b.ohm.e.\")",
-      "IHartEnumValue.put_Help(\"\")",
-      "IHartVariable.get_Type()",
-      "IHartVarType.AddEnumValue(37, HartEnumValue)",
   };
+  testing_support::Append(expected, testing_support::EnumTypeLog(251));
+  testing_support::Append(expected, testing_support::ValueReadLog("sensor_2_type"));
+  testing_support::Append(
+      expected, testing_support::BorrowedEntryLog("units_code", 37, "ohm|de|Ohm|kt|.b.ohm.e."));
   testing_support::Append(expected, testing_support::ClassFlags({2, 11}));
   testing_support::Append(expected, testing_support::HandlingFlags(true));
   Evaluated("sensor_2_upper_lower_trim_units");

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "call_log.h"
+#include "dump_forms.h"
 #include "failing_calls.h"
 #include "fixture.h"
+#include "item_texts.h"
 
 namespace {
 
@@ -22,18 +24,13 @@ using testing_support::AttributeGroups;
 using testing_support::ClassFlags;
 using testing_support::ExpectLog;
 using testing_support::HostTest;
+using testing_support::I2;
+using testing_support::I4;
 using testing_support::IndexType;
 using testing_support::Log;
 using testing_support::StatusEntryLog;
 
 using UniversalTest = HostTest;
-
-json I2(int v) {
-  return {{"I2", v}};
-}
-json I4(int v) {
-  return {{"I4", v}};
-}
 
 // Handling as the dump shows it: never set, read only, write only.
 enum class Handling { Host, Read, Write };
@@ -217,14 +214,8 @@ TEST_F(UniversalTest, EveryVariableHasItsKindFlagsHandlingAndEntries) {
   EXPECT_TRUE(host().Errors().empty()) << "no variable routine reports a diagnostic";
 }
 
-struct TextRow {
-  const char* item;
-  const char* pointer;
-  const char* text;
-};
-
 // A handful of texts per topic, byte for byte (the source's typos kept).
-constexpr TextRow kTexts[] = {
+constexpr testing_support::TextRow kTexts[] = {
     {"response_code", "/Type/EnumValues/0/Description", "Success|fr|Succès|de|Erfolg|kt|seikou"},
     {"comm_status", "/Type/BitEnumValues/1/Description",
      "Longitudinal parity error|fr|Erreur parité longitudinale|de|Längsparitätsfehler"},
@@ -273,13 +264,7 @@ constexpr TextRow kTexts[] = {
 };
 
 TEST_F(UniversalTest, TextsAreHandedOverByteForByte) {
-  for (const TextRow& row : kTexts) {
-    SCOPED_TRACE(std::string(row.item) + row.pointer);
-    json item = Evaluated(row.item);
-    const json::json_pointer at(row.pointer);
-    ASSERT_TRUE(item.contains(at));
-    EXPECT_EQ(item[at], row.text);
-  }
+  testing_support::ExpectTexts(host(), kTexts);
 }
 
 // Entry values in the order added, and every entry's help where all helps are empty.
@@ -594,15 +579,10 @@ TEST_F(UniversalTest, BorrowedTextsAreLookedUpForEveryEntryAtEveryRequest) {
   EXPECT_EQ(burst[1]["Help"], "");
 }
 
-struct NothingCase {
-  const char* item;
-  const char* call;  // the host call that answers with no object
-};
-
 // A resolution or a lookup that yields no object ends the request with E_POINTER, writes no
 // diagnostic, and leaves what was written before.
 TEST_F(UniversalTest, ALookupThatYieldsNothingEndsTheRequest) {
-  const NothingCase cases[] = {
+  const testing_support::NothingCase cases[] = {
       {"physical_signaling_code", "IHartKernel.ResolveVariable(physical_signaling_codes/0)"},
       {"device_flags", "IHartVarType.GetEnumValue(2)"},
       {"write_protect", "IHartItem.get_AsVariable()"},
@@ -610,17 +590,10 @@ TEST_F(UniversalTest, ALookupThatYieldsNothingEndsTheRequest) {
       {"tertiary_variable_code", "IHartKernel.ResolveItemArray(transmitter_variables/8)"},
       {"transmitter_variable_code", "IHartVarType.get_IndexedArray()"},
   };
-  for (const NothingCase& c : cases) {
-    SCOPED_TRACE(c.item);
-    host().ClearLog();
-    host().InjectFault({0, c.call, S_OK});
-    EXPECT_EQ(host().Evaluate(c.item), E_POINTER);
-    EXPECT_EQ(host().Log().back(), std::string(c.call) + " -> 0x00000000 S_OK")
-        << "the request ends at the first use of nothing";
-    host().ClearFaults();
-    EXPECT_TRUE(host().ItemJson(c.item).contains("Help"));
+  for (const testing_support::NothingCase& c : cases) {
+    testing_support::ExpectNothingEndsTheRequest(host(), c.item, c.call);
+    EXPECT_TRUE(host().ItemJson(c.item).contains("Help")) << c.item;
   }
-  EXPECT_TRUE(host().Errors().empty());
 }
 
 }  // namespace
