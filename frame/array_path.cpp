@@ -25,7 +25,7 @@ ComPtr<IHartItem> ResolvePathMember(const KernelArg& Kernel, const ModelArg& Com
     ReportDiagnostic(ComponentModel, nothing);
   } else {
     ComPtr<IHartCollection> collection = Get(element, &IHartItem::get_AsCollection);
-    member = CallGet<IHartItem>(Kernel, &IHartKernel::GetCollectionMember, Deref(collection),
+    member = CallGet<IHartItem>(Kernel, &IHartKernel::GetCollectionMember, collection.get(),
                                 Variant::Str(std::string(path.member)));
   }
   if (!member) ReportDiagnostic(ComponentModel, nothing);

@@ -41,8 +41,9 @@ platform::ComPtr<host::IHartItem> ResolveElement(const items::KernelArg& Kernel,
 // collection view and the member of that name. An element that is missing is reported with
 // `nothing` and the member lookup skipped; a member that is missing (also after a missing
 // element) is reported with `nothing` again. Returns the member's item, or empty.
-// The array, its views, the index variable and the element's collection view are used as the
-// kernel returns them: one that is empty ends the request with E_POINTER.
+// The array, its generic view and the index variable are called on as the kernel returns them:
+// one that is empty ends the request with E_POINTER. The array view and the element's
+// collection view are handed to the kernel as they come, and the kernel answers an empty one.
 platform::ComPtr<host::IHartItem> ResolvePathMember(const items::KernelArg& Kernel,
                                                     const items::ModelArg& ComponentModel,
                                                     const ArrayPath& path,

@@ -550,22 +550,39 @@ TEST_F(MenusTest, AFailingCallOfAReviewMenuEndsTheRequest) {
   testing_support::ExpectEveryCallEndsTheRequest(host(), "MENU_sensor_trim");
 }
 
-// What the description leaves untested (the item array, its views, the element's collection
-// view, the member's reference, the records and the menu's own list) ends the request with
-// E_POINTER when the host hands back nothing, instead of calling through it; nothing is
-// reported for it.
+// What the description leaves untested (the item array, its generic view, the member's
+// reference, the records and the menu's own list) ends the request with E_POINTER when the
+// host hands back nothing, instead of calling through it; nothing is reported for it. The
+// array view and the element's collection view are handed to the kernel as they come, and the
+// kernel's answer to an empty one (here E_POINTER) ends the request.
 TEST_F(MenusTest, AnEmptyObjectWhereOneIsNeededEndsTheRequest) {
-  const char* const calls[] = {
-      "IHartKernel.ResolveItemArray", "IHartItemArray.get_AsItem", "IHartItem.get_AsItemArray",
-      "IHartItem.get_AsCollection",   "IHartItem.get_Reference",   "IHartMenu.get_Items",
-      "create HartMenuItem",          "create HartItemRef",        "create HartMenuItemList",
+  struct Case {
+    Fault empty;       // the call that hands back nothing
+    const char* last;  // the last call of the request
   };
-  for (const char* call : calls) {
-    SCOPED_TRACE(call);
+  const Case cases[] = {
+      {Fault::Matching("IHartKernel.ResolveItemArray", S_OK),
+       "IHartKernel.ResolveItemArray(dynamic_variables/8) -> "},
+      {Fault::Matching("IHartItemArray.get_AsItem", S_OK), "IHartItemArray.get_AsItem() -> "},
+      {Fault::Matching("IHartItem.get_AsItemArray", S_OK),
+       "IHartKernel.GetArrayElement(Nothing, I2:1) -> "},
+      {Fault::Matching("IHartItem.get_AsCollection", S_OK),
+       "IHartKernel.GetCollectionMember(Nothing, BSTR:\"DIGITAL_UNITS\") -> "},
+      {Fault::Matching("IHartItem.get_Reference", S_OK), "IHartItem.get_Reference() -> "},
+      {Fault::Matching("IHartMenu.get_Items", S_OK), "IHartMenu.get_Items() -> "},
+      {Fault::Nth(4, S_OK), "create HartMenuItem -> "},  // after the label and the list
+      {Fault::Matching("create HartItemRef", S_OK), "create HartItemRef -> "},
+      {Fault::Matching("create HartMenuItemList", S_OK), "create HartMenuItemList -> "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
     StartHost(true);
-    host().InjectFault(Fault::Matching(call, S_OK));
+    host().ClearLog();
+    host().InjectFault(c.empty);
     EXPECT_EQ(host().Evaluate("hot_key"), E_POINTER);
     EXPECT_TRUE(host().Errors().empty());
+    ASSERT_FALSE(host().Log().empty());
+    EXPECT_TRUE(host().Log().back().starts_with(c.last)) << host().Log().back();
   }
   // The error log itself, when an element is missing.
   StartHost(true);
