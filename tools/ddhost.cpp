@@ -16,16 +16,20 @@ int main(int argc, char** argv) {
   ddhost::AddOverviewCommands(app, ctx);
   ddhost::AddItemCommands(app, ctx);
   ddhost::AddIdentityCommands(app, ctx);
+  ddhost::AddRunCommands(app, ctx);
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    const int status = app.exit(e);
+    // run refuses unusable arguments with 2, as it refuses an unusable script.
+    return status != 0 && app.got_subcommand("run") ? 2 : status;
   } catch (const std::exception& e) {
     // ToolError, and anything else a command meets: one line, never an abort.
     std::cout.flush();
     std::cerr << "ddhost: " << e.what() << "\n";
-    return 1;
+    const auto* tool = dynamic_cast<const ddhost::ToolError*>(&e);
+    return tool ? tool->status : 1;
   }
   return 0;
 }
