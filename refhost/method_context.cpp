@@ -131,8 +131,7 @@ HRESULT MethodLocal::SetByte(std::int32_t index, std::uint8_t value) {
 void MethodLocal::Fill(const std::vector<std::uint8_t>& bytes) {
   const std::size_t size = static_cast<std::size_t>(size_);
   if (data_.size() < size) data_.resize(size, '\0');
-  for (std::size_t i = 0; i < bytes.size() && i < size; ++i)
-    data_[i] = static_cast<char>(bytes[i]);
+  for (std::size_t i = 0; i < bytes.size() && i < size; ++i) data_[i] = static_cast<char>(bytes[i]);
   text_ = false;
 }
 
@@ -702,8 +701,7 @@ HRESULT MethodContext::DisplayStatusBit(const std::string& name, std::int32_t ma
       "DisplayStatusBit", "DisplayStatusBit", json::array({name, mask}),
       [&](json& step) {
         std::string shown;
-        if (ItemBase* item =
-                core().FindItem(name, host::Int(host::ReferenceKind::Variable))) {
+        if (ItemBase* item = core().FindItem(name, host::Int(host::ReferenceKind::Variable))) {
           core().EnsureEvaluated(*item);
           const json type = item->Properties().value("Type", json::object());
           shown = DescriptionOf(type.value("BitEnumValues", json()), "Value", mask,
@@ -742,7 +740,8 @@ HRESULT MethodContext::SetLocals(platform::IKeyedCollection* table) {
 HRESULT OpenMethodContext(const CorePtr& core, const std::string& method,
                           IHartMethodContext** out) {
   if (!out) return E_POINTER;
-  if (!core->methodSession) core->methodSession = std::make_shared<MethodSession>(*core, MethodScript{});
+  if (!core->methodSession)
+    core->methodSession = std::make_shared<MethodSession>(*core, MethodScript{});
   std::shared_ptr<MethodSession> session = core->methodSession;
   const bool inAbort = session->contextsOpened++ > 0 || session->script.inAbort;
   session->FlushErrors();

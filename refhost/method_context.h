@@ -201,8 +201,7 @@ class MethodContext final : public Record<MethodContext, IHartMethodContext> {
 };
 
 // GetMethodContext: a new context for a run of `method`, in the host's current session.
-HRESULT OpenMethodContext(const CorePtr& core, const std::string& method,
-                          IHartMethodContext** out);
+HRESULT OpenMethodContext(const CorePtr& core, const std::string& method, IHartMethodContext** out);
 
 // Texts as the host presents them.
 // The variant of a multilingual text in a language ("en" is the default text).

@@ -98,9 +98,8 @@ std::string ValueText(const Variant& value, const std::string& format) {
 std::string MethodContext::Shown(const std::string& prompt, const Variant& ids) const {
   const std::string text = WithoutSegmentMarkers(prompt);
   auto lookup = [&](const std::string& key, Variant* out) {
-    const bool numbered = std::all_of(key.begin(), key.end(), [](unsigned char c) {
-      return std::isdigit(c) != 0;
-    });
+    const bool numbered =
+        std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
     if (numbered) {
       if (ids.type() != platform::VarType::I4Array || key.size() > 3) return false;
       const std::size_t entry = std::stoul(key);

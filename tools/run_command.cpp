@@ -29,7 +29,8 @@ refhost::MethodScript ReadScript(const RunOptions& opt) {
     std::stringstream text;
     text << in.rdbuf();
     const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded()) throw ToolError("the script " + opt.script + " is no valid JSON", kUnusable);
+    if (doc.is_discarded())
+      throw ToolError("the script " + opt.script + " is no valid JSON", kUnusable);
     std::string error;
     if (!refhost::ParseMethodScript(doc, &script, &error))
       throw ToolError("the script " + opt.script + ": " + error, kUnusable);
@@ -50,8 +51,7 @@ void Run(ToolContext& ctx, const RunOptions& opt) {
   std::unique_ptr<refhost::Host> host = ctx.NewHost({});
   nlohmann::json transcript;
   std::string error;
-  if (!host->RunMethod(opt.method, script, &transcript, &error))
-    throw ToolError(error, kUnusable);
+  if (!host->RunMethod(opt.method, script, &transcript, &error)) throw ToolError(error, kUnusable);
   std::cout << transcript.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   HRESULT hr = S_OK;
   platform::ParseResult(transcript["result"].get<std::string>(), &hr);

@@ -13,25 +13,33 @@ using namespace methods;
 
 // Prompts and option lists shared by the D/A trims and the loop test.
 inline constexpr std::string_view kWarning =
-    "WARN-Loop should be removed from automatic control|fr|ATTENTION- Sortir la boucle du mode automatique|de|WARNUNG-Automat. Steuerg. sollte abgeschaltet werd|kt|.b.WARN .e.ru-puno o-tokonntoro-ruwo kaizyositekudasai";
+    "WARN-Loop should be removed from automatic control|fr|ATTENTION- Sortir la boucle du mode "
+    "automatique|de|WARNUNG-Automat. Steuerg. sollte abgeschaltet werd|kt|.b.WARN .e.ru-puno "
+    "o-tokonntoro-ruwo kaizyositekudasai";
 inline constexpr std::string_view kAbortingAfterError =
-    "Aborting method due to last error|fr|Abandon dû à la dernière erreur|de|Abbruch Vorgang wg. letzt. Fehler|kt|era-niyori tyuusisimasita";
+    "Aborting method due to last error|fr|Abandon dû à la dernière erreur|de|Abbruch Vorgang wg. "
+    "letzt. Fehler|kt|era-niyori tyuusisimasita";
 
 // The D/A trims.
 inline constexpr std::string_view kConnectMeter =
-    "Connect reference meter|fr|Relier indicateur de réf|de|Referenzanzeige anschl.|kt|kizyunnno sokuteikini setuzokusimasu";
+    "Connect reference meter|fr|Relier indicateur de réf|de|Referenzanzeige anschl.|kt|kizyunnno "
+    "sokuteikini setuzokusimasu";
 inline constexpr std::string_view kSetting4mA =
-    "Setting fld dev output to 4mA|fr|Réglage de la sortie de l'instrument à 4mA|de|Setzen Ausg.Feldgerät auf 4mA|kt|fwi-rudodebaisuno syuturyokuwo 4.b.mA.e.nisimasu";
+    "Setting fld dev output to 4mA|fr|Réglage de la sortie de l'instrument à 4mA|de|Setzen "
+    "Ausg.Feldgerät auf 4mA|kt|fwi-rudodebaisuno syuturyokuwo 4.b.mA.e.nisimasu";
 inline constexpr std::string_view kSetting20mA =
-    "Setting fld dev output to 20mA|fr|Réglage de la sortie de l'instrument à 20 mA|de|Setzen Ausg.Feldgerät auf 20mA|kt|fwi-rudodebaisuno syuturyokuwo 20.b.mA.e.nisimasu";
+    "Setting fld dev output to 20mA|fr|Réglage de la sortie de l'instrument à 20 mA|de|Setzen "
+    "Ausg.Feldgerät auf 20mA|kt|fwi-rudodebaisuno syuturyokuwo 20.b.mA.e.nisimasu";
 inline constexpr std::string_view kEnterMeterValue =
-    "Enter meter value|fr|Saisir la valeur de l'indicateur|de|Wert Anzeige eing|kt|me-ta-no suutiwo nyuuryokusitekudasai";
-inline constexpr std::string_view kYesNo =
-    "Yes;No|fr|Oui;Non|de|Ja;Nein|kt|.b.Yes;No.e.";
+    "Enter meter value|fr|Saisir la valeur de l'indicateur|de|Wert Anzeige eing|kt|me-ta-no "
+    "suutiwo nyuuryokusitekudasai";
+inline constexpr std::string_view kYesNo = "Yes;No|fr|Oui;Non|de|Ja;Nein|kt|.b.Yes;No.e.";
 
 // The loop notices.
 inline constexpr std::string_view kLoopReturnNotice =
-    "NOTE-Loop may be returned to automatic control|fr|NOTA- La boucle peut être remise en mode automatique|de|HINWEIS- Autom. Steuerg ev. wieder einschalten|kt|.b.NOTE - .e.ru-puwo o-tokonntoro-runi modositekudasai";
+    "NOTE-Loop may be returned to automatic control|fr|NOTA- La boucle peut être remise en mode "
+    "automatique|de|HINWEIS- Autom. Steuerg ev. wieder einschalten|kt|.b.NOTE - .e.ru-puwo "
+    "o-tokonntoro-runi modositekudasai";
 
 // dynamic_variables[1].ANALOG_VALUE, the loop current of the primary variable, at one place.
 template <frame::FixedText Source, int Line, int ElementColumn, int MemberColumn>

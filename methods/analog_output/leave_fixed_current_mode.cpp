@@ -9,11 +9,19 @@ namespace {
 using namespace analog_output;
 
 inline constexpr std::string_view kReturningOutput =
-    "Returning fld dev to original output|fr|Rétablissement signal de sortie originel|de|Feldgerät zurück zu Original Ausgang|kt|fwi-rudodebaisuwo motono syuturyokuni modosimasu";
+    "Returning fld dev to original output|fr|Rétablissement signal de sortie originel|de|Feldgerät "
+    "zurück zu Original Ausgang|kt|fwi-rudodebaisuwo motono syuturyokuni modosimasu";
 inline constexpr std::string_view kLabel =
-    "Leaving fixed crnt mode|fr|Stie mde courant cst|de|Ende Fest-Stromausgang|kt|kotei dennryuumo-dowo owarimasu";
+    "Leaving fixed crnt mode|fr|Stie mde courant cst|de|Ende Fest-Stromausgang|kt|kotei "
+    "dennryuumo-dowo owarimasu";
 inline constexpr std::string_view kHelp =
-    "Leaving Fixed Current Mode- Takes the Analog Output out of a mode where the output was a constant value, and returns the output to a mode where the output the tracks the input.|fr|Sortie du mode courant constant- Fait sortir la sortie analogique sélectionnée du mode courant constant pour la ramener dans un mode où elle suit les variations du signal d'entrée.|de|Fest-Stromausgang beenden- Der analoge Ausgang war auf einen bestimmten Ausgangswert fest eingestellt. Es erfolgt die Rückkehr zu der Betriebsart, bei der der Ausgang wieder dem Eingangswert folgt.";
+    "Leaving Fixed Current Mode- Takes the Analog Output out of a mode where the output was a "
+    "constant value, and returns the output to a mode where the output the tracks the "
+    "input.|fr|Sortie du mode courant constant- Fait sortir la sortie analogique sélectionnée du "
+    "mode courant constant pour la ramener dans un mode où elle suit les variations du signal "
+    "d'entrée.|de|Fest-Stromausgang beenden- Der analoge Ausgang war auf einen bestimmten "
+    "Ausgangswert fest eingestellt. Es erfolgt die Rückkehr zu der Betriebsart, bei der der "
+    "Ausgang wieder dem Eingangswert folgt.";
 
 constexpr auto& kOutput = kPvAnalogValue<frame::kCommon2Source, 435, 63, 69>;
 

@@ -9,9 +9,15 @@ namespace {
 using namespace analog_output;
 
 inline constexpr std::string_view kWarnBeforeSending =
-    "WARN-Remove loop from automatic control before sending. You may return loop to automatic control after sending.|fr|ATTENTION- Sortir la boucle du mode automatique avant de transmettre.|de|WARNUNG-Vor Senden die automatische Steuerung abschalten. Nach Senden autom. Steuerg. ev. wieder einschalten.|kt|.b.WARN - .e.de-tawo sousinnsurumaeni ru-puno o-tokonntoro-ruwo kaizyositekudasai. sousinnwo syuuryousitara ru-puwo o-tokonntoro-runi modositekudasai.";
+    "WARN-Remove loop from automatic control before sending. You may return loop to automatic "
+    "control after sending.|fr|ATTENTION- Sortir la boucle du mode automatique avant de "
+    "transmettre.|de|WARNUNG-Vor Senden die automatische Steuerung abschalten. Nach Senden autom. "
+    "Steuerg. ev. wieder einschalten.|kt|.b.WARN - .e.de-tawo sousinnsurumaeni ru-puno "
+    "o-tokonntoro-ruwo kaizyositekudasai. sousinnwo syuuryousitara ru-puwo o-tokonntoro-runi "
+    "modositekudasai.";
 inline constexpr std::string_view kReturnLabel =
-    "Aborting return to normal|fr|Abandon retour norm|de|Abbruch Rückk. zu normal|kt|no-marumo-doni modosimasu";
+    "Aborting return to normal|fr|Abandon retour norm|de|Abbruch Rückk. zu "
+    "normal|kt|no-marumo-doni modosimasu";
 inline constexpr std::string_view kWarningLabel =
     "Set loop to manual|fr|Mettre bcle en man|de|Kreis a.Hand nehm.|kt|ru-puwo manyuarunisimasu";
 
@@ -32,8 +38,8 @@ MethodObj MethodAttrs_return_to_normal(KernelArg, ModelArg, MethodObj& Obj) {
   return LabelOnly(Obj, kReturnLabel);
 }
 
-void MethodBody_return_to_normal(KernelArg Kernel, ModelArg ComponentModel,
-                                 const std::string& Name, ItemObj& Obj, const bool& InAbort) {
+void MethodBody_return_to_normal(KernelArg Kernel, ModelArg ComponentModel, const std::string& Name,
+                                 ItemObj& Obj, const bool& InAbort) {
   Notice(Kernel, ComponentModel, Name, Obj, InAbort, 60, 60, kLoopReturnNotice);
 }
 

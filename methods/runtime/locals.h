@@ -67,6 +67,8 @@ class Int final : public Local {
     value_ = value;
     return *this;
   }
+  // One local assigned to another takes its value.
+  Int& operator=(const Int& other) { return *this = other.value_; }
   platform::Variant TableValue() const override { return platform::Variant::I4(value_); }
 
  private:
@@ -83,6 +85,8 @@ class Single final : public Local {
     value_ = value;
     return *this;
   }
+  // One local assigned to another takes its value.
+  Single& operator=(const Single& other) { return *this = other.value_; }
   // The storage, for a built-in that writes the local by reference.
   float* Storage() { return &value_; }
   platform::Variant TableValue() const override { return platform::Variant::R4(value_); }

@@ -52,29 +52,45 @@ class Fp {
   friend Fp operator-(Fp a) { return Fp(-a.value_, a.faults_); }
 
   template <class T>
-    requires std::convertible_to<T, double> && (!std::same_as<T, Fp>)
-  friend Fp operator+(Fp a, const T& b) { return a + Fp(static_cast<double>(b)); }
+  requires std::convertible_to<T, double> &&(!std::same_as<T, Fp>)friend Fp operator+(Fp a,
+                                                                                      const T& b) {
+    return a + Fp(static_cast<double>(b));
+  }
   template <class T>
-    requires std::convertible_to<T, double> && (!std::same_as<T, Fp>)
-  friend Fp operator+(const T& a, Fp b) { return Fp(static_cast<double>(a)) + b; }
+  requires std::convertible_to<T, double> &&(!std::same_as<T, Fp>)friend Fp operator+(const T& a,
+                                                                                      Fp b) {
+    return Fp(static_cast<double>(a)) + b;
+  }
   template <class T>
-    requires std::convertible_to<T, double> && (!std::same_as<T, Fp>)
-  friend Fp operator-(Fp a, const T& b) { return a - Fp(static_cast<double>(b)); }
+  requires std::convertible_to<T, double> &&(!std::same_as<T, Fp>)friend Fp operator-(Fp a,
+                                                                                      const T& b) {
+    return a - Fp(static_cast<double>(b));
+  }
   template <class T>
-    requires std::convertible_to<T, double> && (!std::same_as<T, Fp>)
-  friend Fp operator-(const T& a, Fp b) { return Fp(static_cast<double>(a)) - b; }
+  requires std::convertible_to<T, double> &&(!std::same_as<T, Fp>)friend Fp operator-(const T& a,
+                                                                                      Fp b) {
+    return Fp(static_cast<double>(a)) - b;
+  }
   template <class T>
-    requires std::convertible_to<T, double> && (!std::same_as<T, Fp>)
-  friend Fp operator*(Fp a, const T& b) { return a * Fp(static_cast<double>(b)); }
+  requires std::convertible_to<T, double> &&(!std::same_as<T, Fp>)friend Fp operator*(Fp a,
+                                                                                      const T& b) {
+    return a * Fp(static_cast<double>(b));
+  }
   template <class T>
-    requires std::convertible_to<T, double> && (!std::same_as<T, Fp>)
-  friend Fp operator*(const T& a, Fp b) { return Fp(static_cast<double>(a)) * b; }
+  requires std::convertible_to<T, double> &&(!std::same_as<T, Fp>)friend Fp operator*(const T& a,
+                                                                                      Fp b) {
+    return Fp(static_cast<double>(a)) * b;
+  }
   template <class T>
-    requires std::convertible_to<T, double> && (!std::same_as<T, Fp>)
-  friend Fp operator/(Fp a, const T& b) { return a / Fp(static_cast<double>(b)); }
+  requires std::convertible_to<T, double> &&(!std::same_as<T, Fp>)friend Fp operator/(Fp a,
+                                                                                      const T& b) {
+    return a / Fp(static_cast<double>(b));
+  }
   template <class T>
-    requires std::convertible_to<T, double> && (!std::same_as<T, Fp>)
-  friend Fp operator/(const T& a, Fp b) { return Fp(static_cast<double>(a)) / b; }
+  requires std::convertible_to<T, double> &&(!std::same_as<T, Fp>)friend Fp operator/(const T& a,
+                                                                                      Fp b) {
+    return Fp(static_cast<double>(a)) / b;
+  }
 
  private:
   constexpr Fp(double value, unsigned faults) : value_(value), faults_(faults) {}

@@ -46,7 +46,7 @@ std::string Run::ResolvePath(const MethodPath& at) {
   ComPtr<host::IHartItemRef> ref;
   if (KindOf(element, &ref) != host::Int(host::ReferenceKind::Collection)) {
     frame::ReportDiagnostic(model_, at.site.notCollection);
-      return std::string(kNothing);
+    return std::string(kNothing);
   }
   ComPtr<host::IHartCollection> collection = Get(element, &host::IHartItem::get_AsCollection);
   if (!collection) return std::string(kNothing);

@@ -66,8 +66,8 @@ void Run::SetNoDeviceAction(StatusAction action) {
 // A multilingual prompt goes through LocalizeText into its buffer.
 void Run::Prepare(const Prompt& prompt) {
   if (!prompt.buffer_) return;
-  prompt.buffer_->Put(ContextGet<std::string>(&IHartMethodContext::LocalizeText,
-                                              std::string(prompt.text_)));
+  prompt.buffer_->Put(
+      ContextGet<std::string>(&IHartMethodContext::LocalizeText, std::string(prompt.text_)));
 }
 
 // The text for the call: read back from the buffer, or the plain text.
@@ -152,15 +152,15 @@ std::int32_t Run::SendCommandTransaction(std::int32_t command, std::int32_t tran
 }
 
 std::int32_t Run::SendCommandWithStatus(std::int32_t command, Buffer& status) {
-  const auto result = ContextGet<std::int32_t>(&IHartMethodContext::SendCommandWithStatus,
-                                               command, status.Object());
+  const auto result = ContextGet<std::int32_t>(&IHartMethodContext::SendCommandWithStatus, command,
+                                               status.Object());
   AbortCheck();
   return result;
 }
 
 std::int32_t Run::GetMoreStatus(Buffer& status, Buffer& moreStatus) {
-  const auto result = ContextGet<std::int32_t>(&IHartMethodContext::GetMoreStatus,
-                                               status.Object(), moreStatus.Object());
+  const auto result = ContextGet<std::int32_t>(&IHartMethodContext::GetMoreStatus, status.Object(),
+                                               moreStatus.Object());
   AbortCheck();
   return result;
 }
@@ -260,8 +260,8 @@ void Run::ForEachAbortMethod(F&& each) {
 void Run::RunAbortList() {
   ForEachAbortMethod([&](const ComPtr<host::IHartItemRef>& entry) {
     ComPtr<host::IHartItemList> items = Get(model_, &host::IHartComponentModel::get_Items);
-    ComPtr<host::IHartItem> item = CallGet<host::IHartItem>(items, &host::IHartItemList::Item,
-                                                            entry.get());
+    ComPtr<host::IHartItem> item =
+        CallGet<host::IHartItem>(items, &host::IHartItemList::Item, entry.get());
     Get(item, &host::IHartItem::get_AsMethod);
     std::string method;
     Call(entry, &host::IHartItemRef::get_Name, &method);

@@ -173,8 +173,7 @@ class Run {
   // The chosen option, 0 first.
   std::int32_t SelectFromList(const Prompt& prompt, const IdsArg& ids, const Prompt& options);
   void DelayFor(std::int32_t seconds, const Prompt& prompt, const IdsArg& ids = NoIds);
-  std::int32_t GetDeviceVariableValue(const Prompt& prompt, const IdsArg& ids,
-                                      const VarName& name);
+  std::int32_t GetDeviceVariableValue(const Prompt& prompt, const IdsArg& ids, const VarName& name);
   std::int32_t GetLocalFloatValue(const Prompt& prompt, const IdsArg& ids, Single& value);
 
   // Device and displays: abort check after.
