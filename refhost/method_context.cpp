@@ -741,7 +741,7 @@ HRESULT OpenMethodContext(const CorePtr& core, const std::string& method,
                           IHartMethodContext** out) {
   if (!out) return E_POINTER;
   if (!core->methodSession)
-    core->methodSession = std::make_shared<MethodSession>(*core, MethodScript{});
+    core->methodSession = std::make_shared<MethodSession>(*core, MethodScript{}, method);
   std::shared_ptr<MethodSession> session = core->methodSession;
   const bool inAbort = session->contextsOpened++ > 0 || session->script.inAbort;
   session->FlushErrors();

@@ -38,10 +38,13 @@ inline constexpr int kRetries = 10;
 // the script and how far it has been used, the abort list, and the transcript.
 class MethodSession {
  public:
-  MethodSession(Core& core, MethodScript script);
+  MethodSession(Core& core, MethodScript script, std::string method);
 
   Core& core;
   const MethodScript script;
+  const std::string method;  // the method the host started
+  std::size_t logStart = 0;
+  bool faultsPlanned = false;
   std::vector<std::string> abortList;
   nlohmann::json steps = nlohmann::json::array();
   std::optional<std::string> stopped;

@@ -82,35 +82,34 @@ std::string Pattern(const std::string& call) {
 
 }  // namespace
 
-bool Host::RunMethod(const std::string& method, const MethodScript& script, json* transcript,
-                     std::string* error) {
+bool Host::BeginMethodRun(const std::string& method, const MethodScript& script,
+                          std::string* error) {
   Core& core = *state_->core;
   auto refuse = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
-  if (!core.model) return refuse("no component model");
-  detail::ItemBase* item = core.FindItem(method, host::Int(host::ReferenceKind::Method));
-  if (!item) return refuse("no method named \"" + method + "\"");
+  if (!core.FindItem(method, host::Int(host::ReferenceKind::Method)))
+    return refuse("no method named \"" + method + "\"");
   if (std::string unknown = UnknownName(core, script); !unknown.empty()) return refuse(unknown);
 
-  auto session = std::make_shared<detail::MethodSession>(core, script);
+  auto session = std::make_shared<detail::MethodSession>(core, script, method);
   core.methodSession = session;
   for (const auto& [name, value] : script.values) core.values[name] = value;
-  const std::size_t logStart = core.Log().size();
+  session->logStart = core.Log().size();
   if (script.fault)
     core.InjectFault(Fault{script.fault->nth, Pattern(script.fault->call), script.faultCode});
-  const bool faultsBefore = core.FaultPending();
+  session->faultsPlanned = core.FaultPending();
+  return true;
+}
 
-  host::IHartItem* obj = item->View();
-  obj->AddRef();
-  bool inAbort = script.inAbort;
-  const HRESULT hr = core.model->ExecuteMethodBody(core.KernelInterface(), core.ModelInterface(),
-                                                   method, &obj, &inAbort);
-  if (obj) obj->Release();
-
+json Host::EndMethodRun(HRESULT result) {
+  Core& core = *state_->core;
+  std::shared_ptr<detail::MethodSession> session = std::move(core.methodSession);
+  if (!session) return nullptr;
+  const MethodScript& script = session->script;
   session->FlushErrors();
-  if (faultsBefore && !core.FaultPending() && !session->stopped) {
+  if (session->faultsPlanned && !core.FaultPending() && !session->stopped) {
     session->stopped = script.fault ? "planned fault: call " + std::to_string(script.fault->nth) +
                                           " of " + script.fault->call + " failed with " +
                                           platform::DescribeResult(script.faultCode)
@@ -119,8 +118,8 @@ bool Host::RunMethod(const std::string& method, const MethodScript& script, json
   if (script.fault) core.ClearFaults();
 
   json out = json::object();
-  out["method"] = method;
-  out["result"] = Hex(hr);
+  out["method"] = session->method;
+  out["result"] = Hex(result);
   out["stopped"] = session->stopped ? json(*session->stopped) : json(nullptr);
   out["steps"] = std::move(session->steps);
   out["errors"] = session->Errors();
@@ -129,9 +128,26 @@ bool Host::RunMethod(const std::string& method, const MethodScript& script, json
   out["values"] = std::move(values);
   out["abort_list"] = session->abortList;
   json log = json::array();
-  for (std::size_t i = logStart; i < core.Log().size(); ++i) log.push_back(core.Log()[i]);
+  for (std::size_t i = session->logStart; i < core.Log().size(); ++i) log.push_back(core.Log()[i]);
   out["log"] = std::move(log);
-  core.methodSession = nullptr;
+  return out;
+}
+
+bool Host::RunMethod(const std::string& method, const MethodScript& script, json* transcript,
+                     std::string* error) {
+  Core& core = *state_->core;
+  if (!core.model) {
+    if (error) *error = "no component model";
+    return false;
+  }
+  if (!BeginMethodRun(method, script, error)) return false;
+  host::IHartItem* obj = core.FindItem(method, host::Int(host::ReferenceKind::Method))->View();
+  obj->AddRef();
+  bool inAbort = script.inAbort;
+  const HRESULT hr = core.model->ExecuteMethodBody(core.KernelInterface(), core.ModelInterface(),
+                                                   method, &obj, &inAbort);
+  if (obj) obj->Release();
+  json out = EndMethodRun(hr);
   if (transcript) *transcript = std::move(out);
   return true;
 }

@@ -6,8 +6,8 @@ namespace refhost::detail {
 
 using nlohmann::json;
 
-MethodSession::MethodSession(Core& core, MethodScript script)
-    : core(core), script(std::move(script)) {
+MethodSession::MethodSession(Core& core, MethodScript script, std::string method)
+    : core(core), script(std::move(script)), method(std::move(method)) {
   abortList = this->script.abortList;
   errorsAtStart_ = errorsSeen_ = core.componentModel->Errors().Messages().size();
 }

@@ -149,6 +149,11 @@ class Host {
   // run, when the method or a name the script uses is not registered.
   bool RunMethod(const std::string& method, const MethodScript& script, nlohmann::json* transcript,
                  std::string* error);
+  // The same in two halves, for a caller that runs a method body itself: BeginMethodRun
+  // prepares the scripted context for the run of `method` (false and a reason as above);
+  // EndMethodRun gives the transcript with the result the run ended with.
+  bool BeginMethodRun(const std::string& method, const MethodScript& script, std::string* error);
+  nlohmann::json EndMethodRun(HRESULT result);
 
   // The JSON document of docs/dump-format.md (the "identity" section is left out).
   nlohmann::json Dump() const;

@@ -12,11 +12,20 @@ using namespace analog_output;
 using frame::kCommon2Source;
 
 inline constexpr std::string_view kEqualToMeter =
-    "Fld dev output %0 mA equal to reference meter?|fr|%0 mA instrument égal à référence ?|de|Ausg.Feldgerät %0 mA gleich m. Ref. Anzeige?|kt|fwi-rudodebaisuno syuturyoku %0 .b.mA.e.to dennryuukeino hyouziha altuteimasuka?";
+    "Fld dev output %0 mA equal to reference meter?|fr|%0 mA instrument égal à référence "
+    "?|de|Ausg.Feldgerät %0 mA gleich m. Ref. Anzeige?|kt|fwi-rudodebaisuno syuturyoku %0 "
+    ".b.mA.e.to dennryuukeino hyouziha altuteimasuka?";
 inline constexpr std::string_view kLabel =
     "D/A trim|fr|Ajustage CNA|de|D/A Abgleich|kt|.b.D/A .e.torimu";
 inline constexpr std::string_view kHelp =
-    "Digital to Analog Trim- Allows the calibration of a selected Analog Output with an external reference at the operating endpoints of the Analog Output.|fr|Ajustage de sortie analogique- Permet l'étalonnage d'une sortie analogique sélectionnée par rapport à une référence externe aux limites de la plage de fonctionnement de la sortie analogique.|de|Digital zu Analog Abgleich- ermöglicht die Einstellung eines gewählten Analogausgangs mit einem Referenznormal an den Endpunkten des analogen Ausgangs.|kt|.b.D/A .e.torimu (dezitaru/anarogu torimu) - opere-thinngu enndopoinntonitaisuru anarogusyuturyokuto gaibusizikeitono kyaribure-syonnwo okonaimasu.";
+    "Digital to Analog Trim- Allows the calibration of a selected Analog Output with an external "
+    "reference at the operating endpoints of the Analog Output.|fr|Ajustage de sortie analogique- "
+    "Permet l'étalonnage d'une sortie analogique sélectionnée par rapport à une référence externe "
+    "aux limites de la plage de fonctionnement de la sortie analogique.|de|Digital zu Analog "
+    "Abgleich- ermöglicht die Einstellung eines gewählten Analogausgangs mit einem Referenznormal "
+    "an den Endpunkten des analogen Ausgangs.|kt|.b.D/A .e.torimu (dezitaru/anarogu torimu) - "
+    "opere-thinngu enndopoinntonitaisuru anarogusyuturyokuto gaibusizikeitono kyaribure-syonnwo "
+    "okonaimasu.";
 
 // One end point: what the user is told, the fixed output value, the trim command and where its
 // array paths stand.

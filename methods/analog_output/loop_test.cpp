@@ -9,14 +9,18 @@ namespace {
 using namespace analog_output;
 using frame::kDeviceSource;
 
-inline constexpr std::string_view kOutput =
-    "Output|fr|Sortie|de|Ausgang|kt|syuturyoku";
+inline constexpr std::string_view kOutput = "Output|fr|Sortie|de|Ausgang|kt|syuturyoku";
 inline constexpr std::string_view kFixedAt =
-    "Fld dev output is fixed at %0 mA|fr|La sortie de l'instrument est fixée à %0 mA|de|Ausgang Feldgerät fest auf %0 mA|kt|fwi-rudodebaisuno syuturyokuwo %0 .b.mA.e.ni koteisiteimasu";
+    "Fld dev output is fixed at %0 mA|fr|La sortie de l'instrument est fixée à %0 mA|de|Ausgang "
+    "Feldgerät fest auf %0 mA|kt|fwi-rudodebaisuno syuturyokuwo %0 .b.mA.e.ni koteisiteimasu";
 inline constexpr std::string_view kLabel =
     "Loop test|fr|Test boucle|de|Meßkreistest|kt|ru-putesuto";
 inline constexpr std::string_view kHelp =
-    "Loop test- Allows the User to manually manipulate the Analog Output to a selected constant output value.|fr|Test de boucle- Permet à l'utilisateur de donner manuellement à la sortie analogique une valeur constante.|de|Meßkreistest- ermöglicht es, den Analogausgang auf einen gewünschten festen Wert einzustellen.|kt|ru-putesuto - anarogusyuturyokuwo yu-za-gasenntakusita ataide koteisyuturyokusimasu";
+    "Loop test- Allows the User to manually manipulate the Analog Output to a selected constant "
+    "output value.|fr|Test de boucle- Permet à l'utilisateur de donner manuellement à la sortie "
+    "analogique une valeur constante.|de|Meßkreistest- ermöglicht es, den Analogausgang auf einen "
+    "gewünschten festen Wert einzustellen.|kt|ru-putesuto - anarogusyuturyokuwo "
+    "yu-za-gasenntakusita ataide koteisyuturyokusimasu";
 // The level choice is a plain default text, shown as it stands in every language.
 constexpr std::string_view kChooseLevel = "Choose AO level";
 constexpr std::string_view kLevels = "4mA;20mA;Simulate Alarm;Other;End";

@@ -10,23 +10,39 @@ using namespace analog_output;
 using frame::kCommon2Source;
 
 inline constexpr std::string_view kScalePrompt =
-    "Trim will be scaled from %{low} to %{high}|fr|Mise à l'échelle ajust de %{low} à %{high}|de|Abgleich skaliert von %{low} bis %{high}|kt|%{.b.low}.e.kara %{.b.high}.e.madeno suke-rude torimusimasu";
+    "Trim will be scaled from %{low} to %{high}|fr|Mise à l'échelle ajust de %{low} à "
+    "%{high}|de|Abgleich skaliert von %{low} bis %{high}|kt|%{.b.low}.e.kara %{.b.high}.e.madeno "
+    "suke-rude torimusimasu";
 inline constexpr std::string_view kProceedChange =
     "Proceed;Change|fr|Exécuter;Modifier|de|Weiter;Aendern|kt|tudukeru;hennkou";
 inline constexpr std::string_view kLowEntry =
-    "Set scale- Lo output value|fr|Régl mini d'échelle|de|Skalierung best. unt. Wert|kt|seltuto suke-ru - .b.Lo .e.syuturyokuti";
+    "Set scale- Lo output value|fr|Régl mini d'échelle|de|Skalierung best. unt. Wert|kt|seltuto "
+    "suke-ru - .b.Lo .e.syuturyokuti";
 inline constexpr std::string_view kHighEntry =
-    "Set scale- Hi output value|fr|Régl maxi d'échelle|de|Skalierung best. ob. Wert|kt|seltuto suke-ru - .b.Hi .e.syuturyokuti";
+    "Set scale- Hi output value|fr|Régl maxi d'échelle|de|Skalierung best. ob. Wert|kt|seltuto "
+    "suke-ru - .b.Hi .e.syuturyokuti";
 inline constexpr std::string_view kEqualScale =
-    "high - low = 0 is invalid|fr|Maxi - mini = 0 ; incorrect|de|Ob. - Unt.Wert = 0 ungült|kt|hai - ro- = 0ha mukoudesu";
+    "high - low = 0 is invalid|fr|Maxi - mini = 0 ; incorrect|de|Ob. - Unt.Wert = 0 ungült|kt|hai "
+    "- ro- = 0ha mukoudesu";
 inline constexpr std::string_view kScaledEqualLow =
-    "Scaled output: %{low} equal readout device?|fr|Sortie mise à l'échelle : %{low} égal à indicateur ?|de|Skalierter Ausg: %{low} gleich Ablesegerät?|kt|suke-ru syuturyoku: %{.b.low}.e.ha debaisuno yomitorito onazidesuka?";
+    "Scaled output: %{low} equal readout device?|fr|Sortie mise à l'échelle : %{low} égal à "
+    "indicateur ?|de|Skalierter Ausg: %{low} gleich Ablesegerät?|kt|suke-ru syuturyoku: "
+    "%{.b.low}.e.ha debaisuno yomitorito onazidesuka?";
 inline constexpr std::string_view kScaledEqualHigh =
-    "Scaled output: %{high} equal readout device?|fr|Sortie mise à l'échelle : %{high} égal à indicateur ?|de|Skalierter Ausg: %{high} gleich Ablesegerät?|kt|suke-ru syuturyoku: %{.b.high}.e.ha debaisuno yomitorito onazidesuka?";
+    "Scaled output: %{high} equal readout device?|fr|Sortie mise à l'échelle : %{high} égal à "
+    "indicateur ?|de|Skalierter Ausg: %{high} gleich Ablesegerät?|kt|suke-ru syuturyoku: "
+    "%{.b.high}.e.ha debaisuno yomitorito onazidesuka?";
 inline constexpr std::string_view kLabel =
     "Scaled D/A trim|fr|Ajustage CNA|de|Skal.D/A Abgleich|kt|suke-rinngu .b.D/A .e.torimu";
 inline constexpr std::string_view kHelp =
-    "Digital to Analog Scaled Trim- Allows the calibration of the Analog Output with an external reference at the operating endpoints of the Analog Output.|fr|Ajustage d'échelle analogique- Permet l'étalonnage de la sortie analogique sélectionnée par rapport à une référence externe aux limites de la plage de fonctionnement de la sortie analogique.|de|Skalierter Digital zu Analog Abgleich- ermöglichgt die Einstellung des Analogausgangs mit einem Referenznormal an den Endpunkten des analogen Ausgangs.|kt|suke-rinngu .b.D/A .e.torimu - opere-thinngu enndopoinntonitaisuru senntakusita anarogusyuturyokuto gaibusizikeitono kyaribure-syonnwo okonaimasu.";
+    "Digital to Analog Scaled Trim- Allows the calibration of the Analog Output with an external "
+    "reference at the operating endpoints of the Analog Output.|fr|Ajustage d'échelle analogique- "
+    "Permet l'étalonnage de la sortie analogique sélectionnée par rapport à une référence externe "
+    "aux limites de la plage de fonctionnement de la sortie analogique.|de|Skalierter Digital zu "
+    "Analog Abgleich- ermöglichgt die Einstellung des Analogausgangs mit einem Referenznormal an "
+    "den Endpunkten des analogen Ausgangs.|kt|suke-rinngu .b.D/A .e.torimu - opere-thinngu "
+    "enndopoinntonitaisuru senntakusita anarogusyuturyokuto gaibusizikeitono kyaribure-syonnwo "
+    "okonaimasu.";
 
 // One end point: what the user is told, the fixed output value, the trim command, the question
 // and where its array paths stand.
@@ -58,8 +74,8 @@ MethodObj MethodAttrs_scaled_dac_trim(KernelArg, ModelArg, MethodObj& Obj) {
   return LabelThenHelp(Obj, kLabel, kHelp);
 }
 
-void MethodBody_scaled_dac_trim(KernelArg Kernel, ModelArg ComponentModel,
-                                const std::string& Name, ItemObj& Obj, const bool& InAbort) {
+void MethodBody_scaled_dac_trim(KernelArg Kernel, ModelArg ComponentModel, const std::string& Name,
+                                ItemObj& Obj, const bool& InAbort) {
   Locals locals;
   Int retry(locals, "retry");
   Buffer status(locals, "status", 3);
