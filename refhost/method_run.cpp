@@ -93,9 +93,13 @@ bool Host::BeginMethodRun(const std::string& method, const MethodScript& script,
     return refuse("no method named \"" + method + "\"");
   if (std::string unknown = UnknownName(core, script); !unknown.empty()) return refuse(unknown);
 
+  for (const auto& [name, value] : script.values) core.values[name] = value;
+  // The host knows its commands before the run (numbers, requests, response texts): what their
+  // evaluation reports is not the run's.
+  for (detail::ItemBase* item : core.componentModel->Items().Items())
+    if (item->Kind() == host::ReferenceKind::Command) core.EnsureEvaluated(*item);
   auto session = std::make_shared<detail::MethodSession>(core, script, method);
   core.methodSession = session;
-  for (const auto& [name, value] : script.values) core.values[name] = value;
   session->logStart = core.Log().size();
   if (script.fault)
     core.InjectFault(Fault{script.fault->nth, Pattern(script.fault->call), script.faultCode});

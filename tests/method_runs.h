@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "refhost/method_run.h"
 #include "fixture.h"
+#include "refhost/method_run.h"
 
 namespace testing_support {
 

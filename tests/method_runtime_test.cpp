@@ -25,8 +25,8 @@ using methods::Buffer;
 using methods::Fp;
 using methods::Ids;
 using methods::Int;
-using methods::Locals;
 using methods::Localized;
+using methods::Locals;
 using methods::MethodPath;
 using methods::NoIds;
 using methods::Single;
@@ -36,8 +36,7 @@ using testing_support::HostTest;
 using testing_support::Script;
 using testing_support::StepsOf;
 
-using BodyFn =
-    std::function<void(KernelArg, ModelArg, const std::string&, ItemObj&, const bool&)>;
+using BodyFn = std::function<void(KernelArg, ModelArg, const std::string&, ItemObj&, const bool&)>;
 
 // The method bodies of this test binary, by method name.
 std::map<std::string, BodyFn>& Bodies() {
@@ -117,7 +116,8 @@ const BuiltIn kBuiltIns[] = {
      [](methods::Run& r, Buffer&, Buffer&) { r.GetDeviceVariableValue("v", NoIds, "tag"); }},
     {"GetMoreStatus", true, false,
      [](methods::Run& r, Buffer& status, Buffer& more) { r.GetMoreStatus(status, more); }},
-    {"GetVariableId", true, false, [](methods::Run& r, Buffer&, Buffer&) { r.GetVariableId("tag"); }},
+    {"GetVariableId", true, false,
+     [](methods::Run& r, Buffer&, Buffer&) { r.GetVariableId("tag"); }},
     {"ProcessAbort", true, false, [](methods::Run& r, Buffer&, Buffer&) { r.ProcessAbort(); }},
     {"SelectFromList", true, true,
      [](methods::Run& r, Buffer&, Buffer&) { r.SelectFromList("s", NoIds, "a;b"); }},
@@ -140,11 +140,16 @@ const BuiltIn kBuiltIns[] = {
      [](methods::Run& r, Buffer&, Buffer&) { r.AddAbortMethod("give_unit_notice"); }},
     {"RemoveAbortMethod", false, false,
      [](methods::Run& r, Buffer&, Buffer&) { r.RemoveAbortMethod("give_unit_notice"); }},
-    {"AssignDouble", false, false, [](methods::Run& r, Buffer&, Buffer&) { r.AssignDouble("tag", 1); }},
-    {"AssignFloat", false, false, [](methods::Run& r, Buffer&, Buffer&) { r.AssignFloat("tag", 1); }},
-    {"AssignInteger", false, false, [](methods::Run& r, Buffer&, Buffer&) { r.AssignInteger("tag", 1); }},
-    {"GetFloatValue", false, false, [](methods::Run& r, Buffer&, Buffer&) { r.GetFloatValue("tag"); }},
-    {"GetIntegerValue", false, false, [](methods::Run& r, Buffer&, Buffer&) { r.GetIntegerValue("tag"); }},
+    {"AssignDouble", false, false,
+     [](methods::Run& r, Buffer&, Buffer&) { r.AssignDouble("tag", 1); }},
+    {"AssignFloat", false, false,
+     [](methods::Run& r, Buffer&, Buffer&) { r.AssignFloat("tag", 1); }},
+    {"AssignInteger", false, false,
+     [](methods::Run& r, Buffer&, Buffer&) { r.AssignInteger("tag", 1); }},
+    {"GetFloatValue", false, false,
+     [](methods::Run& r, Buffer&, Buffer&) { r.GetFloatValue("tag"); }},
+    {"GetIntegerValue", false, false,
+     [](methods::Run& r, Buffer&, Buffer&) { r.GetIntegerValue("tag"); }},
 };
 
 // Each built-in runs once with the run aborted right after it, then a marker step follows.
@@ -195,9 +200,10 @@ TEST_F(RuntimeTest, TheAbortCheckFollowsExactlyTheFourteenBuiltIns) {
       const std::size_t nested = inAbort || !b.checked ? 0 : 1;  // the notice's own
       EXPECT_EQ(handOvers, (b.prompting ? 1u : 0u) + nested);
       if (b.prompting) {
-        EXPECT_EQ(*(at - 1), "SetLocals [[[\"status\",{\"bytes\":[0,0,0],\"size\":3}],"
-                             "[\"xmtr_status\",{\"bytes\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
-                             "0,0,0,0,0,0],\"size\":25}]]]");
+        EXPECT_EQ(*(at - 1),
+                  "SetLocals [[[\"status\",{\"bytes\":[0,0,0],\"size\":3}],"
+                  "[\"xmtr_status\",{\"bytes\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
+                  "0,0,0,0,0,0],\"size\":25}]]]");
       }
     }
   }
@@ -350,8 +356,7 @@ TEST(MethodNumbers, FloatingPointFaultsAreFoundInSoftware) {
       {"the largest float", Fp(max) * 1.0, S_OK},
       {"half a place above it rounds up", Fp(max) + std::ldexp(1.0, 103), DISP_E_OVERFLOW},
       {"just below that rounds down", Fp(max) + std::ldexp(1.0, 102), S_OK},
-      {"a fault sticks through later operations", (Fp(1.0) / 0.0) * 2.0 + 5.0,
-       DISP_E_DIVBYZERO},
+      {"a fault sticks through later operations", (Fp(1.0) / 0.0) * 2.0 + 5.0, DISP_E_DIVBYZERO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -388,7 +393,8 @@ TEST_F(RuntimeTest, TheRunsOwnChecksEndTheRun) {
       {"a byte past the buffer's size", [](methods::Run&, Ids&, Buffer& b) { b.GetByte(3); },
        E_INVALIDARG},
       {"a scale of zero width",
-       [](methods::Run& r, Ids&, Buffer&) { r.Checked(16.0 / (Fp(4.0f) - 4.0f)); }, DISP_E_DIVBYZERO},
+       [](methods::Run& r, Ids&, Buffer&) { r.Checked(16.0 / (Fp(4.0f) - 4.0f)); },
+       DISP_E_DIVBYZERO},
       {"an overflowing rounding before the test",
        [](methods::Run& r, Ids&, Buffer&) {
          r.Round(1e39);
@@ -398,8 +404,8 @@ TEST_F(RuntimeTest, TheRunsOwnChecksEndTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bodies()["self_test"] = [&c](KernelArg Kernel, ModelArg ComponentModel,
-                                 const std::string& Name, ItemObj& Obj, const bool& InAbort) {
+    Bodies()["self_test"] = [&c](KernelArg Kernel, ModelArg ComponentModel, const std::string& Name,
+                                 ItemObj& Obj, const bool& InAbort) {
       Locals locals;
       Ids ids(locals, "ids", 2);
       Buffer status(locals, "status", 3);
