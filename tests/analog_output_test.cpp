@@ -193,8 +193,9 @@ TEST_F(AnalogOutput, AnAbortWithAnEmptyListEndsTheRun) {
   EXPECT_EQ(t["result"], "0x00000000");
   const Lines road = Road(t);
   const Lines tail(road.end() - 3, road.end());
-  EXPECT_EQ(tail, (Lines{L("DelayFor", {3, kReturning, 0}), L("AbortMethods", nullptr, json::array()),
-                         L("AbortMethods", nullptr, json::array())}));
+  EXPECT_EQ(tail,
+            (Lines{L("DelayFor", {3, kReturning, 0}), L("AbortMethods", nullptr, json::array()),
+                   L("AbortMethods", nullptr, json::array())}));
   EXPECT_TRUE(StepsOf(t, "SendCommandWithStatus").empty());
 }
 
@@ -297,13 +298,22 @@ TEST_F(ArrayPaths, EachOutcomeNamesTheVariableOrNothingWithAtMostOneReport) {
       {"no array", nullptr, {{"call", "ResolveItemArray"}, {"code", "S_OK"}}, "!Nothing!", {}},
       {"no element", nullptr, {{"call", "GetArrayElement"}, {"code", "S_OK"}}, "!Nothing!", {}},
       {"element not a collection",
-       [](ArrayPaths& t) { t.ReplaceElement(t.Ref("sensor_1_type", host::ReferenceKind::Variable)); },
-       nullptr, "!Nothing!", {at + " 63: reference must evaluate to collections"}},
-      {"member missing", nullptr, {{"call", "GetCollectionMember"}, {"code", "S_OK"}}, "!Nothing!",
+       [](ArrayPaths& t) {
+         t.ReplaceElement(t.Ref("sensor_1_type", host::ReferenceKind::Variable));
+       },
+       nullptr,
+       "!Nothing!",
+       {at + " 63: reference must evaluate to collections"}},
+      {"member missing",
+       nullptr,
+       {{"call", "GetCollectionMember"}, {"code", "S_OK"}},
+       "!Nothing!",
        {at + " 69: reference evaluates to Nothing"}},
       {"member not a variable",
        [](ArrayPaths& t) { t.ReplaceMember(t.Ref("dac_trim", host::ReferenceKind::Method)); },
-       nullptr, "!Nothing!", {at + " 69: reference must evaluate to variables"}},
+       nullptr,
+       "!Nothing!",
+       {at + " 69: reference must evaluate to variables"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -350,12 +360,13 @@ class DacTrim : public AnalogOutput {
   // question when the code is 0 (answered `choice`).
   Lines Pass(int command, double output, int code, int choice = 0) {
     Lines out = {L("GetDeviceVariableValue", {kEnter, 0, kAv}, 0),
-                 L("SendCommandWithStatus", {command}, code), L("AssignDouble", {kAv, output}, true)};
+                 L("SendCommandWithStatus", {command}, code),
+                 L("AssignDouble", {kAv, output}, true)};
     if (code == 3 || code == 4)
       out.push_back(L("DisplayResponseStatus", {command, code}));
     else if (code != 0)
-      out = out + Lines{L("DisplayResponseStatus", {command, code}), L("DelayFor", {2, kAborting, 0}),
-                        L("ProcessAbort")};
+      out = out + Lines{L("DisplayResponseStatus", {command, code}),
+                        L("DelayFor", {2, kAborting, 0}), L("ProcessAbort")};
     else
       out.push_back(L("SelectFromList", {kQuestion, {VariableId(kAv), 0}, "Yes;No"}, choice));
     return out;
@@ -372,8 +383,8 @@ class DacTrim : public AnalogOutput {
 TEST_F(DacTrim, TheNormalRoadTrimsBothEndsAndLeavesThroughTheAbortList) {
   const json t = Run("dac_trim");
   EXPECT_EQ(t["result"], "0x00000000");
-  EXPECT_EQ(Road(t), UpTo4mAFixed() + Swap() + Pass(45, 4.0, 0) + To20mA() + Pass(46, 20.0, 0) +
-                         Ending());
+  EXPECT_EQ(Road(t),
+            UpTo4mAFixed() + Swap() + Pass(45, 4.0, 0) + To20mA() + Pass(46, 20.0, 0) + Ending());
   EXPECT_EQ(t["abort_list"], json({"leave_fixed_current_mode"}));
   // The question shows the fixed output, not the reading entered.
   const std::vector<json> questions = StepsOf(t, "SelectFromList");
@@ -389,18 +400,29 @@ TEST_F(DacTrim, TheTrimRoadsOfEachAnswerAndResponseCode) {
   };
   const std::vector<Row> rows = {
       {"No at 4 mA repeats the entry, the trim, the reset and the question",
-       {{"user", {"ok", "ok", "ok", {{"enter", 4.02}}, {{"choose", 1}}, "ok", "ok", "ok", "ok",
-                  "ok", "ok"}}},
+       {{"user",
+         {"ok",
+          "ok",
+          "ok",
+          {{"enter", 4.02}},
+          {{"choose", 1}},
+          "ok",
+          "ok",
+          "ok",
+          "ok",
+          "ok",
+          "ok"}}},
        [](DacTrim& d) {
          return d.UpTo4mAFixed() + d.Swap() + d.Pass(45, 4.0, 0, 1) + d.Pass(45, 4.0, 0) +
                 d.To20mA() + d.Pass(46, 20.0, 0) + d.Ending();
        }},
       {"codes 3 and 4 from a trim ask for the reading again without the question",
-       {{"device", {{"45", {{{"response_code", 4}}, {{"response_code", 0}}}},
-                    {"46", {{{"response_code", 3}}, {{"response_code", 0}}}}}}},
+       {{"device",
+         {{"45", {{{"response_code", 4}}, {{"response_code", 0}}}},
+          {"46", {{{"response_code", 3}}, {{"response_code", 0}}}}}}},
        [](DacTrim& d) {
-         return d.UpTo4mAFixed() + d.Swap() + d.Pass(45, 4.0, 4) + d.Pass(45, 4.0, 0) +
-                d.To20mA() + d.Pass(46, 20.0, 3) + d.Pass(46, 20.0, 0) + d.Ending();
+         return d.UpTo4mAFixed() + d.Swap() + d.Pass(45, 4.0, 4) + d.Pass(45, 4.0, 0) + d.To20mA() +
+                d.Pass(46, 20.0, 3) + d.Pass(46, 20.0, 0) + d.Ending();
        }},
       {"another code from command 45 gives up before 20 mA",
        {{"device", {{"45", {{{"response_code", 5}}}}}}},
@@ -413,8 +435,9 @@ TEST_F(DacTrim, TheTrimRoadsOfEachAnswerAndResponseCode) {
        [](DacTrim& d) {
          Lines road = d.UpTo4mAFixed();
          road.back() = L("SendCommandWithStatus", {40}, 5);
-         return road + Lines{L("DisplayResponseStatus", {40, 5}), L("DelayFor", {2, kAborting, 0}),
-                             L("ProcessAbort")} +
+         return road +
+                Lines{L("DisplayResponseStatus", {40, 5}), L("DelayFor", {2, kAborting, 0}),
+                      L("ProcessAbort")} +
                 AbortRun({"return_to_normal"}, ReturnToNormal());
        }},
       {"command 40 failing at 20 mA runs leave_fixed_current_mode",
@@ -465,8 +488,9 @@ TEST_F(DacTrim, TheTrimRoadsOfEachAnswerAndResponseCode) {
 // Each prompt sees a table built right before it: the "No" chosen at the question is the retry
 // handed over before the next entry; one id request serves both questions.
 TEST_F(DacTrim, EachPromptSeesTheLocalsOfThatMoment) {
-  const json t = Run("dac_trim", {{"user", {"ok", "ok", "ok", "ok", {{"choose", 1}}, "ok", "ok",
-                                            "ok", "ok", "ok", "ok"}}});
+  const json t = Run(
+      "dac_trim",
+      {{"user", {"ok", "ok", "ok", "ok", {{"choose", 1}}, "ok", "ok", "ok", "ok", "ok", "ok"}}});
   std::vector<json> tables;
   for (const json& step : t["steps"])
     if (step["call"] == "SetLocals" && step["run"] == "dac_trim") tables.push_back(step["args"][0]);
@@ -490,15 +514,15 @@ TEST_F(DacTrim, EachPromptSeesTheLocalsOfThatMoment) {
 // The abort run: each entry looked up, run by name with InAbort true and the outer Obj, then
 // each entry resolved once more; a failure inside a nested run ends the outer run with its code.
 TEST_F(DacTrim, TheAbortRunWalksTheListTwice) {
-  const json t = Run("dac_trim", {{"abort_list", {"warning_message"}},
-                                  {"user", {"ok", "abort", "ok", "ok"}}});
+  const json t =
+      Run("dac_trim", {{"abort_list", {"warning_message"}}, {"user", {"ok", "abort", "ok", "ok"}}});
   ASSERT_EQ(t["result"], "0x00000000");
   Lines calls;
   for (const json& line : t["log"]) {
     const std::string s = line;
-    for (const char* interest :
-         {"get_AbortMethods", "get__NewEnum", "IEnumVARIANT.Next", "get_Items", "IHartItemList.Item",
-          "get_AsMethod", "IHartItemRef.get_Name", "GetMethodContext", "ResolveMethod"})
+    for (const char* interest : {"get_AbortMethods", "get__NewEnum", "IEnumVARIANT.Next",
+                                 "get_Items", "IHartItemList.Item", "get_AsMethod",
+                                 "IHartItemRef.get_Name", "GetMethodContext", "ResolveMethod"})
       if (s.find(interest) != std::string::npos) calls.push_back(s);
   }
   const Lines expected = {
@@ -532,9 +556,368 @@ TEST_F(DacTrim, TheAbortRunWalksTheListTwice) {
                                        {"user", {"ok", "abort", "ok", "ok"}},
                                        {"fault", {{"call", "Acknowledge"}, {"nth", 3}}}});
   EXPECT_EQ(failed["result"], "0x80004005");
-  EXPECT_EQ(failed["stopped"], "planned fault: call 3 of Acknowledge failed with 0x80004005 E_FAIL");
+  EXPECT_EQ(failed["stopped"],
+            "planned fault: call 3 of Acknowledge failed with 0x80004005 E_FAIL");
   EXPECT_EQ(StepsOf(failed, "GetMethodContext").size(), 2u);
   EXPECT_EQ(StepsOf(failed, "AbortMethods").size(), 1u);
+}
+
+// ---- scaled D/A trim ---------------------------------------------------------------------
+
+const std::string kScalePrompt = "Trim will be scaled from %{low} to %{high}";
+const std::string kLowEntry = "Set scale- Lo output value";
+const std::string kHighEntry = "Set scale- Hi output value";
+const std::string kEqualScale = "high - low = 0 is invalid";
+const std::string kScaledLow = "Scaled output: %{low} equal readout device?";
+const std::string kScaledHigh = "Scaled output: %{high} equal readout device?";
+
+json Enter(const json& value) {
+  return {{"enter", value}};
+}
+json Choose(int n) {
+  return {{"choose", n}};
+}
+
+// The script of a scaled trim: the answers up to the scale prompt given, the scale answers,
+// the readings at 4 mA and 20 mA, each then answered "Yes", and the closing notice.
+json Scaled(const json& scale, const json& reading4, const json& reading20) {
+  json user = {"ok"};
+  for (const json& a : scale) user.push_back(a);
+  for (const json& a : {json("ok"), json("ok"), Enter(reading4), json("ok"), json("ok"),
+                        Enter(reading20), json("ok"), json("ok")})
+    user.push_back(a);
+  return {{"user", user}};
+}
+
+// Scale 4 to 20 kept: the factor is 1, a reading of 12.5 is assigned as 12.5; the order of the
+// whole run as described.
+TEST_F(AnalogOutput, TheScaledTrimWithItsScaleKept) {
+  const json t = Run("scaled_dac_trim", Scaled({"ok"}, 12.5, 19.75));
+  ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
+  const Lines expected = Lines{L("GetMethodContext", {"scaled_dac_trim"}),
+                               L("SetCommStatusAction", {255, 0}),
+                               L("SetDeviceStatusAction", {255, 0}),
+                               L("SetAllResponseCodesAction", {0}),
+                               L("SetNoDeviceAction", {0}),
+                               L("Acknowledge", {kWarning, 0}, 0),
+                               L("AddAbortMethod", {"return_to_normal"}, true),
+                               L("SelectFromList", {kScalePrompt, 0, "Proceed;Change"}, 0),
+                               L("Acknowledge", {kConnect, 0}, 0),
+                               L("Acknowledge", {kSet4, 0}, 0),
+                               L("AssignDouble", {kAv, 4.0}, true),
+                               L("SendCommandWithStatus", {40}, 0),
+                               L("RemoveAbortMethod", {"return_to_normal"}, true),
+                               L("AddAbortMethod", {"leave_fixed_current_mode"}, true),
+                               L("GetLocalFloatValue", {kEnter, 0}, 0),
+                               L("AssignDouble", {kAv, 12.5}, true),
+                               L("SendCommandWithStatus", {45}, 0),
+                               L("SelectFromList", {kScaledLow, 0, "Yes;No"}, 0),
+                               L("Acknowledge", {kSet20, 0}, 0),
+                               L("AssignDouble", {kAv, 20.0}, true),
+                               L("SendCommandWithStatus", {40}, 0),
+                               L("GetLocalFloatValue", {kEnter, 0}, 0),
+                               L("AssignDouble", {kAv, 19.75}, true),
+                               L("SendCommandWithStatus", {46}, 0),
+                               L("SelectFromList", {kScaledHigh, 0, "Yes;No"}, 0),
+                               L("ProcessAbort")} +
+                         AbortRun({"leave_fixed_current_mode"}, Leave());
+  EXPECT_EQ(Road(t), expected);
+  const std::vector<json> prompts = StepsOf(t, "SelectFromList");
+  EXPECT_EQ(prompts[0]["shown"], "Trim will be scaled from 4 to 20");
+  EXPECT_EQ(prompts[1]["shown"], "Scaled output: 4 equal readout device?");
+  EXPECT_EQ(prompts[2]["shown"], "Scaled output: 20 equal readout device?");
+}
+
+// The conversion 16 / (high - low) * (reading - low) + 4, assigned before each trim command.
+TEST_F(AnalogOutput, TheScaledTrimConvertsEachReading) {
+  struct Row {
+    const char* what;
+    json scale;
+    json reading4, reading20;
+    double assigned4, assigned20;
+  };
+  const Row rows[] = {
+      {"scale 0 to 100", {Choose(1), Enter(0), Enter(100), "ok"}, 25, 50, 8.0, 12.0},
+      {"high below low", {Choose(1), Enter(100), Enter(0), "ok"}, 100, 0, 4.0, 20.0},
+      {"equal values asked again, low first",
+       {Choose(1), Enter(5), Enter(5), "ok", Enter(0), Enter(10), "ok"},
+       5,
+       10,
+       12.0,
+       20.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const json t = Run("scaled_dac_trim", Scaled(row.scale, row.reading4, row.reading20));
+    ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
+    const std::vector<json> assigned = StepsOf(t, "AssignDouble");
+    EXPECT_EQ(assigned[1]["args"][1], row.assigned4);
+    EXPECT_EQ(assigned[3]["args"][1], row.assigned20);
+  }
+  // After equal values: the refusal, then both values again, then the scale shown anew.
+  const json t =
+      Run("scaled_dac_trim",
+          Scaled({Choose(1), Enter(5), Enter(5), "ok", Enter(0), Enter(10), "ok"}, 5, 10));
+  const Lines road = Road(t);
+  const Lines dialogue(road.begin() + 7, road.begin() + 14);
+  EXPECT_EQ(dialogue, (Lines{L("SelectFromList", {kScalePrompt, 0, "Proceed;Change"}, 1),
+                             L("GetLocalFloatValue", {kLowEntry, 0}, 0),
+                             L("GetLocalFloatValue", {kHighEntry, 0}, 0),
+                             L("Acknowledge", {kEqualScale, 0}, 0),
+                             L("GetLocalFloatValue", {kLowEntry, 0}, 0),
+                             L("GetLocalFloatValue", {kHighEntry, 0}, 0),
+                             L("SelectFromList", {kScalePrompt, 0, "Proceed;Change"}, 0)}));
+  EXPECT_EQ(StepsOf(t, "SelectFromList")[1]["shown"], "Trim will be scaled from 0 to 10");
+}
+
+// "No" sets tmp_av back to the scale value before the reading is asked again; codes 3 and 4
+// ask again without the question.
+TEST_F(AnalogOutput, TheScaledTrimAsksForTheReadingAgain) {
+  json script = {{"user",
+                  {"ok", "ok", "ok", "ok", Enter(6), Choose(1), "ok", "ok", "ok", "ok", "ok", "ok",
+                   "ok", "ok"}},
+                 {"device", {{"46", {{{"response_code", 3}}, {{"response_code", 0}}}}}}};
+  const json t = Run("scaled_dac_trim", script);
+  ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
+  const std::vector<json> entries = StepsOf(t, "GetLocalFloatValue");
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0]["entered"], 6.0);
+  EXPECT_EQ(entries[1]["entered"], 4.0) << "tmp_av set back to low";
+  EXPECT_EQ(entries[2]["entered"], 20.0);
+  EXPECT_EQ(entries[3]["entered"], 20.0);
+  std::vector<json> tmp;
+  for (const json& step : t["steps"])
+    if (step["call"] == "SetLocals" && step["run"] == "scaled_dac_trim")
+      tmp.push_back(step["args"][0][4]);
+  EXPECT_EQ(tmp[0], json::parse(R"(["tmp_av", 0.0])"));
+  const Lines road = Road(t);
+  EXPECT_EQ(std::count(road.begin(), road.end(), L("DisplayResponseStatus", {46, 3})), 1);
+  EXPECT_EQ(
+      std::count(road.begin(), road.end(), L("SelectFromList", {kScaledHigh, 0, "Yes;No"}, 0)), 1);
+}
+
+// A floating-point fault ends the run at once: no further built-in, no abort method.
+TEST_F(AnalogOutput, AFloatingPointFaultEndsTheScaledTrim) {
+  struct Row {
+    const char* what;
+    json scale;
+    json reading;
+    const char* result;
+    const char* last;
+  };
+  const Row rows[] = {
+      {"a scale beyond the single range",
+       {Choose(1), Enter(-3e38), Enter(3e38)},
+       0,
+       "0x8002000A",
+       "GetLocalFloatValue"},
+      {"a scale of two infinities",
+       {Choose(1), Enter({{"R4", "Infinity"}}), Enter({{"R4", "Infinity"}})},
+       0,
+       "0x80020009",
+       "GetLocalFloatValue"},
+      {"a reading converted beyond the single range",
+       {Choose(1), Enter(0), Enter(1e-30), "ok"},
+       1e10,
+       "0x8002000A",
+       "GetLocalFloatValue"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const json t = Run("scaled_dac_trim", Scaled(row.scale, row.reading, 0));
+    EXPECT_EQ(t["result"], row.result);
+    const Lines steps = AllSteps(t);
+    EXPECT_EQ(steps.back(), "Aborted -> false");
+    EXPECT_EQ(steps[steps.size() - 2].rfind(row.last, 0), 0u) << steps[steps.size() - 2];
+    EXPECT_EQ(StepsOf(t, "GetMethodContext").size(), 1u) << "no abort method runs";
+  }
+}
+
+// ---- loop test -------------------------------------------------------------------------------
+
+class LoopTest : public AnalogOutput {
+ public:
+  Lines Start() {
+    return {L("GetMethodContext", {"loop_test"}),
+            L("Acknowledge", {kWarning, 0}, 0),
+            L("AddAbortMethod", {"return_to_normal"}, true),
+            L("SetAllResponseCodesAction", {0}),
+            L("SetCommStatusAction", {255, 0}),
+            L("SetDeviceStatusAction", {255, 0}),
+            L("SetNoDeviceAction", {0})};
+  }
+  Lines Choice(int n) {
+    return {L("SelectFromList", {"Choose AO level", 0, "4mA;20mA;Simulate Alarm;Other;End"}, n)};
+  }
+  Lines Fixed(bool swap) {
+    Lines out;
+    if (swap)
+      out = {L("RemoveAbortMethod", {"return_to_normal"}, true),
+             L("AddAbortMethod", {"leave_fixed_current_mode"}, true)};
+    return out + Lines{L("GetVariableId", {kAv}, VariableId(kAv)),
+                       L("Acknowledge", {kFixedAt, {VariableId(kAv)}}, 0)};
+  }
+  Lines End(const Lines& abortRun) { return Choice(4) + Lines{L("ProcessAbort")} + abortRun; }
+};
+
+TEST_F(LoopTest, EachChoiceFixesTheOutputOrEnds) {
+  struct Row {
+    const char* what;
+    json script;
+    std::function<Lines(LoopTest&)> road;
+  };
+  const Lines fail = {L("DisplayResponseStatus", {40, 5}), L("DelayFor", {2, kAborting, 0}),
+                      L("ProcessAbort")};
+  const std::vector<Row> rows = {
+      {"4mA, then End",
+       {{"user", {"ok", Choose(0), "ok", Choose(4), "ok"}}},
+       [](LoopTest& t) {
+         return t.Start() + t.Choice(0) +
+                Lines{L("AssignDouble", {kAv, 4.0}, true), L("SendCommandWithStatus", {40}, 0)} +
+                t.Fixed(true) + t.End(AbortRun({"leave_fixed_current_mode"}, Leave()));
+       }},
+      {"End at once",
+       {{"user", {"ok", Choose(4), "ok"}}},
+       [](LoopTest& t) {
+         return t.Start() + t.End(AbortRun({"return_to_normal"}, ReturnToNormal()));
+       }},
+      {"20mA after 4mA: no second swap",
+       {{"user", {"ok", Choose(0), "ok", Choose(1), "ok", Choose(4), "ok"}}},
+       [](LoopTest& t) {
+         return t.Start() + t.Choice(0) +
+                Lines{L("AssignDouble", {kAv, 4.0}, true), L("SendCommandWithStatus", {40}, 0)} +
+                t.Fixed(true) + t.Choice(1) +
+                Lines{L("AssignDouble", {kAv, 20.0}, true), L("SendCommandWithStatus", {40}, 0)} +
+                t.Fixed(false) + t.End(AbortRun({"leave_fixed_current_mode"}, Leave()));
+       }},
+      {"Other rejected with code 3: its text, then the list again",
+       {{"user", {"ok", Choose(3), Enter(30), Choose(4), "ok"}},
+        {"device", {{"40", {{{"response_code", 3}}}}}}},
+       [](LoopTest& t) {
+         return t.Start() + t.Choice(3) +
+                Lines{L("GetDeviceVariableValue", {"Output", 0, kAv}, 0),
+                      L("SendCommandWithStatus", {40}, 3), L("DisplayResponseStatus", {40, 3})} +
+                t.End(AbortRun({"return_to_normal"}, ReturnToNormal()));
+       }},
+      {"command 40 failing at the first attempt",
+       {{"user", {"ok", Choose(0), "ok"}}, {"device", {{"40", {{{"response_code", 5}}}}}}},
+       [fail](LoopTest& t) {
+         return t.Start() + t.Choice(0) +
+                Lines{L("AssignDouble", {kAv, 4.0}, true), L("SendCommandWithStatus", {40}, 5)} +
+                fail + AbortRun({"return_to_normal"}, ReturnToNormal());
+       }},
+      {"command 40 failing after an accepted attempt",
+       {{"user", {"ok", Choose(0), "ok", Choose(1), "ok"}},
+        {"device",
+         {{"40", {{{"response_code", 0}}, {{"response_code", 5}}, {{"response_code", 0}}}}}}},
+       [fail](LoopTest& t) {
+         return t.Start() + t.Choice(0) +
+                Lines{L("AssignDouble", {kAv, 4.0}, true), L("SendCommandWithStatus", {40}, 0)} +
+                t.Fixed(true) + t.Choice(1) +
+                Lines{L("AssignDouble", {kAv, 20.0}, true), L("SendCommandWithStatus", {40}, 5)} +
+                fail + AbortRun({"leave_fixed_current_mode"}, Leave());
+       }},
+      {"an abort at the warning runs none of its abort methods",
+       {{"user", {"abort"}}},
+       [](LoopTest&) {
+         return Lines{L("GetMethodContext", {"loop_test"}), L("Acknowledge", {kWarning, 0}, 0)} +
+                AbortRun(json::array(), {});
+       }},
+      {"as an abort method End goes on: command 40, the notice, ProcessAbort",
+       {{"in_abort", true}, {"user", {"ok", Choose(4), "ok"}}},
+       [](LoopTest& t) {
+         return t.Start() + t.Choice(4) +
+                Lines{L("ProcessAbort"), L("SendCommandWithStatus", {40}, 0)} + t.Fixed(true) +
+                Lines{L("ProcessAbort")};
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const json t = Run("loop_test", row.script);
+    EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
+    EXPECT_EQ(Road(t), row.road(*this));
+  }
+}
+
+// Simulate Alarm: commands 15 and 189 bring the alarm selection and levels; selection 0 fixes
+// the output at the high level, any other at the low level.
+TEST_F(LoopTest, SimulateAlarmFixesTheConfiguredLevel) {
+  const std::string selection = "ma_analog_output_1_alarm_select";
+  struct Row {
+    int code;
+    const char* level;
+    double value;
+  };
+  for (const Row& row : {Row{0, "high_alarm_value", 21.75}, Row{1, "low_alarm_value", 3.6},
+                         Row{239, "low_alarm_value", 3.6}}) {
+    SCOPED_TRACE(row.code);
+    const json script = {
+        {"user", {"ok", Choose(2), "ok", Choose(4), "ok"}},
+        {"device",
+         {{"15", {{{"set", {{selection, row.code}}}}}},
+          {"189",
+           {{{"set",
+              {{"high_alarm_value", {{"R4", 21.75}}}, {"low_alarm_value", {{"R4", 3.6}}}}}}}}}}};
+    const json t = Run("loop_test", script);
+    ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
+    const double read = static_cast<double>(static_cast<float>(row.value));
+    const Lines expected = Start() + Choice(2) +
+                           Lines{L("SendCommand", {15}, 0),
+                                 L("SendCommand", {189}, 0),
+                                 L("GetIntegerValue", {selection}, row.code),
+                                 L("GetFloatValue", {row.level}, read),
+                                 L("AssignDouble", {kAv, row.value}, true),
+                                 L("SendCommandWithStatus", {40}, 0)} +
+                           Fixed(true) + End(AbortRun({"leave_fixed_current_mode"}, Leave()));
+    EXPECT_EQ(Road(t), expected);
+    EXPECT_EQ(StepsOf(t, "Acknowledge")[1]["shown"],
+              "Fld dev output is fixed at " + std::string(row.code == 0 ? "21.75" : "3.6") + " mA");
+  }
+}
+
+// The level choice stays in English; the other prompts follow the run's language.
+TEST_F(LoopTest, TheLevelChoiceIsPlainTextInEveryLanguage) {
+  const json t =
+      Run("loop_test", {{"language", "fr"}, {"user", {"ok", Choose(0), "ok", Choose(4), "ok"}}});
+  EXPECT_EQ(StepsOf(t, "Acknowledge")[0]["args"][0],
+            "ATTENTION- Sortir la boucle du mode automatique");
+  EXPECT_EQ(StepsOf(t, "SelectFromList")[0]["args"][0], "Choose AO level");
+  EXPECT_EQ(StepsOf(t, "Acknowledge")[1]["shown"], "La sortie de l'instrument est fixée à 4 mA");
+  for (const json& step : StepsOf(t, "LocalizeText"))
+    EXPECT_EQ(step["args"][0].get<std::string>().find("Choose AO level"), std::string::npos);
+}
+
+// ---- failures ------------------------------------------------------------------------------
+
+// Each host call of a method's normal road fails in turn: the run ends with that call's code
+// at that call, and no abort run starts.
+TEST_F(AnalogOutput, EveryHostCallFailingEndsTheRunWithItsCode) {
+  struct Row {
+    const char* method;
+    json script;
+  };
+  const Row rows[] = {
+      {"return_to_normal", json::object()},
+      {"warning_message", json::object()},
+      {"leave_fixed_current_mode", json::object()},
+      {"dac_trim", json::object()},
+      {"scaled_dac_trim", json::object()},
+      {"loop_test", {{"user", {"ok", Choose(0), "ok", Choose(4), "ok"}}}},
+  };
+  for (const Row& row : rows) {
+    const json normal = Run(row.method, row.script);
+    ASSERT_EQ(normal["result"], "0x00000000") << row.method;
+    const std::size_t calls = normal["log"].size();
+    for (std::size_t k = 1; k <= calls; ++k) {
+      SCOPED_TRACE(std::string(row.method) + ", failing call " + std::to_string(k));
+      const HRESULT code = platform::Code(0x80040000u + static_cast<unsigned>(k));
+      host().InjectFault(refhost::Fault::Nth(static_cast<int>(k), code));
+      const json t = Run(row.method, row.script);
+      ASSERT_EQ(t["result"], platform::DescribeResult(code).substr(0, 10));
+      ASSERT_EQ(t["log"].size(), k) << "no call after the failing one";
+      ASSERT_EQ(t["stopped"], "planned fault: a host call failed");
+    }
+  }
 }
 
 }  // namespace

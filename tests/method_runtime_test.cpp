@@ -9,9 +9,7 @@
 #include <limits>
 #include <map>
 
-#include "frame/member_frame.h"
-#include "method_runs.h"
-#include "methods/runtime/run.h"
+#include "method_bodies.h"
 
 namespace {
 
@@ -32,68 +30,11 @@ using methods::NoIds;
 using methods::Single;
 using nlohmann::json;
 using testing_support::AllSteps;
-using testing_support::HostTest;
+using testing_support::Bodies;
+using testing_support::Steps;
+using RuntimeTest = testing_support::BodyTest;
 using testing_support::Script;
 using testing_support::StepsOf;
-
-using BodyFn = std::function<void(KernelArg, ModelArg, const std::string&, ItemObj&, const bool&)>;
-
-// The method bodies of this test binary, by method name.
-std::map<std::string, BodyFn>& Bodies() {
-  static std::map<std::string, BodyFn> bodies;
-  return bodies;
-}
-
-// A body without locals: its steps on a started run.
-BodyFn Steps(std::function<void(methods::Run&)> steps) {
-  return [steps](KernelArg Kernel, ModelArg ComponentModel, const std::string& Name, ItemObj& Obj,
-                 const bool& InAbort) {
-    Locals locals;
-    methods::Run run(Kernel, ComponentModel, Name, Obj, InAbort, locals);
-    steps(run);
-  };
-}
-
-}  // namespace
-
-namespace items {
-
-// The dispatcher of the test bodies, as the component's is for its own: a body that ends after
-// its abort run ends normally.
-void DispatchMethodBody(KernelArg Kernel, ModelArg ComponentModel, const std::string& Name,
-                        ItemObj& Obj, const bool& InAbort) {
-  auto it = Bodies().find(Name);
-  if (it == Bodies().end()) return;
-  try {
-    it->second(Kernel, ComponentModel, Name, Obj, InAbort);
-  } catch (const MethodEnded&) {
-  }
-}
-
-}  // namespace items
-
-namespace {
-
-class RuntimeTest : public HostTest {
- protected:
-  void TearDown() override {
-    Bodies().clear();
-    HostTest::TearDown();
-  }
-  // Runs the test body given for `method` (a registered method name), as ExecuteMethodBody
-  // would: a failure ends the run with its code.
-  json RunBody(const std::string& method, const json& script = json::object()) {
-    const refhost::MethodScript parsed = Script(script);
-    std::string error;
-    EXPECT_TRUE(host().BeginMethodRun(method, parsed, &error)) << error;
-    ItemObj obj = host().Find(method);
-    const bool inAbort = parsed.inAbort;
-    const HRESULT hr = frame::Guarded([&] {
-      items::DispatchMethodBody(host().Kernel(), host().ComponentModel(), method, obj, inAbort);
-    });
-    return host().EndMethodRun(hr);
-  }
-};
 
 // ---- abort checks and hand-overs -------------------------------------------------------------
 

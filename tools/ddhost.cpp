@@ -21,9 +21,12 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
-    // run refuses unusable arguments with 2, as it refuses an unusable script.
-    return status != 0 && app.got_subcommand("run") ? 2 : status;
+    // run refuses unusable arguments as it refuses an unusable script: one line, exit 2.
+    if (e.get_exit_code() != 0 && app.got_subcommand("run")) {
+      std::cerr << "ddhost: run: " << e.what() << "\n";
+      return 2;
+    }
+    return app.exit(e);
   } catch (const std::exception& e) {
     // ToolError, and anything else a command meets: one line, never an abort.
     std::cout.flush();
