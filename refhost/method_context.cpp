@@ -183,14 +183,17 @@ MethodContext::~MethodContext() {
   session_->Leave();
 }
 
+// The call log names the two properties as their getters.
 template <class Body, class... A>
-HRESULT MethodContext::Step(const char* member, const char* logged, json args, Body&& body,
+HRESULT MethodContext::Step(const std::string& member, json args, Body&& body,
                             const A&... logArgs) {
+  const bool property = member == "Aborted" || member == "AbortMethods";
+  const std::string logged = property ? "get_" + member : member;
   json step = {{"run", method_}, {"call", member}};
   if (!args.is_null()) step["args"] = std::move(args);
   bool ran = false;
   const HRESULT hr = Call(
-      kIface, logged,
+      kIface, logged.c_str(),
       [&] {
         ran = true;
         if (!session_->Count(member)) return E_FAIL;
@@ -231,7 +234,7 @@ bool MethodContext::Assign(const std::string& name, const Variant& value) {
 
 HRESULT MethodContext::get_Aborted(bool* out) {
   if (out) *out = false;
-  return Step("Aborted", "get_Aborted", nullptr, [&](json& step) {
+  return Step("Aborted", nullptr, [&](json& step) {
     if (!out) return E_POINTER;
     *out = aborted_;
     step["result"] = aborted_;
@@ -242,7 +245,7 @@ HRESULT MethodContext::get_Aborted(bool* out) {
 // A snapshot: new references to the methods on the list now, made by the host itself.
 HRESULT MethodContext::get_AbortMethods(IHartAbortMethodList** out) {
   if (out) *out = nullptr;
-  return Step("AbortMethods", "get_AbortMethods", nullptr, [&](json& step) {
+  return Step("AbortMethods", nullptr, [&](json& step) {
     if (!out) return E_POINTER;
     std::vector<ComPtr<IUnknown>> entries;
     {
@@ -270,7 +273,7 @@ void SetBits(std::array<std::int32_t, 8>& actions, std::uint8_t mask, std::int32
 
 HRESULT MethodContext::SetCommStatusAction(std::uint8_t mask, std::int32_t action) {
   return Step(
-      "SetCommStatusAction", "SetCommStatusAction", json::array({mask, action}),
+      "SetCommStatusAction", json::array({mask, action}),
       [&](json&) {
         SetBits(commActions_, mask, action);
         return S_OK;
@@ -280,7 +283,7 @@ HRESULT MethodContext::SetCommStatusAction(std::uint8_t mask, std::int32_t actio
 
 HRESULT MethodContext::SetAllResponseCodesAction(std::int32_t action) {
   return Step(
-      "SetAllResponseCodesAction", "SetAllResponseCodesAction", json::array({action}),
+      "SetAllResponseCodesAction", json::array({action}),
       [&](json&) {
         responseActions_.fill(action);
         return S_OK;
@@ -290,7 +293,7 @@ HRESULT MethodContext::SetAllResponseCodesAction(std::int32_t action) {
 
 HRESULT MethodContext::SetResponseCodeAction(std::uint8_t code, std::int32_t action) {
   return Step(
-      "SetResponseCodeAction", "SetResponseCodeAction", json::array({code, action}),
+      "SetResponseCodeAction", json::array({code, action}),
       [&](json&) {
         responseActions_[code] = action;
         return S_OK;
@@ -300,7 +303,7 @@ HRESULT MethodContext::SetResponseCodeAction(std::uint8_t code, std::int32_t act
 
 HRESULT MethodContext::SetDeviceStatusAction(std::uint8_t mask, std::int32_t action) {
   return Step(
-      "SetDeviceStatusAction", "SetDeviceStatusAction", json::array({mask, action}),
+      "SetDeviceStatusAction", json::array({mask, action}),
       [&](json&) {
         SetBits(deviceActions_, mask, action);
         return S_OK;
@@ -310,7 +313,7 @@ HRESULT MethodContext::SetDeviceStatusAction(std::uint8_t mask, std::int32_t act
 
 HRESULT MethodContext::SetNoDeviceAction(std::int32_t action) {
   return Step(
-      "SetNoDeviceAction", "SetNoDeviceAction", json::array({action}),
+      "SetNoDeviceAction", json::array({action}),
       [&](json&) {
         noDeviceAction_ = action;
         return S_OK;
@@ -321,7 +324,7 @@ HRESULT MethodContext::SetNoDeviceAction(std::int32_t action) {
 HRESULT MethodContext::Abort(bool* value) {
   const bool given = value && *value;
   return Step(
-      "Abort", "Abort", json::array({given}),
+      "Abort", json::array({given}),
       [&](json&) {
         aborted_ = true;
         return S_OK;
@@ -330,7 +333,7 @@ HRESULT MethodContext::Abort(bool* value) {
 }
 
 HRESULT MethodContext::ProcessAbort() {
-  return Step("ProcessAbort", "ProcessAbort", nullptr, [&](json&) {
+  return Step("ProcessAbort", nullptr, [&](json&) {
     aborted_ = true;
     return S_OK;
   });
@@ -342,7 +345,7 @@ HRESULT MethodContext::Acknowledge(const std::string& prompt, const Variant& ids
                                    std::int32_t* out) {
   if (out) *out = 0;
   return Step(
-      "Acknowledge", "Acknowledge", json::array({prompt, IdsJson(ids)}),
+      "Acknowledge", json::array({prompt, IdsJson(ids)}),
       [&](json& step) {
         if (!out) return E_POINTER;
         step["shown"] = Shown(prompt, ids);
@@ -358,7 +361,7 @@ HRESULT MethodContext::SelectFromList(const std::string& prompt, const Variant& 
                                       const std::string& options, std::int32_t* out) {
   if (out) *out = 0;
   return Step(
-      "SelectFromList", "SelectFromList", json::array({prompt, IdsJson(ids), options}),
+      "SelectFromList", json::array({prompt, IdsJson(ids), options}),
       [&](json& step) {
         if (!out) return E_POINTER;
         step["shown"] = Shown(prompt, ids);
@@ -373,7 +376,7 @@ HRESULT MethodContext::SelectFromList(const std::string& prompt, const Variant& 
 HRESULT MethodContext::DelayFor(std::int32_t seconds, const std::string& prompt,
                                 const Variant& ids) {
   return Step(
-      "DelayFor", "DelayFor", json::array({seconds, prompt, IdsJson(ids)}),
+      "DelayFor", json::array({seconds, prompt, IdsJson(ids)}),
       [&](json& step) {
         step["shown"] = Shown(prompt, ids);
         return S_OK;
@@ -386,7 +389,7 @@ HRESULT MethodContext::GetDeviceVariableValue(const std::string& prompt, const V
                                               const std::string& name, std::int32_t* out) {
   if (out) *out = 0;
   return Step(
-      "GetDeviceVariableValue", "GetDeviceVariableValue", json::array({prompt, IdsJson(ids), name}),
+      "GetDeviceVariableValue", json::array({prompt, IdsJson(ids), name}),
       [&](json& step) {
         if (!out) return E_POINTER;
         step["shown"] = Shown(prompt, ids);
@@ -407,7 +410,7 @@ HRESULT MethodContext::GetLocalFloatValue(const std::string& prompt, const Varia
                                           float* value, std::int32_t* out) {
   if (out) *out = 0;
   return Step(
-      "GetLocalFloatValue", "GetLocalFloatValue", json::array({prompt, IdsJson(ids)}),
+      "GetLocalFloatValue", json::array({prompt, IdsJson(ids)}),
       [&](json& step) {
         if (!out || !value) return E_POINTER;
         step["shown"] = Shown(prompt, ids);
@@ -433,47 +436,39 @@ HRESULT MethodContext::GetLocalFloatValue(const std::string& prompt, const Varia
 
 // ---- values --------------------------------------------------------------------------------
 
+// The value stored as the variable's: R4 from AssignDouble and AssignFloat, I2 from
+// AssignInteger; false for a name that is no variable.
+template <class V>
+HRESULT MethodContext::AssignStep(const char* member, const std::string& name, V value,
+                                  const Variant& stored, bool* out) {
+  if (out) *out = false;
+  json arg = value;
+  if constexpr (std::is_floating_point_v<V>) arg = NumberJson(value);
+  return Step(
+      member, json::array({name, arg}),
+      [&](json& step) {
+        if (!out) return E_POINTER;
+        step["result"] = *out = Assign(name, stored);
+        return S_OK;
+      },
+      name, value);
+}
+
 HRESULT MethodContext::AssignDouble(const std::string& name, float value, bool* out) {
-  if (out) *out = false;
-  return Step(
-      "AssignDouble", "AssignDouble", json::array({name, NumberJson(value)}),
-      [&](json& step) {
-        if (!out) return E_POINTER;
-        step["result"] = *out = Assign(name, Variant::R4(value));
-        return S_OK;
-      },
-      name, value);
+  return AssignStep("AssignDouble", name, value, Variant::R4(value), out);
 }
-
 HRESULT MethodContext::AssignFloat(const std::string& name, float value, bool* out) {
-  if (out) *out = false;
-  return Step(
-      "AssignFloat", "AssignFloat", json::array({name, NumberJson(value)}),
-      [&](json& step) {
-        if (!out) return E_POINTER;
-        step["result"] = *out = Assign(name, Variant::R4(value));
-        return S_OK;
-      },
-      name, value);
+  return AssignStep("AssignFloat", name, value, Variant::R4(value), out);
 }
-
 HRESULT MethodContext::AssignInteger(const std::string& name, std::int16_t value, bool* out) {
-  if (out) *out = false;
-  return Step(
-      "AssignInteger", "AssignInteger", json::array({name, value}),
-      [&](json& step) {
-        if (!out) return E_POINTER;
-        step["result"] = *out = Assign(name, Variant::I2(value));
-        return S_OK;
-      },
-      name, value);
+  return AssignStep("AssignInteger", name, value, Variant::I2(value), out);
 }
 
 // A value that is no number reads as 0.
 HRESULT MethodContext::GetFloatValue(const std::string& name, double* out) {
   if (out) *out = 0;
   return Step(
-      "GetFloatValue", "GetFloatValue", json::array({name}),
+      "GetFloatValue", json::array({name}),
       [&](json& step) {
         if (!out) return E_POINTER;
         if (FAILED(ValueOf(name).ToDouble(out))) *out = 0;
@@ -487,7 +482,7 @@ HRESULT MethodContext::GetFloatValue(const std::string& name, double* out) {
 HRESULT MethodContext::GetIntegerValue(const std::string& name, std::int16_t* out) {
   if (out) *out = 0;
   return Step(
-      "GetIntegerValue", "GetIntegerValue", json::array({name}),
+      "GetIntegerValue", json::array({name}),
       [&](json& step) {
         if (!out) return E_POINTER;
         if (FAILED(ValueOf(name).ToInt16(out))) *out = 0;
@@ -501,7 +496,7 @@ HRESULT MethodContext::GetIntegerValue(const std::string& name, std::int16_t* ou
 HRESULT MethodContext::GetVariableId(const std::string& name, std::int16_t* out) {
   if (out) *out = 0;
   return Step(
-      "GetVariableId", "GetVariableId", json::array({name}),
+      "GetVariableId", json::array({name}),
       [&](json& step) {
         if (!out) return E_POINTER;
         const std::vector<std::string>& ids = session_->VariableIds();
@@ -518,7 +513,7 @@ HRESULT MethodContext::GetVariableId(const std::string& name, std::int16_t* out)
 HRESULT MethodContext::AddAbortMethod(const std::string& method, bool* out) {
   if (out) *out = false;
   return Step(
-      "AddAbortMethod", "AddAbortMethod", json::array({method}),
+      "AddAbortMethod", json::array({method}),
       [&](json& step) {
         if (!out) return E_POINTER;
         *out = session_->IsMethod(method);
@@ -532,7 +527,7 @@ HRESULT MethodContext::AddAbortMethod(const std::string& method, bool* out) {
 HRESULT MethodContext::RemoveAbortMethod(const std::string& method, bool* out) {
   if (out) *out = false;
   return Step(
-      "RemoveAbortMethod", "RemoveAbortMethod", json::array({method}),
+      "RemoveAbortMethod", json::array({method}),
       [&](json& step) {
         if (!out) return E_POINTER;
         std::vector<std::string>& list = session_->abortList;
@@ -618,7 +613,7 @@ MethodContext::Sent MethodContext::Send(std::int32_t command, std::int32_t trans
 HRESULT MethodContext::SendCommand(std::int32_t command, std::int32_t* out) {
   if (out) *out = 0;
   return Step(
-      "SendCommand", "SendCommand", json::array({command}),
+      "SendCommand", json::array({command}),
       [&](json& step) {
         if (!out) return E_POINTER;
         step["result"] = *out = Send(command, 0, step).reply.responseCode;
@@ -631,7 +626,7 @@ HRESULT MethodContext::SendCommandTransaction(std::int32_t command, std::int32_t
                                               std::int32_t* out) {
   if (out) *out = 0;
   return Step(
-      "SendCommandTransaction", "SendCommandTransaction", json::array({command, transaction}),
+      "SendCommandTransaction", json::array({command, transaction}),
       [&](json& step) {
         if (!out) return E_POINTER;
         step["result"] = *out = Send(command, transaction, step).reply.responseCode;
@@ -644,7 +639,7 @@ HRESULT MethodContext::SendCommandWithStatus(std::int32_t command, IHartMethodLo
                                              std::int32_t* out) {
   if (out) *out = 0;
   return Step(
-      "SendCommandWithStatus", "SendCommandWithStatus", json::array({command}),
+      "SendCommandWithStatus", json::array({command}),
       [&](json& step) {
         MethodLocal* buffer = OurBuffer(status);
         if (!out || !status) return E_POINTER;
@@ -663,7 +658,7 @@ HRESULT MethodContext::GetMoreStatus(IHartMethodLocal* status, IHartMethodLocal*
                                      std::int32_t* out) {
   if (out) *out = 0;
   return Step(
-      "GetMoreStatus", "GetMoreStatus", json::array(),
+      "GetMoreStatus", json::array(),
       [&](json& step) {
         MethodLocal* statusBuffer = OurBuffer(status);
         MethodLocal* moreBuffer = OurBuffer(moreStatus);
@@ -685,7 +680,7 @@ HRESULT MethodContext::GetMoreStatus(IHartMethodLocal* status, IHartMethodLocal*
 
 HRESULT MethodContext::DisplayResponseStatus(std::int32_t command, std::int16_t code) {
   return Step(
-      "DisplayResponseStatus", "DisplayResponseStatus", json::array({command, code}),
+      "DisplayResponseStatus", json::array({command, code}),
       [&](json& step) {
         ItemBase* item = session_->Command(command);
         step["shown"] = item ? DescriptionOf(item->Properties().value("ResponseCodes", json()),
@@ -698,7 +693,7 @@ HRESULT MethodContext::DisplayResponseStatus(std::int32_t command, std::int16_t 
 
 HRESULT MethodContext::DisplayStatusBit(const std::string& name, std::int32_t mask) {
   return Step(
-      "DisplayStatusBit", "DisplayStatusBit", json::array({name, mask}),
+      "DisplayStatusBit", json::array({name, mask}),
       [&](json& step) {
         std::string shown;
         if (ItemBase* item = core().FindItem(name, host::Int(host::ReferenceKind::Variable))) {
@@ -715,7 +710,7 @@ HRESULT MethodContext::DisplayStatusBit(const std::string& name, std::int32_t ma
 
 HRESULT MethodContext::LocalizeText(const std::string& text, std::string* out) {
   return Step(
-      "LocalizeText", "LocalizeText", json::array({text}),
+      "LocalizeText", json::array({text}),
       [&](json& step) {
         if (!out) return E_POINTER;
         *out = TextIn(text, session_->script.language);
@@ -727,7 +722,7 @@ HRESULT MethodContext::LocalizeText(const std::string& text, std::string* out) {
 
 HRESULT MethodContext::SetLocals(platform::IKeyedCollection* table) {
   return Step(
-      "SetLocals", "SetLocals", json::array({TableJson(table)}),
+      "SetLocals", json::array({TableJson(table)}),
       [&](json&) {
         locals_ = ComPtr<platform::IKeyedCollection>(table);
         return S_OK;

@@ -180,8 +180,10 @@ class MethodContext final : public Record<MethodContext, IHartMethodContext> {
   // One context call: logged and fault-checked as every host call, counted against the call
   // bound, recorded as a step (with `args`); `body` fills in the step and returns the result.
   template <class Body, class... A>
-  HRESULT Step(const char* member, const char* logged, nlohmann::json args, Body&& body,
-               const A&... logArgs);
+  HRESULT Step(const std::string& member, nlohmann::json args, Body&& body, const A&... logArgs);
+  template <class V>
+  HRESULT AssignStep(const char* member, const std::string& name, V value, const Variant& stored,
+                     bool* out);
   // The user's answer to a prompt, checked against the kinds the built-in takes.
   HRESULT Answered(const std::string& member, std::initializer_list<Answer::Kind> kinds,
                    Answer* out);

@@ -13,14 +13,16 @@ using methods::ActionRetry;
 using methods::Buffer;
 using methods::Ids;
 using methods::Int;
-using methods::Locals;
 using methods::Localized;
+using methods::Locals;
 using methods::NoIds;
 using methods::Single;
 using nlohmann::json;
 using testing_support::Bodies;
+using testing_support::StatusBuffers;
 using testing_support::Steps;
 using testing_support::StepsOf;
+using testing_support::WithLocals;
 
 using ContextTest = testing_support::BodyTest;
 
@@ -61,8 +63,15 @@ TEST(MethodScript, AScriptThatIsNotOneIsRefusedWithItsPlace) {
 TEST(MethodScript, ValuesKeepTheirTypes) {
   const refhost::MethodScript s = testing_support::Script(
       {{"values",
-        {{"a", 5}, {"b", 70000}, {"c", 4.5}, {"d", "x"}, {"e", true}, {"f", {{"R4", "NaN"}}},
-         {"g", {{"R8", "-Infinity"}}}, {"h", {{"UI1", 7}}}, {"i", {{"EMPTY", nullptr}}}}},
+        {{"a", 5},
+         {"b", 70000},
+         {"c", 4.5},
+         {"d", "x"},
+         {"e", true},
+         {"f", {{"R4", "NaN"}}},
+         {"g", {{"R8", "-Infinity"}}},
+         {"h", {{"UI1", 7}}},
+         {"i", {{"EMPTY", nullptr}}}}},
        {"fault", {{"call", "create HartMethodLocal"}, {"code", "0x80004001"}}}});
   std::vector<std::string> types;
   for (const auto& [name, value] : s.values) types.push_back(value.ToString().substr(0, 4));
@@ -83,17 +92,19 @@ TEST_F(ContextTest, NamesThatAreNotRegisteredRefuseTheRun) {
       {"sensor_1_type", json::object(), "no method named \"sensor_1_type\""},
       {"dac_trim", {{"abort_list", {"tag"}}}, "abort_list: no method named \"tag\""},
       {"dac_trim", {{"values", {{"read_pv", 1}}}}, "values: no variable named \"read_pv\""},
-      {"dac_trim", {{"device", {{"40", {{{"set", {{"nothing", 1}}}}}}}}},
+      {"dac_trim",
+       {{"device", {{"40", {{{"set", {{"nothing", 1}}}}}}}}},
        "device.40: no variable named \"nothing\""},
-      {"dac_trim", {{"abort_after", {{{"call", "Acknowledged"}}}}},
+      {"dac_trim",
+       {{"abort_after", {{{"call", "Acknowledged"}}}}},
        "abort_after: no built-in named \"Acknowledged\""},
   };
   host().ClearLog();
   for (const Row& row : rows) {
     json transcript;
     std::string error;
-    EXPECT_FALSE(host().RunMethod(row.method, testing_support::Script(row.script), &transcript,
-                                  &error));
+    EXPECT_FALSE(
+        host().RunMethod(row.method, testing_support::Script(row.script), &transcript, &error));
     EXPECT_EQ(error, row.error);
     EXPECT_TRUE(host().Log().empty()) << "nothing run";
   }
@@ -114,7 +125,8 @@ TEST_F(ContextTest, AnswersOfTheWrongKindOrNoneLeftStopTheRun) {
   const Row rows[] = {
       {{"ok", {{"choose", 1}}}, "0x00000000", nullptr},
       {{{{"choose", 1}}}, "0x80070057", "wrong answer for Acknowledge: {\"choose\":1} (answer 1)"},
-      {{"ok", {{"enter", 2}}}, "0x80070057",
+      {{"ok", {{"enter", 2}}},
+       "0x80070057",
        "wrong answer for SelectFromList: {\"enter\":2} (answer 2)"},
       {{"ok"}, "0x80004005", "script exhausted: no answer left for SelectFromList (answer 2)"},
   };
@@ -151,40 +163,56 @@ TEST_F(ContextTest, TheStatusPolicyActsOnEachReply) {
   };
   const Row rows[] = {
       {"ignored", [](methods::Run&) {}, {{{"response_code", 5}}}, 1, false},
-      {"abort on code 5", [](methods::Run& r) { r.SetResponseCodeAction(5, ActionAbort); },
-       {{{"response_code", 5}}}, 1, true},
+      {"abort on code 5",
+       [](methods::Run& r) { r.SetResponseCodeAction(5, ActionAbort); },
+       {{{"response_code", 5}}},
+       1,
+       true},
       {"abort on all codes, code 0 too",
-       [](methods::Run& r) { r.SetAllResponseCodesAction(ActionAbort); }, {{{"response_code", 0}}},
-       1, true},
+       [](methods::Run& r) { r.SetAllResponseCodesAction(ActionAbort); },
+       {{{"response_code", 0}}},
+       1,
+       true},
       {"the last setting of a code holds",
        [](methods::Run& r) {
          r.SetAllResponseCodesAction(ActionAbort);
          r.SetResponseCodeAction(0, ActionIgnore);
        },
-       {{{"response_code", 0}}}, 1, false},
+       {{{"response_code", 0}}},
+       1,
+       false},
       {"retry on 32 until another code",
        [](methods::Run& r) { r.SetResponseCodeAction(32, ActionRetry); },
-       {{{"response_code", 32}}, {{"response_code", 32}}, {{"response_code", 0}}}, 3, false},
-      {"retry at most ten times more", [](methods::Run& r) { r.SetResponseCodeAction(32, ActionRetry); },
-       {{{"response_code", 32}}}, 11, false},
+       {{{"response_code", 32}}, {{"response_code", 32}}, {{"response_code", 0}}},
+       3,
+       false},
+      {"retry at most ten times more",
+       [](methods::Run& r) { r.SetResponseCodeAction(32, ActionRetry); },
+       {{{"response_code", 32}}},
+       11,
+       false},
       {"a device-status bit set to abort",
        [](methods::Run& r) { r.SetDeviceStatusAction(0x80, ActionAbort); },
-       {{{"device_status", 0x81}}}, 1, true},
+       {{{"device_status", 0x81}}},
+       1,
+       true},
       {"a communication-status bit ignored",
        [](methods::Run& r) { r.SetCommStatusAction(0x01, ActionIgnore); },
-       {{{"comm_status", 0x01}}}, 1, false},
+       {{{"comm_status", 0x01}}},
+       1,
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    Bodies()["self_test"] = [&row](items::KernelArg Kernel, items::ModelArg ComponentModel,
-                                   const std::string& Name, items::ItemObj& Obj,
-                                   const bool& InAbort) {
-      Locals locals;
-      Buffer status(locals, "status", 3);
-      methods::Run run(Kernel, ComponentModel, Name, Obj, InAbort, locals);
+    struct Declared {
+      explicit Declared(Locals& l) : status(l, "status", 3) {}
+      Buffer status;
+    };
+    Bodies()["self_test"] = WithLocals<Declared>([&row](methods::Run& run, Declared& l) {
+      [[maybe_unused]] auto& [status] = l;
       row.policy(run);
       run.SendCommandWithStatus(40, status);
-    };
+    });
     const json t = RunBody("self_test", {{"device", {{"40", row.replies}}}, {"in_abort", true}});
     ASSERT_EQ(t["result"], "0x00000000");
     const json send = StepsOf(t, "SendCommandWithStatus")[0];
@@ -196,12 +224,8 @@ TEST_F(ContextTest, TheStatusPolicyActsOnEachReply) {
 // A reply stores its values; the status buffer gets the three status bytes, the more-status
 // buffer command 48's five bytes; a request is the transaction's items with their values now.
 TEST_F(ContextTest, RepliesFillBuffersAndValuesAndRequestsCarryValues) {
-  Bodies()["self_test"] = [](items::KernelArg Kernel, items::ModelArg ComponentModel,
-                             const std::string& Name, items::ItemObj& Obj, const bool& InAbort) {
-    Locals locals;
-    Buffer status(locals, "status", 3);
-    Buffer more(locals, "xmtr_status", 25);
-    methods::Run run(Kernel, ComponentModel, Name, Obj, InAbort, locals);
+  Bodies()["self_test"] = WithLocals<StatusBuffers>([](methods::Run& run, StatusBuffers& l) {
+    auto& [status, more] = l;
     run.SendCommandWithStatus(12, status);
     EXPECT_EQ(status.GetByte(0), 2);
     EXPECT_EQ(status.GetByte(1), 0x82);
@@ -212,13 +236,15 @@ TEST_F(ContextTest, RepliesFillBuffersAndValuesAndRequestsCarryValues) {
     run.AssignInteger("polling_address", 3);
     run.SendCommandTransaction(6, 0);
     run.SendCommandTransaction(6, 1);
-  };
-  const json t = RunBody(
-      "self_test",
-      {{"device",
-        {{"12", {{{"response_code", 2}, {"comm_status", 0x82}, {"device_status", 0x10},
-                  {"set", {{"message", "NEW MESSAGE"}}}}}},
-         {"48", {{{"response_code", 0}, {"more_status", {1, 0, 0, 0, 9}}}}}}}});
+  });
+  const json t = RunBody("self_test",
+                         {{"device",
+                           {{"12",
+                             {{{"response_code", 2},
+                               {"comm_status", 0x82},
+                               {"device_status", 0x10},
+                               {"set", {{"message", "NEW MESSAGE"}}}}}},
+                            {"48", {{{"response_code", 0}, {"more_status", {1, 0, 0, 0, 9}}}}}}}});
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
   EXPECT_EQ(t["values"]["message"], json({{"BSTR", "NEW MESSAGE"}}));
   const json more = StepsOf(t, "GetMoreStatus")[0];
@@ -234,22 +260,26 @@ TEST_F(ContextTest, RepliesFillBuffersAndValuesAndRequestsCarryValues) {
 // ---- texts -----------------------------------------------------------------------------------
 
 TEST_F(ContextTest, PromptsAreShownWithTheirPlaceholdersFilled) {
-  Bodies()["self_test"] = [](items::KernelArg Kernel, items::ModelArg ComponentModel,
-                             const std::string& Name, items::ItemObj& Obj, const bool& InAbort) {
-    Locals locals;
-    Int count(locals, "count");
-    Single R0(locals, "R0");
-    Ids ids(locals, "ids", 2);
-    Buffer text(locals, "text", 20);
-    methods::Run run(Kernel, ComponentModel, Name, Obj, InAbort, locals);
+  struct Declared {
+    explicit Declared(Locals& l)
+        : count(l, "count"), R0(l, "R0"), ids(l, "ids", 2), text(l, "text", 20) {}
+    Int count;
+    Single R0;
+    Ids ids;
+    Buffer text;
+  };
+  Bodies()["self_test"] = WithLocals<Declared>([](methods::Run& run, Declared& l) {
+    [[maybe_unused]] auto& [count, R0, ids, text] = l;
     count = 12;
     R0 = 100.5f;
     ids.Set(0, run.GetVariableId("tag"));
     ids.Set(1, run.GetVariableId("polling_address"));
     run.Acknowledge(Localized("%{count}|de|Text", text));
-    run.Acknowledge("%0 at %{1}, %{count} (%[05d]{count}) R0=%[14.5E]{R0}\r\n%{text} %{none} %9 %[s]{count} 100%",
-                    ids);
-  };
+    run.Acknowledge(
+        "%0 at %{1}, %{count} (%[05d]{count}) R0=%[14.5E]{R0}\r\n%{text} %{none} %9 %[s]{count} "
+        "100%",
+        ids);
+  });
   const json t = RunBody("self_test", {{"values", {{"polling_address", 7}}}});
   ASSERT_EQ(t["result"], "0x00000000");
   EXPECT_EQ(StepsOf(t, "Acknowledge")[1]["shown"],
@@ -270,20 +300,21 @@ TEST_F(ContextTest, TextsAreLookedUpByLanguageAndStatusTextsShown) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.language);
-    Bodies()["self_test"] = [](items::KernelArg Kernel, items::ModelArg ComponentModel,
-                               const std::string& Name, items::ItemObj& Obj, const bool& InAbort) {
-      Locals locals;
-      Buffer text(locals, "text", 60);
-      methods::Run run(Kernel, ComponentModel, Name, Obj, InAbort, locals);
+    struct Declared {
+      explicit Declared(Locals& l) : text(l, "text", 60) {}
+      Buffer text;
+    };
+    Bodies()["self_test"] = WithLocals<Declared>([](methods::Run& run, Declared& l) {
+      [[maybe_unused]] auto& [text] = l;
       run.Acknowledge(Localized("A|fr|B|kt|C.b.D.e.", text));
       run.DisplayResponseStatus(40, 3);
       run.DisplayResponseStatus(40, 99);
       run.DisplayResponseStatus(999, 0);
-    };
+    });
     const json t = RunBody("self_test", {{"language", row.language}});
     EXPECT_EQ(StepsOf(t, "LocalizeText")[0]["result"], row.text);
-    EXPECT_EQ(StepsOf(t, "Acknowledge")[0]["shown"], std::string(row.text).substr(0, 1) +
-                                                         (row.language == std::string("kt") ? "D" : ""));
+    EXPECT_EQ(StepsOf(t, "Acknowledge")[0]["shown"],
+              std::string(row.text).substr(0, 1) + (row.language == std::string("kt") ? "D" : ""));
     const std::vector<json> shown = StepsOf(t, "DisplayResponseStatus");
     EXPECT_EQ(shown[0]["shown"], row.response);
     EXPECT_EQ(shown[1]["shown"], "") << "no such code";
@@ -341,14 +372,8 @@ TEST_F(ContextTest, TheAbortListTakesMethodsOnlyAndHandsOutSnapshots) {
 // ---- planned faults -------------------------------------------------------------------------
 
 TEST_F(ContextTest, AScriptsFaultFailsTheNthCallOfItsMember) {
-  Bodies()["self_test"] = [](items::KernelArg Kernel, items::ModelArg ComponentModel,
-                             const std::string& Name, items::ItemObj& Obj, const bool& InAbort) {
-    Locals locals;
-    Buffer one(locals, "one", 3);
-    Buffer two(locals, "two", 3);
-    methods::Run run(Kernel, ComponentModel, Name, Obj, InAbort, locals);
-    run.Acknowledge("a");
-  };
+  Bodies()["self_test"] =
+      WithLocals<StatusBuffers>([](methods::Run& run, StatusBuffers&) { run.Acknowledge("a"); });
   struct Row {
     json fault;
     const char* result;

@@ -31,7 +31,9 @@ using methods::Single;
 using nlohmann::json;
 using testing_support::AllSteps;
 using testing_support::Bodies;
+using testing_support::StatusBuffers;
 using testing_support::Steps;
+using testing_support::WithLocals;
 using RuntimeTest = testing_support::BodyTest;
 using testing_support::Script;
 using testing_support::StepsOf;
@@ -95,15 +97,11 @@ const BuiltIn kBuiltIns[] = {
 
 // Each built-in runs once with the run aborted right after it, then a marker step follows.
 void DefineBuiltInBody(const BuiltIn& b) {
-  Bodies()["self_test"] = [&b](KernelArg Kernel, ModelArg ComponentModel, const std::string& Name,
-                               ItemObj& Obj, const bool& InAbort) {
-    Locals locals;
-    Buffer status(locals, "status", 3);
-    Buffer more(locals, "xmtr_status", 25);
-    methods::Run run(Kernel, ComponentModel, Name, Obj, InAbort, locals);
+  Bodies()["self_test"] = WithLocals<StatusBuffers>([&b](methods::Run& run, StatusBuffers& l) {
+    auto& [status, more] = l;
     b.make(run, status, more);
     run.SetNoDeviceAction(ActionIgnore);  // the marker
-  };
+  });
   Bodies()["give_unit_notice"] = Steps([](methods::Run& run) { run.Acknowledge("notice"); });
 }
 
@@ -153,21 +151,27 @@ TEST_F(RuntimeTest, TheAbortCheckFollowsExactlyTheFourteenBuiltIns) {
 // ---- locals, buffers and texts -------------------------------------------------------------
 
 TEST_F(RuntimeTest, EachHandOverCopiesTheLocalsInDeclarationOrder) {
-  Bodies()["self_test"] = [](KernelArg Kernel, ModelArg ComponentModel, const std::string& Name,
-                             ItemObj& Obj, const bool& InAbort) {
-    Locals locals;
-    Int count(locals, "count");
-    Buffer status(locals, "status", 3);
-    Single level(locals, "level");
-    Ids ids(locals, "ids", 2);
-    Buffer text(locals, "text", 10);
-    methods::Run run(Kernel, ComponentModel, Name, Obj, InAbort, locals);
+  struct Declared {
+    explicit Declared(Locals& l)
+        : count(l, "count"),
+          status(l, "status", 3),
+          level(l, "level"),
+          ids(l, "ids", 2),
+          text(l, "text", 10) {}
+    Int count;
+    Buffer status;
+    Single level;
+    Ids ids;
+    Buffer text;
+  };
+  Bodies()["self_test"] = WithLocals<Declared>([](methods::Run& run, Declared& l) {
+    [[maybe_unused]] auto& [count, status, level, ids, text] = l;
     run.Acknowledge("first");
     count = 7;
     level = 2.5f;
     ids.Set(1, 42);
     run.Acknowledge(Localized("Second|de|Zweite", text), ids);
-  };
+  });
   const json t = RunBody("self_test", {{"language", "de"}});
   ASSERT_EQ(t["result"], "0x00000000");
   const std::vector<json> tables = StepsOf(t, "SetLocals");
@@ -193,15 +197,16 @@ TEST_F(RuntimeTest, EachHandOverCopiesTheLocalsInDeclarationOrder) {
 TEST_F(RuntimeTest, TextLookupPathAndHandOverComeInTheirOrder) {
   static const MethodPath kPath{frame::At("dynamic_variables", 1, "ANALOG_VALUE"),
                                 methods::kPathSite<frame::kCommon2Source, 1, 2, 3>};
-  Bodies()["self_test"] = [](KernelArg Kernel, ModelArg ComponentModel, const std::string& Name,
-                             ItemObj& Obj, const bool& InAbort) {
-    Locals locals;
-    Buffer one(locals, "one", 60);
-    Buffer two(locals, "two", 60);
-    methods::Run run(Kernel, ComponentModel, Name, Obj, InAbort, locals);
+  struct Declared {
+    explicit Declared(Locals& l) : one(l, "one", 60), two(l, "two", 60) {}
+    Buffer one;
+    Buffer two;
+  };
+  Bodies()["self_test"] = WithLocals<Declared>([](methods::Run& run, Declared& l) {
+    [[maybe_unused]] auto& [one, two] = l;
     run.SelectFromList(Localized("Q", one), NoIds, Localized("A;B", two));
     run.GetDeviceVariableValue(Localized("V", one), NoIds, kPath);
-  };
+  });
   const json t = RunBody("self_test");
   ASSERT_EQ(t["result"], "0x00000000");
   std::vector<std::string> log;
@@ -345,16 +350,17 @@ TEST_F(RuntimeTest, TheRunsOwnChecksEndTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bodies()["self_test"] = [&c](KernelArg Kernel, ModelArg ComponentModel, const std::string& Name,
-                                 ItemObj& Obj, const bool& InAbort) {
-      Locals locals;
-      Ids ids(locals, "ids", 2);
-      Buffer status(locals, "status", 3);
-      methods::Run run(Kernel, ComponentModel, Name, Obj, InAbort, locals);
+    struct Declared {
+      explicit Declared(Locals& l) : ids(l, "ids", 2), status(l, "status", 3) {}
+      Ids ids;
+      Buffer status;
+    };
+    Bodies()["self_test"] = WithLocals<Declared>([&c](methods::Run& run, Declared& l) {
+      [[maybe_unused]] auto& [ids, status] = l;
       run.AddAbortMethod("give_unit_notice");
       c.steps(run, ids, status);
       run.ProcessAbort();
-    };
+    });
     const json t = RunBody("self_test");
     EXPECT_EQ(t["result"], platform::DescribeResult(c.code).substr(0, 10));
     EXPECT_EQ(t["steps"].back()["call"], "AddAbortMethod") << "nothing after the failure";

@@ -16,4 +16,20 @@ void FixOutput(Run& run, const MethodPath& output, float value, Buffer& status, 
   }
 }
 
+std::int32_t AfterTrim(Run& run, std::int32_t command, std::int32_t retry, Buffer& status,
+                       std::string_view question, const IdsArg& ids, Buffer& prompt,
+                       Buffer& options) {
+  const std::uint8_t rc = status.GetByte(0);
+  if (rc == 3 || rc == 4) {
+    run.DisplayResponseStatus(command, rc);
+    return 1;
+  }
+  if (rc != 0) {
+    run.DisplayResponseStatus(command, rc);
+    AbortAfterError(run, prompt);
+    return retry;
+  }
+  return run.SelectFromList(Localized(question, prompt), ids, Localized(kYesNo, options));
+}
+
 }  // namespace analog_output

@@ -50,6 +50,15 @@ inline constexpr MethodPath kPvAnalogValue{frame::At("dynamic_variables", 1, "AN
 // whose abort check runs the abort list and ends the run (an abort method goes on).
 void AbortAfterError(Run& run, Buffer& text);
 
+// The end of one pass of a trim loop, from the trim command's response code in `status`: 3 or
+// 4 (the value rejected as too high or too low) show their text and ask for the reading again
+// (1); any other error shows its text and gives up (when the run goes on, as an abort method's
+// does, `retry` stays as it was); success asks `question` with the options "Yes;No" (prompt in
+// `prompt`, options in `options`) and gives the answer, 0 for "Yes".
+std::int32_t AfterTrim(Run& run, std::int32_t command, std::int32_t retry, Buffer& status,
+                       std::string_view question, const IdsArg& ids, Buffer& prompt,
+                       Buffer& options);
+
 // Fixes the output with command 40: assigns `value` to the analog value, sends the command and,
 // on a non-zero response code, shows its text and gives up.
 void FixOutput(Run& run, const MethodPath& output, float value, Buffer& status, Buffer& text);

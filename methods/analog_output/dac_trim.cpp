@@ -73,24 +73,14 @@ void MethodBody_dac_trim(KernelArg Kernel, ModelArg ComponentModel, const std::s
   slen2 = 60;
 
   // The meter's reading goes into the analog value, the trim command sends it, and the value
-  // is set back to the fixed output whatever came of it. Codes 3 and 4 ask for the reading
-  // again; any other error gives up; success asks whether the output equals the meter.
+  // is set back to the fixed output whatever came of it; then the response code decides.
   auto trim = [&](const EndPoint& at) {
     do {
       run.GetDeviceVariableValue(Localized(kEnterMeterValue, disp_string1), NoIds, at.entry);
       run.SendCommandWithStatus(at.trimCommand, status);
       run.AssignDouble(at.reset, at.output);
-      const std::uint8_t rc = status.GetByte(0);
-      if (rc == 3 || rc == 4) {
-        run.DisplayResponseStatus(at.trimCommand, rc);
-        retry = 1;
-      } else if (rc != 0) {
-        run.DisplayResponseStatus(at.trimCommand, rc);
-        AbortAfterError(run, disp_string1);
-      } else {
-        retry = run.SelectFromList(Localized(kEqualToMeter, disp_string1), var_ids,
-                                   Localized(kYesNo, disp_string2));
-      }
+      retry = AfterTrim(run, at.trimCommand, retry, status, kEqualToMeter, var_ids, disp_string1,
+                        disp_string2);
     } while (retry != 0);
   };
 

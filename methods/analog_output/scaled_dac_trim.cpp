@@ -91,9 +91,8 @@ void MethodBody_scaled_dac_trim(KernelArg Kernel, ModelArg ComponentModel, const
   slen2 = 60;
 
   // The reading, entered into tmp_av (which starts from the scale value of this end point),
-  // goes to the analog value in milliamperes before the trim command sends it. Codes 3 and 4
-  // ask for the reading again; any other error gives up; success asks whether the scaled
-  // output equals the readout device.
+  // goes to the analog value in milliamperes before the trim command sends it; then the
+  // response code decides.
   auto trim = [&](const EndPoint& at, const Single& start) {
     do {
       tmp_av = start;
@@ -101,17 +100,8 @@ void MethodBody_scaled_dac_trim(KernelArg Kernel, ModelArg ComponentModel, const
       const std::string output = run.Resolve(at.converted);
       run.AssignDouble(output, run.Checked(16.0 / (Fp(high) - low) * (Fp(tmp_av) - low) + 4.0));
       run.SendCommandWithStatus(at.trimCommand, status);
-      const std::uint8_t rc = status.GetByte(0);
-      if (rc == 3 || rc == 4) {
-        run.DisplayResponseStatus(at.trimCommand, rc);
-        retry = 1;
-      } else if (rc != 0) {
-        run.DisplayResponseStatus(at.trimCommand, rc);
-        AbortAfterError(run, disp_string1);
-      } else {
-        retry = run.SelectFromList(Localized(at.question, disp_string1), NoIds,
-                                   Localized(kYesNo, disp_string2));
-      }
+      retry = AfterTrim(run, at.trimCommand, retry, status, at.question, NoIds, disp_string1,
+                        disp_string2);
     } while (retry != 0);
   };
 
