@@ -61,14 +61,14 @@ std::string ValueText(const Variant& value, const std::string& format) {
   if (!format.empty() && SafeFormat(format) && SUCCEEDED(value.ToDouble(&number))) {
     char buf[512];
     const char conversion = format.back();
-    const std::string spec = "%" + format.substr(0, format.size() - 1);
+    const std::string head = "%" + format.substr(0, format.size() - 1);
     if (std::strchr("diouxX", conversion)) {
       const double limit = 9.2e18;
       const auto whole =
           static_cast<long long>(std::isfinite(number) ? std::clamp(number, -limit, limit) : 0);
-      std::snprintf(buf, sizeof buf, (spec + "ll" + conversion).c_str(), whole);
+      std::snprintf(buf, sizeof buf, (head + "ll" + conversion).c_str(), whole);
     } else {
-      std::snprintf(buf, sizeof buf, (spec + conversion).c_str(), number);
+      std::snprintf(buf, sizeof buf, (head + conversion).c_str(), number);
     }
     return buf;
   }
