@@ -7,13 +7,20 @@ void AbortAfterError(Run& run, Buffer& text) {
   run.ProcessAbort();
 }
 
-void FixOutput(Run& run, const MethodPath& output, float value, Buffer& status, Buffer& text) {
+void FixOutput(Run& run, std::string_view announcement, const MethodPath& output, float value,
+               Buffer& status, Buffer& text) {
+  run.Acknowledge(Localized(announcement, text));
   run.AssignDouble(output, value);
   run.SendCommandWithStatus(40, status);
   if (const std::uint8_t rc = status.GetByte(0); rc != 0) {
     run.DisplayResponseStatus(40, rc);
     AbortAfterError(run, text);
   }
+}
+
+void SwapAbortMethod(Run& run) {
+  run.RemoveAbortMethod("return_to_normal");
+  run.AddAbortMethod("leave_fixed_current_mode");
 }
 
 std::int32_t AfterTrim(Run& run, std::int32_t command, std::int32_t retry, Buffer& status,

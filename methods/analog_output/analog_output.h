@@ -59,8 +59,13 @@ std::int32_t AfterTrim(Run& run, std::int32_t command, std::int32_t retry, Buffe
                        std::string_view question, const IdsArg& ids, Buffer& prompt,
                        Buffer& options);
 
-// Fixes the output with command 40: assigns `value` to the analog value, sends the command and,
-// on a non-zero response code, shows its text and gives up.
-void FixOutput(Run& run, const MethodPath& output, float value, Buffer& status, Buffer& text);
+// Announces an end point and fixes the output there with command 40: assigns `value` to the
+// analog value, sends the command and, on a non-zero response code, shows its text and gives up.
+void FixOutput(Run& run, std::string_view announcement, const MethodPath& output, float value,
+               Buffer& status, Buffer& text);
+
+// The abort-list swap once command 40 has fixed the output: leave_fixed_current_mode takes the
+// place of return_to_normal.
+void SwapAbortMethod(Run& run);
 
 }  // namespace analog_output

@@ -92,15 +92,12 @@ void MethodBody_dac_trim(KernelArg Kernel, ModelArg ComponentModel, const std::s
   run.SetDeviceStatusAction(255, ActionIgnore);
   run.SetNoDeviceAction(ActionIgnore);
 
-  run.Acknowledge(Localized(kZero.announcement, disp_string1));
-  FixOutput(run, kZero.fix, kZero.output, status, disp_string1);
-  run.RemoveAbortMethod("return_to_normal");
-  run.AddAbortMethod("leave_fixed_current_mode");
+  FixOutput(run, kZero.announcement, kZero.fix, kZero.output, status, disp_string1);
+  SwapAbortMethod(run);
   var_ids.Set(0, run.GetVariableId(kQuestionId));
   trim(kZero);
 
-  run.Acknowledge(Localized(kGain.announcement, disp_string1));
-  FixOutput(run, kGain.fix, kGain.output, status, disp_string1);
+  FixOutput(run, kGain.announcement, kGain.fix, kGain.output, status, disp_string1);
   trim(kGain);
   run.ProcessAbort();
 }

@@ -97,8 +97,7 @@ void MethodBody_loop_test(KernelArg Kernel, ModelArg ComponentModel, const std::
         AbortAfterError(run, disp_string1);
       }
       if (status.GetByte(0) == 0) {
-        run.RemoveAbortMethod("return_to_normal");
-        run.AddAbortMethod("leave_fixed_current_mode");
+        SwapAbortMethod(run);
         use_abort_method = 1;
       }
     }

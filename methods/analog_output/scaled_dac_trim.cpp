@@ -130,14 +130,11 @@ void MethodBody_scaled_dac_trim(KernelArg Kernel, ModelArg ComponentModel, const
   } while (retry != 0);
 
   run.Acknowledge(Localized(kConnectMeter, disp_string1));
-  run.Acknowledge(Localized(kZero.announcement, disp_string1));
-  FixOutput(run, kZero.fix, kZero.output, status, disp_string1);
-  run.RemoveAbortMethod("return_to_normal");
-  run.AddAbortMethod("leave_fixed_current_mode");
+  FixOutput(run, kZero.announcement, kZero.fix, kZero.output, status, disp_string1);
+  SwapAbortMethod(run);
   trim(kZero, low);
 
-  run.Acknowledge(Localized(kGain.announcement, disp_string1));
-  FixOutput(run, kGain.fix, kGain.output, status, disp_string1);
+  FixOutput(run, kGain.announcement, kGain.fix, kGain.output, status, disp_string1);
   trim(kGain, high);
   run.ProcessAbort();
 }
