@@ -3,6 +3,7 @@
 // an empty reference where an object is needed becomes a HostFailure carrying the code, which
 // the member frame of the component class turns back into the member's result code.
 #pragma once
+#include <cstdint>
 #include <utility>
 
 #include "host/classes.h"
@@ -61,6 +62,23 @@ ComPtr<I> QueryAs(const ComPtr<T>& obj) {
   Check(Deref(obj)->QueryInterface(I::iid, out.put_void()));
   Deref(out);
   return out;
+}
+
+// Walks a standard enumeration (what a collection's _NewEnum hands out) one entry at a time:
+// each entry, an object variant, is taken as interface I and handed to `each` before the next
+// one is fetched.
+template <class I, class F>
+void ForEach(const ComPtr<platform::IUnknown>& newEnum, F&& each) {
+  ComPtr<platform::IEnumVARIANT> enumerator = QueryAs<platform::IEnumVARIANT>(newEnum);
+  for (;;) {
+    Variant next;
+    std::uint32_t fetched = 0;
+    const HRESULT hr = enumerator->Next(1, &next, &fetched);
+    Check(hr);
+    if (hr != S_OK || fetched != 1) return;
+    if (next.type() != platform::VarType::Unknown) throw HostFailure{DISP_E_TYPEMISMATCH};
+    each(QueryAs<I>(next.AsObject()));
+  }
 }
 
 // Creates a host record by class id.

@@ -125,7 +125,11 @@ void DispatchMethodBody(KernelArg Kernel, ModelArg ComponentModel, const std::st
   const std::string_view name = Name;
   for (const frame::BodyEntry& e : frame::kMethodBodies) {
     if (e.name == name) {
-      e.body(Kernel, ComponentModel, Name, Obj, InAbort);
+      try {
+        e.body(Kernel, ComponentModel, Name, Obj, InAbort);
+      } catch (const MethodEnded&) {
+        // the body ran its abort list and ended there
+      }
       return;
     }
   }

@@ -43,7 +43,9 @@ using ItemObj = ComPtr<host::IHartItem>;
   CollectionObj CollectionAttrs_##n(KernelArg Kernel, ModelArg ComponentModel, CollectionObj& Obj);
 #include "frame/catalogue.def"
 
-// Runs a method body by name; method bodies run their abort methods through it.
+// Runs a method body by name; method bodies run their abort methods through it. A body that
+// ends after its abort run throws MethodEnded, which the dispatcher takes as its normal end.
+struct MethodEnded {};
 void DispatchMethodBody(KernelArg Kernel, ModelArg ComponentModel, const std::string& Name,
                         ItemObj& Obj, const bool& InAbort);
 

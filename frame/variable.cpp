@@ -175,21 +175,13 @@ void Var::IndexedArray(std::string_view arrayName) {
   Call(Type(), &IHartVarType::putref_ValidValues, values.get());
   ComPtr<IHartItemArray> indexed = Get(Type(), &IHartVarType::get_IndexedArray);
   ComPtr<IHartElementList> elements = Get(indexed, &IHartItemArray::get_Elements);
-  ComPtr<platform::IEnumVARIANT> enumerator =
-      QueryAs<platform::IEnumVARIANT>(Get(elements, &IHartElementList::get__NewEnum));
-  for (;;) {
-    Variant next;
-    std::uint32_t fetched = 0;
-    const HRESULT hr = enumerator->Next(1, &next, &fetched);
-    Check(hr);
-    if (hr != S_OK || fetched != 1) break;
-    if (next.type() != platform::VarType::Unknown) throw HostFailure{DISP_E_TYPEMISMATCH};
-    ComPtr<IHartElement> element = QueryAs<IHartElement>(next.AsObject());
-    ComPtr<IHartValueSet> set = Get(Type(), &IHartVarType::get_ValidValues);
-    std::int16_t index = 0;
-    Call(element, &IHartElement::get_Index, &index);
-    Call(set, &IHartValueSet::Add, Variant::I2(index));
-  }
+  ForEach<IHartElement>(Get(elements, &IHartElementList::get__NewEnum),
+                        [&](const ComPtr<IHartElement>& element) {
+                          ComPtr<IHartValueSet> set = Get(Type(), &IHartVarType::get_ValidValues);
+                          std::int16_t index = 0;
+                          Call(element, &IHartElement::get_Index, &index);
+                          Call(set, &IHartValueSet::Add, Variant::I2(index));
+                        });
 }
 
 ComPtr<IHartReferenceList> Var::NewEditActionList() {

@@ -83,6 +83,9 @@ enum class ResponseCodeClass : std::int32_t {
   ModeError = 4,
   MiscError = 6,
 };
+// What a method context does with a command status: the status-policy built-ins take it.
+enum class StatusAction : std::int32_t { ActionIgnore = 0, ActionAbort = 1, ActionRetry = 2 };
+
 enum class MenuItemOption : std::int32_t { OptionDisplayValue = 0, OptionReadOnly = 1 };
 
 // The value of an enumerator as the host model passes it.

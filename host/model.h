@@ -9,6 +9,10 @@
 #include "platform/unknown.h"
 #include "platform/variant.h"
 
+namespace platform {
+struct IKeyedCollection;
+}
+
 namespace host {
 
 using platform::ComPtr;
@@ -316,6 +320,70 @@ struct IHartMethod : IUnknown {
 struct IHartEditDisplay : IUnknown {
   HOST_INTERFACE(IHartEditDisplay)
   HART_ITEM_MEMBERS
+};
+
+// ---- method runs ---------------------------------------------------------------------
+
+// A method-local buffer: a fixed-size string or byte buffer that the method creates
+// (HartMethodLocal) and hands to the context by reference.
+struct IHartMethodLocal : IUnknown {
+  HOST_INTERFACE(IHartMethodLocal)
+  virtual HRESULT put_Size(std::int32_t size) = 0;
+  virtual HRESULT get_Value(std::string* out) = 0;
+  virtual HRESULT put_Value(const std::string& text) = 0;
+  virtual HRESULT GetByte(std::int32_t index, std::uint8_t* out) = 0;
+  virtual HRESULT SetByte(std::int32_t index, std::uint8_t value) = 0;
+};
+
+// The abort-method list as a context hands it out: item references in running order, walked
+// with the platform's standard enumeration (each entry an object variant).
+struct IHartAbortMethodList : IUnknown {
+  HOST_INTERFACE(IHartAbortMethodList)
+  virtual HRESULT get_Count(std::int32_t* out) = 0;
+  virtual HRESULT get__NewEnum(IUnknown** out) = 0;
+};
+
+// The method context of one run, from IHartComponentModel::GetMethodContext. Members in the
+// host's slot order. Variables are named by their item names, commands by their numbers; an
+// ids list is the 16-bit integer 0 or an array of 32-bit variable ids (an I4 array variant).
+struct IHartMethodContext : IUnknown {
+  HOST_INTERFACE(IHartMethodContext)
+  virtual HRESULT get_Aborted(bool* out) = 0;
+  virtual HRESULT get_AbortMethods(IHartAbortMethodList** out) = 0;
+  virtual HRESULT SetCommStatusAction(std::uint8_t mask, std::int32_t action) = 0;
+  virtual HRESULT SetAllResponseCodesAction(std::int32_t action) = 0;
+  virtual HRESULT SetResponseCodeAction(std::uint8_t code, std::int32_t action) = 0;
+  virtual HRESULT SetDeviceStatusAction(std::uint8_t mask, std::int32_t action) = 0;
+  virtual HRESULT SetNoDeviceAction(std::int32_t action) = 0;
+  virtual HRESULT Abort(bool* value) = 0;
+  virtual HRESULT Acknowledge(const std::string& prompt, const Variant& ids, std::int32_t* out) = 0;
+  virtual HRESULT AddAbortMethod(const std::string& method, bool* out) = 0;
+  virtual HRESULT AssignDouble(const std::string& name, float value, bool* out) = 0;
+  virtual HRESULT DelayFor(std::int32_t seconds, const std::string& prompt, const Variant& ids) = 0;
+  virtual HRESULT DisplayResponseStatus(std::int32_t command, std::int16_t code) = 0;
+  virtual HRESULT DisplayStatusBit(const std::string& name, std::int32_t mask) = 0;
+  virtual HRESULT AssignFloat(const std::string& name, float value, bool* out) = 0;
+  virtual HRESULT GetFloatValue(const std::string& name, double* out) = 0;
+  virtual HRESULT GetDeviceVariableValue(const std::string& prompt, const Variant& ids,
+                                         const std::string& name, std::int32_t* out) = 0;
+  virtual HRESULT GetLocalFloatValue(const std::string& prompt, const Variant& ids, float* value,
+                                     std::int32_t* out) = 0;
+  virtual HRESULT GetMoreStatus(IHartMethodLocal* status, IHartMethodLocal* moreStatus,
+                                std::int32_t* out) = 0;
+  virtual HRESULT AssignInteger(const std::string& name, std::int16_t value, bool* out) = 0;
+  virtual HRESULT GetIntegerValue(const std::string& name, std::int16_t* out) = 0;
+  virtual HRESULT ProcessAbort() = 0;
+  virtual HRESULT RemoveAbortMethod(const std::string& method, bool* out) = 0;
+  virtual HRESULT SelectFromList(const std::string& prompt, const Variant& ids,
+                                 const std::string& options, std::int32_t* out) = 0;
+  virtual HRESULT SendCommandWithStatus(std::int32_t command, IHartMethodLocal* status,
+                                        std::int32_t* out) = 0;
+  virtual HRESULT SendCommand(std::int32_t command, std::int32_t* out) = 0;
+  virtual HRESULT SendCommandTransaction(std::int32_t command, std::int32_t transaction,
+                                         std::int32_t* out) = 0;
+  virtual HRESULT GetVariableId(const std::string& name, std::int16_t* out) = 0;
+  virtual HRESULT LocalizeText(const std::string& text, std::string* out) = 0;
+  virtual HRESULT SetLocals(platform::IKeyedCollection* table) = 0;
 };
 
 // ---- relations -------------------------------------------------------------------------

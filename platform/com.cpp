@@ -86,6 +86,13 @@ class KeyedCollection : public Implements<KeyedCollection, IKeyedCollection> {
     *out = static_cast<std::int32_t>(items_.size());
     return S_OK;
   }
+  HRESULT get_Key(std::int32_t position, std::string* out) override {
+    if (!out) return E_POINTER;
+    std::size_t at = 0;
+    if (HRESULT hr = Find(Variant::I4(position), &at); FAILED(hr)) return hr;
+    *out = items_[at].first;
+    return S_OK;
+  }
   HRESULT GetTypeInfoCount(std::uint32_t* count) override {
     if (!count) return E_POINTER;
     *count = 0;

@@ -112,6 +112,8 @@ struct IKeyedCollection : IDispatch {
   virtual HRESULT Item(const Variant& key, Variant* out) = 0;
   virtual HRESULT Remove(const Variant& key) = 0;
   virtual HRESULT get_Count(std::int32_t* out) = 0;
+  // The key of the item at a 1-based position ("" for an item added without one).
+  virtual HRESULT get_Key(std::int32_t position, std::string* out) = 0;
 
  protected:
   ~IKeyedCollection() = default;

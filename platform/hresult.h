@@ -39,6 +39,7 @@ inline constexpr HRESULT DISP_E_BADVARTYPE = platform::Code(0x80020008u);
 inline constexpr HRESULT DISP_E_EXCEPTION = platform::Code(0x80020009u);
 inline constexpr HRESULT DISP_E_OVERFLOW = platform::Code(0x8002000Au);
 inline constexpr HRESULT DISP_E_BADINDEX = platform::Code(0x8002000Bu);
+inline constexpr HRESULT DISP_E_DIVBYZERO = platform::Code(0x80020012u);
 inline constexpr HRESULT DISP_E_BADPARAMCOUNT = platform::Code(0x8002000Eu);
 inline constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = platform::Code(0x8002802Bu);
 inline constexpr HRESULT TYPE_E_LIBNOTREGISTERED = platform::Code(0x8002801Du);

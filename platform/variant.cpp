@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 namespace platform {
 
@@ -24,6 +25,8 @@ VarType Variant::type() const {
       return VarType::BStr;
     case 8:
       return VarType::Unknown;
+    case 9:
+      return VarType::I4Array;
     default:
       return VarType::Empty;
   }
@@ -108,6 +111,13 @@ std::string Variant::ToString() const {
     case 7:
       s << "BSTR:\"" << AsStr() << '"';
       break;
+    case 9: {
+      s << "I4[]:[";
+      const char* separator = "";
+      for (std::int32_t v : AsI4Array()) s << std::exchange(separator, ",") << v;
+      s << ']';
+      break;
+    }
     default:
       s << (AsObject() ? "OBJECT" : "OBJECT:Nothing");
       break;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/unknown.h"
 
@@ -19,6 +20,7 @@ enum class VarType : std::uint16_t {
   Bool = 11,
   Unknown = 13,
   UI1 = 17,
+  I4Array = 0x2003,  // an array of 32-bit integers (lower bound 0)
 };
 
 class Variant {
@@ -36,6 +38,9 @@ class Variant {
   static Variant Object(ComPtr<IUnknown> v) {
     return Variant(Storage(std::in_place_index<8>, std::move(v)));
   }
+  static Variant I4Array(std::vector<std::int32_t> v) {
+    return Variant(Storage(std::in_place_index<9>, std::move(v)));
+  }
 
   VarType type() const;
   bool IsEmpty() const { return v_.index() == 0; }
@@ -49,6 +54,7 @@ class Variant {
   bool AsBool() const { return std::get<6>(v_); }
   const std::string& AsStr() const { return std::get<7>(v_); }
   const ComPtr<IUnknown>& AsObject() const { return std::get<8>(v_); }
+  const std::vector<std::int32_t>& AsI4Array() const { return std::get<9>(v_); }
 
   // Numeric value as the automation platform sees it: empty is 0, true is -1.
   // A string or object gives DISP_E_TYPEMISMATCH.
@@ -61,12 +67,13 @@ class Variant {
   // Subtype and value equal (no conversion).
   friend bool operator==(const Variant& a, const Variant& b) { return a.v_ == b.v_; }
 
-  // "I2:21", "BSTR:\"x\"", "EMPTY" ... for logs and messages.
+  // "I2:21", "BSTR:\"x\"", "EMPTY", "I4[]:[5,0]" ... for logs and messages.
   std::string ToString() const;
 
  private:
-  using Storage = std::variant<std::monostate, std::int16_t, std::int32_t, std::uint8_t, float,
-                               double, bool, std::string, ComPtr<IUnknown>>;
+  using Storage =
+      std::variant<std::monostate, std::int16_t, std::int32_t, std::uint8_t, float, double, bool,
+                   std::string, ComPtr<IUnknown>, std::vector<std::int32_t>>;
   explicit Variant(Storage s) : v_(std::move(s)) {}
   Storage v_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 
 #include "refhost/records.h"
@@ -37,8 +38,11 @@ void Core::ClearFaults() {
 bool Core::TakeFault(const std::string& line, HRESULT* code) {
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     const Fault& f = it->fault;
-    bool hit = f.pattern.empty() ? calls_ - it->start == static_cast<std::uint64_t>(f.nth)
-                                 : line.find(f.pattern) != std::string::npos;
+    bool hit = false;
+    if (f.pattern.empty())
+      hit = calls_ - it->start == static_cast<std::uint64_t>(f.nth);
+    else if (line.find(f.pattern) != std::string::npos)
+      hit = ++it->matched >= std::max(f.nth, 1);
     if (!hit) continue;
     *code = f.code;
     if (!f.pattern.empty()) --patterns_;
@@ -99,6 +103,22 @@ void AppendQuoted(std::string& out, std::string_view text) {
     }
   }
   out += '"';
+}
+
+namespace {
+template <class T>
+void AppendShortest(std::string& out, T v) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, ec == std::errc() ? end : buf);
+}
+}  // namespace
+
+void AppendArg(std::string& out, float v) {
+  AppendShortest(out, v);
+}
+void AppendArg(std::string& out, double v) {
+  AppendShortest(out, v);
 }
 
 void AppendObject(std::string& out, IUnknown* object) {

@@ -24,6 +24,7 @@ using platform::IUnknown;
 
 class ComponentModelObject;
 class KernelObject;
+class MethodSession;
 class ReferenceList;
 class ItemBase;
 
@@ -41,9 +42,15 @@ inline void AppendArg(std::string& out, std::int32_t v) {
 inline void AppendArg(std::string& out, std::int16_t v) {
   out += std::to_string(v);
 }
+inline void AppendArg(std::string& out, std::uint8_t v) {
+  out += std::to_string(v);
+}
 inline void AppendArg(std::string& out, bool v) {
   out += v ? "true" : "false";
 }
+// Floating-point numbers as the shortest decimal that reads back as the same value.
+void AppendArg(std::string& out, float v);
+void AppendArg(std::string& out, double v);
 inline void AppendArg(std::string& out, const Variant& v) {
   out += v.ToString();
 }
@@ -120,8 +127,13 @@ class Core {
 
   void InjectFault(const Fault& fault);
   void ClearFaults();
+  // Whether a planned fault has not fired yet.
+  bool FaultPending() const { return !faults_.empty(); }
 
   std::map<std::string, Variant> values;
+  // The method run in progress (Host::RunMethod); a context asked for outside one starts a
+  // run with an empty script.
+  std::shared_ptr<MethodSession> methodSession;
 
   ComPtr<IDDDataModel> model;
   ComPtr<ComponentModelObject> componentModel;
@@ -168,6 +180,7 @@ class Core {
   struct Planned {
     Fault fault;
     std::uint64_t start;
+    int matched = 0;  // calls that matched the pattern so far
   };
   bool logging_ = true;
   int suspended_ = 0;

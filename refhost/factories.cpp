@@ -3,6 +3,7 @@
 #include "refhost/factories.h"
 
 #include "host/classes.h"
+#include "refhost/method_context.h"
 #include "refhost/model.h"
 
 namespace refhost::detail {
@@ -76,6 +77,7 @@ const ClassEntry kClasses[] = {
     ENTRY(HartItemRefList, ItemRefList)                //
     ENTRY(HartRelationMemberList, RelationMemberList)  //
     ENTRY(HartRelationMember, RelationMember)          //
+    ENTRY(HartMethodLocal, MethodLocal)                //
     {kHartEditDisplay, "HartEditDisplay", &Make<EditDisplay>},
 };
 #undef ENTRY

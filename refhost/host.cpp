@@ -1,4 +1,5 @@
 #include "refhost/factories.h"
+#include "refhost/host_state.h"
 #include "refhost/model.h"
 
 namespace refhost {
@@ -9,11 +10,6 @@ using nlohmann::json;
 namespace detail {
 long LiveCount();
 }
-
-struct Host::State {
-  detail::CorePtr core;
-  std::vector<std::uint32_t> cookies;
-};
 
 Host::Host(ComPtr<host::IDDDataModel> model) : state_(std::make_unique<State>()) {
   auto core = std::make_shared<Core>();

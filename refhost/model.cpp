@@ -1,5 +1,7 @@
 #include "refhost/model.h"
 
+#include "refhost/method_context.h"
+
 namespace refhost::detail {
 
 using nlohmann::json;
@@ -91,12 +93,13 @@ HRESULT ComponentModelObject::get_ErrorLog(IHartErrorLog** out) {
   return GetRef(kIface, "get_ErrorLog", errors_, out);
 }
 
-// Method runs come with the method context.
+// A new context for each run, in the host's current method session (method_context.h).
 HRESULT ComponentModelObject::GetMethodContext(IHartItem* obj, const std::string& name,
                                                IHartMethodContext** out) {
   if (out) *out = nullptr;
   return Call(
-      kIface, "GetMethodContext", [&] { return out ? E_NOTIMPL : E_POINTER; }, obj, name);
+      kIface, "GetMethodContext", [&] { return OpenMethodContext(corePtr(), name, out); }, obj,
+      name);
 }
 
 // ---- kernel ----------------------------------------------------------------------------

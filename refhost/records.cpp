@@ -367,50 +367,51 @@ HRESULT ElementList::get__NewEnum(IUnknown** out) {
   if (out) *out = nullptr;
   return Call(kIface, "get__NewEnum", [&] {
     if (!out) return E_POINTER;
-    auto enumerator = platform::MakeObject<ElementEnumerator>(corePtr(), Entries());
+    std::vector<ComPtr<IUnknown>> objects(Entries().begin(), Entries().end());
+    auto enumerator = platform::MakeObject<Enumerator>(corePtr(), std::move(objects));
     *out = static_cast<platform::IEnumVARIANT*>(enumerator.detach());
     return S_OK;
   });
 }
 
-HRESULT ElementEnumerator::Next(std::uint32_t count, Variant* items, std::uint32_t* fetched) {
+HRESULT Enumerator::Next(std::uint32_t count, Variant* items, std::uint32_t* fetched) {
   if (fetched) *fetched = 0;
   return Call(
       kIface, "Next",
       [&] {
         if (!items && count > 0) return E_POINTER;
         std::uint32_t given = 0;
-        for (; given < count && position_ < elements_.size(); ++given, ++position_)
-          items[given] = Variant::Object(ComPtr<IUnknown>(elements_[position_].get()));
+        for (; given < count && position_ < objects_.size(); ++given, ++position_)
+          items[given] = Variant::Object(ComPtr<IUnknown>(objects_[position_].get()));
         if (fetched) *fetched = given;
         return given == count ? S_OK : S_FALSE;
       },
       static_cast<std::int32_t>(count));
 }
 
-HRESULT ElementEnumerator::Skip(std::uint32_t count) {
+HRESULT Enumerator::Skip(std::uint32_t count) {
   return Call(
       kIface, "Skip",
       [&] {
-        const std::size_t left = elements_.size() - position_;
+        const std::size_t left = objects_.size() - position_;
         position_ += std::min<std::size_t>(count, left);
         return count <= left ? S_OK : S_FALSE;
       },
       static_cast<std::int32_t>(count));
 }
 
-HRESULT ElementEnumerator::Reset() {
+HRESULT Enumerator::Reset() {
   return Call(kIface, "Reset", [&] {
     position_ = 0;
     return S_OK;
   });
 }
 
-HRESULT ElementEnumerator::Clone(platform::IEnumVARIANT** out) {
+HRESULT Enumerator::Clone(platform::IEnumVARIANT** out) {
   if (out) *out = nullptr;
   return Call(kIface, "Clone", [&] {
     if (!out) return E_POINTER;
-    *out = platform::MakeObject<ElementEnumerator>(corePtr(), elements_, position_).detach();
+    *out = platform::MakeObject<Enumerator>(corePtr(), objects_, position_).detach();
     return S_OK;
   });
 }

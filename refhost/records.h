@@ -319,23 +319,22 @@ class ElementList final : public List<ElementList, IHartElementList, IHartElemen
   HRESULT get__NewEnum(IUnknown** out) override;
 };
 
-// The enumeration of an element list, over the elements the list held when it was made.
-class ElementEnumerator final : public Implements<ElementEnumerator, platform::IEnumVARIANT>,
-                                public HostObject {
+// The standard enumeration of a host list (an element list, the abort-method list), over the
+// objects the list held when it was made; each is handed out as an object variant.
+class Enumerator final : public Implements<Enumerator, platform::IEnumVARIANT>, public HostObject {
  public:
   static constexpr const char* kIface = "IEnumVARIANT";
-  ElementEnumerator(CorePtr core, std::vector<ComPtr<IHartElement>> elements,
-                    std::size_t position = 0)
-      : HostObject(std::move(core)), elements_(std::move(elements)), position_(position) {}
+  Enumerator(CorePtr core, std::vector<ComPtr<IUnknown>> objects, std::size_t position = 0)
+      : HostObject(std::move(core)), objects_(std::move(objects)), position_(position) {}
   HRESULT Next(std::uint32_t count, Variant* items, std::uint32_t* fetched) override;
   HRESULT Skip(std::uint32_t count) override;
   HRESULT Reset() override;
   HRESULT Clone(platform::IEnumVARIANT** out) override;
-  std::string Describe() const override { return "ElementEnumerator"; }
+  std::string Describe() const override { return "Enumerator"; }
   nlohmann::json Json() const override { return nullptr; }
 
  private:
-  std::vector<ComPtr<IHartElement>> elements_;
+  std::vector<ComPtr<IUnknown>> objects_;
   std::size_t position_;
 };
 

@@ -15,6 +15,7 @@
 
 namespace refhost {
 
+struct MethodScript;
 using platform::ComPtr;
 using platform::Variant;
 
@@ -44,12 +45,12 @@ class Component {
   platform::DllCanUnloadNowFn can_unload_now_ = nullptr;
 };
 
-// A planned failure: the nth host call from now (1-based), or the first call whose log line
-// contains `pattern`, returns `code` instead of doing its work. Record creation counts as a
-// call ("create HartEnumValue"). A fault fires once; with a pattern, nth is ignored; one with
-// neither is ignored. Its code may be a success code: the call then answers with that code and
-// does nothing (an object out argument stays empty), which stands for "no object". Calls made
-// during evaluation on demand are not counted and never fail.
+// A planned failure: the nth host call from now (1-based), or, with a pattern, the nth call
+// from now whose log line contains `pattern` (the first when nth is 0 or 1), returns `code`
+// instead of doing its work. Record creation counts as a call ("create HartEnumValue"). A
+// fault fires once; one with neither pattern nor nth is ignored. Its code may be a success code:
+// the call then answers with that code and does nothing (an object out argument stays empty), which
+// stands for "no object". Calls made during evaluation on demand are not counted and never fail.
 struct Fault {
   int nth = 0;
   std::string pattern;
@@ -142,6 +143,18 @@ class Host {
   // Messages reported through the error log, in order.
   std::vector<std::string> Errors() const;
 
+  // Runs a method through ExecuteMethodBody with a scripted method context
+  // (refhost/method_run.h): the script's values are set, its fault planned, and the transcript
+  // of docs/method-runs.md written to *transcript. False, with a one-line reason and nothing
+  // run, when the method or a name the script uses is not registered.
+  bool RunMethod(const std::string& method, const MethodScript& script, nlohmann::json* transcript,
+                 std::string* error);
+  // The same in two halves, for a caller that runs a method body itself: BeginMethodRun
+  // prepares the scripted context for the run of `method` (false and a reason as above);
+  // EndMethodRun gives the transcript with the result the run ended with.
+  bool BeginMethodRun(const std::string& method, const MethodScript& script, std::string* error);
+  nlohmann::json EndMethodRun(HRESULT result);
+
   // The JSON document of docs/dump-format.md (the "identity" section is left out).
   nlohmann::json Dump() const;
   // One item's written properties, in the dump's form (with "kind"); null when no item of
@@ -169,7 +182,12 @@ const std::vector<std::pair<std::string, Variant>>& DefaultValues();
 // or a quoted string (BSTR). A subtype may be given as in the call log: I2:5, I4:5, UI1:7,
 // R4:3.5, R8:3.5, BOOL:true, BSTR:"x", EMPTY. False when the text is none of these.
 bool ParseValue(const std::string& text, Variant* out);
-// A variant in the dump's form: {"I2": 21}, {"BSTR": "x"}, {"EMPTY": null} ...
+// A variant in the dump's form: {"I2": 21}, {"BSTR": "x"}, {"EMPTY": null} ...; a float
+// that JSON cannot write as {"R4": "NaN"}, {"R8": "Infinity"}, {"R4": "-Infinity"}.
 nlohmann::json VariantJson(const Variant& value);
+// A number as a JSON number, the shortest decimal that reads back as the same value; one that
+// JSON cannot write in the typed form ({"R4": "NaN"}).
+nlohmann::json NumberJson(float value);
+nlohmann::json NumberJson(double value);
 
 }  // namespace refhost

@@ -22,6 +22,12 @@ double ShortestDouble(float v) {
   return std::strtod(std::string(buf, end).c_str(), nullptr);
 }
 
+// What JSON cannot write, spelled as the typed form spells it.
+const char* NonFiniteText(double v) {
+  if (std::isnan(v)) return "NaN";
+  return v > 0 ? "Infinity" : "-Infinity";
+}
+
 // An optional sign followed by decimal digits only.
 bool IsWholeNumber(std::string_view text) {
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
@@ -94,16 +100,28 @@ json VariantJson(const Variant& value) {
     case platform::VarType::UI1:
       return {{"UI1", value.AsUI1()}};
     case platform::VarType::R4:
-      return {{"R4", ShortestDouble(value.AsR4())}};
+      return {{"R4", std::isfinite(value.AsR4()) ? json(ShortestDouble(value.AsR4()))
+                                                 : json(NonFiniteText(value.AsR4()))}};
     case platform::VarType::R8:
-      return {{"R8", value.AsR8()}};
+      return {{"R8", std::isfinite(value.AsR8()) ? json(value.AsR8())
+                                                 : json(NonFiniteText(value.AsR8()))}};
     case platform::VarType::Bool:
       return {{"BOOL", value.AsBool()}};
     case platform::VarType::BStr:
       return {{"BSTR", value.AsStr()}};
+    case platform::VarType::I4Array:
+      return {{"I4[]", value.AsI4Array()}};
     default:
       return {{"OBJECT", detail::ObjectJson(value.AsObject())}};
   }
+}
+
+json NumberJson(float value) {
+  return std::isfinite(value) ? json(ShortestDouble(value)) : VariantJson(Variant::R4(value));
+}
+
+json NumberJson(double value) {
+  return std::isfinite(value) ? json(value) : VariantJson(Variant::R8(value));
 }
 
 bool ParseValue(const std::string& text, Variant* out) {

@@ -342,4 +342,84 @@ TEST(Ddhost, RegisterCreateAndUnregisterThroughTheStore) {
   unsetenv("DD_REGISTRATION_STORE");
 }
 
+// ---- run ---------------------------------------------------------------------------------
+
+// Writes a script into a file of its own and gives its path.
+std::string ScriptFile(const std::string& text) {
+  static int files = 0;
+  const std::string path = ::testing::TempDir() + "ddhost_script_" + std::to_string(getpid()) +
+                           "_" + std::to_string(++files) + ".json";
+  std::ofstream(path) << text;
+  return path;
+}
+
+TEST(Ddhost, RunPrintsTheTranscriptOfTheExampleScript) {
+  Result r =
+      Ddhost("run dac_trim --script " + std::string(DD_SOURCE_DIR) + "/examples/dac_trim.json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const json t = json::parse(r.out);
+  EXPECT_EQ(t["method"], "dac_trim");
+  EXPECT_EQ(t["result"], "0x00000000");
+  EXPECT_EQ(t["stopped"], nullptr);
+  EXPECT_EQ(t["abort_list"], json({"leave_fixed_current_mode"}));
+  EXPECT_EQ(t["steps"][0], json::parse(R"({"run": "dac_trim", "call": "GetMethodContext",
+                                           "args": ["dac_trim"], "in_abort": false})"));
+  EXPECT_EQ(t["values"]["ma_analog_output_1_value"], json({{"R4", 0.0}}));
+  EXPECT_EQ(t["log"][0], "create HartMethodLocal");
+  // --language wins over the script's; --set over its values.
+  r = Ddhost("run return_to_normal --language fr --set tag='\"X\"'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json fr = json::parse(r.out);
+  EXPECT_EQ(fr["steps"][3]["shown"], "NOTA- La boucle peut être remise en mode automatique");
+  EXPECT_EQ(fr["values"]["tag"], json({{"BSTR", "X"}}));
+}
+
+// A run whose component returns a failure prints its transcript and exits 1.
+TEST(Ddhost, RunExitsOneWhenTheComponentFails) {
+  const std::string script =
+      ScriptFile(R"({"fault": {"call": "Acknowledge", "code": "E_ACCESSDENIED"}})");
+  Result r = Ddhost("run warning_message --script " + script);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(json::parse(r.out)["result"], "0x80070005");
+  EXPECT_NE(r.err.find("E_ACCESSDENIED"), std::string::npos) << r.err;
+  std::remove(script.c_str());
+}
+
+// Unusable arguments or scripts: one line on standard error, exit 2, nothing run.
+TEST(Ddhost, RunRefusesUnusableScriptsAndArguments) {
+  struct Row {
+    std::string args;
+    std::string script;  // written to a file given with --script when not empty
+    const char* error;
+  };
+  const Row rows[] = {
+      {"run dac_trim", "{\"user\": [", "ddhost: the script "},
+      {"run dac_trim", R"({"answers": []})", "unknown key \"answers\""},
+      {"run dac_trim", R"({"in_abort": "yes"})", "in_abort: expected true or false"},
+      {"run dac_trim", R"({"user": [{"enter": [1]}]})", "user[0].enter: expected a number"},
+      {"run no_such_method", "", "ddhost: no method named \"no_such_method\""},
+      {"run dac_trim", R"({"abort_list": ["tag"]})", "abort_list: no method named \"tag\""},
+      {"run dac_trim --script /no/such/script.json", "", "ddhost: cannot read the script"},
+      {"run dac_trim --set tag", "", "ddhost: --set tag: expected NAME=VALUE"},
+      {"run dac_trim --language es", "", "--language"},
+      {"run", "", "METHOD"},
+  };
+  for (const Row& row : rows) {
+    std::string args = row.args;
+    std::string file;
+    if (!row.script.empty()) args += " --script " + (file = ScriptFile(row.script));
+    SCOPED_TRACE(args);
+    Result r = Ddhost(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(row.error), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    if (!file.empty()) std::remove(file.c_str());
+  }
+  Result help = Ddhost("run --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--script"), std::string::npos) << help.out;
+}
+
 }  // namespace

@@ -14,5 +14,7 @@ void AddOverviewCommands(CLI::App& app, ToolContext& ctx);
 void AddItemCommands(CLI::App& app, ToolContext& ctx);
 // icon, invoke, register, unregister, registrations, create.
 void AddIdentityCommands(CLI::App& app, ToolContext& ctx);
+// run METHOD: a scripted method run and its transcript.
+void AddRunCommands(CLI::App& app, ToolContext& ctx);
 
 }  // namespace ddhost

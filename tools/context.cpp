@@ -18,17 +18,11 @@ namespace {
 
 // Applies one NAME=VALUE to a host whose catalogue is built.
 void ApplySet(refhost::Host& host, const std::string& set) {
-  auto eq = set.find('=');
-  if (eq == std::string::npos || eq == 0) throw ToolError("--set " + set + ": expected NAME=VALUE");
-  std::string name = set.substr(0, eq), text = set.substr(eq + 1);
+  auto [name, value] = ParseSet(set);
   ComPtr<host::IHartItem> item = host.Find(name);
   ComPtr<host::IHartVariable> variable;
   if (!item || FAILED(item.As(&variable)))
     throw ToolError("--set " + set + ": no variable named \"" + name + "\"");
-  refhost::Variant value;
-  if (!refhost::ParseValue(text, &value))
-    throw ToolError("--set " + set + ": cannot read the value \"" + text +
-                    "\" (expected an integer, a number, true, false, \"text\" or TYPE:value)");
   host.SetValue(name, value);
 }
 
@@ -44,6 +38,17 @@ std::unique_ptr<refhost::Host> ToolContext::NewHost(const std::vector<std::strin
   Check(host->InitAll(), "building the catalogue");
   for (const std::string& set : sets) ApplySet(*host, set);
   return host;
+}
+
+std::pair<std::string, refhost::Variant> ParseSet(const std::string& set) {
+  auto eq = set.find('=');
+  if (eq == std::string::npos || eq == 0) throw ToolError("--set " + set + ": expected NAME=VALUE");
+  std::string name = set.substr(0, eq), text = set.substr(eq + 1);
+  refhost::Variant value;
+  if (!refhost::ParseValue(text, &value))
+    throw ToolError("--set " + set + ": cannot read the value \"" + text +
+                    "\" (expected an integer, a number, true, false, \"text\" or TYPE:value)");
+  return {name, value};
 }
 
 void AddSetOption(CLI::App& command, std::vector<std::string>& sets) {

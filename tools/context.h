@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "refhost/refhost.h"
@@ -13,9 +14,11 @@ namespace ddhost {
 
 using platform::ComPtr;
 
-// Ends a command with one line on stderr and a non-zero exit status.
+// Ends a command with one line on stderr and a non-zero exit status (1 unless given).
 struct ToolError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit ToolError(const std::string& what, int status = 1)
+      : std::runtime_error(what), status(status) {}
+  int status;
 };
 
 class ToolContext {
@@ -35,6 +38,9 @@ class ToolContext {
 
 // The component module at `path`. ToolError when it cannot be loaded.
 std::unique_ptr<refhost::Component> LoadComponent(const std::string& path);
+// One --set NAME=VALUE: the name and the value read as ParseValue reads it. ToolError when it
+// is not of that form.
+std::pair<std::string, refhost::Variant> ParseSet(const std::string& set);
 // Adds the --set option (NAME=VALUE, repeatable) to a command.
 void AddSetOption(CLI::App& command, std::vector<std::string>& sets);
 // Fails with "no item named ..." unless the host has registered an item of that name.

@@ -1,0 +1,159 @@
+// Host::RunMethod: one scripted run of a method and its transcript.
+#include "refhost/method_run.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "refhost/host_state.h"
+#include "refhost/method_context.h"
+#include "refhost/model.h"
+
+namespace refhost {
+
+using detail::Core;
+using nlohmann::json;
+
+namespace {
+
+// The built-ins of a method context, as the transcript names them.
+constexpr std::string_view kBuiltIns[] = {
+    "Aborted",
+    "AbortMethods",
+    "SetCommStatusAction",
+    "SetAllResponseCodesAction",
+    "SetResponseCodeAction",
+    "SetDeviceStatusAction",
+    "SetNoDeviceAction",
+    "Abort",
+    "Acknowledge",
+    "AddAbortMethod",
+    "AssignDouble",
+    "DelayFor",
+    "DisplayResponseStatus",
+    "DisplayStatusBit",
+    "AssignFloat",
+    "GetFloatValue",
+    "GetDeviceVariableValue",
+    "GetLocalFloatValue",
+    "GetMoreStatus",
+    "AssignInteger",
+    "GetIntegerValue",
+    "ProcessAbort",
+    "RemoveAbortMethod",
+    "SelectFromList",
+    "SendCommandWithStatus",
+    "SendCommand",
+    "SendCommandTransaction",
+    "GetVariableId",
+    "LocalizeText",
+    "SetLocals",
+};
+
+std::string Hex(HRESULT hr) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
+  return buf;
+}
+
+// A name the script uses that the host does not know; empty when all are known.
+std::string UnknownName(const Core& core, const MethodScript& script) {
+  const auto variable = host::Int(host::ReferenceKind::Variable);
+  const auto method = host::Int(host::ReferenceKind::Method);
+  for (const auto& [name, value] : script.values)
+    if (!core.FindItem(name, variable)) return "values: no variable named \"" + name + "\"";
+  for (const std::string& name : script.abortList)
+    if (!core.FindItem(name, method)) return "abort_list: no method named \"" + name + "\"";
+  for (const auto& [number, replies] : script.device)
+    for (const DeviceReply& reply : replies)
+      for (const auto& [name, value] : reply.set)
+        if (!core.FindItem(name, variable))
+          return "device." + std::to_string(number) + ": no variable named \"" + name + "\"";
+  for (const CallCount& after : script.abortAfter)
+    if (std::find(std::begin(kBuiltIns), std::end(kBuiltIns), after.call) == std::end(kBuiltIns))
+      return "abort_after: no built-in named \"" + after.call + "\"";
+  return {};
+}
+
+// The log pattern of a member as the call log writes it: "put_Size" is ".put_Size(", a
+// creation ("create HartMethodLocal") is written whole.
+std::string Pattern(const std::string& call) {
+  return call.rfind("create ", 0) == 0 ? call : "." + call + "(";
+}
+
+}  // namespace
+
+bool Host::BeginMethodRun(const std::string& method, const MethodScript& script,
+                          std::string* error) {
+  Core& core = *state_->core;
+  auto refuse = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!core.FindItem(method, host::Int(host::ReferenceKind::Method)))
+    return refuse("no method named \"" + method + "\"");
+  if (std::string unknown = UnknownName(core, script); !unknown.empty()) return refuse(unknown);
+
+  for (const auto& [name, value] : script.values) core.values[name] = value;
+  // The host knows its commands before the run (numbers, requests, response texts): what their
+  // evaluation reports is not the run's.
+  for (detail::ItemBase* item : core.componentModel->Items().Items())
+    if (item->Kind() == host::ReferenceKind::Command) core.EnsureEvaluated(*item);
+  auto session = std::make_shared<detail::MethodSession>(core, script, method);
+  core.methodSession = session;
+  session->logStart = core.Log().size();
+  if (script.fault)
+    core.InjectFault(Fault{script.fault->nth, Pattern(script.fault->call), script.faultCode});
+  session->faultsPlanned = core.FaultPending();
+  return true;
+}
+
+json Host::EndMethodRun(HRESULT result) {
+  Core& core = *state_->core;
+  std::shared_ptr<detail::MethodSession> session = std::move(core.methodSession);
+  if (!session) return nullptr;
+  const MethodScript& script = session->script;
+  session->FlushErrors();
+  if (session->faultsPlanned && !core.FaultPending() && !session->stopped) {
+    session->stopped = script.fault ? "planned fault: call " + std::to_string(script.fault->nth) +
+                                          " of " + script.fault->call + " failed with " +
+                                          platform::DescribeResult(script.faultCode)
+                                    : "planned fault: a host call failed";
+  }
+  if (script.fault) core.ClearFaults();
+
+  json out = json::object();
+  out["method"] = session->method;
+  out["result"] = Hex(result);
+  out["stopped"] = session->stopped ? json(*session->stopped) : json(nullptr);
+  out["steps"] = std::move(session->steps);
+  out["errors"] = session->Errors();
+  json values = json::object();
+  for (const auto& [name, value] : core.values) values[name] = VariantJson(value);
+  out["values"] = std::move(values);
+  out["abort_list"] = session->abortList;
+  json log = json::array();
+  for (std::size_t i = session->logStart; i < core.Log().size(); ++i) log.push_back(core.Log()[i]);
+  out["log"] = std::move(log);
+  return out;
+}
+
+bool Host::RunMethod(const std::string& method, const MethodScript& script, json* transcript,
+                     std::string* error) {
+  Core& core = *state_->core;
+  if (!core.model) {
+    if (error) *error = "no component model";
+    return false;
+  }
+  if (!BeginMethodRun(method, script, error)) return false;
+  host::IHartItem* obj = core.FindItem(method, host::Int(host::ReferenceKind::Method))->View();
+  obj->AddRef();
+  bool inAbort = script.inAbort;
+  const HRESULT hr = core.model->ExecuteMethodBody(core.KernelInterface(), core.ModelInterface(),
+                                                   method, &obj, &inAbort);
+  if (obj) obj->Release();
+  json out = EndMethodRun(hr);
+  if (transcript) *transcript = std::move(out);
+  return true;
+}
+
+}  // namespace refhost

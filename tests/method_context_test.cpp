@@ -1,0 +1,397 @@
+// The reference host's scripted method context: scripts and their refusals, answers, the call
+// bound, the status policy, device replies and requests, texts and placeholders, variable ids,
+// the abort list and planned faults.
+#include <gtest/gtest.h>
+
+#include "method_bodies.h"
+
+namespace {
+
+using methods::ActionAbort;
+using methods::ActionIgnore;
+using methods::ActionRetry;
+using methods::Buffer;
+using methods::Ids;
+using methods::Int;
+using methods::Localized;
+using methods::Locals;
+using methods::NoIds;
+using methods::Single;
+using nlohmann::json;
+using testing_support::Bodies;
+using testing_support::StatusBuffers;
+using testing_support::Steps;
+using testing_support::StepsOf;
+using testing_support::WithLocals;
+
+using ContextTest = testing_support::BodyTest;
+
+// ---- scripts -------------------------------------------------------------------------------
+
+TEST(MethodScript, AScriptThatIsNotOneIsRefusedWithItsPlace) {
+  struct Row {
+    json script;
+    const char* error;
+  };
+  const Row rows[] = {
+      {json::array(), "script: expected a JSON object"},
+      {{{"answers", json::array()}}, "script: unknown key \"answers\""},
+      {{{"language", "es"}}, "language: expected \"en\", \"fr\", \"de\" or \"kt\""},
+      {{{"user", {"ok", "maybe"}}}, "user[1]: expected \"ok\", \"abort\""},
+      {{{"user", {{{"choose", "x"}}}}}, "user[0]: a choice is a whole number"},
+      {{{"user", {{{"enter", {{"R4", 1e300}}}}}}}, "user[0].enter: expected a number"},
+      {{{"values", {{"tag", {1, 2}}}}}, "values.tag: expected a number"},
+      {{{"values", {{"device_id", 99999999999}}}}, "values.device_id: expected a number"},
+      {{{"in_abort", 1}}, "in_abort: expected true or false"},
+      {{{"abort_list", {"dac_trim", 4}}}, "abort_list: expected a list of method names"},
+      {{{"abort_after", {{{"nth", 1}}}}}, "abort_after[0]: expected {\"call\""},
+      {{{"abort_after", {{{"call", "Acknowledge"}, {"nth", 0}}}}}, "abort_after[0]: \"nth\""},
+      {{{"device", {{"forty", json::array({json::object()})}}}}, "device.forty: a command number"},
+      {{{"device", {{"40", {{{"response_code", 256}}}}}}}, "device.40[0]: expected a byte"},
+      {{{"device", {{"48", {{{"more_status", {0, 0}}}}}}}}, "device.48[0].more_status: expected"},
+      {{{"device", {{"40", {{{"code", 0}}}}}}}, "device.40[0]: unknown key \"code\""},
+      {{{"fault", {{"call", "Acknowledge"}, {"code", "oops"}}}}, "fault.code: expected a result"},
+  };
+  for (const Row& row : rows) {
+    refhost::MethodScript script;
+    std::string error;
+    EXPECT_FALSE(refhost::ParseMethodScript(row.script, &script, &error)) << row.script;
+    EXPECT_EQ(error.rfind(row.error, 0), 0u) << row.script << " gave: " << error;
+  }
+}
+
+TEST(MethodScript, ValuesKeepTheirTypes) {
+  const refhost::MethodScript s = testing_support::Script(
+      {{"values",
+        {{"a", 5},
+         {"b", 70000},
+         {"c", 4.5},
+         {"d", "x"},
+         {"e", true},
+         {"f", {{"R4", "NaN"}}},
+         {"g", {{"R8", "-Infinity"}}},
+         {"h", {{"UI1", 7}}},
+         {"i", {{"EMPTY", nullptr}}}}},
+       {"fault", {{"call", "create HartMethodLocal"}, {"code", "0x80004001"}}}});
+  std::vector<std::string> types;
+  for (const auto& [name, value] : s.values) types.push_back(value.ToString().substr(0, 4));
+  EXPECT_EQ(types, (std::vector<std::string>{"I2:5", "I4:7", "R8:4", "BSTR", "BOOL", "R4:n", "R8:-",
+                                             "UI1:", "EMPT"}));
+  EXPECT_EQ(s.faultCode, E_NOTIMPL);
+  EXPECT_EQ(s.fault->nth, 1);
+}
+
+TEST_F(ContextTest, NamesThatAreNotRegisteredRefuseTheRun) {
+  struct Row {
+    std::string method;
+    json script;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"no_such_method", json::object(), "no method named \"no_such_method\""},
+      {"sensor_1_type", json::object(), "no method named \"sensor_1_type\""},
+      {"dac_trim", {{"abort_list", {"tag"}}}, "abort_list: no method named \"tag\""},
+      {"dac_trim", {{"values", {{"read_pv", 1}}}}, "values: no variable named \"read_pv\""},
+      {"dac_trim",
+       {{"device", {{"40", {{{"set", {{"nothing", 1}}}}}}}}},
+       "device.40: no variable named \"nothing\""},
+      {"dac_trim",
+       {{"abort_after", {{{"call", "Acknowledged"}}}}},
+       "abort_after: no built-in named \"Acknowledged\""},
+  };
+  host().ClearLog();
+  for (const Row& row : rows) {
+    json transcript;
+    std::string error;
+    EXPECT_FALSE(
+        host().RunMethod(row.method, testing_support::Script(row.script), &transcript, &error));
+    EXPECT_EQ(error, row.error);
+    EXPECT_TRUE(host().Log().empty()) << "nothing run";
+  }
+}
+
+// ---- answers and bounds ----------------------------------------------------------------------
+
+TEST_F(ContextTest, AnswersOfTheWrongKindOrNoneLeftStopTheRun) {
+  Bodies()["self_test"] = Steps([](methods::Run& run) {
+    run.Acknowledge("first");
+    run.SelectFromList("second", NoIds, "a;b");
+  });
+  struct Row {
+    json user;
+    const char* result;
+    const char* stopped;
+  };
+  const Row rows[] = {
+      {{"ok", {{"choose", 1}}}, "0x00000000", nullptr},
+      {{{{"choose", 1}}}, "0x80070057", "wrong answer for Acknowledge: {\"choose\":1} (answer 1)"},
+      {{"ok", {{"enter", 2}}},
+       "0x80070057",
+       "wrong answer for SelectFromList: {\"enter\":2} (answer 2)"},
+      {{"ok"}, "0x80004005", "script exhausted: no answer left for SelectFromList (answer 2)"},
+  };
+  for (const Row& row : rows) {
+    const json t = RunBody("self_test", {{"user", row.user}});
+    EXPECT_EQ(t["result"], row.result);
+    EXPECT_EQ(t["stopped"], row.stopped ? json(row.stopped) : json(nullptr));
+  }
+}
+
+// A run that loops past the call bound fails the next call and stops; never a hang.
+TEST_F(ContextTest, TheCallBoundEndsARunawayLoop) {
+  Bodies()["self_test"] = Steps([](methods::Run& run) {
+    for (;;) run.SetNoDeviceAction(ActionIgnore);
+  });
+  const json t = RunBody("self_test");
+  EXPECT_EQ(t["result"], "0x80004005");
+  EXPECT_EQ(t["stopped"], "call bound: more than 10000 context calls");
+  EXPECT_EQ(StepsOf(t, "SetNoDeviceAction").size(), 10001u);
+  EXPECT_EQ(t["steps"].back()["failed"], "0x80004005 E_FAIL");
+}
+
+// ---- the device --------------------------------------------------------------------------------
+
+// ActionAbort on a reply's code sets Aborted after the send; ActionRetry sends again, taking the
+// next reply, until another code comes back, at most ten times more; the last reply repeats.
+TEST_F(ContextTest, TheStatusPolicyActsOnEachReply) {
+  struct Row {
+    const char* what;
+    std::function<void(methods::Run&)> policy;
+    json replies;
+    int sent;
+    bool aborted;
+  };
+  const Row rows[] = {
+      {"ignored", [](methods::Run&) {}, {{{"response_code", 5}}}, 1, false},
+      {"abort on code 5",
+       [](methods::Run& r) { r.SetResponseCodeAction(5, ActionAbort); },
+       {{{"response_code", 5}}},
+       1,
+       true},
+      {"abort on all codes, code 0 too",
+       [](methods::Run& r) { r.SetAllResponseCodesAction(ActionAbort); },
+       {{{"response_code", 0}}},
+       1,
+       true},
+      {"the last setting of a code holds",
+       [](methods::Run& r) {
+         r.SetAllResponseCodesAction(ActionAbort);
+         r.SetResponseCodeAction(0, ActionIgnore);
+       },
+       {{{"response_code", 0}}},
+       1,
+       false},
+      {"retry on 32 until another code",
+       [](methods::Run& r) { r.SetResponseCodeAction(32, ActionRetry); },
+       {{{"response_code", 32}}, {{"response_code", 32}}, {{"response_code", 0}}},
+       3,
+       false},
+      {"retry at most ten times more",
+       [](methods::Run& r) { r.SetResponseCodeAction(32, ActionRetry); },
+       {{{"response_code", 32}}},
+       11,
+       false},
+      {"a device-status bit set to abort",
+       [](methods::Run& r) { r.SetDeviceStatusAction(0x80, ActionAbort); },
+       {{{"device_status", 0x81}}},
+       1,
+       true},
+      {"a communication-status bit ignored",
+       [](methods::Run& r) { r.SetCommStatusAction(0x01, ActionIgnore); },
+       {{{"comm_status", 0x01}}},
+       1,
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    struct Declared {
+      explicit Declared(Locals& l) : status(l, "status", 3) {}
+      Buffer status;
+    };
+    Bodies()["self_test"] = WithLocals<Declared>([&row](methods::Run& run, Declared& l) {
+      [[maybe_unused]] auto& [status] = l;
+      row.policy(run);
+      run.SendCommandWithStatus(40, status);
+    });
+    const json t = RunBody("self_test", {{"device", {{"40", row.replies}}}, {"in_abort", true}});
+    ASSERT_EQ(t["result"], "0x00000000");
+    const json send = StepsOf(t, "SendCommandWithStatus")[0];
+    EXPECT_EQ(send["sent"], row.sent);
+    EXPECT_EQ(StepsOf(t, "Aborted")[0]["result"], row.aborted);
+  }
+}
+
+// A reply stores its values; the status buffer gets the three status bytes, the more-status
+// buffer command 48's five bytes; a request is the transaction's items with their values now.
+TEST_F(ContextTest, RepliesFillBuffersAndValuesAndRequestsCarryValues) {
+  Bodies()["self_test"] = WithLocals<StatusBuffers>([](methods::Run& run, StatusBuffers& l) {
+    auto& [status, more] = l;
+    run.SendCommandWithStatus(12, status);
+    EXPECT_EQ(status.GetByte(0), 2);
+    EXPECT_EQ(status.GetByte(1), 0x82);
+    EXPECT_EQ(status.GetByte(2), 0x10);
+    run.GetMoreStatus(status, more);
+    EXPECT_EQ(more.GetByte(4), 9);
+    EXPECT_EQ(more.GetByte(24), 0);
+    run.AssignInteger("polling_address", 3);
+    run.SendCommandTransaction(6, 0);
+    run.SendCommandTransaction(6, 1);
+  });
+  const json t = RunBody("self_test",
+                         {{"device",
+                           {{"12",
+                             {{{"response_code", 2},
+                               {"comm_status", 0x82},
+                               {"device_status", 0x10},
+                               {"set", {{"message", "NEW MESSAGE"}}}}}},
+                            {"48", {{{"response_code", 0}, {"more_status", {1, 0, 0, 0, 9}}}}}}}});
+  ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
+  EXPECT_EQ(t["values"]["message"], json({{"BSTR", "NEW MESSAGE"}}));
+  const json more = StepsOf(t, "GetMoreStatus")[0];
+  EXPECT_EQ(more["status"], json({0, 0, 0}));
+  EXPECT_EQ(more["more_status"][0], 1);
+  EXPECT_EQ(more["more_status"].size(), 25u);
+  const std::vector<json> sends = StepsOf(t, "SendCommandTransaction");
+  EXPECT_EQ(sends[0]["request"], json::parse(R"([["polling_address", {"I2": 3}]])"));
+  EXPECT_EQ(sends[1]["request"], json::array()) << "no transaction 1";
+  EXPECT_EQ(StepsOf(t, "SendCommandWithStatus")[0]["request"], json::array());
+}
+
+// ---- texts -----------------------------------------------------------------------------------
+
+TEST_F(ContextTest, PromptsAreShownWithTheirPlaceholdersFilled) {
+  struct Declared {
+    explicit Declared(Locals& l)
+        : count(l, "count"), R0(l, "R0"), ids(l, "ids", 2), text(l, "text", 20) {}
+    Int count;
+    Single R0;
+    Ids ids;
+    Buffer text;
+  };
+  Bodies()["self_test"] = WithLocals<Declared>([](methods::Run& run, Declared& l) {
+    [[maybe_unused]] auto& [count, R0, ids, text] = l;
+    count = 12;
+    R0 = 100.5f;
+    ids.Set(0, run.GetVariableId("tag"));
+    ids.Set(1, run.GetVariableId("polling_address"));
+    run.Acknowledge(Localized("%{count}|de|Text", text));
+    run.Acknowledge(
+        "%0 at %{1}, %{count} (%[05d]{count}) R0=%[14.5E]{R0}\r\n%{text} %{none} %9 %[s]{count} "
+        "100%",
+        ids);
+  });
+  const json t = RunBody("self_test", {{"values", {{"polling_address", 7}}}});
+  ASSERT_EQ(t["result"], "0x00000000");
+  EXPECT_EQ(StepsOf(t, "Acknowledge")[1]["shown"],
+            "TT-101 at 7, 12 (00012) R0=   1.00500E+02\r\n%{count} %{none} %9 12 100%");
+}
+
+TEST_F(ContextTest, TextsAreLookedUpByLanguageAndStatusTextsShown) {
+  struct Row {
+    const char* language;
+    const char* text;
+    const char* response;
+  };
+  const Row rows[] = {
+      {"en", "A", "Value was too high"},
+      {"fr", "B", "Val trop haute"},
+      {"de", "A", "Wert war zu hoch"},
+      {"kt", "C.b.D.e.", "suutiga takasugimasu"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.language);
+    struct Declared {
+      explicit Declared(Locals& l) : text(l, "text", 60) {}
+      Buffer text;
+    };
+    Bodies()["self_test"] = WithLocals<Declared>([](methods::Run& run, Declared& l) {
+      [[maybe_unused]] auto& [text] = l;
+      run.Acknowledge(Localized("A|fr|B|kt|C.b.D.e.", text));
+      run.DisplayResponseStatus(40, 3);
+      run.DisplayResponseStatus(40, 99);
+      run.DisplayResponseStatus(999, 0);
+    });
+    const json t = RunBody("self_test", {{"language", row.language}});
+    EXPECT_EQ(StepsOf(t, "LocalizeText")[0]["result"], row.text);
+    EXPECT_EQ(StepsOf(t, "Acknowledge")[0]["shown"],
+              std::string(row.text).substr(0, 1) + (row.language == std::string("kt") ? "D" : ""));
+    const std::vector<json> shown = StepsOf(t, "DisplayResponseStatus");
+    EXPECT_EQ(shown[0]["shown"], row.response);
+    EXPECT_EQ(shown[1]["shown"], "") << "no such code";
+    EXPECT_EQ(shown[2]["shown"], "") << "no such command";
+  }
+}
+
+// ---- variables and the abort list -------------------------------------------------------------
+
+// A name that is no variable assigns nothing, reads 0, has the id -1, and a value entered for
+// it is consumed and stored nowhere.
+TEST_F(ContextTest, ANameThatIsNoVariableTakesNothing) {
+  Bodies()["self_test"] = Steps([](methods::Run& run) {
+    EXPECT_FALSE(run.AssignDouble("!Nothing!", 1));
+    EXPECT_FALSE(run.AssignInteger("!Nothing!", 1));
+    EXPECT_EQ(run.GetIntegerValue("!Nothing!"), 0);
+    EXPECT_EQ(run.GetFloatValue("!Nothing!"), 0);
+    EXPECT_EQ(run.GetVariableId("!Nothing!"), -1);
+    EXPECT_EQ(run.GetVariableId("unique_device_type_code"), 0);
+    run.GetDeviceVariableValue("v", NoIds, "!Nothing!");
+    run.GetDeviceVariableValue("v", NoIds, "tag");
+  });
+  const json t = RunBody("self_test", {{"user", {{{"enter", 9}}, {{"enter", "TT-202"}}}}});
+  ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
+  EXPECT_FALSE(t["values"].contains("!Nothing!"));
+  EXPECT_EQ(t["values"]["tag"], json({{"BSTR", "TT-202"}}));
+}
+
+TEST_F(ContextTest, TheAbortListTakesMethodsOnlyAndHandsOutSnapshots) {
+  Bodies()["self_test"] = Steps([](methods::Run& run) {
+    EXPECT_TRUE(run.AddAbortMethod("return_to_normal"));
+    EXPECT_FALSE(run.AddAbortMethod("tag"));
+    EXPECT_TRUE(run.AddAbortMethod("dac_trim"));
+    EXPECT_TRUE(run.RemoveAbortMethod("dac_trim"));
+    EXPECT_FALSE(run.RemoveAbortMethod("dac_trim"));
+  });
+  const json t = RunBody("self_test", {{"abort_list", {"warning_message"}}});
+  EXPECT_EQ(t["abort_list"], json({"warning_message", "return_to_normal"}));
+
+  // Outside a scripted run the host's context starts with an empty script.
+  platform::ComPtr<host::IHartMethodContext> context;
+  ASSERT_EQ(host().ComponentModel()->GetMethodContext(host().Find("dac_trim").get(), "dac_trim",
+                                                      context.put()),
+            S_OK);
+  bool added = false;
+  ASSERT_EQ(context->AddAbortMethod("return_to_normal", &added), S_OK);
+  platform::ComPtr<host::IHartAbortMethodList> before;
+  ASSERT_EQ(context->get_AbortMethods(before.put()), S_OK);
+  ASSERT_EQ(context->AddAbortMethod("warning_message", &added), S_OK);
+  std::int32_t count = 0;
+  ASSERT_EQ(before->get_Count(&count), S_OK);
+  EXPECT_EQ(count, 1) << "a snapshot";
+}
+
+// ---- planned faults -------------------------------------------------------------------------
+
+TEST_F(ContextTest, AScriptsFaultFailsTheNthCallOfItsMember) {
+  Bodies()["self_test"] =
+      WithLocals<StatusBuffers>([](methods::Run& run, StatusBuffers&) { run.Acknowledge("a"); });
+  struct Row {
+    json fault;
+    const char* result;
+    std::size_t logged;
+  };
+  const Row rows[] = {
+      {{{"call", "put_Size"}, {"nth", 2}, {"code", "E_ACCESSDENIED"}}, "0x80070005", 4},
+      {{{"call", "create HartMethodLocal"}}, "0x80004005", 1},
+      {{{"call", "GetMethodContext"}, {"code", "S_OK"}}, "0x80004003", 5},
+      {{{"call", "get_Aborted"}, {"code", "0x80004001"}}, "0x80004001", 8},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fault.dump());
+    const json t = RunBody("self_test", {{"fault", row.fault}});
+    EXPECT_EQ(t["result"], row.result);
+    EXPECT_EQ(t["log"].size(), row.logged);
+    EXPECT_EQ(t["stopped"].get<std::string>().rfind("planned fault: call ", 0), 0u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// run METHOD: one method run on the reference host with a scripted user and device; the
+// transcript as JSON (docs/method-runs.md).
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "refhost/method_run.h"
+#include "tools/commands.h"
+
+namespace ddhost {
+
+namespace {
+
+// Unusable arguments or script: exit 2, nothing run.
+constexpr int kUnusable = 2;
+
+struct RunOptions {
+  std::string method;
+  std::string script;
+  std::vector<std::string> sets;
+  std::string language;
+};
+
+refhost::MethodScript ReadScript(const RunOptions& opt) {
+  refhost::MethodScript script;
+  if (!opt.script.empty()) {
+    std::ifstream in(opt.script);
+    if (!in) throw ToolError("cannot read the script " + opt.script, kUnusable);
+    std::stringstream text;
+    text << in.rdbuf();
+    const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (doc.is_discarded())
+      throw ToolError("the script " + opt.script + " is no valid JSON", kUnusable);
+    std::string error;
+    if (!refhost::ParseMethodScript(doc, &script, &error))
+      throw ToolError("the script " + opt.script + ": " + error, kUnusable);
+  }
+  for (const std::string& set : opt.sets) {
+    try {
+      script.values.push_back(ParseSet(set));
+    } catch (const ToolError& e) {
+      throw ToolError(e.what(), kUnusable);
+    }
+  }
+  if (!opt.language.empty()) script.language = opt.language;
+  return script;
+}
+
+void Run(ToolContext& ctx, const RunOptions& opt) {
+  const refhost::MethodScript script = ReadScript(opt);
+  std::unique_ptr<refhost::Host> host = ctx.NewHost({});
+  nlohmann::json transcript;
+  std::string error;
+  if (!host->RunMethod(opt.method, script, &transcript, &error)) throw ToolError(error, kUnusable);
+  std::cout << transcript.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  HRESULT hr = S_OK;
+  platform::ParseResult(transcript["result"].get<std::string>(), &hr);
+  Check(hr, opt.method);
+}
+
+}  // namespace
+
+void AddRunCommands(CLI::App& app, ToolContext& ctx) {
+  auto opt = std::make_shared<RunOptions>();
+  CLI::App* run = app.add_subcommand(
+      "run",
+      "Run a method with a scripted user and device; print the transcript of the run as JSON "
+      "(exit 0: the run completed, 1: the component returned a failure, 2: unusable arguments)");
+  run->add_option("METHOD", opt->method, "Method name")->required();
+  run->add_option("--script", opt->script,
+                  "The script (JSON): user answers, device replies, values, abort list, faults; "
+                  "without one every prompt is answered \"ok\" and every command answers 0");
+  AddSetOption(*run, opt->sets);
+  run->add_option("--language", opt->language,
+                  "The language LocalizeText answers in (wins over the script's)")
+      ->check(CLI::IsMember({"en", "fr", "de", "kt"}));
+  run->callback([&ctx, opt] { Run(ctx, *opt); });
+}
+
+}  // namespace ddhost
