@@ -14,13 +14,16 @@
 namespace {
 
 using nlohmann::json;
+using testing_support::AbortRun;
 using testing_support::AllSteps;
+using testing_support::L;
+using testing_support::operator+;
+using testing_support::Lines;
 using testing_support::MethodRunTest;
 using testing_support::Road;
 using testing_support::StepsOf;
 
 using AnalogOutputTest = MethodRunTest;
-using Lines = std::vector<std::string>;
 
 // The default texts of the prompts (the run's language is the default unless a test says).
 const std::string kWarning = "WARN-Loop should be removed from automatic control";
@@ -35,21 +38,6 @@ const std::string kReturning = "Returning fld dev to original output";
 const std::string kFixedAt = "Fld dev output is fixed at %0 mA";
 // The variable dynamic_variables[1].ANALOG_VALUE names on the reference host's device.
 const std::string kAv = "ma_analog_output_1_value";
-
-// One road line: "call [args] -> result", with "run: " for an abort method's run.
-std::string L(const std::string& call, const json& args = nullptr, const json& result = nullptr,
-              const std::string& run = "") {
-  std::string line = run.empty() ? "" : run + ": ";
-  line += call;
-  if (!args.is_null()) line += " " + args.dump();
-  if (!result.is_null()) line += " -> " + result.dump();
-  return line;
-}
-
-Lines operator+(Lines a, const Lines& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // leave_fixed_current_mode run as an abort method, command 40 answering `codes` in turn.
 Lines Leave(std::vector<int> codes = {0}) {
@@ -72,11 +60,6 @@ Lines Leave(std::vector<int> codes = {0}) {
 Lines ReturnToNormal() {
   const std::string run = "return_to_normal";
   return {L("GetMethodContext", {run}, nullptr, run), L("Acknowledge", {kNotice, 0}, 0, run)};
-}
-
-// The abort run of a list: both passes around the abort methods' own runs.
-Lines AbortRun(const json& list, const Lines& runs) {
-  return Lines{L("AbortMethods", nullptr, list)} + runs + Lines{L("AbortMethods", nullptr, list)};
 }
 
 class AnalogOutput : public AnalogOutputTest {
@@ -892,11 +875,7 @@ TEST_F(LoopTest, TheLevelChoiceIsPlainTextInEveryLanguage) {
 // Each host call of a method's normal road fails in turn: the run ends with that call's code
 // at that call, and no abort run starts.
 TEST_F(AnalogOutput, EveryHostCallFailingEndsTheRunWithItsCode) {
-  struct Row {
-    const char* method;
-    json script;
-  };
-  const Row rows[] = {
+  const testing_support::NormalRoad rows[] = {
       {"return_to_normal", json::object()},
       {"warning_message", json::object()},
       {"leave_fixed_current_mode", json::object()},
@@ -904,20 +883,7 @@ TEST_F(AnalogOutput, EveryHostCallFailingEndsTheRunWithItsCode) {
       {"scaled_dac_trim", json::object()},
       {"loop_test", {{"user", {"ok", Choose(0), "ok", Choose(4), "ok"}}}},
   };
-  for (const Row& row : rows) {
-    const json normal = Run(row.method, row.script);
-    ASSERT_EQ(normal["result"], "0x00000000") << row.method;
-    const std::size_t calls = normal["log"].size();
-    for (std::size_t k = 1; k <= calls; ++k) {
-      SCOPED_TRACE(std::string(row.method) + ", failing call " + std::to_string(k));
-      const HRESULT code = platform::Code(0x80040000u + static_cast<unsigned>(k));
-      host().InjectFault(refhost::Fault::Nth(static_cast<int>(k), code));
-      const json t = Run(row.method, row.script);
-      ASSERT_EQ(t["result"], platform::DescribeResult(code).substr(0, 10));
-      ASSERT_EQ(t["log"].size(), k) << "no call after the failing one";
-      ASSERT_EQ(t["stopped"], "planned fault: a host call failed");
-    }
-  }
+  for (const auto& row : rows) ExpectEveryCallEndsTheRun(row);
 }
 
 }  // namespace

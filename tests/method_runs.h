@@ -61,6 +61,35 @@ inline std::vector<json> StepsOf(const json& transcript, const std::string& call
   return out;
 }
 
+// A road line as a test writes it: "call [args] -> result", with "run: " for an abort
+// method's run (the form StepLine gives).
+inline std::string L(const std::string& call, const json& args = nullptr,
+                     const json& result = nullptr, const std::string& run = "") {
+  std::string line = run.empty() ? "" : run + ": ";
+  line += call;
+  if (!args.is_null()) line += " " + args.dump();
+  if (!result.is_null()) line += " -> " + result.dump();
+  return line;
+}
+
+using Lines = std::vector<std::string>;
+
+inline Lines operator+(Lines a, const Lines& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The abort run of a list: both passes around the abort methods' own runs.
+inline Lines AbortRun(const json& list, const Lines& runs) {
+  return Lines{L("AbortMethods", nullptr, list)} + runs + Lines{L("AbortMethods", nullptr, list)};
+}
+
+// A method and the script of its normal road.
+struct NormalRoad {
+  const char* method;
+  json script;
+};
+
 // A host test that runs methods of the component.
 class MethodRunTest : public HostTest {
  protected:
@@ -69,6 +98,23 @@ class MethodRunTest : public HostTest {
     std::string error;
     EXPECT_TRUE(host().RunMethod(method, Script(script), &transcript, &error)) << error;
     return transcript;
+  }
+
+  // Each host call of the normal road fails in turn: the run ends with that call's code at
+  // that call, and no abort run starts.
+  void ExpectEveryCallEndsTheRun(const NormalRoad& road) {
+    const json normal = Run(road.method, road.script);
+    ASSERT_EQ(normal["result"], "0x00000000") << road.method;
+    const std::size_t calls = normal["log"].size();
+    for (std::size_t k = 1; k <= calls; ++k) {
+      SCOPED_TRACE(std::string(road.method) + ", failing call " + std::to_string(k));
+      const HRESULT code = platform::Code(0x80040000u + static_cast<unsigned>(k));
+      host().InjectFault(refhost::Fault::Nth(static_cast<int>(k), code));
+      const json t = Run(road.method, road.script);
+      ASSERT_EQ(t["result"], platform::DescribeResult(code).substr(0, 10));
+      ASSERT_EQ(t["log"].size(), k) << "no call after the failing one";
+      ASSERT_EQ(t["stopped"], "planned fault: a host call failed");
+    }
   }
 };
 
