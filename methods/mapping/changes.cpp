@@ -1,0 +1,32 @@
+#include "methods/mapping/changes.h"
+
+namespace mapping {
+
+bool Confirmed(Run& run, Int& usrInput, std::string_view question) {
+  usrInput = run.SelectFromList(question, NoIds, "Yes;No");
+  return usrInput == 0;
+}
+
+void BeginChange(Run& run) {
+  run.Acknowledge(kLoopWarning);
+  run.AddAbortMethod(kLoopNoticeMethod);
+}
+
+void EndChange(Run& run) {
+  run.RemoveAbortMethod(kLoopNoticeMethod);
+  run.Acknowledge(kLoopNotice);
+}
+
+void ChooseHotBackupPv(Run& run, Int& usrInput, std::string_view prompt) {
+  usrInput = run.SelectFromList(prompt, NoIds, "Average;First Good");
+  run.AssignInteger(kPvCode, usrInput == 0 ? kAverage : kFirstGood);
+}
+
+void WriteSuspension(Run& run, std::int32_t mode, std::string_view confirmation) {
+  run.AssignInteger(kSuspendMode, mode);
+  run.SendCommand(161);
+  run.Acknowledge(confirmation);
+  EndChange(run);
+}
+
+}  // namespace mapping
