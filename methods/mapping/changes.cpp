@@ -22,10 +22,13 @@ void ChooseHotBackupPv(Run& run, Int& usrInput, std::string_view prompt) {
   run.AssignInteger(kPvCode, usrInput == 0 ? kAverage : kFirstGood);
 }
 
-void WriteSuspension(Run& run, std::int32_t mode, std::string_view confirmation) {
-  run.AssignInteger(kSuspendMode, mode);
+void ChangeSuspension(Run& run, Int& usrInput, const SuspensionChange& change) {
+  for (std::string_view note : change.notes) run.Acknowledge(note);
+  if (!Confirmed(run, usrInput, change.question)) return;
+  BeginChange(run);
+  run.AssignInteger(kSuspendMode, change.mode);
   run.SendCommand(161);
-  run.Acknowledge(confirmation);
+  run.Acknowledge(change.confirmation);
   EndChange(run);
 }
 

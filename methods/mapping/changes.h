@@ -3,6 +3,7 @@
 // yes/no question, the hot-backup PV choice and the write of the non-PV alarm suspension.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "methods/mapping/probes.h"
@@ -28,8 +29,16 @@ void EndChange(Run& run);
 // The hot-backup PV from "Average;First Good" under `prompt`: 4 for index 0, 5 for any other.
 void ChooseHotBackupPv(Run& run, Int& usrInput, std::string_view prompt);
 
-// suspend_non_pv_alarm_mode := `mode`, sent with command 161, `confirmation` acknowledged and
-// the change ended.
-void WriteSuspension(Run& run, std::int32_t mode, std::string_view confirmation);
+// A change of the non-PV alarm suspension that the user confirms first.
+struct SuspensionChange {
+  std::span<const std::string_view> notes;  // acknowledged first, in order
+  std::string_view question;                // answered "Yes;No"
+  std::int32_t mode;                        // the new suspend_non_pv_alarm_mode
+  std::string_view confirmation;            // acknowledged once command 161 is sent
+};
+
+// The notes and the question; on "Yes" the change begun, suspend_non_pv_alarm_mode := mode,
+// command 161, the confirmation and the change ended. "No" ends the dialogue.
+void ChangeSuspension(Run& run, Int& usrInput, const SuspensionChange& change);
 
 }  // namespace mapping

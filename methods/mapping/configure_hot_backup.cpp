@@ -16,22 +16,17 @@ inline constexpr std::string_view kHelp =
     "mapped to Averaging or First Good as part of enabling Hot Backup.";
 inline constexpr std::string_view kBothSensorsNeeded =
     "Both sensors must be configured before Hot Backup can be configured.";
-inline constexpr std::string_view kIsEnabled =
-    "Hot Backup is enabled.  Disabling Hot Backup will cause Non-PV alarms to be enabled.";
+constexpr std::string_view kIsEnabled[] = {
+    "Hot Backup is enabled.  Disabling Hot Backup will cause Non-PV alarms to be enabled."};
 inline constexpr std::string_view kIsDisabled =
     "Hot Backup is disabled.  Enabling Hot Backup will cause Non-PV alarms to be suspended.";
-inline constexpr std::string_view kDisabled = "Hot Backup has been disabled.";
 inline constexpr std::string_view kEnabled = "Hot Backup has been enabled.";
 
 constexpr auto& kTypes = kSensorTypes<6397, 6398>;
 
-// Non-PV alarms enabled again; the PV mapping stays.
-void SwitchOff(Run& run, Int& usrInput) {
-  run.Acknowledge(kIsEnabled);
-  if (!Confirmed(run, usrInput, "Disable Hot Backup?")) return;
-  BeginChange(run);
-  WriteSuspension(run, 0, kDisabled);
-}
+// Switching off: non-PV alarms enabled again; the PV mapping stays.
+constexpr SuspensionChange kSwitchOff{kIsEnabled, "Disable Hot Backup?", 0,
+                                      "Hot Backup has been disabled."};
 
 // PV on the chosen hot-backup variable and non-PV alarms suspended; the mapping goes first.
 void SwitchOn(Run& run, Int& usrInput) {
@@ -61,17 +56,12 @@ void MethodBody_METHOD_configure_hot_backup(KernelArg Kernel, ModelArg Component
   Int hot_backup_used(locals, "hot_backup_used");
   Int usrInput(locals, "usrInput");
   Run run(Kernel, ComponentModel, Name, Obj, InAbort, locals);
-  const SensorUse use{snsr_1_used, snsr_2_used};
-
-  StartAlarmConfiguration(run);
-  GuardWriteProtection(run);
-  ProbeSensorUse(run, kTypes, use);
-  ProbeHotBackup(run, use, hot_backup_used);
+  ProbeAlarmConfiguration(run, kTypes, {snsr_1_used, snsr_2_used}, hot_backup_used);
 
   if (snsr_1_used == 0 || snsr_2_used == 0)
     run.Acknowledge(kBothSensorsNeeded);
   else if (hot_backup_used != 0)
-    SwitchOff(run, usrInput);
+    ChangeSuspension(run, usrInput, kSwitchOff);
   else
     SwitchOn(run, usrInput);
 }

@@ -14,22 +14,18 @@ inline constexpr std::string_view kHelp = "Configure Non-PV Alarms.";
 constexpr auto& kTypes = kSensorTypes<6483, 6484>;
 
 // Hot backup on: the non-PV alarms enabled again (0).
-void EnableAlarms(Run& run, Int& usrInput) {
-  run.Acknowledge("Non-PV alarms are currently suspended.");
-  run.Acknowledge("Hot Backup is enabled.  Enabling Non-PV alarms will disable Hot Backup.");
-  if (!Confirmed(run, usrInput, "Enable Non-PV alarms?")) return;
-  BeginChange(run);
-  WriteSuspension(run, 0, "Non-PV alarms have been enabled.");
-}
+constexpr std::string_view kSuspendedNotes[] = {
+    "Non-PV alarms are currently suspended.",
+    "Hot Backup is enabled.  Enabling Non-PV alarms will disable Hot Backup."};
+constexpr SuspensionChange kEnableAlarms{kSuspendedNotes, "Enable Non-PV alarms?", 0,
+                                         "Non-PV alarms have been enabled."};
 
 // PV on average or first good, alarms enabled: the non-PV alarms suspended (2).
-void SuspendAlarms(Run& run, Int& usrInput) {
-  run.Acknowledge("Non-PV alarms are currently enabled.");
-  run.Acknowledge("Suspending Non-PV alarms will effectively enable Hot Backup.");
-  if (!Confirmed(run, usrInput, "Suspend Non-PV alarms?")) return;
-  BeginChange(run);
-  WriteSuspension(run, 2, "Non-PV alarms has been suspended.");
-}
+constexpr std::string_view kEnabledNotes[] = {
+    "Non-PV alarms are currently enabled.",
+    "Suspending Non-PV alarms will effectively enable Hot Backup."};
+constexpr SuspensionChange kSuspendAlarms{kEnabledNotes, "Suspend Non-PV alarms?", 2,
+                                          "Non-PV alarms has been suspended."};
 
 // Otherwise: the user sets the suspension, which is sent as it stands.
 void EnterSuspension(Run& run) {
@@ -55,17 +51,13 @@ void MethodBody_METHOD_configure_non_pv_errors(KernelArg Kernel, ModelArg Compon
   Int hot_backup_pvs(locals, "hot_backup_pvs");
   Int usrInput(locals, "usrInput");
   Run run(Kernel, ComponentModel, Name, Obj, InAbort, locals);
-  const SensorUse use{snsr_1_used, snsr_2_used};
-
-  StartAlarmConfiguration(run);
-  GuardWriteProtection(run);
-  ProbeSensorUse(run, kTypes, use);
-  ProbeHotBackup(run, use, hot_backup_used, &hot_backup_pvs);
+  ProbeAlarmConfiguration(run, kTypes, {snsr_1_used, snsr_2_used}, hot_backup_used,
+                          &hot_backup_pvs);
 
   if (hot_backup_used != 0)
-    EnableAlarms(run, usrInput);
+    ChangeSuspension(run, usrInput, kEnableAlarms);
   else if (hot_backup_pvs != 0)
-    SuspendAlarms(run, usrInput);
+    ChangeSuspension(run, usrInput, kSuspendAlarms);
   else
     EnterSuspension(run);
 }

@@ -64,6 +64,14 @@ void ProbeHotBackup(Run& run, const SensorUse& use, Int& hot_backup_used, Int* h
   if (IsSuspended(run.GetIntegerValue(kSuspendMode))) hot_backup_used = 1;
 }
 
+void ProbeAlarmConfiguration(Run& run, const SensorTypes& types, const SensorUse& use,
+                             Int& hot_backup_used, Int* hot_backup_pvs) {
+  StartAlarmConfiguration(run);
+  GuardWriteProtection(run);
+  ProbeSensorUse(run, types, use);
+  ProbeHotBackup(run, use, hot_backup_used, hot_backup_pvs);
+}
+
 void ShowMapping(Run& run, Ids& v_id) {
   ReadMapping(run);
   v_id.Set(0, run.GetVariableId(kPvCode));

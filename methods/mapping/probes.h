@@ -45,11 +45,10 @@ struct SensorTypes {
   MethodPath sensor2;
 };
 template <int Line1, int Line2>
-inline constexpr SensorTypes kSensorTypes{
-    {frame::At("sensor_variables", 0, "SENSOR_TYPE"),
-     kPathSite<frame::kDeviceSource, Line1, 115, 122>},
-    {frame::At("sensor_variables", 1, "SENSOR_TYPE"),
-     kPathSite<frame::kDeviceSource, Line2, 115, 122>}};
+inline constexpr SensorTypes kSensorTypes{{frame::At("sensor_variables", 0, "SENSOR_TYPE"),
+                                           kPathSite<frame::kDeviceSource, Line1, 115, 122>},
+                                          {frame::At("sensor_variables", 1, "SENSOR_TYPE"),
+                                           kPathSite<frame::kDeviceSource, Line2, 115, 122>}};
 
 // Which sensors are in use: 1 in the local when the sensor's type is not 250, else 0.
 struct SensorUse {
@@ -81,6 +80,11 @@ void ReadPvInformation(Run& run);
 // holds the PV test (-1 true, 0 false) and decides whether the probe goes on.
 void ProbeHotBackup(Run& run, const SensorUse& use, Int& hot_backup_used,
                     Int* hot_backup_pvs = nullptr);
+
+// Everything the two alarm-configuration methods find out before their dialogues: the start,
+// the write-protect guard, the sensor-use probe and the hot-backup state probe.
+void ProbeAlarmConfiguration(Run& run, const SensorTypes& types, const SensorUse& use,
+                             Int& hot_backup_used, Int* hot_backup_pvs = nullptr);
 
 // Command 50, then the four code variables' ids into `v_id` and the mapping shown with them.
 void ShowMapping(Run& run, Ids& v_id);

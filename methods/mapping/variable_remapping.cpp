@@ -44,8 +44,8 @@ constexpr Options kPvOptions{"Snsr 1;Snsr 2;Diff;Average;First Good", kPvCodes};
 
 // SV, TV and QV per sensor-use case; the last option, "Not Used", and any index beyond the
 // codes give 250.
-constexpr std::int32_t kBothCodes[] = {kSensor1,  kSensor2,   kDifferential,
-                                       kAverage,  kFirstGood, kTerminalTemperature};
+constexpr std::int32_t kBothCodes[] = {kSensor1, kSensor2,   kDifferential,
+                                       kAverage, kFirstGood, kTerminalTemperature};
 constexpr std::int32_t kSensor1Codes[] = {kSensor1, kTerminalTemperature};
 constexpr std::int32_t kSensor2Codes[] = {kSensor2, kTerminalTemperature};
 constexpr std::int32_t kNeitherCodes[] = {kTerminalTemperature};
