@@ -231,17 +231,17 @@ TEST_F(Mapping, AttributesPutHelpThenLabel) {
 
 TEST_F(Mapping, TheMappingDisplayReadsTheMappingAndNamesTheFourCodes) {
   const json t = Fresh("METHOD_variable_mapping",
-                     {{"device", {{"50", {{{"set", {{"primary_variable_code", 4}}}}}}}}});
+                       {{"device", {{"50", {{{"set", {{"primary_variable_code", 4}}}}}}}}});
   EXPECT_EQ(t["result"], "0x00000000");
-  EXPECT_EQ(Road(t), (Lines{L("GetMethodContext", {"METHOD_variable_mapping"}),
-                           L("SetCommStatusAction", {255, 0}),
-                           L("SetDeviceStatusAction", {255, 0})} +
-                         ShowMapping()));
+  EXPECT_EQ(Road(t),
+            (Lines{L("GetMethodContext", {"METHOD_variable_mapping"}),
+                   L("SetCommStatusAction", {255, 0}), L("SetDeviceStatusAction", {255, 0})} +
+             ShowMapping()));
   // The codes as the device reported them, the not-used code included.
   EXPECT_EQ(StepsOf(t, "Acknowledge")[0]["shown"],
             "Variable mapping:\r\n  PV is 4\r\n  SV is 3\r\n  TV is 1\r\n  QV is 0");
-  EXPECT_EQ(TableBefore(t, "Acknowledge"), json::parse(R"([["v_id", )" +
-                                                       json(MappingIds()).dump() + "]]"));
+  EXPECT_EQ(TableBefore(t, "Acknowledge"),
+            json::parse(R"([["v_id", )" + json(MappingIds()).dump() + "]]"));
   EXPECT_TRUE(StepsOf(t, "AddAbortMethod").empty());
 }
 
@@ -293,9 +293,9 @@ TEST_F(Mapping, AWriteProtectedDeviceEndsTheConfigurationMethods) {
     json t = Fresh(m, {{"values", values}});
     EXPECT_EQ(t["result"], "0x00000000");
     EXPECT_EQ(Road(t), (Lines{L("GetMethodContext", {m}), L("SetAllResponseCodesAction", {0}),
-                             L("SetCommStatusAction", {255, 0}), Send(15),
-                             Get("write_protect", 1), Ack(kWriteProtected), L("ProcessAbort")} +
-                           AbortRun(json::array(), {})));
+                              L("SetCommStatusAction", {255, 0}), Send(15), Get("write_protect", 1),
+                              Ack(kWriteProtected), L("ProcessAbort")} +
+                        AbortRun(json::array(), {})));
     // The table before the text holds every local at 0.
     for (const json& entry : TableBefore(t, "Acknowledge")) EXPECT_EQ(entry[1], 0);
     EXPECT_EQ(TableBefore(t, "Acknowledge").size(), m == kNonPv ? 5u : 4u);
@@ -321,15 +321,15 @@ TEST_F(Mapping, TheProbesFindSensorUseAndHotBackup) {
     bool read50, read160;
   };
   const Row rows[] = {
-      {2, 2, 2, 2, 1, 1, 0, 0, true, false},     {2, 2, 0, 2, 1, 1, 0, 0, true, false},
-      {2, 2, 250, 2, 1, 1, 0, 0, true, false},   {2, 2, 4, 0, 1, 1, 0, -1, true, true},
-      {2, 2, 5, 1, 1, 1, 1, -1, true, true},     {2, 2, 4, 2, 1, 1, 1, -1, true, true},
-      {2, 250, 4, 2, 1, 0, 0, 0, false, false},  {250, 2, 5, 2, 0, 1, 0, 0, false, false},
+      {2, 2, 2, 2, 1, 1, 0, 0, true, false},      {2, 2, 0, 2, 1, 1, 0, 0, true, false},
+      {2, 2, 250, 2, 1, 1, 0, 0, true, false},    {2, 2, 4, 0, 1, 1, 0, -1, true, true},
+      {2, 2, 5, 1, 1, 1, 1, -1, true, true},      {2, 2, 4, 2, 1, 1, 1, -1, true, true},
+      {2, 250, 4, 2, 1, 0, 0, 0, false, false},   {250, 2, 5, 2, 0, 1, 0, 0, false, false},
       {250, 250, 4, 2, 0, 0, 0, 0, false, false}, {128, 9, 5, 3, 1, 1, 0, -1, true, true},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << r.type1 << "/" << r.type2 << " pv " << r.pv << " mode "
-                                    << r.mode);
+    SCOPED_TRACE(testing::Message()
+                 << r.type1 << "/" << r.type2 << " pv " << r.pv << " mode " << r.mode);
     const json script = {{"values",
                           {{"sensor_1_type", r.type1},
                            {"sensor_2_type", r.type2},
@@ -337,12 +337,11 @@ TEST_F(Mapping, TheProbesFindSensorUseAndHotBackup) {
                            {"suspend_non_pv_alarm_mode", r.mode}}},
                          {"user", {"abort"}}};
     const json t = Fresh(kNonPv, script);
-    EXPECT_EQ(TableBefore(t, "Acknowledge"),
-              Table({{"snsr_1_used", r.s1},
-                     {"snsr_2_used", r.s2},
-                     {"hot_backup_used", r.used},
-                     {"hot_backup_pvs", r.pvs},
-                     {"usrInput", 0}}));
+    EXPECT_EQ(TableBefore(t, "Acknowledge"), Table({{"snsr_1_used", r.s1},
+                                                    {"snsr_2_used", r.s2},
+                                                    {"hot_backup_used", r.used},
+                                                    {"hot_backup_pvs", r.pvs},
+                                                    {"usrInput", 0}}));
     Lines probe = SensorProbe(r.type1, r.type2);
     if (r.read50) probe = probe + Lines{Send(50), Get("primary_variable_code", r.pv)};
     if (r.read160) probe = probe + Lines{Send(160), Get("suspend_non_pv_alarm_mode", r.mode)};
@@ -395,7 +394,10 @@ TEST_F(Mapping, UnresolvedSensorTypesReportAtEachMethodsLines) {
          m.ReplaceFirstSensor(m.Ref("sensor_1_type", host::ReferenceKind::Variable));
        },
        nullptr, 115, "reference must evaluate to collections"},
-      {"member missing", nullptr, {{"call", "GetCollectionMember"}, {"code", "S_OK"}}, 122,
+      {"member missing",
+       nullptr,
+       {{"call", "GetCollectionMember"}, {"code", "S_OK"}},
+       122,
        "reference evaluates to Nothing"},
       {"member not a variable",
        [](Mapping& m) { m.ReplaceSensorType(m.Ref("dac_trim", host::ReferenceKind::Method)); },
@@ -457,7 +459,8 @@ class Remapping : public Mapping {
   static std::string Write(int code = 0) { return L("SendCommandWithStatus", {51}, code); }
   static Lines AfterPv() { return {L("DelayFor", {2, "", 0}), Send(15), Send(14)}; }
   static Lines Failed(int code, int answer) {
-    return {L("DisplayResponseStatus", {51, code}), Select(kTryAgain, "Yes;No- Abort method", answer)};
+    return {L("DisplayResponseStatus", {51, code}),
+            Select(kTryAgain, "Yes;No- Abort method", answer)};
   }
   Lines Ending() {
     return Lines{L("RemoveAbortMethod", {kReread}, true)} + ShowMapping() +
@@ -468,21 +471,21 @@ class Remapping : public Mapping {
     return {Get("primary_variable_code", pv), Get("primary_variable_code", pv),
             Select("Select PV", kPvOptions, choice), Assign("primary_variable_code", code)};
   }
-  static Lines Other(const std::string& prompt, const std::string& variable, int choice,
-                     int code, const std::string& options = kBothOptions) {
+  static Lines Other(const std::string& prompt, const std::string& variable, int choice, int code,
+                     const std::string& options = kBothOptions) {
     return {Select(prompt, options, choice), Assign(variable, code)};
   }
 };
 
 TEST_F(Remapping, TheNormalRoadWritesEachChoiceAndShowsTheDevicesMapping) {
-  const json t = Fresh(kRemap, {{"user", {"ok", Choose(3), Choose(5), Choose(6), Choose(2), "ok",
-                                        "ok"}}});
+  const json t =
+      Fresh(kRemap, {{"user", {"ok", Choose(3), Choose(5), Choose(6), Choose(2), "ok", "ok"}}});
   EXPECT_EQ(t["result"], "0x00000000");
-  EXPECT_EQ(Road(t),
-            Opening() + PvChoice(2, 3, 4) + Lines{Write()} + AfterPv() +
-                Other("Select SV", "secondary_variable_code", 5, 1) + Lines{Write()} +
-                Other("Select TV", "tertiary_variable_code", 6, 250) + Lines{Write()} +
-                Other("Select QV", "fourth_variable_code", 2, 0) + Lines{Write()} + Ending());
+  EXPECT_EQ(Road(t), Opening() + PvChoice(2, 3, 4) + Lines{Write()} + AfterPv() +
+                         Other("Select SV", "secondary_variable_code", 5, 1) + Lines{Write()} +
+                         Other("Select TV", "tertiary_variable_code", 6, 250) + Lines{Write()} +
+                         Other("Select QV", "fourth_variable_code", 2, 0) + Lines{Write()} +
+                         Ending());
   EXPECT_EQ(t["abort_list"], json::array());
   // Every write carries all four codes as they stand: the PV written before, the others as
   // read at the start.
@@ -509,8 +512,8 @@ TEST_F(Remapping, TheNormalRoadWritesEachChoiceAndShowsTheDevicesMapping) {
 
 // The display shows the mapping as command 50 reads it back, not as chosen.
 TEST_F(Remapping, TheDisplayShowsTheCodesReadBack) {
-  const json t =
-      Fresh(kRemap, {{"device", {{"50", {json::object(), {{"set", {{"fourth_variable_code", 5}}}}}}}}});
+  const json t = Fresh(
+      kRemap, {{"device", {{"50", {json::object(), {{"set", {{"fourth_variable_code", 5}}}}}}}}});
   EXPECT_EQ(StepsOf(t, "Acknowledge")[1]["shown"],
             "Variable mapping:\r\n  PV is 2\r\n  SV is 2\r\n  TV is 2\r\n  QV is 5");
 }
@@ -527,34 +530,63 @@ TEST_F(Remapping, ThePvChoiceOfEachSensorConfiguration) {
   const std::string mode = "suspend_non_pv_alarm_mode";
   const std::string hot = "Hot Backup is enabled.\r\nSelect PV";
   const std::vector<Row> rows = {
-      {"sensor 2 only, any index", 250, 2, 2, 0, 7,
+      {"sensor 2 only, any index",
+       250,
+       2,
+       2,
+       0,
+       7,
        {Select("Select PV", "Snsr 2", 7), Assign(pv, 3)}},
-      {"sensor 1 only, any index", 2, 250, 2, 0, -1,
+      {"sensor 1 only, any index",
+       2,
+       250,
+       2,
+       0,
+       -1,
        {Select("Select PV", "Snsr 1", -1), Assign(pv, 2)}},
       {"both, PV 2: no command 160", 2, 2, 2, 2, 1, Remapping::PvChoice(2, 1, 3)},
       {"both, Diff", 2, 2, 3, 2, 2, Remapping::PvChoice(3, 2, 0)},
       {"both, First Good", 2, 2, 0, 2, 4, Remapping::PvChoice(0, 4, 5)},
-      {"hot backup on (4, 2): First Good", 2, 2, 4, 2, 1,
+      {"hot backup on (4, 2): First Good",
+       2,
+       2,
+       4,
+       2,
+       1,
        {Get(pv, 4), Get(pv, 4), Send(160), Get(mode, 2), Get(mode, 2),
         Select(hot, "Average;First Good", 1), Assign(pv, 5)}},
-      {"hot backup on (5, 1): Average", 2, 2, 5, 1, 0,
+      {"hot backup on (5, 1): Average",
+       2,
+       2,
+       5,
+       1,
+       0,
        {Get(pv, 5), Get(pv, 5), Send(160), Get(mode, 1), Get(mode, 1),
         Select(hot, "Average;First Good", 0), Assign(pv, 4)}},
-      {"hot backup list, any other index", 2, 2, 4, 2, 9,
+      {"hot backup list, any other index",
+       2,
+       2,
+       4,
+       2,
+       9,
        {Get(pv, 4), Get(pv, 4), Send(160), Get(mode, 2), Get(mode, 2),
         Select(hot, "Average;First Good", 9), Assign(pv, 5)}},
-      {"PV 5, alarms enabled: five options", 2, 2, 5, 0, 0,
+      {"PV 5, alarms enabled: five options",
+       2,
+       2,
+       5,
+       0,
+       0,
        {Get(pv, 5), Get(pv, 5), Send(160), Get(mode, 0), Get(mode, 0),
         Select("Select PV", kPvOptions, 0), Assign(pv, 2)}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    const json t = Fresh(kRemap, {{"values",
-                                 {{"sensor_1_type", r.type1},
-                                  {"sensor_2_type", r.type2},
-                                  {pv, r.pv},
-                                  {mode, r.mode}}},
-                                {"user", {"ok", Choose(r.choice), "abort"}}});
+    const json t = Fresh(
+        kRemap,
+        {{"values",
+          {{"sensor_1_type", r.type1}, {"sensor_2_type", r.type2}, {pv, r.pv}, {mode, r.mode}}},
+         {"user", {"ok", Choose(r.choice), "abort"}}});
     // Up to the SV choice, where the run is aborted.
     const Lines expected = Opening(r.type1, r.type2) + r.choiceRoad + Lines{Write()} + AfterPv();
     const Lines road = Road(t);
@@ -572,30 +604,29 @@ TEST_F(Remapping, TheAssertionsOfThePvChoice) {
   const std::string unexpected = " Assertion in variable mapping method.";
   json t = Fresh(kRemap, {{"values", {{"sensor_1_type", 250}, {"sensor_2_type", 250}}}});
   EXPECT_EQ(Road(t), (Opening(250, 250) + Lines{Ack(none), L("Abort", {false})} +
-                         AbortRun({kReread, kLoopMsg}, Reread())));
+                      AbortRun({kReread, kLoopMsg}, Reread())));
   for (int choice : {5, -1}) {
     SCOPED_TRACE(choice);
     t = Fresh(kRemap, {{"user", {"ok", Choose(choice), "ok"}}});
     EXPECT_EQ(Road(t), (Opening() +
-                           Lines{Get("primary_variable_code", 2), Get("primary_variable_code", 2),
-                                 Select("Select PV", kPvOptions, choice), Ack(unexpected),
-                                 L("Abort", {false})} +
-                           AbortRun({kReread, kLoopMsg}, Reread())));
+                        Lines{Get("primary_variable_code", 2), Get("primary_variable_code", 2),
+                              Select("Select PV", kPvOptions, choice), Ack(unexpected),
+                              L("Abort", {false})} +
+                        AbortRun({kReread, kLoopMsg}, Reread())));
     EXPECT_EQ(StepsOf(t, "AssignInteger").size(), 2u);  // the probe's two only
   }
   // As an abort method: the SV, TV and QV lists then offer the neither-sensor list.
   t = Fresh(kRemap, {{"in_abort", true},
-                   {"values", {{"sensor_1_type", 250}, {"sensor_2_type", 250}}},
-                   {"user", {"ok", "ok", Choose(1), Choose(0), Choose(-1), "ok", "ok"}}});
+                     {"values", {{"sensor_1_type", 250}, {"sensor_2_type", 250}}},
+                     {"user", {"ok", "ok", Choose(1), Choose(0), Choose(-1), "ok", "ok"}}});
   EXPECT_EQ(t["result"], "0x00000000");
-  EXPECT_EQ(Road(t), (Opening(250, 250) + Lines{Ack(none), L("Abort", {false}), Write()} +
-                         AfterPv() +
-                         Other("Select SV", "secondary_variable_code", 1, 250, "TermTemp;Not Used") +
-                         Lines{Write()} +
-                         Other("Select TV", "tertiary_variable_code", 0, 1, "TermTemp;Not Used") +
-                         Lines{Write()} +
-                         Other("Select QV", "fourth_variable_code", -1, 250, "TermTemp;Not Used") +
-                         Lines{Write()} + Ending()));
+  EXPECT_EQ(
+      Road(t),
+      (Opening(250, 250) + Lines{Ack(none), L("Abort", {false}), Write()} + AfterPv() +
+       Other("Select SV", "secondary_variable_code", 1, 250, "TermTemp;Not Used") + Lines{Write()} +
+       Other("Select TV", "tertiary_variable_code", 0, 1, "TermTemp;Not Used") + Lines{Write()} +
+       Other("Select QV", "fourth_variable_code", -1, 250, "TermTemp;Not Used") + Lines{Write()} +
+       Ending()));
 }
 
 // The SV, TV and QV lists of each sensor configuration and the code of each index.
@@ -613,9 +644,10 @@ TEST_F(Remapping, TheSvTvQvChoicesOfEachSensorConfiguration) {
   for (const Row& r : rows) {
     for (const auto& [index, code] : r.codes) {
       SCOPED_TRACE(testing::Message() << r.type1 << "/" << r.type2 << " index " << index);
-      const json t = Fresh(kRemap, {{"values", {{"sensor_1_type", r.type1}, {"sensor_2_type", r.type2}}},
-                                  {"user", {"ok", "ok", Choose(index), Choose(index),
-                                            Choose(index), "ok", "ok"}}});
+      const json t =
+          Fresh(kRemap,
+                {{"values", {{"sensor_1_type", r.type1}, {"sensor_2_type", r.type2}}},
+                 {"user", {"ok", "ok", Choose(index), Choose(index), Choose(index), "ok", "ok"}}});
       EXPECT_EQ(t["result"], "0x00000000");
       const std::vector<json> selects = StepsOf(t, "SelectFromList");
       ASSERT_EQ(selects.size(), 4u);
@@ -635,47 +667,47 @@ TEST_F(Remapping, TheSvTvQvChoicesOfEachSensorConfiguration) {
 // A refused write: "Yes" repeats that dynamic variable's choice and write; the delay and
 // commands 15 and 14 follow only a PV write that succeeds.
 TEST_F(Remapping, ARefusedWriteAnsweredYesRepeatsThatChoice) {
-  const json replies = {{"51", {{{"response_code", 7}}, json::object(), {{"response_code", 16}},
-                                json::object()}}};
+  const json replies = {
+      {"51", {{{"response_code", 7}}, json::object(), {{"response_code", 16}}, json::object()}}};
   const json t = Fresh(kRemap, {{"device", replies},
-                              {"user", {"ok", Choose(3), Choose(0), Choose(4), Choose(1), Choose(0),
-                                        Choose(2), Choose(3), Choose(0), "ok", "ok"}}});
+                                {"user",
+                                 {"ok", Choose(3), Choose(0), Choose(4), Choose(1), Choose(0),
+                                  Choose(2), Choose(3), Choose(0), "ok", "ok"}}});
   EXPECT_EQ(t["result"], "0x00000000");
   // The repeated PV pass tests hot backup with the 4 that the refused pass assigned.
-  EXPECT_EQ(Road(t),
-            (Opening() + PvChoice(2, 3, 4) + Lines{Write(7)} + Failed(7, 0) +
-                Lines{Get("primary_variable_code", 4), Get("primary_variable_code", 4), Send(160),
-                      Get("suspend_non_pv_alarm_mode", 0), Get("suspend_non_pv_alarm_mode", 0),
-                      Select("Select PV", kPvOptions, 4), Assign("primary_variable_code", 5),
-                      Write()} +
-                AfterPv() + Other("Select SV", "secondary_variable_code", 1, 3) +
-                Lines{Write(16)} + Failed(16, 0) +
-                Other("Select SV", "secondary_variable_code", 2, 0) + Lines{Write()} +
-                Other("Select TV", "tertiary_variable_code", 3, 4) + Lines{Write()} +
-                Other("Select QV", "fourth_variable_code", 0, 2) + Lines{Write()} + Ending()));
+  EXPECT_EQ(
+      Road(t),
+      (Opening() + PvChoice(2, 3, 4) + Lines{Write(7)} + Failed(7, 0) +
+       Lines{Get("primary_variable_code", 4), Get("primary_variable_code", 4), Send(160),
+             Get("suspend_non_pv_alarm_mode", 0), Get("suspend_non_pv_alarm_mode", 0),
+             Select("Select PV", kPvOptions, 4), Assign("primary_variable_code", 5), Write()} +
+       AfterPv() + Other("Select SV", "secondary_variable_code", 1, 3) + Lines{Write(16)} +
+       Failed(16, 0) + Other("Select SV", "secondary_variable_code", 2, 0) + Lines{Write()} +
+       Other("Select TV", "tertiary_variable_code", 3, 4) + Lines{Write()} +
+       Other("Select QV", "fourth_variable_code", 0, 2) + Lines{Write()} + Ending()));
   EXPECT_EQ(StepsOf(t, "DisplayResponseStatus")[0]["shown"], "In write protect mode");
 }
 
 // "No- Abort method" aborts: AM_re_read_mapping, then auto_loop_msg; no display, no notice.
 TEST_F(Remapping, ARefusedWriteAnsweredNoAbortsThroughTheAbortList) {
   const json t = Fresh(kRemap, {{"device", {{"51", {json::object(), {{"response_code", 6}}}}}},
-                              {"user", {"ok", "ok", Choose(5), Choose(1)}}});
+                                {"user", {"ok", "ok", Choose(5), Choose(1)}}});
   EXPECT_EQ(t["result"], "0x00000000");
-  EXPECT_EQ(Road(t), (Opening() + PvChoice(2, 0, 2) + Lines{Write()} + AfterPv() +
-                         Other("Select SV", "secondary_variable_code", 5, 1) +
-                         Lines{Write(6)} + Failed(6, 1) + Lines{L("ProcessAbort")} +
-                         AbortRun({kReread, kLoopMsg}, Reread())));
+  EXPECT_EQ(Road(t),
+            (Opening() + PvChoice(2, 0, 2) + Lines{Write()} + AfterPv() +
+             Other("Select SV", "secondary_variable_code", 5, 1) + Lines{Write(6)} + Failed(6, 1) +
+             Lines{L("ProcessAbort")} + AbortRun({kReread, kLoopMsg}, Reread())));
   // As an abort method the run goes on with the next pass after ProcessAbort.
   const json a = Fresh(kRemap, {{"in_abort", true},
-                              {"device", {{"51", {{{"response_code", 6}}, json::object()}}}},
-                              {"user", {"ok", "ok", Choose(1), "ok", "ok", "ok", "ok", "ok"}}});
+                                {"device", {{"51", {{{"response_code", 6}}, json::object()}}}},
+                                {"user", {"ok", "ok", Choose(1), "ok", "ok", "ok", "ok", "ok"}}});
   EXPECT_EQ(a["result"], "0x00000000");
-  EXPECT_EQ(Road(a), (Opening() + PvChoice(2, 0, 2) + Lines{Write(6)} + Failed(6, 1) +
-                         Lines{L("ProcessAbort")} + AfterPv() +
-                         Other("Select SV", "secondary_variable_code", 0, 2) + Lines{Write()} +
-                         Other("Select TV", "tertiary_variable_code", 0, 2) + Lines{Write()} +
-                         Other("Select QV", "fourth_variable_code", 0, 2) + Lines{Write()} +
-                         Ending()));
+  EXPECT_EQ(
+      Road(a),
+      (Opening() + PvChoice(2, 0, 2) + Lines{Write(6)} + Failed(6, 1) + Lines{L("ProcessAbort")} +
+       AfterPv() + Other("Select SV", "secondary_variable_code", 0, 2) + Lines{Write()} +
+       Other("Select TV", "tertiary_variable_code", 0, 2) + Lines{Write()} +
+       Other("Select QV", "fourth_variable_code", 0, 2) + Lines{Write()} + Ending()));
 }
 
 // Response codes 5 and 9 abort through the status policy before the body tests them.
@@ -684,7 +716,7 @@ TEST_F(Remapping, ResponseCodesFiveAndNineAbortTheRun) {
     SCOPED_TRACE(code);
     const json t = Fresh(kRemap, {{"device", {{"51", {{{"response_code", code}}}}}}});
     EXPECT_EQ(Road(t), (Opening() + PvChoice(2, 0, 2) + Lines{Write(code)} +
-                           AbortRun({kReread, kLoopMsg}, Reread())));
+                        AbortRun({kReread, kLoopMsg}, Reread())));
   }
 }
 
@@ -698,16 +730,24 @@ TEST_F(Remapping, AnAbortRunsTheMethodsOnTheListAtThatStage) {
   };
   const Row rows[] = {
       {"opening warning", {{"user", {"abort"}}}, json::array(), false},
-      {"first command 140", {{"abort_after", {{{"call", "SendCommand"}}}}}, {kReread, kLoopMsg},
+      {"first command 140",
+       {{"abort_after", {{{"call", "SendCommand"}}}}},
+       {kReread, kLoopMsg},
        true},
       {"SV choice", {{"user", {"ok", "ok", "abort"}}}, {kReread, kLoopMsg}, true},
       {"delay", {{"abort_after", {{{"call", "DelayFor"}}}}}, {kReread, kLoopMsg}, true},
-      {"final command 50", {{"abort_after", {{{"call", "SendCommand"}, {"nth", 6}}}}}, {kLoopMsg},
+      {"final command 50",
+       {{"abort_after", {{{"call", "SendCommand"}, {"nth", 6}}}}},
+       {kLoopMsg},
        false},
-      {"an identifier", {{"abort_after", {{{"call", "GetVariableId"}, {"nth", 2}}}}}, {kLoopMsg},
+      {"an identifier",
+       {{"abort_after", {{{"call", "GetVariableId"}, {"nth", 2}}}}},
+       {kLoopMsg},
        false},
       {"mapping display", {{"user", {"ok", "ok", "ok", "ok", "ok", "abort"}}}, {kLoopMsg}, false},
-      {"loop notice", {{"user", {"ok", "ok", "ok", "ok", "ok", "ok", "abort"}}}, json::array(),
+      {"loop notice",
+       {{"user", {"ok", "ok", "ok", "ok", "ok", "ok", "abort"}}},
+       json::array(),
        false},
   };
   for (const Row& r : rows) {
@@ -755,27 +795,48 @@ TEST_F(HotBackup, TheRoadsOfEachStateAndAnswer) {
     int pvAfter, modeAfter;
   };
   const std::vector<Row> rows = {
-      {"on, Yes: alarms enabled, PV kept", 4, 2, {"ok", "ok", "ok", "ok", "ok"},
+      {"on, Yes: alarms enabled, PV kept",
+       4,
+       2,
+       {"ok", "ok", "ok", "ok", "ok"},
        Lines{Ack(isOn), Select("Disable Hot Backup?", "Yes;No", 0)} + change +
            Lines{Assign(mode, 0), Send(161), Ack("Hot Backup has been disabled.")} + end,
-       4, 0},
-      {"on, No", 5, 1, {"ok", Choose(1)},
-       {Ack(isOn), Select("Disable Hot Backup?", "Yes;No", 1)}, 5, 1},
-      {"off, Yes, Average", 2, 0, {"ok", "ok", "ok", Choose(0), "ok", "ok"},
+       4,
+       0},
+      {"on, No",
+       5,
+       1,
+       {"ok", Choose(1)},
+       {Ack(isOn), Select("Disable Hot Backup?", "Yes;No", 1)},
+       5,
+       1},
+      {"off, Yes, Average",
+       2,
+       0,
+       {"ok", "ok", "ok", Choose(0), "ok", "ok"},
        Lines{Ack(isOff), Select("Enable Hot Backup?", "Yes;No", 0)} + change +
            Lines{Select("Select Hot Backup PV", "Average;First Good", 0), Assign(pv, 4),
                  Assign(mode, 2), Send(51), Send(161), Ack("Hot Backup has been enabled.")} +
            end,
-       4, 2},
-      {"off (PV 4, alarms enabled), Yes, First Good", 4, 0,
+       4,
+       2},
+      {"off (PV 4, alarms enabled), Yes, First Good",
+       4,
+       0,
        {"ok", "ok", "ok", Choose(1), "ok", "ok"},
        Lines{Ack(isOff), Select("Enable Hot Backup?", "Yes;No", 0)} + change +
            Lines{Select("Select Hot Backup PV", "Average;First Good", 1), Assign(pv, 5),
                  Assign(mode, 2), Send(51), Send(161), Ack("Hot Backup has been enabled.")} +
            end,
-       5, 2},
-      {"off, No", 2, 0, {"ok", Choose(3)},
-       {Ack(isOff), Select("Enable Hot Backup?", "Yes;No", 3)}, 2, 0},
+       5,
+       2},
+      {"off, No",
+       2,
+       0,
+       {"ok", Choose(3)},
+       {Ack(isOff), Select("Enable Hot Backup?", "Yes;No", 3)},
+       2,
+       0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -790,7 +851,8 @@ TEST_F(HotBackup, TheRoadsOfEachStateAndAnswer) {
 
 TEST_F(HotBackup, BothSensorsAreNeeded) {
   for (const auto& [type1, type2] : {std::pair{250, 2}, std::pair{2, 250}}) {
-    const json t = Fresh(kHotBackup, {{"values", {{"sensor_1_type", type1}, {"sensor_2_type", type2}}}});
+    const json t =
+        Fresh(kHotBackup, {{"values", {{"sensor_1_type", type1}, {"sensor_2_type", type2}}}});
     const Lines road = Road(t);
     EXPECT_EQ(Lines(road.end() - 2, road.end()),
               (Lines{Get("sensor_2_type", type2),
@@ -801,8 +863,8 @@ TEST_F(HotBackup, BothSensorsAreNeeded) {
 
 // A refused command 161 still reads as done: the status policy ignores every response code.
 TEST_F(HotBackup, ARefusedWriteStillShowsTheConfirmation) {
-  const json t = Fresh(kHotBackup, {{"values", Values(2, 0)},
-                                  {"device", {{"161", {{{"response_code", 10}}}}}}});
+  const json t = Fresh(
+      kHotBackup, {{"values", Values(2, 0)}, {"device", {{"161", {{{"response_code", 10}}}}}}});
   EXPECT_EQ(t["result"], "0x00000000");
   const std::vector<json> acks = StepsOf(t, "Acknowledge");
   EXPECT_EQ(acks[acks.size() - 2]["args"][0], "Hot Backup has been enabled.");
@@ -830,8 +892,8 @@ TEST_F(HotBackup, AbortsInsideAndOutsideTheChangeWindow) {
   }
   // As an abort method the flags are ignored and the dialogue runs to its end.
   const json t = Fresh(kHotBackup, {{"in_abort", true},
-                                  {"values", Values(2, 0)},
-                                  {"user", {"ok", "ok", "abort", "ok", "ok", "ok"}}});
+                                    {"values", Values(2, 0)},
+                                    {"user", {"ok", "ok", "abort", "ok", "ok", "ok"}}});
   EXPECT_EQ(StepsOf(t, "Acknowledge").back()["args"][0], kLoopNotice);
 }
 
@@ -850,42 +912,58 @@ TEST_F(Mapping, TheNonPvAlarmBranches) {
     int usrInput;
   };
   const std::vector<Row> rows = {
-      {"A, Yes", {{"primary_variable_code", 4}, {mode, 1}}, {"ok", "ok", "ok", "ok", "ok", "ok"},
+      {"A, Yes",
+       {{"primary_variable_code", 4}, {mode, 1}},
+       {"ok", "ok", "ok", "ok", "ok", "ok"},
        Lines{Ack("Non-PV alarms are currently suspended."),
              Ack("Hot Backup is enabled.  Enabling Non-PV alarms will disable Hot Backup."),
              Select("Enable Non-PV alarms?", "Yes;No", 0)} +
            change + Lines{Assign(mode, 0), Send(161), Ack("Non-PV alarms have been enabled.")} +
            end,
-       0, 0},
-      {"A, No", {{"primary_variable_code", 5}, {mode, 2}}, {"ok", "ok", Choose(1)},
+       0,
+       0},
+      {"A, No",
+       {{"primary_variable_code", 5}, {mode, 2}},
+       {"ok", "ok", Choose(1)},
        Lines{Ack("Non-PV alarms are currently suspended."),
              Ack("Hot Backup is enabled.  Enabling Non-PV alarms will disable Hot Backup."),
              Select("Enable Non-PV alarms?", "Yes;No", 1)},
-       2, 1},
-      {"B, Yes", {{"primary_variable_code", 5}, {mode, 0}}, {"ok", "ok", "ok", "ok", "ok", "ok"},
+       2,
+       1},
+      {"B, Yes",
+       {{"primary_variable_code", 5}, {mode, 0}},
+       {"ok", "ok", "ok", "ok", "ok", "ok"},
        Lines{Ack("Non-PV alarms are currently enabled."),
              Ack("Suspending Non-PV alarms will effectively enable Hot Backup."),
              Select("Suspend Non-PV alarms?", "Yes;No", 0)} +
            change + Lines{Assign(mode, 2), Send(161), Ack("Non-PV alarms has been suspended.")} +
            end,
-       2, 0},
-      {"B, No", {{"primary_variable_code", 4}, {mode, 0}}, {"ok", "ok", Choose(1)},
+       2,
+       0},
+      {"B, No",
+       {{"primary_variable_code", 4}, {mode, 0}},
+       {"ok", "ok", Choose(1)},
        Lines{Ack("Non-PV alarms are currently enabled."),
              Ack("Suspending Non-PV alarms will effectively enable Hot Backup."),
              Select("Suspend Non-PV alarms?", "Yes;No", 1)},
-       0, 1},
-      {"C (PV 2), a value entered", {{"primary_variable_code", 2}, {mode, 0}},
+       0,
+       1},
+      {"C (PV 2), a value entered",
+       {{"primary_variable_code", 2}, {mode, 0}},
        {"ok", {{"enter", 2}}, "ok"},
-       change + Lines{L("GetDeviceVariableValue", {"Suspend Non-PV Errors?", 0, mode}, 0),
-                      Send(161)} +
+       change +
+           Lines{L("GetDeviceVariableValue", {"Suspend Non-PV Errors?", 0, mode}, 0), Send(161)} +
            end,
-       2, 0},
-      {"C (sensor 2 not used), the value kept", {{"sensor_2_type", 250}, {mode, 2}},
+       2,
+       0},
+      {"C (sensor 2 not used), the value kept",
+       {{"sensor_2_type", 250}, {mode, 2}},
        {"ok", "ok", "ok"},
-       change + Lines{L("GetDeviceVariableValue", {"Suspend Non-PV Errors?", 0, mode}, 0),
-                      Send(161)} +
+       change +
+           Lines{L("GetDeviceVariableValue", {"Suspend Non-PV Errors?", 0, mode}, 0), Send(161)} +
            end,
-       2, 0},
+       2,
+       0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -910,12 +988,12 @@ TEST_F(Mapping, AnAbortDuringTheNonPvWriteLeavesTheNoticeToTheAbortList) {
   for (const json& values : branches) {
     SCOPED_TRACE(values.dump());
     const json t =
-        Fresh(kNonPv, {{"values", values},
-                     {"device", {{"161", {{{"response_code", 7}}}}}},
-                     {"abort_after", {{{"call", "SendCommand"}, {"nth", values.size() == 2 ? 6 : 5}}}}});
+        Fresh(kNonPv,
+              {{"values", values},
+               {"device", {{"161", {{{"response_code", 7}}}}}},
+               {"abort_after", {{{"call", "SendCommand"}, {"nth", values.size() == 2 ? 6 : 5}}}}});
     const Lines road = Road(t);
-    EXPECT_EQ(Lines(road.end() - 3, road.end()),
-              Lines{Send(161, 7)} + AbortRun({kLoopMsg}, {}));
+    EXPECT_EQ(Lines(road.end() - 3, road.end()), Lines{Send(161, 7)} + AbortRun({kLoopMsg}, {}));
   }
 }
 
@@ -943,8 +1021,9 @@ TEST_F(Mapping, EveryHostCallFailingEndsTheRunWithItsCode) {
 
 // A failure inside an abort method ends the aborted run with that code as well.
 TEST_F(Mapping, AFailureInsideTheRereadEndsTheRemapping) {
-  const json t = Fresh(kRemap, {{"user", {"ok", "abort"}},
-                              {"fault", {{"call", "SendCommand"}, {"nth", 5}, {"code", "0x80004005"}}}});
+  const json t =
+      Fresh(kRemap, {{"user", {"ok", "abort"}},
+                     {"fault", {{"call", "SendCommand"}, {"nth", 5}, {"code", "0x80004005"}}}});
   EXPECT_EQ(t["result"], "0x80004005");
   const Lines road = Road(t);
   EXPECT_EQ(road.back(), kReread + ": " + L("SendCommand", {15}));
