@@ -31,37 +31,35 @@ struct DeviceTest {
   void (*finish)(Run&);
 };
 
-constexpr DeviceTest kSelfTest{
-    IgnoreEverything,
-    kLoopWarning,
-    [](Run& run) {
-      run.AddAbortMethod(kAutoLoopMsg);
-      run.SetCommStatusAction(255, ActionIgnore);
-      run.SetAllResponseCodesAction(ActionIgnore);
-      run.SetDeviceStatusAction(255, ActionIgnore);
-      run.SetNoDeviceAction(ActionIgnore);
-    },
-    41,
-    6,
-    "Self test in\r\nprogress please wait...",
-    "Device maybe stuck in selftest.",
-    "Self Test OK",
-    [](Run& run) { run.Acknowledge(kLoopReminder); }};
+constexpr DeviceTest kSelfTest{IgnoreEverything,
+                               kLoopWarning,
+                               [](Run& run) {
+                                 run.AddAbortMethod(kAutoLoopMsg);
+                                 run.SetCommStatusAction(255, ActionIgnore);
+                                 run.SetAllResponseCodesAction(ActionIgnore);
+                                 run.SetDeviceStatusAction(255, ActionIgnore);
+                                 run.SetNoDeviceAction(ActionIgnore);
+                               },
+                               41,
+                               6,
+                               "Self test in\r\nprogress please wait...",
+                               "Device maybe stuck in selftest.",
+                               "Self Test OK",
+                               [](Run& run) { run.Acknowledge(kLoopReminder); }};
 
-constexpr DeviceTest kMasterReset{
-    [](Run&) {},
-    "WARN-Loop should be removed from automatic control.",
-    [](Run& run) {
-      run.SetCommStatusAction(255, ActionIgnore);
-      run.SetAllResponseCodesAction(ActionIgnore);
-      run.AddAbortMethod(kAutoLoopMsg);
-    },
-    42,
-    5,
-    "Master Reset in\r\nprogress please wait...",
-    "Device maybe stuck in master reset.",
-    "Master Reset OK",
-    [](Run& run) { run.SendCommand(180); }};
+constexpr DeviceTest kMasterReset{[](Run&) {},
+                                  "WARN-Loop should be removed from automatic control.",
+                                  [](Run& run) {
+                                    run.SetCommStatusAction(255, ActionIgnore);
+                                    run.SetAllResponseCodesAction(ActionIgnore);
+                                    run.AddAbortMethod(kAutoLoopMsg);
+                                  },
+                                  42,
+                                  5,
+                                  "Master Reset in\r\nprogress please wait...",
+                                  "Device maybe stuck in master reset.",
+                                  "Master Reset OK",
+                                  [](Run& run) { run.SendCommand(180); }};
 
 // Polls stop at the first answer that is not busy, or after this many.
 constexpr std::int32_t kMostPolls = 5;

@@ -12,13 +12,10 @@ namespace {
 
 using namespace service;
 
-constexpr std::array<std::string_view, 5> kLoggedStatus{"logged_status_0", "logged_status_1",
-                                                        "logged_status_2", "logged_status_3",
-                                                        "logged_status_4"};
-constexpr std::array<StatusByte, 4> kReviewed{{{0, kLoggedStatus[0]},
-                                               {1, kLoggedStatus[1]},
-                                               {2, kLoggedStatus[2]},
-                                               {4, kLoggedStatus[4]}}};
+constexpr std::array<std::string_view, 5> kLoggedStatus{
+    "logged_status_0", "logged_status_1", "logged_status_2", "logged_status_3", "logged_status_4"};
+constexpr std::array<StatusByte, 4> kReviewed{
+    {{0, kLoggedStatus[0]}, {1, kLoggedStatus[1]}, {2, kLoggedStatus[2]}, {4, kLoggedStatus[4]}}};
 
 }  // namespace
 

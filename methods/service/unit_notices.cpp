@@ -14,8 +14,8 @@ MethodObj MethodAttrs_give_unit_notice(KernelArg, ModelArg, MethodObj& Obj) {
       "Edit Notice");
 }
 
-void MethodBody_give_unit_notice(KernelArg Kernel, ModelArg ComponentModel,
-                                 const std::string& Name, ItemObj& Obj, const bool& InAbort) {
+void MethodBody_give_unit_notice(KernelArg Kernel, ModelArg ComponentModel, const std::string& Name,
+                                 ItemObj& Obj, const bool& InAbort) {
   Locals locals;
   Run run(Kernel, ComponentModel, Name, Obj, InAbort, locals);
   run.SetCommStatusAction(255, ActionIgnore);
