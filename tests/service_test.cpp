@@ -214,9 +214,8 @@ TEST_F(Service, TheTwinsPollWhileBusyAndReviewTheStatusBytes) {
       SCOPED_TRACE(std::string(twin->method) + ": " + row.what);
       const json t = Run(twin->method, {{"device", {{"48", Replies(row.codes, row.bytes)}}}});
       ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-      const Lines review = row.shown.empty()
-                               ? Lines{L("Acknowledge", {twin->ok, 0}, 0)}
-                               : Displays("xmtr_specific_status_", row.shown);
+      const Lines review = row.shown.empty() ? Lines{L("Acknowledge", {twin->ok, 0}, 0)}
+                                             : Displays("xmtr_specific_status_", row.shown);
       EXPECT_EQ(Road(t), Opening(*twin) + Polls(row.codes) + review + twin->finish);
       // The busy test and its second reading, then every status byte before the decision and,
       // when one is set, each byte anew for each of its eight bits.
@@ -296,9 +295,9 @@ TEST_F(Service, TheTwinsEndAtAnAbortAtEachStage) {
     EXPECT_EQ(Road(t), opening + Polls({0}) + Displays("xmtr_specific_status_", {{0, 2}}) + loop);
     EXPECT_EQ(BytesReadAfter(t, "DisplayStatusBit"), std::vector<int>{});
     // At the last step: it was made, then auto_loop_msg runs.
-    t = Run(twin->method,
-            {{"abort_after", {{{"call", twin == &kSelfTest ? "Acknowledge" : "SendCommand"},
-                               {"nth", twin == &kSelfTest ? 3 : 2}}}}});
+    t = Run(twin->method, {{"abort_after",
+                            {{{"call", twin == &kSelfTest ? "Acknowledge" : "SendCommand"},
+                              {"nth", twin == &kSelfTest ? 3 : 2}}}}});
     EXPECT_EQ(Road(t), opening + Polls({0}) + Lines{L("Acknowledge", {twin->ok, 0}, 0)} +
                            twin->finish + loop);
     EXPECT_EQ(t["result"], "0x00000000");
@@ -394,8 +393,8 @@ TEST_F(Service, ViewLogKeepsTheBytesAndHandsOverChoiceThenBuffer) {
 TEST_F(Service, OnlyTheFirstClearOptionClearsTheLog) {
   for (int choice : {0, 1, 7}) {
     SCOPED_TRACE(choice);
-    const json t = Run("view_log", {{"device", LoggedStatus({0, 0, 0, 0, 8})},
-                                    {"user", {Choose(choice)}}});
+    const json t =
+        Run("view_log", {{"device", LoggedStatus({0, 0, 0, 0, 8})}, {"user", {Choose(choice)}}});
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
     Lines expected = ViewLogReads({0, 0, 0, 0, 8}) + Displays("logged_status_", {{4, 8}}) +
                      Lines{L("SelectFromList", {kClearQuestion, 0, kClearOptions}, choice)};
@@ -413,8 +412,7 @@ TEST_F(Service, AValueOutsideAByteEndsViewLog) {
     EXPECT_EQ(t["log"].back(), "IHartMethodContext.GetIntegerValue(\"logged_status_1\")");
     EXPECT_EQ(Road(t).back(), L("GetIntegerValue", {"logged_status_1"}, value));
   }
-  const json t =
-      Run("view_log", {{"values", {{"logged_status_1", 0}, {"logged_status_4", 255}}}});
+  const json t = Run("view_log", {{"values", {{"logged_status_1", 0}, {"logged_status_4", 255}}}});
   EXPECT_EQ(t["result"], "0x00000000");
 }
 
@@ -435,8 +433,7 @@ TEST_F(Service, ViewLogEndsAtAnAbortAtEachStage) {
   // At the clear choice: the log is not cleared.
   t = Run("view_log",
           {{"abort_list", {"return_to_normal"}}, {"device", bytes}, {"user", {"abort", "ok"}}});
-  EXPECT_EQ(Road(t), ViewLogReads({5, 0, 0, 0, 0}) +
-                         Displays("logged_status_", {{0, 1}, {0, 4}}) +
+  EXPECT_EQ(Road(t), ViewLogReads({5, 0, 0, 0, 0}) + Displays("logged_status_", {{0, 1}, {0, 4}}) +
                          Lines{L("SelectFromList", {kClearQuestion, 0, kClearOptions}, 0)} + prior);
   // Run as an abort method, the same abort is ignored and the log is cleared.
   t = Run("view_log", {{"in_abort", true}, {"device", bytes}, {"user", {"abort"}}});
@@ -453,10 +450,8 @@ TEST_F(Service, ABusyDeviceIsRetriedUpToTheHostsBound) {
     int sent;
   };
   const Row rows[] = {
-      {"view_log", "178", {32, 32, 0}, 3},
-      {"view_log", "178", {32}, 11},
-      {"clear_log", "179", {32, 0}, 2},
-      {"clear_log", "179", {32}, 11},
+      {"view_log", "178", {32, 32, 0}, 3}, {"view_log", "178", {32}, 11},
+      {"clear_log", "179", {32, 0}, 2},    {"clear_log", "179", {32}, 11},
       {"clear_log", "179", {7}, 1},
   };
   for (const Row& row : rows) {
@@ -476,12 +471,12 @@ TEST_F(Service, ClearLogClearsOnlyOnContinue) {
     SCOPED_TRACE(choice);
     const json t = Run("clear_log", {{"user", {Choose(choice), "ok"}}});
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    Lines expected = opening + Lines{L("SelectFromList",
-                                       {"Status history log will be cleared", 0, "Continue;Abort"},
-                                       choice)};
+    Lines expected =
+        opening + Lines{L("SelectFromList",
+                          {"Status history log will be cleared", 0, "Continue;Abort"}, choice)};
     if (choice == 0)
-      expected = expected + Lines{L("SendCommand", {179}, 0),
-                                  L("Acknowledge", {"Status Log Cleared", 0}, 0)};
+      expected = expected +
+                 Lines{L("SendCommand", {179}, 0), L("Acknowledge", {"Status Log Cleared", 0}, 0)};
     EXPECT_EQ(Road(t), expected);
     // Both hand-overs carry the choice.
     const std::vector<json> tables = StepsOf(t, "SetLocals");
@@ -494,13 +489,13 @@ TEST_F(Service, ClearLogClearsOnlyOnContinue) {
 
 TEST_F(Service, ClearLogEndsAtAnAbortAtEachStage) {
   const Lines prior = AbortRun({"return_to_normal"}, AbortMethod("return_to_normal"));
-  const Lines choice = Lines{L("GetMethodContext", {"clear_log"})} + kIgnoreAllButBusy +
-                       Lines{L("SelectFromList",
-                               {"Status history log will be cleared", 0, "Continue;Abort"}, 0)};
+  const Lines choice =
+      Lines{L("GetMethodContext", {"clear_log"})} + kIgnoreAllButBusy +
+      Lines{L("SelectFromList", {"Status history log will be cleared", 0, "Continue;Abort"}, 0)};
   json t = Run("clear_log", {{"abort_list", {"return_to_normal"}}, {"user", {"abort", "ok"}}});
   EXPECT_EQ(Road(t), choice + prior);
-  t = Run("clear_log", {{"abort_list", {"return_to_normal"}},
-                        {"abort_after", {{{"call", "SendCommand"}}}}});
+  t = Run("clear_log",
+          {{"abort_list", {"return_to_normal"}}, {"abort_after", {{{"call", "SendCommand"}}}}});
   EXPECT_EQ(Road(t), choice + Lines{L("SendCommand", {179}, 0)} + prior);
   t = Run("clear_log", {{"in_abort", true}, {"user", {"abort", "ok"}}});
   const Lines cleared = {L("SendCommand", {179}, 0),
@@ -525,8 +520,10 @@ class Presets : public Service {
     return ids_;
   }
   Lines Opening(int writeProtect) {
-    return {L("GetMethodContext", {"METHOD_preset_alarms"}), L("SetAllResponseCodesAction", {0}),
-            L("SetCommStatusAction", {255, 0}), L("SendCommand", {15}, 0),
+    return {L("GetMethodContext", {"METHOD_preset_alarms"}),
+            L("SetAllResponseCodesAction", {0}),
+            L("SetCommStatusAction", {255, 0}),
+            L("SendCommand", {15}, 0),
             L("GetIntegerValue", {"write_protect"}, writeProtect),
             L("Acknowledge", {kLoopWarning, 0}, 0),
             L("AddAbortMethod", {"auto_loop_msg"}, true)};
@@ -583,8 +580,9 @@ TEST_F(Presets, EachPresetIsAssignedShownAndSent) {
       Lines expected = Opening(writeProtect) + Choice(row.choice);
       for (const auto& [name, value] : row.assigned)
         expected.push_back(L("AssignFloat", {name, value}, true));
-      const std::string prompt = row.heading + "\r\nLo Alm %{0}\r\nHi Alm %{1}\r\nLo Sat "
-                                               "%{2}\r\nHi Sat %{3}";
+      const std::string prompt = row.heading +
+                                 "\r\nLo Alm %{0}\r\nHi Alm %{1}\r\nLo Sat "
+                                 "%{2}\r\nHi Sat %{3}";
       expected = expected + Lines{L("Acknowledge", {prompt, Ids()}, 0), L("SendCommand", {155}, 0),
                                   L("Acknowledge", {"Alarms have been preset.", 0}, 0),
                                   L("RemoveAbortMethod", {"auto_loop_msg"}, true),
@@ -593,8 +591,8 @@ TEST_F(Presets, EachPresetIsAssignedShownAndSent) {
       EXPECT_EQ(StepsOf(t, "Acknowledge")[1]["shown"], row.heading + "\r\n" + row.shown);
       // Command 155 carries the assigned levels in single precision, in wire order.
       json request = json::array();
-      for (const char* name : {"high_alarm_value", "low_alarm_value", "high_sat_value",
-                               "low_sat_value"})
+      for (const char* name :
+           {"high_alarm_value", "low_alarm_value", "high_sat_value", "low_sat_value"})
         request.push_back({name, t["values"][name]});
       EXPECT_EQ(StepsOf(t, "SendCommand")[1]["request"], request);
       for (const auto& [name, value] : row.assigned) {
@@ -605,7 +603,8 @@ TEST_F(Presets, EachPresetIsAssignedShownAndSent) {
       // The hand-overs carry the choice and the ids as they stand at each prompt.
       const std::vector<json> tables = StepsOf(t, "SetLocals");
       ASSERT_EQ(tables.size(), 5u);
-      EXPECT_EQ(tables[0]["args"][0], json::parse(R"([["usrInput", 0], ["varids", [0, 0, 0, 0]]])"));
+      EXPECT_EQ(tables[0]["args"][0],
+                json::parse(R"([["usrInput", 0], ["varids", [0, 0, 0, 0]]])"));
       EXPECT_EQ(tables[2]["args"][0], json::array({json::array({"usrInput", row.choice}),
                                                    json::array({"varids", Ids()})}));
     }
@@ -617,17 +616,16 @@ TEST_F(Presets, AWriteProtectedDeviceEndsTheRunBeforeAnyChange) {
                        {"device", {{"15", {{{"set", {{"write_protect", 1}}}}}}}}};
   const json t = Run("METHOD_preset_alarms", script);
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-  EXPECT_EQ(Road(t),
-            (Lines{L("GetMethodContext", {"METHOD_preset_alarms"}),
-                   L("SetAllResponseCodesAction", {0}), L("SetCommStatusAction", {255, 0}),
-                   L("SendCommand", {15}, 0), L("GetIntegerValue", {"write_protect"}, 1),
-                   L("Acknowledge", {kAbortingProtected, 0}, 0), L("ProcessAbort")} +
-             AbortRun({"return_to_normal"}, AbortMethod("return_to_normal"))));
+  EXPECT_EQ(Road(t), (Lines{L("GetMethodContext", {"METHOD_preset_alarms"}),
+                            L("SetAllResponseCodesAction", {0}), L("SetCommStatusAction", {255, 0}),
+                            L("SendCommand", {15}, 0), L("GetIntegerValue", {"write_protect"}, 1),
+                            L("Acknowledge", {kAbortingProtected, 0}, 0), L("ProcessAbort")} +
+                      AbortRun({"return_to_normal"}, AbortMethod("return_to_normal"))));
   EXPECT_TRUE(StepsOf(t, "AssignFloat").empty());
   // Run as an abort method, it goes on through the whole preset.
-  const json inAbort = Run("METHOD_preset_alarms",
-                           {{"in_abort", true},
-                            {"device", {{"15", {{{"set", {{"write_protect", 1}}}}}}}}});
+  const json inAbort =
+      Run("METHOD_preset_alarms",
+          {{"in_abort", true}, {"device", {{"15", {{{"set", {{"write_protect", 1}}}}}}}}});
   EXPECT_EQ(StepsOf(inAbort, "AssignFloat").size(), 4u);
   EXPECT_EQ(Road(inAbort).back(), L("Acknowledge", {kLoopReminder, 0}, 0));
 }
@@ -670,10 +668,9 @@ const std::string kUnitsNotice =
 
 TEST_F(Service, TheUnitNoticesAreAcknowledgementsOnly) {
   json t = Run("give_unit_notice");
-  EXPECT_EQ(Road(t), (Lines{L("GetMethodContext", {"give_unit_notice"}),
-                            L("SetCommStatusAction", {255, 0}),
-                            L("SetDeviceStatusAction", {255, 0}),
-                            L("Acknowledge", {kSendNotice, 0}, 0)}));
+  EXPECT_EQ(Road(t),
+            (Lines{L("GetMethodContext", {"give_unit_notice"}), L("SetCommStatusAction", {255, 0}),
+                   L("SetDeviceStatusAction", {255, 0}), L("Acknowledge", {kSendNotice, 0}, 0)}));
   EXPECT_EQ(StepsOf(t, "SetLocals")[0]["args"][0], json::array());
   t = Run("METHOD_change_sensor_units");
   EXPECT_EQ(Road(t), (Lines{L("GetMethodContext", {"METHOD_change_sensor_units"}),
