@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "method_runs.h"
+#include "service_runs.h"
 
 namespace {
 
 using nlohmann::json;
 using testing_support::AbortRun;
+using testing_support::Choose;
 using testing_support::L;
 using testing_support::operator+;
 using testing_support::Lines;
@@ -24,10 +26,6 @@ const std::string kLoopWarning =
     "   -WARNING-   \r\nPressing 'OK' will \r\nchange device output. \r\nPut loop in manual.";
 const std::string kLoopReminder =
     "\r\n   -WARNING-   \r\n\r\nReturn control loop \r\nto automatic control.";
-
-json Choose(int n) {
-  return {{"choose", n}};
-}
 
 class Service : public MethodRunTest {
  protected:
@@ -43,17 +41,7 @@ class Service : public MethodRunTest {
   }
   Lines AutoLoopMsg() { return AbortRun({"auto_loop_msg"}, AbortMethod("auto_loop_msg")); }
 
-  // The id of a variable: its position among the registered variables.
-  int VariableId(const std::string& name) {
-    int id = 0;
-    const json dump = host().Dump();
-    for (const json& entry : dump["catalogue"]) {
-      if (entry["kind"] != 0) continue;
-      if (entry["name"] == name) return id;
-      ++id;
-    }
-    return -1;
-  }
+  int VariableId(const std::string& name) { return testing_support::VariableId(host(), name); }
 };
 
 // The indices of the buffer reads (GetByte) after the last host call that contains `marker`.
@@ -547,29 +535,24 @@ TEST_F(Presets, EachPresetIsAssignedShownAndSent) {
     std::vector<std::pair<const char*, double>> assigned;
     std::string shown;
   };
-  const Row rows[] = {
-      {0,
-       "Preset Korvanth alarms:",
-       {{"low_alarm_value", 3.75},
-        {"high_alarm_value", 21.75},
-        {"low_sat_value", 3.9},
-        {"high_sat_value", 20.5}},
-       "Lo Alm 3.75\r\nHi Alm 21.75\r\nLo Sat 3.9\r\nHi Sat 20.5"},
-      {1,
-       "Preset NAMUR (NE 43) alarms:",
-       {{"high_alarm_value", 21.5},
-        {"low_alarm_value", 3.6},
-        {"high_sat_value", 20.5},
-        {"low_sat_value", 3.8}},
-       "Lo Alm 3.6\r\nHi Alm 21.5\r\nLo Sat 3.8\r\nHi Sat 20.5"},
-      {2,
-       "Preset NAMUR (NE 43) alarms:",
-       {{"high_alarm_value", 21.5},
-        {"low_alarm_value", 3.6},
-        {"high_sat_value", 20.5},
-        {"low_sat_value", 3.8}},
-       "Lo Alm 3.6\r\nHi Alm 21.5\r\nLo Sat 3.8\r\nHi Sat 20.5"},
-  };
+  const Row korvanth{0,
+                     "Preset Korvanth alarms:",
+                     {{"low_alarm_value", 3.75},
+                      {"high_alarm_value", 21.75},
+                      {"low_sat_value", 3.9},
+                      {"high_sat_value", 20.5}},
+                     "Lo Alm 3.75\r\nHi Alm 21.75\r\nLo Sat 3.9\r\nHi Sat 20.5"};
+  Row namur{1,
+            "Preset NAMUR (NE 43) alarms:",
+            {{"high_alarm_value", 21.5},
+             {"low_alarm_value", 3.6},
+             {"high_sat_value", 20.5},
+             {"low_sat_value", 3.8}},
+            "Lo Alm 3.6\r\nHi Alm 21.5\r\nLo Sat 3.8\r\nHi Sat 20.5"};
+  // Any choice but the first takes the NAMUR levels.
+  Row other = namur;
+  other.choice = 2;
+  const Row rows[] = {korvanth, namur, other};
   for (int writeProtect : {0, 250}) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::to_string(writeProtect) + "/" + std::to_string(row.choice));
