@@ -135,8 +135,7 @@ BENCHMARK(EveryMethodRun)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 const bool kRegistered = [] {
   for (const Road& road : kRoads) {
-    benchmark::RegisterBenchmark((std::string("MethodRun/") + road.method).c_str(), MethodRun,
-                                 road)
+    benchmark::RegisterBenchmark((std::string("MethodRun/") + road.method).c_str(), MethodRun, road)
         ->Unit(benchmark::kMicrosecond);
   }
   return true;

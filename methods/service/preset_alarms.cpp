@@ -69,6 +69,7 @@ void MethodBody_METHOD_preset_alarms(KernelArg Kernel, ModelArg ComponentModel,
     varids.Set(entry, run.GetVariableId(kShown[entry]));
   usrInput = run.SelectFromList("Alarm type?", NoIds, "Korvanth;NAMUR (NE 43)");
   const Preset& preset = usrInput == 0 ? kMakerPreset : kNamurPreset;
+  // Each level goes to the host in single precision, rounded once and checked.
   for (const Level& level : preset.levels)
     run.AssignFloat(level.variable, run.Checked(level.value));
   run.Acknowledge(preset.confirmation, varids);
