@@ -1,24 +1,39 @@
 // Building the whole catalogue and evaluating every item on the reference host.
 #include <benchmark/benchmark.h>
 
-#include <stdexcept>
+#include <nlohmann/json.hpp>
 
-#include "refhost/refhost.h"
+#include "bench/module.h"
 
 namespace {
 
-refhost::Component& Module() {
-  static std::unique_ptr<refhost::Component> module = [] {
-    std::string error;
-    auto m = refhost::Component::Load(refhost::Component::DefaultPath(), &error);
-    if (!m) throw std::runtime_error(error);
-    return m;
-  }();
-  return *module;
+using bench::Module;
+
+// The eight registries build the whole description: its items by kind (ReferenceKind number),
+// edit displays (3) none. Checked once, outside the timing; the number of items evaluated
+// with written attributes is reported as a counter.
+void CheckCoverage(benchmark::State& state) {
+  static constexpr int kItemsOfKind[10] = {185, 70, 53, 0, 26, 4, 9, 2, 3, 9};
+  platform::ComPtr<host::IDDDataModel> model;
+  if (FAILED(Module().CreateDataModel(&model))) return state.SkipWithError("no DDDataModel");
+  refhost::Host host(model);
+  host.EnableLog(false);
+  if (host.InitAll() != S_OK || host.EvaluateAll() != S_OK)
+    return state.SkipWithError("catalogue or evaluation failed");
+  const nlohmann::json dump = host.Dump();
+  int ofKind[10] = {};
+  for (const nlohmann::json& entry : dump["catalogue"]) ++ofKind[entry["kind"].get<int>()];
+  for (int kind = 0; kind < 10; ++kind)
+    if (ofKind[kind] != kItemsOfKind[kind]) return state.SkipWithError("catalogue incomplete");
+  int written = 0;
+  for (const auto& [name, item] : dump["items"].items()) written += item.size() > 1 ? 1 : 0;
+  state.counters["items"] = static_cast<double>(dump["catalogue"].size());
+  state.counters["written"] = written;
 }
 
 void CatalogueAndEvaluation(benchmark::State& state) {
   const bool logging = state.range(0) != 0;
+  CheckCoverage(state);
   for (auto _ : state) {
     platform::ComPtr<host::IDDDataModel> model;
     if (FAILED(Module().CreateDataModel(&model))) state.SkipWithError("no DDDataModel");

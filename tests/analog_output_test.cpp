@@ -9,6 +9,7 @@
 
 #include "host/classes.h"
 #include "method_runs.h"
+#include "service_runs.h"
 #include "text_rules.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using nlohmann::json;
 using testing_support::AbortRun;
 using testing_support::AllSteps;
+using testing_support::Choose;
 using testing_support::L;
 using testing_support::operator+;
 using testing_support::Lines;
@@ -64,17 +66,7 @@ Lines ReturnToNormal() {
 
 class AnalogOutput : public AnalogOutputTest {
  public:
-  // The id of a variable: its position among the registered variables.
-  int VariableId(const std::string& name) {
-    int id = 0;
-    const json dump = host().Dump();
-    for (const json& entry : dump["catalogue"]) {
-      if (entry["kind"] != 0) continue;
-      if (entry["name"] == name) return id;
-      ++id;
-    }
-    return -1;
-  }
+  int VariableId(const std::string& name) { return testing_support::VariableId(host(), name); }
 };
 
 // ---- attributes --------------------------------------------------------------------------
@@ -556,9 +548,6 @@ const std::string kScaledHigh = "Scaled output: %{high} equal readout device?";
 
 json Enter(const json& value) {
   return {{"enter", value}};
-}
-json Choose(int n) {
-  return {{"choose", n}};
 }
 
 // The script of a scaled trim: the answers up to the scale prompt given, the scale answers,

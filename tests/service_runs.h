@@ -1,0 +1,28 @@
+// Helpers of the method-run tests beyond tests/method_runs.h: a choice as a script answer, and
+// a variable's id as the reference host gives it.
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "refhost/refhost.h"
+
+namespace testing_support {
+
+// The script answer that chooses option n (0 first).
+inline nlohmann::json Choose(int n) {
+  return {{"choose", n}};
+}
+
+// The id of a variable: its position among the registered variables; -1 for none.
+inline int VariableId(const refhost::Host& host, const std::string& name) {
+  int id = 0;
+  const nlohmann::json dump = host.Dump();
+  for (const nlohmann::json& entry : dump["catalogue"]) {
+    if (entry["kind"] != 0) continue;
+    if (entry["name"] == name) return id;
+    ++id;
+  }
+  return -1;
+}
+
+}  // namespace testing_support
