@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/classes.h"
+#include "method_answers.h"
 #include "method_runs.h"
-#include "service_runs.h"
 #include "text_rules.h"
 
 namespace {

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "host/classes.h"
+#include "method_answers.h"
 #include "method_runs.h"
 
 namespace {
 
 using nlohmann::json;
 using testing_support::AbortRun;
+using testing_support::Choose;
 using testing_support::L;
 using testing_support::operator+;
 using testing_support::Lines;
@@ -47,10 +49,6 @@ const std::string kSource =
 const std::string kBothOptions = "Snsr 1;Snsr 2;Diff;Snsr Average;First Good;TermTemp;Not Used";
 const std::string kPvOptions = "Snsr 1;Snsr 2;Diff;Average;First Good";
 const std::string kTryAgain = "Do you wish to correct the problem and try again?";
-
-json Choose(int n) {
-  return {{"choose", n}};
-}
 
 // The road without the lines of auto_loop_msg's own run.
 Lines Road(const json& transcript) {
@@ -105,16 +103,7 @@ class Mapping : public MethodRunTest {
     return Run(method, script);
   }
   // The id of a variable: its position among the registered variables.
-  int VariableId(const std::string& name) {
-    int id = 0;
-    const json dump = host().Dump();
-    for (const json& entry : dump["catalogue"]) {
-      if (entry["kind"] != 0) continue;
-      if (entry["name"] == name) return id;
-      ++id;
-    }
-    return -1;
-  }
+  int VariableId(const std::string& name) { return testing_support::VariableId(host(), name); }
   std::vector<int> MappingIds() {
     return {VariableId("primary_variable_code"), VariableId("secondary_variable_code"),
             VariableId("tertiary_variable_code"), VariableId("fourth_variable_code")};

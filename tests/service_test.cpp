@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "method_answers.h"
 #include "method_runs.h"
-#include "service_runs.h"
 
 namespace {
 
