@@ -16,7 +16,7 @@ struct ChangeLocals {
   Int which_sensor{table, "which_sensor"};    // 0 sensor 1, 1 sensor 2
   Int which_dev_var{table, "which_dev_var"};  // the chosen sensor's device-variable code
   Int sensor_choice{table, "sensor_choice"};
-  Int orig_snsr{table, "orig_snsr"};  // the chosen sensor's type before this pass's entry
+  Int orig_snsr{table, "orig_snsr"};          // the chosen sensor's type before this pass's entry
   Int calvandu_type{table, "calvandu_type"};  // 0 alpha, beta, delta; 1 A, B, C
   CvdLocals coeff{table};
 };

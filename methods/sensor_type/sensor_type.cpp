@@ -9,8 +9,8 @@ void ReadInto(Run& run, const MethodPath& path, Single& local) {
 }
 
 void ComputeConstants(Run& run, CvdLocals& coeff) {
-  const cvd::Constants constants = cvd::ToConstants(
-      coeff.A, coeff.B, coeff.C, [&run](Fp value) { return run.Checked(value); });
+  const cvd::Constants constants =
+      cvd::ToConstants(coeff.A, coeff.B, coeff.C, [&run](Fp value) { return run.Checked(value); });
   coeff.alpha = constants.alpha;
   coeff.delta = constants.delta;
   coeff.beta = constants.beta;

@@ -61,8 +61,7 @@ void NotUsedBranch(Run& run, const ChangeLocals& l) {
   if (run.GetIntegerValue("primary_variable_code") == 0) Refuse(run, kPvDifferential);
   if (run.GetIntegerValue("primary_variable_code") == 4) Refuse(run, kPvAverage);
   if (run.GetIntegerValue("primary_variable_code") == l.which_dev_var) Refuse(run, kPvThisSensor);
-  run.AssignInteger(l.which_sensor != 0 ? "sensor_2_connection" : "sensor_1_connection",
-                    kNotUsed);
+  run.AssignInteger(l.which_sensor != 0 ? "sensor_2_connection" : "sensor_1_connection", kNotUsed);
 }
 
 }  // namespace
