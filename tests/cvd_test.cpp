@@ -1,6 +1,8 @@
 // The Callendar-Van Dusen conversions on their own: each expression in double precision from
 // single-precision operands, rounded once when stored; the faults of each store; the rule for
 // an alpha of 0 or not a number; and the refusal of coefficients that come out not finite.
+#include "methods/sensor_type/cvd.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "frame/checked.h"
-#include "methods/sensor_type/cvd.h"
 
 namespace {
 
@@ -68,8 +69,7 @@ TEST(Cvd, CoefficientsToConstants) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     cvd::Constants out;
-    EXPECT_EQ(FailureOf([&] { out = cvd::ToConstants(row.A, row.B, row.C, Store); }),
-              std::nullopt);
+    EXPECT_EQ(FailureOf([&] { out = cvd::ToConstants(row.A, row.B, row.C, Store); }), std::nullopt);
     ExpectSame(out.alpha, row.alpha, "alpha");
     ExpectSame(out.delta, row.delta, "delta");
     ExpectSame(out.beta, row.beta, "beta");
@@ -87,8 +87,8 @@ TEST(Cvd, ConstantsToCoefficients) {
       {"the worked example", 0.004f, 1.5f, 0.1f, 0.00406f, -6e-07f, -4.0000004e-12f},
       {"alpha 0", 0.0f, 1.5f, 0.1f, 0.0f, 0.0f, 0.0f},
       {"delta -100 gives A 0", 0.00385f, -100.0f, 0.1f, 0.0f, 3.85e-05f, -3.85e-12f},
-      {"the standard constants back", 0.00385055f, 1.4997857f, 0.10863383f, 0.0039083f,
-       -5.775e-07f, -4.183e-12f},
+      {"the standard constants back", 0.00385055f, 1.4997857f, 0.10863383f, 0.0039083f, -5.775e-07f,
+       -4.183e-12f},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
