@@ -32,7 +32,8 @@ const std::string kFourWire =
     "4-wire connection.";
 const std::string kManual =
     "   -WARNING-   \r\nPressing 'OK' will \r\nchange device output. \r\nPut loop in manual.";
-const std::string kReturn = "\r\n   -WARNING-   \r\n\r\nReturn control loop \r\nto automatic control.";
+const std::string kReturn =
+    "\r\n   -WARNING-   \r\n\r\nReturn control loop \r\nto automatic control.";
 const std::string kUserTrim = "User trim information will be lost if you continue.";
 const std::string kSetTo = "Sensor Connection\r\nwill be set to: %{0}";
 const std::string kConstants =
@@ -77,6 +78,13 @@ Lines At(int sensor) {
   return {L("GetIntegerValue", {kIndex}, sensor - 1)};
 }
 
+// A run of METHOD_change_sensor_type_conn from its script, and the road it must take.
+struct RoadRow {
+  const char* what;
+  json script;
+  Lines road;
+};
+
 class SensorType : public MethodRunTest {
  public:
   // ---- METHOD_change_sensor_type_conn, phase by phase ----
@@ -91,8 +99,8 @@ class SensorType : public MethodRunTest {
             L("GetIntegerValue", {"write_protect"}, writeProtect)};
   }
   static Lines Choice(int choice) {
-    return {L("SelectFromList", {"Change Type & Connection for Which Sensor?", 0, "Sensor 1;Sensor 2"},
-              choice)};
+    return {L("SelectFromList",
+              {"Change Type & Connection for Which Sensor?", 0, "Sensor 1;Sensor 2"}, choice)};
   }
   static Lines Sensor1() { return Choice(0) + Lines{L("AssignInteger", {kIndex, 0}, true)}; }
   static Lines Sensor2(int connection1 = 3) {
@@ -114,7 +122,8 @@ class SensorType : public MethodRunTest {
     const int t2 = sensor == 1 ? other : after;
     return {L("SendCommand", {140}, 0), L("GetIntegerValue", {Var(sensor, "type")}, before),
             L("GetDeviceVariableValue", {"Enter Sensor Type:", 0, Var(sensor, "type")}, 0),
-            L("GetIntegerValue", {"sensor_1_type"}, t1), L("GetIntegerValue", {"sensor_2_type"}, t2)};
+            L("GetIntegerValue", {"sensor_1_type"}, t1),
+            L("GetIntegerValue", {"sensor_2_type"}, t2)};
   }
   // The four reads of the range test, command 142 and the user-trim check.
   static Lines Classified(int sensor, int after, int other = 2, int calib = 0,
@@ -184,6 +193,16 @@ class SensorType : public MethodRunTest {
     return Run(method, script);
   }
 
+  // Each row's run ends normally on its road.
+  void ExpectRoads(const std::vector<RoadRow>& rows) {
+    for (const RoadRow& row : rows) {
+      SCOPED_TRACE(row.what);
+      const json t = Fresh(kChange, row.script);
+      EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
+      EXPECT_EQ(Own(t), row.road);
+    }
+  }
+
   // ---- the scripts ----
 
   // Sensor 1 set to a resistance type, its connection kept, then the closing answers.
@@ -226,12 +245,7 @@ TEST_F(SensorType, AttributesPutHelpThenLabel) {
 // ---- change: entry sequence, passes, write and closing -----------------------------------
 
 TEST_F(SensorType, TheChangeRoads) {
-  struct Row {
-    const char* what;
-    json script;
-    Lines road;
-  };
-  const std::vector<Row> rows = {
+  const std::vector<RoadRow> rows = {
       {"sensor 1, a resistance type, accepted at once",
        {{"user", Answers({Enter(3), "ok"})}},
        Start() + Sensor1() + Manual() + Pass(3) + Closing()},
@@ -268,8 +282,7 @@ TEST_F(SensorType, TheChangeRoads) {
        Start() + Sensor1() + Manual() + Pass(3, 12) + TypeEntry(1, 3, 4) + Classified(1, 4) +
            EnterConnection(1) + Check(1, 4) + Write(0) + Closing()},
       {"code 8 shows its text, re-reads with command 15 and closes",
-       {{"user", Answers({Enter(3), "ok", "ok"})},
-        {"device", {{"141", {{{"response_code", 8}}}}}}},
+       {{"user", Answers({Enter(3), "ok", "ok"})}, {"device", {{"141", {{{"response_code", 8}}}}}}},
        Start() + Sensor1() + Manual() + Pass(3, 8) + Closing()},
       {"an abort at the manual-loop warning runs the list without the loop notice",
        {{"user", {"ok", "abort"}}},
@@ -287,18 +300,14 @@ TEST_F(SensorType, TheChangeRoads) {
        Start(1) + Refusal(kWriteProtected) + Sensor2(4) + Manual() + TypeEntry(2, 2, 2) +
            Classified(2, 2) + EnterConnection(2) + Check(2, 2) + Write(0) + Closing()},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    const json t = Fresh(kChange, row.script);
-    EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Own(t), row.road);
-  }
+  ExpectRoads(rows);
 }
 
 // What the user is shown: the confirmation of two wires, and the response code's own text.
 TEST_F(SensorType, TheChangeShowsTheConnectionSetAndTheDevicesAnswer) {
-  const json t = Run(kChange, {{"user", Answers({Enter(131), "ok", "ok", "ok"})},
-                               {"device", {{"141", {{{"response_code", 11}}, {{"response_code", 0}}}}}}});
+  const json t =
+      Run(kChange, {{"user", Answers({Enter(131), "ok", "ok", "ok"})},
+                    {"device", {{"141", {{{"response_code", 11}}, {{"response_code", 0}}}}}}});
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
   EXPECT_EQ(StepsOf(t, "Acknowledge")[1]["shown"], "Sensor Connection\r\nwill be set to: 2");
   EXPECT_EQ(StepsOf(t, "DisplayResponseStatus")[0]["shown"], "Invalid sensor type code");
@@ -307,9 +316,9 @@ TEST_F(SensorType, TheChangeShowsTheConnectionSetAndTheDevicesAnswer) {
   const json table = StepsOf(t, "SetLocals").back()["args"][0];
   Lines keys;
   for (const json& entry : table) keys.push_back(entry[0]);
-  EXPECT_EQ(keys, (Lines{"status", "v_id", "which_sensor", "which_dev_var", "sensor_choice",
-                         "orig_snsr", "calvandu_type", "A", "B", "C", "R0", "alpha", "delta",
-                         "beta"}));
+  EXPECT_EQ(keys,
+            (Lines{"status", "v_id", "which_sensor", "which_dev_var", "sensor_choice", "orig_snsr",
+                   "calvandu_type", "A", "B", "C", "R0", "alpha", "delta", "beta"}));
   EXPECT_EQ(table[3][1], 2);
   EXPECT_EQ(table[5][1], 131) << "the type the device held before the second pass";
 }
@@ -430,12 +439,7 @@ class Coefficients : public SensorType {
 };
 
 TEST_F(Coefficients, EachFormOfEntry) {
-  struct Row {
-    const char* what;
-    json script;
-    Lines road;
-  };
-  const std::vector<Row> rows = {
+  const std::vector<RoadRow> rows = {
       {"alpha, beta, delta edited: converted, assigned, shown, sent",
        Script(0, {"ok", Enter(R4(0.004)), Enter(R4(0.1)), Enter(R4(1.5))}, {"ok", "ok"}),
        UpToTheForm(0) + Offered() + ConstantEntries() + Float(1, "r0", 100.0) +
@@ -450,10 +454,8 @@ TEST_F(Coefficients, EachFormOfEntry) {
            EntryOf(1, "b", "Enter B value") + EntryOf(1, "c", "Enter C value") +
            Float(1, "r0", 99.5) + Float(1, "a", 0.003908299840986729) +
            Float(1, "b", -5.80000005356851e-07) + Float(1, "c", -4.182999866625403e-12) +
-           Lines{L("Acknowledge", {kNewValues, 0}, 0)} + SendCoefficients() + Write(0) +
-           Closing()},
-      {"a form outside the list: command 174, then straight to the send",
-       Script(2, {}, {}),
+           Lines{L("Acknowledge", {kNewValues, 0}, 0)} + SendCoefficients() + Write(0) + Closing()},
+      {"a form outside the list: command 174, then straight to the send", Script(2, {}, {}),
        UpToTheForm(2) + SendCoefficients() + Write(0) + Closing()},
       {"an abort after the alpha entry: auto_loop_msg runs, nothing is sent",
        Script(0, {"ok", "abort"}, {}),
@@ -462,24 +464,18 @@ TEST_F(Coefficients, EachFormOfEntry) {
       {"an abort during the notice: the coefficients are sent, the configuration is not",
        {{"abort_after", {{{"call", "DelayFor"}}}},
         {"user", {"ok", "ok", Enter(8), "ok", Choose(2)}}},
-       Start() + Sensor1() + Manual() + TypeEntry(1, 2, 8) + Classified(1, 8) +
-           EnterConnection(1) + Check(1, 8) + FormChoice(2) + SendCoefficients() +
-           AbortList(true)},
+       Start() + Sensor1() + Manual() + TypeEntry(1, 2, 8) + Classified(1, 8) + EnterConnection(1) +
+           Check(1, 8) + FormChoice(2) + SendCoefficients() + AbortList(true)},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    const json t = Fresh(kChange, row.script);
-    EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Own(t), row.road);
-  }
+  ExpectRoads(rows);
 }
 
 // The summaries show the locals of their moment in their own formats; command 175 carries the
 // converted coefficients and the R0 entered.
 TEST_F(Coefficients, TheSummariesAndTheSend) {
-  const json t = Run(
-      kChange, Script(0, {Enter(R4(100.5)), Enter(R4(0.004)), Enter(R4(0.1)), Enter(R4(1.5))},
-                      {"ok", "ok"}));
+  const json t =
+      Run(kChange, Script(0, {Enter(R4(100.5)), Enter(R4(0.004)), Enter(R4(0.1)), Enter(R4(1.5))},
+                          {"ok", "ok"}));
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
   const std::vector<json> shown = StepsOf(t, "Acknowledge");
   EXPECT_EQ(shown[1]["shown"],
@@ -510,8 +506,7 @@ TEST_F(Coefficients, FloatingPointFaultsEndTheRun) {
     const char* result;
     std::vector<std::string> assigned;  // the AssignFloat calls made
   };
-  const std::vector<std::string> offered = {Coeff(1, "alpha"), Coeff(1, "beta"),
-                                            Coeff(1, "delta")};
+  const std::vector<std::string> offered = {Coeff(1, "alpha"), Coeff(1, "beta"), Coeff(1, "delta")};
   auto device = [](double a, double b, double c) {
     return json{
         {"174",
@@ -534,7 +529,8 @@ TEST_F(Coefficients, FloatingPointFaultsEndTheRun) {
       {"C beyond the range (alpha 1e38, delta 0, beta 1e10)",
        {{"device", device(0, 0, 0)},
         {"user",
-         {"ok", "ok", Enter(8), "ok", "ok", "ok", Enter(R4(1e38)), Enter(R4(1e10)), Enter(R4(0.0))}}},
+         {"ok", "ok", Enter(8), "ok", "ok", "ok", Enter(R4(1e38)), Enter(R4(1e10)),
+          Enter(R4(0.0))}}},
        "0x8002000A",
        offered},
       {"a delta read back beyond the single range fails at the first test",
@@ -573,8 +569,9 @@ TEST_F(Coefficients, FloatingPointFaultsEndTheRun) {
 // A NaN alpha entered in the constants' own rule: delta and beta 0, the alpha variable
 // assigned the NaN, no error before the conversion back.
 TEST_F(Coefficients, ANotANumberAlphaCountsAsZero) {
-  const json t = Run(kChange, {{"values", {{Coeff(1, "a"), R4("NaN")}}},
-                               {"user", {"ok", "ok", Enter(8), "ok", "ok", "ok", "ok", "ok", "ok"}}});
+  const json t =
+      Run(kChange, {{"values", {{Coeff(1, "a"), R4("NaN")}}},
+                    {"user", {"ok", "ok", Enter(8), "ok", "ok", "ok", "ok", "ok", "ok"}}});
   EXPECT_EQ(t["result"], "0x80020009");
   const std::vector<json> assigned = StepsOf(t, "AssignFloat");
   ASSERT_EQ(assigned.size(), 3u);
@@ -623,12 +620,14 @@ TEST_F(Show, TheRoadsOfEachSensor) {
   EXPECT_EQ(StepsOf(t1, "Acknowledge")[1]["shown"], "0 Connection is:\r\n4");
 
   // Any choice but the first is sensor 2; type 8 goes on to the coefficients.
-  const json t2 = Fresh(kShow, {{"values", {{"sensor_2_type", 8}}},
-                              {"device", Coefficients(2, R4(3.9083e-3), R4(-5.775e-7), R4(-4.183e-12))},
-                              {"user", {Choose(5), "ok", "ok", "ok", "ok"}}});
+  const json t2 =
+      Fresh(kShow, {{"values", {{"sensor_2_type", 8}}},
+                    {"device", Coefficients(2, R4(3.9083e-3), R4(-5.775e-7), R4(-4.183e-12))},
+                    {"user", {Choose(5), "ok", "ok", "ok", "ok"}}});
   EXPECT_EQ(t2["result"], "0x00000000") << t2["stopped"];
   Lines road = Up(2, 72, 73, 91, 8);
-  road[1] = L("SelectFromList", {"Show Type & Connection for Which Sensor?", 0, "Sensor 1;Sensor 2"}, 5);
+  road[1] =
+      L("SelectFromList", {"Show Type & Connection for Which Sensor?", 0, "Sensor 1;Sensor 2"}, 5);
   road = road + Lines{L("SendCommand", {174}, 0)} + Float(2, "r0", 100.0) +
          Float(2, "a", 0.003908299840986729) + Float(2, "b", -5.774999749519338e-07) +
          Float(2, "c", -4.182999866625403e-12) +
@@ -671,7 +670,7 @@ TEST_F(Show, TheConstantsOfUnusualCoefficients) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const json t = Fresh(kShow, {{"values", {{"sensor_1_type", 8}}},
-                               {"device", Coefficients(1, row.a, row.b, R4(1.0))}});
+                                 {"device", Coefficients(1, row.a, row.b, R4(1.0))}});
     EXPECT_EQ(t["result"], row.result);
     EXPECT_EQ(StepsOf(t, "Acknowledge").size(), row.acknowledgements);
     EXPECT_TRUE(StepsOf(t, "AbortMethods").empty());
@@ -698,27 +697,50 @@ TEST_F(SensorType, EachArrayPathReportsAtItsOwnPositions) {
       {"change, alpha, beta, delta",
        kChange,
        Coefficients::Script(0, {"ok", "ok", "ok", "ok"}, {"ok", "ok"}),
-       {{"5865, 50", "5865, 93"}, {"5881, 51", "5881, 93"}, {"5889, 53", "5889, 95"},
-        {"5890, 53", "5890, 95"}, {"5891, 53", "5891, 95"}, {"5904, 41", "5904, 83"},
-        {"5905, 41", "5905, 83"}, {"5906, 41", "5906, 83"}, {"5908, 73", "5908,115"},
-        {"5909, 76", "5909,118"}, {"5910, 75", "5910,117"}, {"5911, 76", "5911,118"},
-        {"5913, 49", "5913, 91"}, {"5914, 52", "5914, 94"}, {"5915, 51", "5915, 93"},
-        {"5916, 52", "5916, 94"}, {"5922, 41", "5922, 83"}, {"5923, 41", "5923, 83"},
+       {{"5865, 50", "5865, 93"},
+        {"5881, 51", "5881, 93"},
+        {"5889, 53", "5889, 95"},
+        {"5890, 53", "5890, 95"},
+        {"5891, 53", "5891, 95"},
+        {"5904, 41", "5904, 83"},
+        {"5905, 41", "5905, 83"},
+        {"5906, 41", "5906, 83"},
+        {"5908, 73", "5908,115"},
+        {"5909, 76", "5909,118"},
+        {"5910, 75", "5910,117"},
+        {"5911, 76", "5911,118"},
+        {"5913, 49", "5913, 91"},
+        {"5914, 52", "5914, 94"},
+        {"5915, 51", "5915, 93"},
+        {"5916, 52", "5916, 94"},
+        {"5922, 41", "5922, 83"},
+        {"5923, 41", "5923, 83"},
         {"5924, 41", "5924, 83"}}},
       {"change, R0, A, B, C",
        kChange,
        Coefficients::Script(1, {"ok", "ok", "ok", "ok"}, {"ok"}),
-       {{"5865, 50", "5865, 93"}, {"5881, 51", "5881, 93"}, {"5933, 78", "5933,120"},
-        {"5934, 77", "5934,119"}, {"5935, 77", "5935,119"}, {"5936, 77", "5936,119"},
-        {"5938, 54", "5938, 96"}, {"5939, 53", "5939, 95"}, {"5940, 53", "5940, 95"},
+       {{"5865, 50", "5865, 93"},
+        {"5881, 51", "5881, 93"},
+        {"5933, 78", "5933,120"},
+        {"5934, 77", "5934,119"},
+        {"5935, 77", "5935,119"},
+        {"5936, 77", "5936,119"},
+        {"5938, 54", "5938, 96"},
+        {"5939, 53", "5939, 95"},
+        {"5940, 53", "5940, 95"},
         {"5941, 53", "5941, 95"}}},
-      {"change, a thermocouple", kChange, {{"user", Answers({Enter(130), "ok"})}},
+      {"change, a thermocouple",
+       kChange,
+       {{"user", Answers({Enter(130), "ok"})}},
        {{"5842, 50", "5842, 93"}, {"5881, 51", "5881, 93"}}},
       {"show",
        kShow,
        {{"values", {{"sensor_1_type", 8}}}},
-       {{"6029, 47", "6029, 89"}, {"6034, 46", "6034, 88"}, {"6035, 45", "6035, 87"},
-        {"6036, 45", "6036, 87"}, {"6037, 45", "6037, 87"}}},
+       {{"6029, 47", "6029, 89"},
+        {"6034, 46", "6034, 88"},
+        {"6035, 45", "6035, 87"},
+        {"6036, 45", "6036, 87"},
+        {"6037, 45", "6037, 87"}}},
   };
   const std::string source =
       R"(C:\\FDT_DTM\\device_dtms\\divisions\\dudodovu rorizevuzez\\temperature\\hart\\7720\\4.1\\src\\7720_54x.ddl:)";
@@ -729,8 +751,8 @@ TEST_F(SensorType, EachArrayPathReportsAtItsOwnPositions) {
       json script = road.script;
       script["fault"] = {{"call", "get_Kind"}, {"nth", 2 * k + 1}, {"code", "S_OK"}};
       json t = Fresh(road.method, script);
-      EXPECT_EQ(t["errors"],
-                json({source + road.positions[k].first + ": reference must evaluate to collections"}));
+      EXPECT_EQ(t["errors"], json({source + road.positions[k].first +
+                                   ": reference must evaluate to collections"}));
       script["fault"] = {{"call", "GetCollectionMember"}, {"nth", k + 1}, {"code", "S_OK"}};
       t = Fresh(road.method, script);
       EXPECT_EQ(t["errors"],
