@@ -288,7 +288,7 @@ TEST_F(SensorType, TheChangeRoads) {
        {{"user", {"ok", "abort"}}},
        Start() + Sensor1() + Lines{L("Acknowledge", {kManual, 0}, 0)} + AbortList(false)},
       {"an abort at the type entry runs auto_loop_msg; nothing is classified",
-       {{"user", {"ok", "ok", "abort"}}},
+       {{"user", {"ok", "ok", "abort", "ok"}}},
        Start() + Sensor1() + Manual() +
            Lines{L("SendCommand", {140}, 0), L("GetIntegerValue", {"sensor_1_type"}, 2),
                  L("GetDeviceVariableValue", {"Enter Sensor Type:", 0, "sensor_1_type"}, 0)} +
@@ -364,7 +364,7 @@ TEST_F(SensorType, TheNotUsedGuards) {
                    {"suspend_non_pv_alarm_mode", row.suspend},
                    {"drift_alert_option_code", row.drift},
                    {"sensor_1_connection", 3}};
-    json user = {Choose(row.sensor - 1), "ok", Enter(250), "ok"};
+    json user = {Choose(row.sensor - 1), "ok", Enter(250), "ok", "ok"};
     const json t = Fresh(kChange, {{"values", values}, {"user", user}});
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
     const Lines entry = Start() + (row.sensor == 1 ? Sensor1() : Sensor2(3)) + Manual() +
@@ -463,7 +463,7 @@ TEST_F(Coefficients, EachFormOfEntry) {
            EntryOf(1, "alpha", "Enter alpha value") + AbortList(true)},
       {"an abort during the notice: the coefficients are sent, the configuration is not",
        {{"abort_after", {{{"call", "DelayFor"}}}},
-        {"user", {"ok", "ok", Enter(8), "ok", Choose(2)}}},
+        {"user", {"ok", "ok", Enter(8), "ok", Choose(2), "ok"}}},
        Start() + Sensor1() + Manual() + TypeEntry(1, 2, 8) + Classified(1, 8) + EnterConnection(1) +
            Check(1, 8) + FormChoice(2) + SendCoefficients() + AbortList(true)},
   };
@@ -680,6 +680,26 @@ TEST_F(Show, TheConstantsOfUnusualCoefficients) {
           << shown;
     }
   }
+}
+
+// An abort at the sensor choice ends the run before the index is assigned; one at a screen
+// leaves it at the chosen sensor. The method adds nothing to the abort list.
+TEST_F(Show, AbortsEndTheRunWithTheListAsItWas) {
+  const json atChoice =
+      Fresh(kShow, {{"abort_list", {"auto_loop_msg"}}, {"user", {"abort", "ok"}}});
+  EXPECT_EQ(atChoice["result"], "0x00000000");
+  const Lines chosen = {
+      L("GetMethodContext", {kShow}),
+      L("SelectFromList", {"Show Type & Connection for Which Sensor?", 0, "Sensor 1;Sensor 2"}, 0)};
+  EXPECT_EQ(Own(atChoice), chosen + AbortRun({"auto_loop_msg"}, Lines{}));
+  EXPECT_TRUE(StepsOf(atChoice, "AssignInteger").empty());
+
+  const json atType = Fresh(kShow, {{"user", {Choose(1), "abort"}}});
+  Lines road = Up(2, 72, 73, 91, 2);
+  road.resize(road.size() - 3);
+  EXPECT_EQ(Own(atType), road + AbortRun(json::array(), Lines{}));
+  EXPECT_EQ(atType["values"][kIndex], json({{"I2", 1}}));
+  EXPECT_EQ(atType["abort_list"], json::array());
 }
 
 // ---- array paths -------------------------------------------------------------------------
