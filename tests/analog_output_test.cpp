@@ -18,6 +18,7 @@ using nlohmann::json;
 using testing_support::AbortRun;
 using testing_support::AllSteps;
 using testing_support::Choose;
+using testing_support::Enter;
 using testing_support::L;
 using testing_support::operator+;
 using testing_support::Lines;
@@ -545,10 +546,6 @@ const std::string kHighEntry = "Set scale- Hi output value";
 const std::string kEqualScale = "high - low = 0 is invalid";
 const std::string kScaledLow = "Scaled output: %{low} equal readout device?";
 const std::string kScaledHigh = "Scaled output: %{high} equal readout device?";
-
-json Enter(const json& value) {
-  return {{"enter", value}};
-}
 
 // The script of a scaled trim: the answers up to the scale prompt given, the scale answers,
 // the readings at 4 mA and 20 mA, each then answered "Yes", and the closing notice.

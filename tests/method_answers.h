@@ -1,4 +1,5 @@
-// Helpers of the method-run tests beyond tests/method_runs.h: a choice as a script answer, and
+// Helpers of the method-run tests beyond tests/method_runs.h: a choice and an entry as script
+// answers, and
 // a variable's id as the reference host gives it.
 #pragma once
 #include <nlohmann/json.hpp>
@@ -11,6 +12,11 @@ namespace testing_support {
 // The script answer that chooses option n (0 first).
 inline nlohmann::json Choose(int n) {
   return {{"choose", n}};
+}
+
+// The script answer that enters a value (a number, or a typed variant).
+inline nlohmann::json Enter(const nlohmann::json& value) {
+  return {{"enter", value}};
 }
 
 // The id of a variable: its position among the registered variables; -1 for none.

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "method_answers.h"
 #include "method_runs.h"
 
 namespace {
 
 using nlohmann::json;
 using testing_support::AbortRun;
+using testing_support::Choose;
+using testing_support::Enter;
 using testing_support::L;
 using testing_support::operator+;
 using testing_support::Lines;
@@ -43,12 +46,6 @@ const std::string kComputed15 =
 const std::string kNewValues =
     "New values are:\r\nR0=%[14.5E]{R0}\r\nA= %[14.5E]{A}\r\nB= %[14.5E]{B}\r\nC= %[14.5E]{C}";
 
-json Enter(const json& value) {
-  return {{"enter", value}};
-}
-json Choose(int n) {
-  return {{"choose", n}};
-}
 json R4(double value) {
   return {{"R4", value}};
 }
