@@ -4,6 +4,7 @@
 // abort methods; the return to factory trim; and every host call failing in turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ const std::string kNotUsed =
 const std::string kReverting = "Trim location reverting to factory...";
 const std::string kTryAgain = "Do you wish to correct the problem and try again?";
 const std::string kVerifying = "Verifying Trim\r\nComplete...";
+// Where the device's own source stands in a diagnostic.
+const std::string kAt =
+    R"(C:\\FDT_DTM\\device_dtms\\divisions\\dudodovu rorizevuzez\\temperature\\hart\\7720\\4.1\\src\\7720_54x.ddl:)";
 
 json Choose(int n) {
   return {{"choose", n}};
@@ -156,22 +160,21 @@ class SensorTrim : public MethodRunTest {
     return MethodRunTest::Run(method, script);
   }
 
-  // The id of a variable: its position among the registered variables.
-  int Id(const std::string& name) {
-    int id = 0;
-    const json dump = host().Dump();
-    for (const json& entry : dump["catalogue"]) {
-      if (entry["kind"] != 0) continue;
-      if (entry["name"] == name) return id;
-      ++id;
-    }
-    return -1;
+  // The id of a variable: its position among the variables, registered in catalogue order.
+  static int Id(const std::string& name) {
+    static const std::vector<std::string> names = {
+#define VARIABLE(n) #n,
+#include "frame/catalogue.def"
+    };
+    const auto at = std::find(names.begin(), names.end(), name);
+    return at == names.end() ? -1 : static_cast<int>(at - names.begin());
   }
 
-  // The sensor question up to the sensor-type guard, which reads `type`.
-  Lines Start(int sensor, int writeProtect = 0) {
-    Lines out = {L("GetMethodContext", {kTrim}),
-                 L("SelectFromList", {"Select Sensor to Trim", 0, "Sensor 1;Sensor 2"}, sensor - 1),
+  // The sensor question, command 15 and the write-protect guard of `method`.
+  Lines StartOf(const std::string& method, const std::string& question, int sensor,
+                int writeProtect) {
+    Lines out = {L("GetMethodContext", {method}),
+                 L("SelectFromList", {question, 0, "Sensor 1;Sensor 2"}, sensor - 1),
                  L("SetAllResponseCodesAction", {0}),
                  L("SetCommStatusAction", {255, 0}),
                  L("SendCommand", {15}, 0),
@@ -180,6 +183,10 @@ class SensorTrim : public MethodRunTest {
       out = out + Lines{L("Acknowledge", {kWriteProtected, 0}, 0), L("ProcessAbort")};
     return out;
   }
+  Lines Start(int sensor, int writeProtect = 0) {
+    return StartOf(kTrim, "Select Sensor to Trim", sensor, writeProtect);
+  }
+  // The start up to the sensor-type guard, which reads `type`.
   Lines Guards(int sensor, int type = 2) {
     return Start(sensor) +
            Lines{L("SetDeviceStatusAction", {255, 0}),
@@ -299,7 +306,9 @@ class SensorTrim : public MethodRunTest {
   }
 
   // A point trimmed at the first attempt and verified at once.
-  Lines Trimmed(const Point& p, int sensor) { return Attempt(p, sensor) + Verify(p, sensor); }
+  Lines Trimmed(const Point& p, int sensor) {
+    return Attempt(p, sensor) + Verify(p, sensor);
+  }
 
   Lines Ending(int sensor, const json& list, const Lines& runs) {
     return Lines{L("SendCommand", {142}, 0), L("RemoveAbortMethod", {FactoryAbort(sensor)}, true),
@@ -495,14 +504,12 @@ TEST_F(SensorTrim, EachGuardEndsTheRunBeforeAnythingIsWritten) {
 // The sensor-type guard reads the variable its path names; a path that does not resolve is
 // reported at its place and the guard reads "!Nothing!".
 TEST_F(SensorTrim, TheSensorTypeGuardFollowsItsPath) {
-  const std::string at =
-      R"(C:\\FDT_DTM\\device_dtms\\divisions\\dudodovu rorizevuzez\\temperature\\hart\\7720\\4.1\\src\\7720_54x.ddl:)";
   struct Row {
     int sensor;
     std::string error;
   };
-  for (const Row& row : {Row{1, at + "5278, 58: reference evaluates to Nothing"},
-                         Row{2, at + "5287, 58: reference evaluates to Nothing"}}) {
+  for (const Row& row : {Row{1, kAt + "5278, 58: reference evaluates to Nothing"},
+                         Row{2, kAt + "5287, 58: reference evaluates to Nothing"}}) {
     const json t = Run(kTrim, {{"user", {Choose(row.sensor - 1), "abort"}},
                                {"fault", {{"call", "GetCollectionMember"}, {"code", "S_OK"}}}});
     EXPECT_EQ(t["errors"], json({row.error}));
@@ -843,14 +850,12 @@ TEST_F(SensorTrim, TheLoopNoticeOnItsOwn) {
 // The calibration-mode path of a factory-trim method that does not resolve: reported at its
 // place, "!Nothing!" is assigned, and command 145 follows.
 TEST_F(SensorTrim, AnUnresolvedCalibrationModeIsReportedAndNamedNothing) {
-  const std::string at =
-      R"(C:\\FDT_DTM\\device_dtms\\divisions\\dudodovu rorizevuzez\\temperature\\hart\\7720\\4.1\\src\\7720_54x.ddl:)";
   struct Row {
     int sensor;
     std::string error;
   };
-  for (const Row& row : {Row{1, at + "5145, 40: reference evaluates to Nothing"},
-                         Row{2, at + "5186, 40: reference evaluates to Nothing"}}) {
+  for (const Row& row : {Row{1, kAt + "5145, 40: reference evaluates to Nothing"},
+                         Row{2, kAt + "5186, 40: reference evaluates to Nothing"}}) {
     const json t = Run(FactoryAbort(row.sensor),
                        {{"fault", {{"call", "GetCollectionMember"}, {"code", "S_OK"}}}});
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
@@ -876,16 +881,7 @@ TEST_F(SensorTrim, ARunawayBusyDeviceEndsAtTheHostsCallBound) {
 class FactoryTrim : public SensorTrim {
  public:
   Lines Start(int sensor, int writeProtect = 0) {
-    Lines out = {L("GetMethodContext", {kFactory}),
-                 L("SelectFromList",
-                   {"Select Sensor to Revert to Factory Trim", 0, "Sensor 1;Sensor 2"}, sensor - 1),
-                 L("SetAllResponseCodesAction", {0}),
-                 L("SetCommStatusAction", {255, 0}),
-                 L("SendCommand", {15}, 0),
-                 L("GetIntegerValue", {"write_protect"}, writeProtect)};
-    if (writeProtect == 1)
-      out = out + Lines{L("Acknowledge", {kWriteProtected, 0}, 0), L("ProcessAbort")};
-    return out;
+    return StartOf(kFactory, "Select Sensor to Revert to Factory Trim", sensor, writeProtect);
   }
   Lines Reverting(int sensor) {
     return {L("Acknowledge", {kWarning, 0}, 0),
