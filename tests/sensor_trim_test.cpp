@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -426,16 +427,20 @@ TEST_F(SensorTrim, EveryPromptSeesTheThirteenLocals) {
   EXPECT_EQ(tables[3][12][1], 1);
   // The result display sees the average of the five readings, the counters of its pass and
   // the ids of value and units.
-  const std::vector<json> delays = StepsOf(t, "DelayFor");
-  std::size_t display = 0;
-  while (delays[display]["args"][0] != 3) ++display;
-  EXPECT_EQ(delays[display]["shown"].get<std::string>().substr(0, 12), "Snsr 2 is 3 ");
-  for (const json& table : tables) {
-    if (table[6][1] != 3.0) continue;
-    EXPECT_EQ(table[1][1], 5);
-    EXPECT_EQ(table[0][1], 0);
-    EXPECT_EQ(table[8][1], json({Id("sensor2_digital_value"), Id("sensor2_digital_units")}));
+  json last, display;
+  for (const json& step : t["steps"]) {
+    if (step["call"] == "SetLocals") last = step["args"][0];
+    if (step["call"] == "DelayFor" && step["args"][0] == 3) {
+      display = step;
+      break;
+    }
   }
+  ASSERT_FALSE(display.is_null());
+  EXPECT_EQ(display["shown"].get<std::string>().substr(0, 12), "Snsr 2 is 3 ");
+  EXPECT_EQ(last[6][1], 3.0);
+  EXPECT_EQ(last[1][1], 5);
+  EXPECT_EQ(last[0][1], 0);
+  EXPECT_EQ(last[8][1], json({Id("sensor2_digital_value"), Id("sensor2_digital_units")}));
 }
 
 // The connect prompts show the two limits and the units that v_id identifies.
@@ -974,6 +979,20 @@ TEST_F(SensorTrim, EveryCallOfEachNormalRoadEndsTheRunWhenItFails) {
            testing_support::NormalRoad{"METHOD_abort_sensor_2_trim_factory", json::object()},
        })
     ExpectEveryCallEndsTheRun(road);
+}
+
+// The example script: the calibrator switched on, the lower point rejected once and its
+// verification repeated once, the calibrator left on at the end.
+TEST_F(SensorTrim, TheExampleScriptRuns) {
+  std::ifstream file(std::string(DD_SOURCE_DIR) + "/examples/sensor_input_trim.json");
+  const json t = Run(kTrim, json::parse(file));
+  ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
+  const Lines road = Road(t);
+  EXPECT_EQ(std::count(road.begin(), road.end(), L("DisplayResponseStatus", {144, 3})), 1);
+  EXPECT_EQ(StepsOf(t, "GetMoreStatus").size(), 4u);
+  EXPECT_EQ(StepsOf(t, "DelayFor")[2]["shown"], "Snsr 1 is 100.02 32");
+  EXPECT_EQ(t["abort_list"], json({kCalibratorOff, kLoop}));
+  EXPECT_EQ(t["values"]["calibrator_mode"], json({{"I2", 1}}));
 }
 
 }  // namespace

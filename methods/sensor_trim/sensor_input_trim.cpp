@@ -35,8 +35,10 @@ constexpr std::uint8_t kMalfunctionBit = 0x80;
 constexpr std::int32_t kMalfunctionBits[] = {0x01, 0x10, 0x04, 0x08};
 // Response code of the additional-status read while the device is updating its trim.
 constexpr std::uint8_t kUpdateInProgress = 8;
-// xmtr_specific_status_2: "Excessive Correction" and "Trim Update Failure".
-constexpr std::int32_t kTrimFailureBits[] = {0x08, 0x10};
+// xmtr_specific_status_2: "Excessive Correction" and "Trim Update Failure", shown in this order.
+constexpr std::int32_t kExcessiveCorrection = 0x08;
+constexpr std::int32_t kTrimUpdateFailure = 0x10;
+constexpr std::int32_t kTrimFailureBits[] = {kExcessiveCorrection, kTrimUpdateFailure};
 // A verification pass is repeated while this many passes have not yet been made.
 constexpr std::int32_t kPassesBeforeLast = 3;
 constexpr std::int32_t kReadingsPerPass = 5;
@@ -302,7 +304,10 @@ class SensorInputTrim {
     return !TrimFailed();
   }
 
-  bool TrimFailed() const { return (xmtr_status.GetByte(2) & (0x08 | 0x10)) != 0; }
+  // A trim-failure bit in the last additional status.
+  bool TrimFailed() const {
+    return (xmtr_status.GetByte(2) & (kExcessiveCorrection | kTrimUpdateFailure)) != 0;
+  }
 
   // The trim stays: the factory-trim method leaves the abort list, the loop notice joins it,
   // and ProcessAbort runs the list.
