@@ -564,11 +564,28 @@ namespace {
 // The request of the transaction as the host puts it on the wire: each data item as
 // [name, value] from the variables' values now, a constant as ["", value], an item without
 // reference as [null, null]. Empty when the host knows no command of that number.
+// The command's attributes as the component gives them now: a command field that names a member
+// of an item-array element follows the element's index variable, so the attributes held from
+// before the run may name another variable. Evaluated on a fresh object, quietly (no log, no
+// fault, and what it reports is not the run's).
+json TransactionsNow(MethodSession& session, ItemBase& command) {
+  session.FlushErrors();
+  ErrorLog& errors = session.core.componentModel->Errors();
+  const std::size_t reported = errors.Messages().size();
+  auto fresh = platform::MakeObject<Command>(command.corePtr());
+  {
+    Core::Suspension quiet(session.core);
+    fresh->Compute(InfoOf(command.Reference()).name);
+  }
+  errors.KeepFirst(reported);
+  return fresh->Properties().value("Transactions", json::array());
+}
+
 json RequestOf(MethodSession& session, std::int32_t command, std::int32_t transaction) {
   json out = json::array();
   ItemBase* item = session.Command(command);
   if (!item) return out;
-  const json transactions = item->Properties().value("Transactions", json::array());
+  const json transactions = TransactionsNow(session, *item);
   for (const json& t : transactions) {
     if (t.value("Number", -1) != transaction) continue;
     for (const json& data : t.value("Request", json::array())) {

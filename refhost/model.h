@@ -37,6 +37,10 @@ class ErrorLog final : public Record<ErrorLog, IHartErrorLog> {
   HRESULT ReportError(const std::string& message) override;
   nlohmann::json Json() const override { return messages_; }
   const std::vector<std::string>& Messages() const { return messages_; }
+  // Drops what was reported after the first `kept` messages.
+  void KeepFirst(std::size_t kept) {
+    if (kept < messages_.size()) messages_.resize(kept);
+  }
 
  private:
   std::vector<std::string> messages_;

@@ -257,6 +257,37 @@ TEST_F(ContextTest, RepliesFillBuffersAndValuesAndRequestsCarryValues) {
   EXPECT_EQ(StepsOf(t, "SendCommandWithStatus")[0]["request"], json::array());
 }
 
+// A request field that names a member of the sensor that sensor_number_variable_code selects
+// follows the selection at each send, and what the command's evaluation reports is not the run's.
+TEST_F(ContextTest, ARequestNamesTheSensorSelectedAtThatSend) {
+  Bodies()["self_test"] = Steps([](methods::Run& run) {
+    run.SendCommand(145);
+    run.AssignInteger("sensor_number_variable_code", 1);
+    run.SendCommand(145);
+    run.AssignInteger("sensor_number_variable_code", 0);
+    run.SendCommand(145);
+  });
+  const json t = RunBody("self_test", {{"values",
+                                        {{"sensor_1_calibration_mode", 1},
+                                         {"sensor_2_calibration_mode", 2},
+                                         {"sensor_number_variable_code", 0}}}});
+  ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
+  const std::vector<json> sends = StepsOf(t, "SendCommand");
+  ASSERT_EQ(sends.size(), 3u);
+  const char* expected[] = {"sensor_1_calibration_mode", "sensor_2_calibration_mode",
+                            "sensor_1_calibration_mode"};
+  for (std::size_t k = 0; k < sends.size(); ++k) {
+    const json request = sends[k]["request"];
+    ASSERT_EQ(request.size(), 2u) << request;
+    EXPECT_EQ(request[0][0], "sensor_number_variable_code");
+    EXPECT_EQ(request[1][0], expected[k]) << "send " << k;
+    EXPECT_EQ(request[1][1], json({{"I2", k == 1 ? 2 : 1}}));
+  }
+  EXPECT_EQ(t["errors"], json::array());
+  for (const json& line : t["log"])
+    EXPECT_EQ(line.get<std::string>().find("IHartCommand"), std::string::npos) << line;
+}
+
 // ---- texts -----------------------------------------------------------------------------------
 
 TEST_F(ContextTest, PromptsAreShownWithTheirPlaceholdersFilled) {
