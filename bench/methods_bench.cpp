@@ -35,7 +35,10 @@ constexpr Road kRoads[] = {
     {"METHOD_abort_turn_off_calibrator", "{}"},
     {"METHOD_abort_sensor_1_trim_factory", "{}"},
     {"METHOD_abort_sensor_2_trim_factory", "{}"},
-    {"METHOD_sensor_input_trim", "{}"},
+    // Both trim points, each verified at the first pass.
+    {"METHOD_sensor_input_trim",
+     R"({"values": {"calibrator_mode": 0}, "user": ["ok", "ok", {"choose": 0}, "ok", "ok", "ok",
+         {"choose": 2}, "ok", "ok", "ok", "ok", {"choose": 0}, "ok"]})"},
     {"METHOD_sensor_trim_factory", "{}"},
     {"METHOD_change_sensor_type_conn", "{}"},
     {"METHOD_show_sensor_type_conn", "{}"},
