@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "call_log.h"
 #include "host/classes.h"
 #include "method_answers.h"
 #include "method_runs.h"
@@ -89,10 +90,7 @@ TEST_F(AnalogOutput, AttributesArePutInTheDescribedOrder) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.method);
     const json item = Evaluated(row.method);
-    std::vector<std::string> puts;
-    for (const std::string& line : host().Log())
-      puts.push_back(line.substr(line.find('.') + 1, line.find('(') - line.find('.') - 1));
-    EXPECT_EQ(puts, row.puts);
+    EXPECT_EQ(testing_support::Members(host().Log()), row.puts);
     EXPECT_EQ(text_rules::DefaultText(item.value("Label", "")), row.label);
     EXPECT_EQ(text_rules::Variants(item.value("Label", "")),
               (std::vector<std::string>{"fr", "de", "kt"}));

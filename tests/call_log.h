@@ -161,6 +161,16 @@ inline std::string AttributeGroups(const Log& log) {
   return groups;
 }
 
+// The members a request called, in order: "IHartMethod.put_Label(...)" gives "put_Label".
+inline Log Members(const Log& log) {
+  Log members;
+  for (const std::string& line : log) {
+    const std::size_t dot = line.find('.');
+    members.push_back(line.substr(dot + 1, line.find('(') - dot - 1));
+  }
+  return members;
+}
+
 // One read of a variable's current value: a new reference, its resolution, the value.
 inline Log ValueReadLog(const std::string& variable) {
   return {"create HartItemRef", "IHartItemRef.Init(\"" + variable + "\", 0)",

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "call_log.h"
 #include "method_runs.h"
 
 namespace {
@@ -357,10 +358,7 @@ TEST_F(SensorTrim, EachMethodPutsItsHelpThenItsLabel) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.method);
     const json item = Evaluated(row.method);
-    Lines puts;
-    for (const std::string& line : host().Log())
-      puts.push_back(line.substr(line.find('.') + 1, line.find('(') - line.find('.') - 1));
-    EXPECT_EQ(puts, (Lines{"put_Help", "put_Label"}));
+    EXPECT_EQ(testing_support::Members(host().Log()), (Lines{"put_Help", "put_Label"}));
     EXPECT_EQ(item["Label"], row.label);
     EXPECT_EQ(item["Help"], row.help);
   }
