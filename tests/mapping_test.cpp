@@ -2,9 +2,6 @@
 // roads of each method as the ordered (built-in, arguments) list of the transcript, the probes
 // with their diagnostics, the option lists of every sensor configuration, the retries and
 // aborts of the remapping write, and every host call failing in turn.
-//
-// auto_loop_msg belongs to another subsystem: its own run is left out of the roads compared
-// here; that it is on the abort list when an abort comes is what AbortMethods hands out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,9 +21,11 @@ using nlohmann::json;
 using testing_support::AbortRun;
 using testing_support::Choose;
 using testing_support::L;
+using testing_support::LoopMsgRun;
 using testing_support::operator+;
 using testing_support::Lines;
 using testing_support::MethodRunTest;
+using testing_support::Road;
 using testing_support::StepsOf;
 
 const std::string kRemap = "METHOD_variable_remapping";
@@ -49,14 +48,6 @@ const std::string kSource =
 const std::string kBothOptions = "Snsr 1;Snsr 2;Diff;Snsr Average;First Good;TermTemp;Not Used";
 const std::string kPvOptions = "Snsr 1;Snsr 2;Diff;Average;First Good";
 const std::string kTryAgain = "Do you wish to correct the problem and try again?";
-
-// The road without the lines of auto_loop_msg's own run.
-Lines Road(const json& transcript) {
-  Lines out;
-  for (const std::string& line : testing_support::Road(transcript))
-    if (line.rfind(kLoopMsg + ": ", 0) != 0) out.push_back(line);
-  return out;
-}
 
 // Lines of a run of the method `run` (empty: the outer run).
 Lines In(const std::string& run, Lines lines) {
@@ -367,7 +358,7 @@ TEST_F(Mapping, UnresolvedSensorTypesReportAtEachMethodsLines) {
     int line1, line2;
     json script;
   };
-  const Method methods[] = {{kRemap, 6195, 6197, {{"user", {"ok", "abort"}}}},
+  const Method methods[] = {{kRemap, 6195, 6197, {{"user", {"ok", "abort", "ok"}}}},
                             {kHotBackup, 6397, 6398, {{"user", {"abort"}}}},
                             {kNonPv, 6483, 6484, {{"user", {"abort"}}}}};
   struct Outcome {
@@ -575,13 +566,13 @@ TEST_F(Remapping, ThePvChoiceOfEachSensorConfiguration) {
         kRemap,
         {{"values",
           {{"sensor_1_type", r.type1}, {"sensor_2_type", r.type2}, {pv, r.pv}, {mode, r.mode}}},
-         {"user", {"ok", Choose(r.choice), "abort"}}});
+         {"user", {"ok", Choose(r.choice), "abort", "ok"}}});
     // Up to the SV choice, where the run is aborted.
     const Lines expected = Opening(r.type1, r.type2) + r.choiceRoad + Lines{Write()} + AfterPv();
     const Lines road = Road(t);
     ASSERT_GT(road.size(), expected.size());
     EXPECT_EQ(Lines(road.begin(), road.begin() + static_cast<long>(expected.size())), expected);
-    const Lines tail = AbortRun({kReread, kLoopMsg}, Reread());
+    const Lines tail = AbortRun({kReread, kLoopMsg}, Reread() + LoopMsgRun());
     EXPECT_EQ(Lines(road.end() - static_cast<long>(tail.size()), road.end()), tail);
   }
 }
@@ -593,15 +584,15 @@ TEST_F(Remapping, TheAssertionsOfThePvChoice) {
   const std::string unexpected = " Assertion in variable mapping method.";
   json t = Fresh(kRemap, {{"values", {{"sensor_1_type", 250}, {"sensor_2_type", 250}}}});
   EXPECT_EQ(Road(t), (Opening(250, 250) + Lines{Ack(none), L("Abort", {false})} +
-                      AbortRun({kReread, kLoopMsg}, Reread())));
+                      AbortRun({kReread, kLoopMsg}, Reread() + LoopMsgRun())));
   for (int choice : {5, -1}) {
     SCOPED_TRACE(choice);
-    t = Fresh(kRemap, {{"user", {"ok", Choose(choice), "ok"}}});
+    t = Fresh(kRemap, {{"user", {"ok", Choose(choice), "ok", "ok"}}});
     EXPECT_EQ(Road(t), (Opening() +
                         Lines{Get("primary_variable_code", 2), Get("primary_variable_code", 2),
                               Select("Select PV", kPvOptions, choice), Ack(unexpected),
                               L("Abort", {false})} +
-                        AbortRun({kReread, kLoopMsg}, Reread())));
+                        AbortRun({kReread, kLoopMsg}, Reread() + LoopMsgRun())));
     EXPECT_EQ(StepsOf(t, "AssignInteger").size(), 2u);  // the probe's two only
   }
   // As an abort method: the SV, TV and QV lists then offer the neither-sensor list.
@@ -680,12 +671,12 @@ TEST_F(Remapping, ARefusedWriteAnsweredYesRepeatsThatChoice) {
 // "No- Abort method" aborts: AM_re_read_mapping, then auto_loop_msg; no display, no notice.
 TEST_F(Remapping, ARefusedWriteAnsweredNoAbortsThroughTheAbortList) {
   const json t = Fresh(kRemap, {{"device", {{"51", {json::object(), {{"response_code", 6}}}}}},
-                                {"user", {"ok", "ok", Choose(5), Choose(1)}}});
+                                {"user", {"ok", "ok", Choose(5), Choose(1), "ok"}}});
   EXPECT_EQ(t["result"], "0x00000000");
   EXPECT_EQ(Road(t),
             (Opening() + PvChoice(2, 0, 2) + Lines{Write()} + AfterPv() +
              Other("Select SV", "secondary_variable_code", 5, 1) + Lines{Write(6)} + Failed(6, 1) +
-             Lines{L("ProcessAbort")} + AbortRun({kReread, kLoopMsg}, Reread())));
+             Lines{L("ProcessAbort")} + AbortRun({kReread, kLoopMsg}, Reread() + LoopMsgRun())));
   // As an abort method the run goes on with the next pass after ProcessAbort.
   const json a = Fresh(kRemap, {{"in_abort", true},
                                 {"device", {{"51", {{{"response_code", 6}}, json::object()}}}},
@@ -705,7 +696,7 @@ TEST_F(Remapping, ResponseCodesFiveAndNineAbortTheRun) {
     SCOPED_TRACE(code);
     const json t = Fresh(kRemap, {{"device", {{"51", {{{"response_code", code}}}}}}});
     EXPECT_EQ(Road(t), (Opening() + PvChoice(2, 0, 2) + Lines{Write(code)} +
-                        AbortRun({kReread, kLoopMsg}, Reread())));
+                        AbortRun({kReread, kLoopMsg}, Reread() + LoopMsgRun())));
   }
 }
 
@@ -715,36 +706,37 @@ TEST_F(Remapping, AnAbortRunsTheMethodsOnTheListAtThatStage) {
     const char* what;
     json script;
     json list;
-    bool reread;
+    Lines runs;  // the abort methods' own runs
   };
+  const Lines both = Reread() + LoopMsgRun();
   const Row rows[] = {
-      {"opening warning", {{"user", {"abort"}}}, json::array(), false},
+      {"opening warning", {{"user", {"abort"}}}, json::array(), {}},
       {"first command 140",
        {{"abort_after", {{{"call", "SendCommand"}}}}},
        {kReread, kLoopMsg},
-       true},
-      {"SV choice", {{"user", {"ok", "ok", "abort"}}}, {kReread, kLoopMsg}, true},
-      {"delay", {{"abort_after", {{{"call", "DelayFor"}}}}}, {kReread, kLoopMsg}, true},
+       both},
+      {"SV choice", {{"user", {"ok", "ok", "abort", "ok"}}}, {kReread, kLoopMsg}, both},
+      {"delay", {{"abort_after", {{{"call", "DelayFor"}}}}}, {kReread, kLoopMsg}, both},
       {"final command 50",
        {{"abort_after", {{{"call", "SendCommand"}, {"nth", 6}}}}},
        {kLoopMsg},
-       false},
+       LoopMsgRun()},
       {"an identifier",
        {{"abort_after", {{{"call", "GetVariableId"}, {"nth", 2}}}}},
        {kLoopMsg},
-       false},
-      {"mapping display", {{"user", {"ok", "ok", "ok", "ok", "ok", "abort"}}}, {kLoopMsg}, false},
-      {"loop notice",
-       {{"user", {"ok", "ok", "ok", "ok", "ok", "ok", "abort"}}},
-       json::array(),
-       false},
+       LoopMsgRun()},
+      {"mapping display",
+       {{"user", {"ok", "ok", "ok", "ok", "ok", "abort", "ok"}}},
+       {kLoopMsg},
+       LoopMsgRun()},
+      {"loop notice", {{"user", {"ok", "ok", "ok", "ok", "ok", "ok", "abort"}}}, json::array(), {}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     const json t = Fresh(kRemap, r.script);
     EXPECT_EQ(t["result"], "0x00000000");
     const Lines road = Road(t);
-    const Lines tail = AbortRun(r.list, r.reread ? Reread() : Lines{});
+    const Lines tail = AbortRun(r.list, r.runs);
     ASSERT_GE(road.size(), tail.size());
     EXPECT_EQ(Lines(road.end() - static_cast<long>(tail.size()), road.end()), tail);
   }
@@ -864,19 +856,23 @@ TEST_F(HotBackup, AbortsInsideAndOutsideTheChangeWindow) {
     const char* what;
     json user;
     json list;
+    Lines runs;    // the abort methods' own runs
     int commands;  // 51 and 161 sent
   };
   const Row rows[] = {
-      {"loop warning", {"ok", "ok", "abort"}, json::array(), 0},
-      {"PV choice", {"ok", "ok", "ok", "abort"}, {kLoopMsg}, 0},
-      {"confirmation", {"ok", "ok", "ok", "ok", "abort"}, {kLoopMsg}, 2},
-      {"loop notice", {"ok", "ok", "ok", "ok", "ok", "abort"}, json::array(), 2},
+      {"loop warning", {"ok", "ok", "abort"}, json::array(), {}, 0},
+      {"PV choice", {"ok", "ok", "ok", "abort", "ok"}, {kLoopMsg}, LoopMsgRun(), 0},
+      {"confirmation", {"ok", "ok", "ok", "ok", "abort", "ok"}, {kLoopMsg}, LoopMsgRun(), 2},
+      {"loop notice", {"ok", "ok", "ok", "ok", "ok", "abort"}, json::array(), {}, 2},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     const json t = Fresh(kHotBackup, {{"values", Values(2, 0)}, {"user", r.user}});
+    EXPECT_EQ(t["result"], "0x00000000");
     const Lines road = Road(t);
-    EXPECT_EQ(Lines(road.end() - 2, road.end()), AbortRun(r.list, {}));
+    const Lines tail = AbortRun(r.list, r.runs);
+    ASSERT_GE(road.size(), tail.size());
+    EXPECT_EQ(Lines(road.end() - static_cast<long>(tail.size()), road.end()), tail);
     EXPECT_EQ(StepsOf(t, "SendCommand").size(), 4u + static_cast<std::size_t>(r.commands));
   }
   // As an abort method the flags are ignored and the dialogue runs to its end.
@@ -981,8 +977,11 @@ TEST_F(Mapping, AnAbortDuringTheNonPvWriteLeavesTheNoticeToTheAbortList) {
               {{"values", values},
                {"device", {{"161", {{{"response_code", 7}}}}}},
                {"abort_after", {{{"call", "SendCommand"}, {"nth", values.size() == 2 ? 6 : 5}}}}});
+    EXPECT_EQ(t["result"], "0x00000000");
     const Lines road = Road(t);
-    EXPECT_EQ(Lines(road.end() - 3, road.end()), Lines{Send(161, 7)} + AbortRun({kLoopMsg}, {}));
+    const Lines tail = Lines{Send(161, 7)} + AbortRun({kLoopMsg}, LoopMsgRun());
+    ASSERT_GE(road.size(), tail.size());
+    EXPECT_EQ(Lines(road.end() - static_cast<long>(tail.size()), road.end()), tail);
   }
 }
 

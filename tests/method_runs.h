@@ -84,6 +84,15 @@ inline Lines AbortRun(const json& list, const Lines& runs) {
   return Lines{L("AbortMethods", nullptr, list)} + runs + Lines{L("AbortMethods", nullptr, list)};
 }
 
+// auto_loop_msg run as an abort method: its context taken, then the loop notice acknowledged
+// (one answer of the script).
+inline Lines LoopMsgRun() {
+  const std::string m = "auto_loop_msg";
+  return {L("GetMethodContext", {m}, nullptr, m),
+          L("Acknowledge",
+            {"\r\n   -WARNING-   \r\n\r\nReturn control loop \r\nto automatic control.", 0}, 0, m)};
+}
+
 // A method and the script of its normal road.
 struct NormalRoad {
   const char* method;

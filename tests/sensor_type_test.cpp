@@ -19,9 +19,11 @@ using testing_support::AbortRun;
 using testing_support::Choose;
 using testing_support::Enter;
 using testing_support::L;
+using testing_support::LoopMsgRun;
 using testing_support::operator+;
 using testing_support::Lines;
 using testing_support::MethodRunTest;
+using testing_support::Road;
 using testing_support::StepsOf;
 
 const std::string kChange = "METHOD_change_sensor_type_conn";
@@ -52,15 +54,6 @@ json R4(double value) {
 }
 json R4(const char* value) {
   return {{"R4", value}};
-}
-
-// The steps of the run's own method: without those of the abort methods it runs, so that the
-// roads stand whatever auto_loop_msg shows.
-Lines Own(const json& transcript) {
-  Lines out;
-  for (const std::string& line : testing_support::Road(transcript))
-    if (line.rfind("auto_loop_msg: ", 0) != 0) out.push_back(line);
-  return out;
 }
 
 // The variables of sensor n (1 or 2).
@@ -166,7 +159,8 @@ class SensorType : public MethodRunTest {
            Write(code);
   }
   static Lines AbortList(bool withLoopNotice) {
-    return AbortRun(withLoopNotice ? json({"auto_loop_msg"}) : json::array(), {});
+    if (!withLoopNotice) return AbortRun(json::array(), {});
+    return AbortRun({"auto_loop_msg"}, LoopMsgRun());
   }
   static Lines SendCoefficients() {
     return {L("SendCommand", {175}, 0), L("DelayFor", {2, "Sending coefficients", 0})};
@@ -197,7 +191,7 @@ class SensorType : public MethodRunTest {
       SCOPED_TRACE(row.what);
       const json t = Fresh(kChange, row.script);
       EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
-      EXPECT_EQ(Own(t), row.road);
+      EXPECT_EQ(Road(t), row.road);
     }
   }
 
@@ -389,7 +383,7 @@ TEST_F(SensorType, TheNotUsedGuards) {
       road = road + Lines{L("AssignInteger", {Var(row.sensor, "connection"), 250}, true)} +
              Check(row.sensor, 250) + Write(0) + Closing();
     }
-    EXPECT_EQ(Own(t), road);
+    EXPECT_EQ(Road(t), road);
     if (!refused) {
       EXPECT_EQ(t["values"][Var(row.sensor, "connection")], json({{"I2", 250}}));
       EXPECT_EQ(t["values"][Var(3 - row.sensor, "connection")],
@@ -610,7 +604,7 @@ class Show : public SensorType {
 TEST_F(Show, TheRoadsOfEachSensor) {
   const json t1 = Run(kShow);
   EXPECT_EQ(t1["result"], "0x00000000");
-  EXPECT_EQ(Own(t1), Up(1, 53, 54, 91, 2));
+  EXPECT_EQ(Road(t1), Up(1, 53, 54, 91, 2));
   EXPECT_EQ(StepsOf(t1, "Acknowledge")[0]["shown"], "0 Type is:\r\n2");
   EXPECT_EQ(StepsOf(t1, "Acknowledge")[1]["shown"], "0 Connection is:\r\n4");
 
@@ -632,7 +626,7 @@ TEST_F(Show, TheRoadsOfEachSensor) {
                   "%[14.5E]{C}",
                   0},
                  0)};
-  EXPECT_EQ(Own(t2), road);
+  EXPECT_EQ(Road(t2), road);
   const std::vector<json> shown = StepsOf(t2, "Acknowledge");
   EXPECT_EQ(shown[2]["shown"],
             "R0=      1.00000E+02\r\nalpha=   3.85055E-03\r\nbeta=    1.08634E-01\r\ndelta=   "
@@ -686,13 +680,13 @@ TEST_F(Show, AbortsEndTheRunWithTheListAsItWas) {
   const Lines chosen = {
       L("GetMethodContext", {kShow}),
       L("SelectFromList", {"Show Type & Connection for Which Sensor?", 0, "Sensor 1;Sensor 2"}, 0)};
-  EXPECT_EQ(Own(atChoice), chosen + AbortRun({"auto_loop_msg"}, Lines{}));
+  EXPECT_EQ(Road(atChoice), chosen + AbortRun({"auto_loop_msg"}, LoopMsgRun()));
   EXPECT_TRUE(StepsOf(atChoice, "AssignInteger").empty());
 
   const json atType = Fresh(kShow, {{"user", {Choose(1), "abort"}}});
   Lines road = Up(2, 72, 73, 91, 2);
   road.resize(road.size() - 3);
-  EXPECT_EQ(Own(atType), road + AbortRun(json::array(), Lines{}));
+  EXPECT_EQ(Road(atType), road + AbortRun(json::array(), Lines{}));
   EXPECT_EQ(atType["values"][kIndex], json({{"I2", 1}}));
   EXPECT_EQ(atType["abort_list"], json::array());
 }

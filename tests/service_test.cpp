@@ -16,6 +16,7 @@ using nlohmann::json;
 using testing_support::AbortRun;
 using testing_support::Choose;
 using testing_support::L;
+using testing_support::LoopMsgRun;
 using testing_support::operator+;
 using testing_support::Lines;
 using testing_support::MethodRunTest;
@@ -39,7 +40,7 @@ class Service : public MethodRunTest {
     for (const std::string& line : Road(t)) out.push_back(method + ": " + line);
     return out;
   }
-  Lines AutoLoopMsg() { return AbortRun({"auto_loop_msg"}, AbortMethod("auto_loop_msg")); }
+  static Lines AutoLoopMsg() { return AbortRun({"auto_loop_msg"}, LoopMsgRun()); }
 
   int VariableId(const std::string& name) { return testing_support::VariableId(host(), name); }
 };
