@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "call_log.h"
 #include "host/classes.h"
 #include "method_answers.h"
 #include "method_runs.h"
@@ -197,10 +198,8 @@ TEST_F(Mapping, AttributesPutHelpThenLabel) {
     SCOPED_TRACE(row.method);
     for (int repeat = 0; repeat < 2; ++repeat) {
       const json item = Evaluated(row.method);
-      std::vector<std::string> puts;
-      for (const std::string& line : host().Log())
-        puts.push_back(line.substr(line.find('.') + 1, line.find('(') - line.find('.') - 1));
-      EXPECT_EQ(puts, (std::vector<std::string>{"put_Help", "put_Label"}));
+      EXPECT_EQ(testing_support::Members(host().Log()),
+                (std::vector<std::string>{"put_Help", "put_Label"}));
       EXPECT_EQ(item["Label"], row.label);
       EXPECT_EQ(item["Help"], row.help);
     }

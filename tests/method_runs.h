@@ -111,12 +111,16 @@ class MethodRunTest : public HostTest {
 
   // Each host call of the normal road fails in turn: the run ends with that call's code at
   // that call, and no abort run starts.
+  // Each run starts on a fresh host, so what a failed run wrote cannot change the next run's
+  // road, and every run must leave no host object alive.
   void ExpectEveryCallEndsTheRun(const NormalRoad& road) {
+    FreshHost();
     const json normal = Run(road.method, road.script);
     ASSERT_EQ(normal["result"], "0x00000000") << road.method;
     const std::size_t calls = normal["log"].size();
     for (std::size_t k = 1; k <= calls; ++k) {
       SCOPED_TRACE(std::string(road.method) + ", failing call " + std::to_string(k));
+      FreshHost();
       const HRESULT code = platform::Code(0x80040000u + static_cast<unsigned>(k));
       host().InjectFault(refhost::Fault::Nth(static_cast<int>(k), code));
       const json t = Run(road.method, road.script);
@@ -124,6 +128,13 @@ class MethodRunTest : public HostTest {
       ASSERT_EQ(t["log"].size(), k) << "no call after the failing one";
       ASSERT_EQ(t["stopped"], "planned fault: a host call failed");
     }
+  }
+
+ private:
+  void FreshHost() {
+    host_.reset();
+    ASSERT_EQ(refhost::Host::LiveObjects(), 0) << "host objects leaked";
+    StartHost(true);
   }
 };
 
