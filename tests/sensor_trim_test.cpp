@@ -564,6 +564,19 @@ TEST_F(SensorTrim, TheActiveCalibratorFoundOnOrTurnedOn) {
   const std::vector<json> sends = StepsOf(t, "SendCommand");
   EXPECT_EQ(sends[3]["args"], json({181}));
   EXPECT_EQ(sends[3]["request"], json::parse(R"([["calibrator_mode", {"I2": 1}]])"));
+  // Found on, the calibrator is true as -1 and the choice 1 when the notice is shown.
+  const json found =
+      Run(kTrim, {{"values", {{"calibrator_mode", 1}}}, {"user", User({"ok", "ok", "abort"})}});
+  json table;
+  for (const json& step : found["steps"]) {
+    if (step["call"] == "SetLocals") table = step["args"][0];
+    if (step["call"] == "Acknowledge" &&
+        step["args"][0] == "Sensor Trim:  Active Calibrator is already enabled.")
+      break;
+  }
+  ASSERT_EQ(table.size(), 13u);
+  EXPECT_EQ(table[11], json({"cal_mode_choice", 1}));
+  EXPECT_EQ(table[12], json({"cal_mode_on", -1}));
 }
 
 // ---- the set-up ----------------------------------------------------------------------------

@@ -256,6 +256,17 @@ TEST_F(SensorType, TheChangeRoads) {
        {{"user", Answers({Enter(143), "ok"})}},
        Start() + Sensor1() + Manual() + TypeEntry(1, 2, 143) + Classified(1, 143) +
            TwoWires(1, 54) + Check(1, 143) + Write(0) + Closing()},
+      {"the first millivolt code (128) of sensor 1",
+       {{"user", Answers({Enter(128), "ok"})}},
+       Start() + Sensor1() + Manual() + TypeEntry(1, 2, 128) + Classified(1, 128) +
+           TwoWires(1, 54) + Check(1, 128) + Write(0) + Closing()},
+      {"sensor 2 takes two wires from 128 to 143 as well",
+       {{"values", {{"sensor_1_connection", 3}}},
+        {"user", {Choose(1), "ok", Enter(128), "ok", Enter(143), "ok", "ok"}},
+        {"device", {{"141", {{{"response_code", 12}}, {{"response_code", 0}}}}}}},
+       Start() + Sensor2(3) + Manual() + TypeEntry(2, 2, 128) + Classified(2, 128) +
+           TwoWires(2, 73) + Check(2, 128) + Write(12) + TypeEntry(2, 128, 143) +
+           Classified(2, 143) + TwoWires(2, 73) + Check(2, 143) + Write(0) + Closing()},
       {"a user trim of a sensor in use: the warning before the connection",
        {{"values", {{"sensor_1_calibration_mode", 1}}}, {"user", Answers({Enter(16), "ok", "ok"})}},
        Start() + Sensor1() + Manual() + TypeEntry(1, 2, 16) + Classified(1, 16, 2, 1, true) +
