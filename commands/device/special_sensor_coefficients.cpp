@@ -1,4 +1,5 @@
-// Commands 174 and 175: the special-sensor coefficients R0, A, B and C of the selected sensor.
+// Commands 174 and 175: read and write the coefficients R0, A, B and C of a user-defined sensor
+// (the sensor selected by the index in the request).
 #include "commands/device/device_data.h"
 
 namespace items {
@@ -18,8 +19,8 @@ constexpr Transaction kReadCoefficientsTx[] = {{kReadCoefficientsRequest, kReadC
 constexpr ResponseCode kReadCoefficientsCodes[] = {
     code::Success0, code::InvalidSelectionMisc2, code::TooFewDataBytes5, code::InvalidSensorNumber9,
     code::AccessRestricted16};
-constexpr CommandData kReadSpecialSensorCoeff{174, CommandOperation::Read, kReadCoefficientsTx,
-                                              kReadCoefficientsCodes};
+constexpr CommandData kReadCoefficients{174, CommandOperation::Read, kReadCoefficientsTx,
+                                        kReadCoefficientsCodes};
 
 constexpr DataItem kWriteCoefficientsRequest[] = {
     kSensorIndexRequest,
@@ -41,17 +42,17 @@ constexpr ResponseCode kWriteCoefficientsCodes[] = {
     code::Success0,        code::TooFewDataBytes5,
     code::WriteProtected7, code::InvalidSensorNumber9,
     code::R0OutOfLimits10, code::AccessRestricted16};
-constexpr CommandData kWriteSpecialSensorCoeff{175, CommandOperation::Write, kWriteCoefficientsTx,
-                                               kWriteCoefficientsCodes};
+constexpr CommandData kWriteCoefficients{175, CommandOperation::Write, kWriteCoefficientsTx,
+                                         kWriteCoefficientsCodes};
 
 }  // namespace
 
 CmdObj CmdAttrs_read_special_sensor_coeff(KernelArg Kernel, ModelArg ComponentModel, CmdObj& Obj) {
-  return frame::BuildCommand<kReadSpecialSensorCoeff>(Kernel, ComponentModel, Obj);
+  return frame::BuildCommand<kReadCoefficients>(Kernel, ComponentModel, Obj);
 }
 
 CmdObj CmdAttrs_write_special_sensor_coeff(KernelArg Kernel, ModelArg ComponentModel, CmdObj& Obj) {
-  return frame::BuildCommand<kWriteSpecialSensorCoeff>(Kernel, ComponentModel, Obj);
+  return frame::BuildCommand<kWriteCoefficients>(Kernel, ComponentModel, Obj);
 }
 
 }  // namespace items
