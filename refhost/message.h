@@ -1,0 +1,18 @@
+// Text that a one-line message repeats from its input (a name, a value, a script answer): control
+// characters are escaped so that no newline or terminal escape sequence reaches the terminal, and
+// a long text is shortened to its start and its length.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace refhost {
+
+// The longest text that a message repeats whole.
+inline constexpr std::size_t kMessageTextLimit = 80;
+
+// `text` with backslash, control characters and DEL escaped (`\n`, `\t`, `\r`, `\\`, `\x1b`);
+// one longer than kMessageTextLimit keeps its first characters and says how long it was.
+std::string ForMessage(std::string_view text);
+
+}  // namespace refhost
