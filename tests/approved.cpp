@@ -58,8 +58,7 @@ void CompareAt(const json& approved, const json& now, const std::string& path,
       out.push_back({Child(path, key), Shown(value), "(absent)"});
   }
   for (const auto& [key, value] : now.items())
-    if (!approved.contains(key))
-      out.push_back({Child(path, key), "(absent)", Shown(value)});
+    if (!approved.contains(key)) out.push_back({Child(path, key), "(absent)", Shown(value)});
 }
 
 // "item sensor_1_type /Type/TypeCode" for a dump, "step 12 (Acknowledge) /args/0" for a
@@ -67,9 +66,9 @@ void CompareAt(const json& approved, const json& now, const std::string& path,
 std::string Place(const std::string& path, const json& now) {
   auto segments = [&](std::size_t from) {
     std::size_t slash = path.find('/', from);
-    return std::make_pair(path.substr(from, slash == std::string::npos ? std::string::npos
-                                                                          : slash - from),
-                          slash == std::string::npos ? std::string() : path.substr(slash));
+    return std::make_pair(
+        path.substr(from, slash == std::string::npos ? std::string::npos : slash - from),
+        slash == std::string::npos ? std::string() : path.substr(slash));
   };
   if (path.rfind("/items/", 0) == 0) {
     auto [item, rest] = segments(7);

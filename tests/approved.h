@@ -25,7 +25,7 @@ std::string ApprovedFolder();
 std::vector<ApprovedOutput> ReadApprovedList();
 
 struct Difference {
-  std::string path;  // JSON pointer into the document
+  std::string path;           // JSON pointer into the document
   std::string approved, now;  // the two values, compact ("(absent)" where one side lacks it)
 };
 

@@ -1,5 +1,7 @@
 // The approved dumps and transcripts: what ddhost prints now must match, value for value, the
 // files under tests/approved/ that scripts/approve.sh wrote and a reviewer accepted.
+#include "approved.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "approved.h"
 #include "ddhost_process.h"
 
 namespace {
@@ -20,8 +21,8 @@ class ApprovedOutputs : public ::testing::TestWithParam<ApprovedOutput> {};
 TEST_P(ApprovedOutputs, MatchTheirApprovedFile) {
   const ApprovedOutput& entry = GetParam();
   const std::string file = "tests/approved/" + entry.name + ".json";
-  const std::string text = ddtest::ReadWholeFile(ddtest::ApprovedFolder() + "/" + entry.name +
-                                                 ".json");
+  const std::string text =
+      ddtest::ReadWholeFile(ddtest::ApprovedFolder() + "/" + entry.name + ".json");
   ASSERT_FALSE(text.empty()) << file << " is missing: run scripts/approve.sh";
   ddtest::ProcessResult r = ddtest::RunDdhost(entry.args, DD_SOURCE_DIR);
   ASSERT_TRUE(r.status == 0 || r.status == 1) << "ddhost " << entry.args << ": " << r.err;

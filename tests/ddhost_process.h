@@ -1,5 +1,6 @@
 // Runs the ddhost program built beside the tests and collects its exit status and both outputs.
 #pragma once
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace ddtest {
 
