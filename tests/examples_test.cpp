@@ -218,4 +218,12 @@ TEST(Examples, ReadmeListsEachWithTheCommandThatRunsIt) {
   }
 }
 
+// run --help leads to the guide and to the examples.
+TEST(Examples, RunHelpNamesTheGuideAndTheExamples) {
+  const Result r = Ddhost("run --help");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("docs/method-runs.md"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("examples/"), std::string::npos) << r.out;
+}
+
 }  // namespace
