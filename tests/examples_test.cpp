@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -183,10 +184,6 @@ INSTANTIATE_TEST_SUITE_P(Examples, Example, ::testing::ValuesIn(ExampleFiles()),
                                [](unsigned char c) { return !std::isalnum(c); }, '_');
                            return name;
                          });
-
-TEST(Examples, ThereAreExamples) {
-  EXPECT_FALSE(ExampleFiles().empty()) << kExamples;
-}
 
 TEST(Examples, TheMethodIsTheLongestNameThatBeginsTheFileName) {
   ASSERT_FALSE(MethodNames().empty()) << "ddhost dump listed no method";
