@@ -22,9 +22,9 @@ TEST_P(ApprovedOutputs, MatchTheirApprovedFile) {
   const ApprovedOutput& entry = GetParam();
   const std::string file = "tests/approved/" + entry.name + ".json";
   const std::string text =
-      ddtest::ReadWholeFile(ddtest::ApprovedFolder() + "/" + entry.name + ".json");
+      testing_support::ReadFile(ddtest::ApprovedFolder() + "/" + entry.name + ".json");
   ASSERT_FALSE(text.empty()) << file << " is missing: run scripts/approve.sh";
-  ddtest::ProcessResult r = ddtest::RunDdhost(entry.args, DD_SOURCE_DIR);
+  testing_support::Result r = testing_support::Ddhost(entry.args, DD_SOURCE_DIR);
   ASSERT_TRUE(r.status == 0 || r.status == 1) << "ddhost " << entry.args << ": " << r.err;
   const json now = json::parse(r.out, nullptr, false);
   ASSERT_FALSE(now.is_discarded()) << "ddhost " << entry.args << " printed no JSON document";

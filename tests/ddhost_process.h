@@ -9,14 +9,14 @@
 #include <sstream>
 #include <string>
 
-namespace ddtest {
+namespace testing_support {
 
-struct ProcessResult {
+struct Result {
   int status = -1;  // the exit status; -1 when the program did not exit normally
   std::string out, err;
 };
 
-inline std::string ReadWholeFile(const std::string& path) {
+inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -24,23 +24,23 @@ inline std::string ReadWholeFile(const std::string& path) {
 }
 
 // Runs `ddhost ARGS` (shell syntax) in `workdir` (the current folder when empty).
-inline ProcessResult RunDdhost(const std::string& args, const std::string& workdir = {}) {
+inline Result Ddhost(const std::string& args, const std::string& workdir = {}) {
   // One file per run: tests run in parallel processes.
   static int runs = 0;
   const std::string errFile = ::testing::TempDir() + "ddhost_stderr_" + std::to_string(getpid()) +
                               "_" + std::to_string(++runs) + ".txt";
   std::string cmd = std::string(DD_BIN_DIR) + "/ddhost " + args + " 2>" + errFile;
   if (!workdir.empty()) cmd = "cd '" + workdir + "' && " + cmd;
-  ProcessResult r;
+  Result r;
   FILE* pipe = popen(cmd.c_str(), "r");
   if (!pipe) return r;
   char buf[4096];
   for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
   int status = pclose(pipe);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.err = ReadWholeFile(errFile);
+  r.err = ReadFile(errFile);
   std::remove(errFile.c_str());
   return r;
 }
 
-}  // namespace ddtest
+}  // namespace testing_support

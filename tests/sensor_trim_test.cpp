@@ -995,7 +995,7 @@ TEST_F(SensorTrim, EveryCallOfEachNormalRoadEndsTheRunWhenItFails) {
 // The example script: the calibrator switched on, the lower point rejected once and its
 // verification repeated once, the calibrator left on at the end.
 TEST_F(SensorTrim, TheExampleScriptRuns) {
-  std::ifstream file(std::string(DD_SOURCE_DIR) + "/examples/sensor_input_trim.json");
+  std::ifstream file(std::string(DD_SOURCE_DIR) + "/examples/METHOD_sensor_input_trim.json");
   const json t = Run(kTrim, json::parse(file));
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
   const Lines road = Road(t);

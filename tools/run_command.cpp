@@ -66,6 +66,9 @@ void AddRunCommands(CLI::App& app, ToolContext& ctx) {
       "run",
       "Run a method with a scripted user and device; print the transcript of the run as JSON "
       "(exit 0: the run completed, 1: the component returned a failure, 2: unusable arguments)");
+  run->footer(
+      "Writing a script and reading the transcript: docs/method-runs.md. Example scripts, named "
+      "after the method they run: examples/ (README lists each with its command).");
   run->add_option("METHOD", opt->method, "Method name")->required();
   run->add_option("--script", opt->script,
                   "The script (JSON): user answers, device replies, values, abort list, faults; "
