@@ -854,6 +854,101 @@ TEST_F(LoopTest, TheLevelChoiceIsPlainTextInEveryLanguage) {
     EXPECT_EQ(step["args"][0].get<std::string>().find("Choose AO level"), std::string::npos);
 }
 
+// Codes 3 and 4 reject the value, whether command 40 has been accepted before in the run or
+// not: the response text, no failure message, the list again; the abort list stays as it was.
+TEST_F(LoopTest, Codes3And4RejectTheValueAndOfferTheListAgain) {
+  struct Row {
+    const char* what;
+    json script;
+    std::function<Lines(LoopTest&)> road;
+  };
+  const auto to20 = [](int code) {
+    return Lines{L("AssignDouble", {kAv, 20.0}, true), L("SendCommandWithStatus", {40}, code),
+                 L("DisplayResponseStatus", {40, code})};
+  };
+  const std::vector<Row> rows = {
+      {"step 7a: code 4 at the first attempt keeps return_to_normal",
+       {{"user", {"ok", Choose(0), Choose(4), "ok"}},
+        {"device", {{"40", {{{"response_code", 4}}}}}}},
+       [](LoopTest& t) {
+         return t.Start() + t.Choice(0) +
+                Lines{L("AssignDouble", {kAv, 4.0}, true), L("SendCommandWithStatus", {40}, 4),
+                      L("DisplayResponseStatus", {40, 4})} +
+                t.End(AbortRun({"return_to_normal"}, ReturnToNormal()));
+       }},
+      {"step 8b: code 4 after an accepted attempt keeps leave_fixed_current_mode",
+       {{"user", {"ok", Choose(0), "ok", Choose(1), Choose(4), "ok"}},
+        {"device",
+         {{"40", {{{"response_code", 0}}, {{"response_code", 4}}, {{"response_code", 0}}}}}}},
+       [to20](LoopTest& t) {
+         return t.Start() + t.Choice(0) +
+                Lines{L("AssignDouble", {kAv, 4.0}, true), L("SendCommandWithStatus", {40}, 0)} +
+                t.Fixed(true) + t.Choice(1) + to20(4) +
+                t.End(AbortRun({"leave_fixed_current_mode"}, Leave()));
+       }},
+      {"step 8b: code 3 after an accepted attempt keeps leave_fixed_current_mode",
+       {{"user", {"ok", Choose(0), "ok", Choose(1), Choose(4), "ok"}},
+        {"device",
+         {{"40", {{{"response_code", 0}}, {{"response_code", 3}}, {{"response_code", 0}}}}}}},
+       [to20](LoopTest& t) {
+         return t.Start() + t.Choice(0) +
+                Lines{L("AssignDouble", {kAv, 4.0}, true), L("SendCommandWithStatus", {40}, 0)} +
+                t.Fixed(true) + t.Choice(1) + to20(3) +
+                t.End(AbortRun({"leave_fixed_current_mode"}, Leave()));
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("loop_test, ") + row.what);
+    const json t = Run("loop_test", row.script);
+    EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
+    EXPECT_EQ(Road(t), row.road(*this));
+  }
+}
+
+// An abort inside leave_fixed_current_mode while it runs as the abort method of dac_trim's
+// ending: the nested run is an abort run (InAbort true), so it reads the flag set and goes on to
+// its end; no second abort run starts, and the outer run's second pass closes the run. Started
+// with InAbort false, the nested run would run the abort list again and end before command 40.
+TEST_F(DacTrim, AnAbortInsideItsAbortMethodStartsNoSecondAbortRun) {
+  const std::string nested = "leave_fixed_current_mode";
+  // The eight prompts of dac_trim acknowledged, then an abort at the nested run's notice.
+  json atNotice = json::array();
+  for (int k = 0; k < 8; ++k) atNotice.push_back("ok");
+  atNotice.push_back("abort");
+  struct Row {
+    const char* what;
+    json script;
+    std::string aborted;  // the nested step whose abort check finds the flag set
+  };
+  const Row rows[] = {
+      {"abort answered at the closing notice",
+       {{"user", atNotice}},
+       L("Acknowledge", {kNotice, 0}, 0, nested)},
+      {"abort during the delay before command 40",
+       {{"abort_after", {{{"call", "DelayFor"}}}}},
+       L("DelayFor", {3, kReturning, 0}, nullptr, nested)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("dac_trim, ") + row.what);
+    const json t = Run("dac_trim", row.script);
+    const std::vector<json> runs = StepsOf(t, "GetMethodContext");
+    ASSERT_GE(runs.size(), 2u) << "no nested run";
+    EXPECT_EQ(runs[1]["run"], nested);
+    EXPECT_EQ(runs.size(), 2u) << "exactly one nested run: " << nested
+                               << " must run with InAbort true";
+    ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
+    EXPECT_EQ(Road(t),
+              UpTo4mAFixed() + Swap() + Pass(45, 4.0, 0) + To20mA() + Pass(46, 20.0, 0) + Ending())
+        << "the nested run goes on to its end and starts no abort run of its own";
+    const Lines steps = AllSteps(t);
+    const auto at = std::find(steps.begin(), steps.end(), row.aborted);
+    ASSERT_NE(at, steps.end());
+    ASSERT_NE(at + 1, steps.end());
+    EXPECT_EQ(*(at + 1), L("Aborted", nullptr, true, nested)) << "the flag is set there";
+    for (const json& step : StepsOf(t, "AbortMethods")) EXPECT_EQ(step["run"], "dac_trim");
+  }
+}
+
 // ---- failures ------------------------------------------------------------------------------
 
 // Each host call of a method's normal road fails in turn: the run ends with that call's code

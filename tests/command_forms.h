@@ -110,6 +110,39 @@ inline void ExpectTexts(refhost::Host& host, std::span<const TextCase> cases) {
   }
 }
 
+// The text a code of one class carries in every command that gives it no text of its own.
+struct DefaultText {
+  int code;
+  int type;
+  const char* description;
+};
+
+// Every code of every named command, byte for byte: the command's own text where `own` has one,
+// otherwise the text of its code and class; every help is empty.
+inline void ExpectEveryCodeText(refhost::Host& host, const std::vector<std::string>& commands,
+                                std::span<const TextCase> own,
+                                std::span<const DefaultText> defaults) {
+  for (const std::string& name : commands) {
+    host.ClearLog();
+    ASSERT_EQ(host.Evaluate(name), S_OK) << name;
+    const nlohmann::json cmd = host.ItemJson(name);
+    ASSERT_FALSE(cmd.at("ResponseCodes").empty()) << name;
+    for (const nlohmann::json& rc : cmd.at("ResponseCodes")) {
+      const int code = rc.at("Code");
+      const int type = rc.at("Type");
+      SCOPED_TRACE(name + " code " + std::to_string(code));
+      const char* expected = nullptr;
+      for (const TextCase& t : own)
+        if (t.command == name && t.code == code) expected = t.description;
+      for (const DefaultText& d : defaults)
+        if (!expected && d.code == code && d.type == type) expected = d.description;
+      ASSERT_NE(expected, nullptr) << "no text for this code and class";
+      EXPECT_EQ(rc.at("Description").get<std::string>(), expected) << "byte for byte";
+      EXPECT_EQ(rc.at("Help"), "");
+    }
+  }
+}
+
 // A reference diagnostic as a reader of the description source would write it.
 inline std::string SiteMessage(std::string_view source, std::pair<int, int> site,
                                std::string_view text) {

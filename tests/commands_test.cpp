@@ -363,12 +363,7 @@ TEST_F(CommandsTest, ResponseTextsBelongToTheirCommand) {
 }
 
 // The text each code and class carries where no command gives it another (the cases above).
-struct DefaultText {
-  int code;
-  int type;
-  const char* description;
-};
-constexpr DefaultText kDefaultTexts[] = {
+constexpr command_forms::DefaultText kDefaultTexts[] = {
     {0, 0,
      "No specific error|fr|Pas d'erreur sp\u00e9cifique|de|Kein spez.Fehler|kt|tokuteino era-ha "
      "arimasenn"},
@@ -428,22 +423,9 @@ constexpr DefaultText kDefaultTexts[] = {
 // Every code of every command, byte for byte: its command's own text where it has one,
 // otherwise the text of its code and class.
 TEST_F(CommandsTest, EveryResponseCodeCarriesItsWholeText) {
-  for (const CommandCase& c : Commands()) {
-    const json cmd = Evaluated(c.name);
-    for (const json& rc : cmd.at("ResponseCodes")) {
-      const int code = rc.at("Code");
-      const int type = rc.at("Type");
-      SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(code));
-      const char* expected = nullptr;
-      for (const TextCase& t : kTexts)
-        if (t.command == std::string(c.name) && t.code == code) expected = t.description;
-      for (const DefaultText& d : kDefaultTexts)
-        if (!expected && d.code == code && d.type == type) expected = d.description;
-      ASSERT_NE(expected, nullptr) << "no text for this code and class";
-      EXPECT_EQ(rc.at("Description").get<std::string>(), expected);
-      EXPECT_EQ(rc.at("Help"), "");
-    }
-  }
+  std::vector<std::string> names;
+  for (const CommandCase& c : Commands()) names.push_back(c.name);
+  command_forms::ExpectEveryCodeText(host(), names, kTexts, kDefaultTexts);
 }
 
 TEST_F(CommandsTest, CommandsWithoutPathsNeverTouchKernelOrErrorLog) {

@@ -689,6 +689,47 @@ TEST_F(Remapping, ARefusedWriteAnsweredNoAbortsThroughTheAbortList) {
        Other("Select QV", "fourth_variable_code", 0, 2) + Lines{Write()} + Ending()));
 }
 
+// The answer to the retry question is not kept in usrInput: the table handed over next still
+// holds the index of the last choice, and i its pass.
+TEST_F(Remapping, TheRetryAnswerIsNotKeptInUsrInput) {
+  struct Row {
+    const char* what;
+    json script;
+    int usrInput, i;
+  };
+  const Row rows[] = {
+      {"Yes after the SV choice TermTemp (index 5)",
+       {{"device", {{"51", {json::object(), {{"response_code", 6}}, json::object()}}}},
+        {"user", {"ok", Choose(0), Choose(5), Choose(0), Choose(2), "ok", "ok", "ok", "ok"}}},
+       5,
+       1},
+      {"No after the PV choice Snsr 1 (index 0), run as an abort method",
+       {{"in_abort", true},
+        {"device", {{"51", {{{"response_code", 6}}, json::object()}}}},
+        {"user", {"ok", Choose(0), Choose(1), "ok", "ok", "ok", "ok", "ok"}}},
+       0,
+       0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(kRemap + ", retry question: " + r.what);
+    const json t = Fresh(kRemap, r.script);
+    ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
+    json next;
+    bool asked = false;
+    for (const json& step : t["steps"]) {
+      if (step["call"] == "SelectFromList" && step["args"][0] == kTryAgain) asked = true;
+      if (asked && step["call"] == "SetLocals") {
+        next = step["args"][0];
+        break;
+      }
+    }
+    ASSERT_TRUE(next.is_array()) << "a locals table after the retry question";
+    ASSERT_EQ(next.size(), 7u);
+    EXPECT_EQ(next[1], json::array({"usrInput", r.usrInput}));
+    EXPECT_EQ(next[5], json::array({"i", r.i}));
+  }
+}
+
 // Response codes 5 and 9 abort through the status policy before the body tests them.
 TEST_F(Remapping, ResponseCodesFiveAndNineAbortTheRun) {
   for (int code : {5, 9}) {

@@ -188,7 +188,7 @@ class SensorType : public MethodRunTest {
   // Each row's run ends normally on its road.
   void ExpectRoads(const std::vector<RoadRow>& rows) {
     for (const RoadRow& row : rows) {
-      SCOPED_TRACE(row.what);
+      SCOPED_TRACE(kChange + ", " + row.what);
       const json t = Fresh(kChange, row.script);
       EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
       EXPECT_EQ(Road(t), row.road);
@@ -241,6 +241,9 @@ TEST_F(SensorType, TheChangeRoads) {
       {"write protected: the message, ProcessAbort, an empty abort list; only command 15",
        {{"values", {{"write_protect", 1}}}},
        Start(1) + Refusal(kWriteProtected) + AbortList(false)},
+      {"write protection 2 is no write protection: no message, the sensor choice follows",
+       {{"values", {{"write_protect", 2}}}, {"user", Answers({Enter(3), "ok"})}},
+       Start(2) + Sensor1() + Manual() + Pass(3) + Closing()},
       {"sensor 2 beside a 4-wire sensor 1 is refused",
        {{"user", {Choose(1), "ok"}}},
        Start() + Choice(1) +
@@ -267,6 +270,18 @@ TEST_F(SensorType, TheChangeRoads) {
        Start() + Sensor2(3) + Manual() + TypeEntry(2, 2, 128) + Classified(2, 128) +
            TwoWires(2, 73) + Check(2, 128) + Write(12) + TypeEntry(2, 128, 143) +
            Classified(2, 143) + TwoWires(2, 73) + Check(2, 143) + Write(0) + Closing()},
+      {"127 and 144, just outside the thermocouple codes, ask for the connection (sensor 1)",
+       {{"user", Answers({Enter(127), "ok", Enter(144), "ok"})},
+        {"device", {{"141", {{{"response_code", 12}}, {{"response_code", 0}}}}}}},
+       Start() + Sensor1() + Manual() + Pass(127, 12) + TypeEntry(1, 127, 144) +
+           Classified(1, 144) + EnterConnection(1) + Check(1, 144) + Write(0) + Closing()},
+      {"127 and 144 ask for the connection of sensor 2 as well",
+       {{"values", {{"sensor_1_connection", 3}}},
+        {"user", {Choose(1), "ok", Enter(127), "ok", Enter(144), "ok", "ok"}},
+        {"device", {{"141", {{{"response_code", 12}}, {{"response_code", 0}}}}}}},
+       Start() + Sensor2(3) + Manual() + TypeEntry(2, 2, 127) + Classified(2, 127) +
+           EnterConnection(2) + Check(2, 127) + Write(12) + TypeEntry(2, 127, 144) +
+           Classified(2, 144) + EnterConnection(2) + Check(2, 144) + Write(0) + Closing()},
       {"a user trim of a sensor in use: the warning before the connection",
        {{"values", {{"sensor_1_calibration_mode", 1}}}, {"user", Answers({Enter(16), "ok", "ok"})}},
        Start() + Sensor1() + Manual() + TypeEntry(1, 2, 16) + Classified(1, 16, 2, 1, true) +
@@ -323,6 +338,26 @@ TEST_F(SensorType, TheChangeShowsTheConnectionSetAndTheDevicesAnswer) {
   EXPECT_EQ(table[5][1], 131) << "the type the device held before the second pass";
 }
 
+// Only a 4-wire sensor 1 refuses sensor 2: beside two wires or an unused sensor 1, sensor 2 is
+// the chosen sensor for the whole run.
+TEST_F(SensorType, SensorTwoBesideATwoWireOrUnusedSensorOne) {
+  for (int connection1 : {2, 250}) {
+    SCOPED_TRACE(kChange + ", sensor_1_connection " + std::to_string(connection1));
+    const json t = Fresh(kChange, {{"values", {{"sensor_1_connection", connection1}}},
+                                   {"user", {Choose(1), "ok", Enter(3), "ok", "ok"}}});
+    ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
+    EXPECT_EQ(Road(t), Start() + Sensor2(connection1) + Manual() + TypeEntry(2, 2, 3) +
+                           Classified(2, 3) + EnterConnection(2) + Check(2, 3) + Write(0) +
+                           Closing());
+    EXPECT_EQ(t["values"][kIndex], json({{"I2", 1}}));
+    const json table = StepsOf(t, "SetLocals").back()["args"][0];
+    ASSERT_EQ(table.size(), 14u);
+    EXPECT_EQ(table[2], json::parse(R"(["which_sensor", 1])"));
+    EXPECT_EQ(table[3], json::parse(R"(["which_dev_var", 3])"));
+    EXPECT_EQ(table[4], json::parse(R"(["sensor_choice", 1])"));
+  }
+}
+
 // ---- change: the not-used branch ---------------------------------------------------------
 
 TEST_F(SensorType, TheNotUsedGuards) {
@@ -351,6 +386,8 @@ TEST_F(SensorType, TheNotUsedGuards) {
       {"PV first good without suspension, drift off: the sensor goes", 1, 5, 0, 2, ""},
       {"PV average, drift alert on: drift alert before average", 1, 4, 0, 0, drift},
       {"drift alert 1", 2, 1, 0, 1, drift},
+      {"drift alert 3, a code without an entry of its own: drift alert", 1, 1, 0, 3, drift},
+      {"PV average with suspension 3, which is no suspension: average", 1, 4, 3, 2, average},
       {"PV differential", 1, 0, 2, 2, differential},
       {"PV average", 2, 4, 0, 2, average},
       {"sensor 1 is PV", 1, 2, 0, 2, own},
@@ -359,7 +396,7 @@ TEST_F(SensorType, TheNotUsedGuards) {
       {"PV not used", 2, 250, 0, 2, ""},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
+    SCOPED_TRACE(kChange + ", not-used branch: " + row.what);
     json values = {{"primary_variable_code", row.pv},
                    {"suspend_non_pv_alarm_mode", row.suspend},
                    {"drift_alert_option_code", row.drift},
@@ -533,6 +570,16 @@ TEST_F(Coefficients, FloatingPointFaultsEndTheRun) {
           Enter(R4(0.0))}}},
        "0x8002000A",
        offered},
+      {"C read beyond the single range (R8 1e39) fails at the first test, with alpha 0",
+       {{"device",
+         {{"174",
+           {{{"set",
+              {{Coeff(1, "a"), R4(0.0)},
+               {Coeff(1, "b"), R4(0.0)},
+               {Coeff(1, "c"), {{"R8", 1e39}}}}}}}}}},
+        {"user", {"ok", "ok", Enter(8), "ok", "ok"}}},
+       "0x8002000A",
+       {}},
       {"a delta read back beyond the single range fails at the first test",
        {{"device", device(0, 0, 0)},
         {"user", {"ok", "ok", Enter(8), "ok", "ok", "ok", Enter(1), "ok", Enter({{"R8", 1e39}})}}},
@@ -552,7 +599,7 @@ TEST_F(Coefficients, FloatingPointFaultsEndTheRun) {
        offered},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
+    SCOPED_TRACE(kChange + ", coefficients: " + row.what);
     const json t = Fresh(kChange, row.script);
     EXPECT_EQ(t["result"], row.result) << t["stopped"];
     std::vector<std::string> assigned;
