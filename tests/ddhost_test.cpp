@@ -10,42 +10,17 @@
 #include <sstream>
 #include <string>
 
+#include "ddhost_runs.h"
 #include "tools/render.h"
 
 namespace {
 
 using nlohmann::json;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs ddhost with the given arguments (shell syntax) and collects both outputs.
-Result Ddhost(const std::string& args) {
-  // One file per run: tests run in parallel processes.
-  static int runs = 0;
-  const std::string errFile = ::testing::TempDir() + "ddhost_test_stderr_" +
-                              std::to_string(getpid()) + "_" + std::to_string(++runs) + ".txt";
-  const std::string cmd = std::string(DD_BIN_DIR) + "/ddhost " + args + " 2>" + errFile;
-  Result r;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return r;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-  int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.err = ReadFile(errFile);
-  std::remove(errFile.c_str());
-  return r;
-}
+using testing_support::Ddhost;
+using testing_support::ReadFile;
+using testing_support::Result;
+using testing_support::ScriptFile;
 
 TEST(Ddhost, DefaultOutputCountsTheCatalogueByKind) {
   Result r = Ddhost("");
@@ -343,15 +318,6 @@ TEST(Ddhost, RegisterCreateAndUnregisterThroughTheStore) {
 }
 
 // ---- run ---------------------------------------------------------------------------------
-
-// Writes a script into a file of its own and gives its path.
-std::string ScriptFile(const std::string& text) {
-  static int files = 0;
-  const std::string path = ::testing::TempDir() + "ddhost_script_" + std::to_string(getpid()) +
-                           "_" + std::to_string(++files) + ".json";
-  std::ofstream(path) << text;
-  return path;
-}
 
 TEST(Ddhost, RunPrintsTheTranscriptOfTheExampleScript) {
   Result r =
