@@ -24,6 +24,24 @@ struct Answer {
   Variant value;            // Enter: the value entered
 };
 
+// The user's answers in order, kept compact (a script may hold millions): the kind and choice
+// of each, and the entered values beside them.
+class Answers {
+ public:
+  void Reserve(std::size_t count) { entries_.reserve(count); }
+  void Add(const Answer& answer);
+  std::size_t size() const { return entries_.size(); }
+  Answer operator[](std::size_t at) const;
+
+ private:
+  struct Entry {
+    Answer::Kind kind;
+    std::int32_t choice;  // Choose: the option; Enter: the value's place in values_
+  };
+  std::vector<Entry> entries_;
+  std::vector<Variant> values_;
+};
+
 // An answer as a message repeats it: "ok", {"choose":2}, {"enter":4.5}, {"enter":{"R4":4.5}}.
 std::string AnswerText(const Answer& answer);
 
@@ -48,7 +66,7 @@ struct MethodScript {
   std::string language = "en";
   std::vector<std::string> abortList;
   // The answers in order; without any, every prompt is answered "ok".
-  std::optional<std::vector<Answer>> user;
+  std::optional<Answers> user;
   bool inAbort = false;
   std::vector<CallCount> abortAfter;
   std::map<std::int32_t, std::vector<DeviceReply>> device;

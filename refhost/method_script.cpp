@@ -200,11 +200,11 @@ Answer AnswerAt(const json& v, const std::string& where) {
   Fail(where, "expected \"ok\", \"abort\", {\"choose\": N} or {\"enter\": X}");
 }
 
-std::vector<Answer> Answers(const json& v) {
+Answers AnswersAt(const json& v) {
   if (!v.is_array()) Fail("user", "expected a list of answers");
-  std::vector<Answer> out;
-  out.reserve(v.size());
-  for (std::size_t i = 0; i < v.size(); ++i) out.push_back(AnswerAt(v[i], Where("user", i)));
+  Answers out;
+  out.Reserve(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) out.Add(AnswerAt(v[i], Where("user", i)));
   return out;
 }
 
@@ -322,6 +322,25 @@ class ScriptReader : public nlohmann::detail::json_sax_dom_parser<json> {
 
 }  // namespace
 
+void Answers::Add(const Answer& answer) {
+  Entry entry{answer.kind, answer.choice};
+  if (answer.kind == Answer::Kind::Enter) {
+    entry.choice = static_cast<std::int32_t>(values_.size());
+    values_.push_back(answer.value);
+  }
+  entries_.push_back(entry);
+}
+
+Answer Answers::operator[](std::size_t at) const {
+  const Entry& entry = entries_.at(at);
+  Answer answer{entry.kind, entry.choice, {}};
+  if (entry.kind == Answer::Kind::Enter) {
+    answer.choice = 0;
+    answer.value = values_.at(static_cast<std::size_t>(entry.choice));
+  }
+  return answer;
+}
+
 std::string AnswerText(const Answer& answer) {
   json text;
   switch (answer.kind) {
@@ -379,7 +398,7 @@ bool ParseMethodScript(const json& doc, MethodScript* out, std::string* error) {
       s.language = l->get<std::string>();
     }
     if (const json* names = Find(doc, "abort_list")) s.abortList = Names(*names, "abort_list");
-    if (const json* user = Find(doc, "user")) s.user = Answers(*user);
+    if (const json* user = Find(doc, "user")) s.user = AnswersAt(*user);
     if (const json* inAbort = Find(doc, "in_abort")) {
       if (!inAbort->is_boolean()) Fail("in_abort", "expected true or false");
       s.inAbort = inAbort->get<bool>();
