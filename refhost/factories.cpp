@@ -2,6 +2,9 @@
 // lives, so that the component creates its records by class id as it would in a real host.
 #include "refhost/factories.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "host/classes.h"
 #include "refhost/method_context.h"
 #include "refhost/model.h"
@@ -97,6 +100,11 @@ std::vector<std::uint32_t> RegisterFactories(const CorePtr& core) {
 
 void RevokeFactories(const std::vector<std::uint32_t>& cookies) {
   for (std::uint32_t cookie : cookies) platform::RevokeClassObject(cookie);
+}
+
+bool IsHostClass(std::string_view name) {
+  return std::any_of(std::begin(kClasses), std::end(kClasses),
+                     [&](const ClassEntry& entry) { return name == entry.name; });
 }
 
 }  // namespace refhost::detail

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "refhost/host_state.h"
+#include "refhost/message.h"
 #include "refhost/method_context.h"
 #include "refhost/model.h"
 
@@ -55,23 +58,48 @@ std::string Hex(HRESULT hr) {
   return buf;
 }
 
-// A name the script uses that the host does not know; empty when all are known.
+// A name the script uses that the host does not know, or a fault it cannot plan; empty when
+// all are known.
 std::string UnknownName(const Core& core, const MethodScript& script) {
   const auto variable = host::Int(host::ReferenceKind::Variable);
   const auto method = host::Int(host::ReferenceKind::Method);
+  auto quoted = [](const std::string& name) { return "\"" + ForMessage(name) + "\""; };
   for (const auto& [name, value] : script.values)
-    if (!core.FindItem(name, variable)) return "values: no variable named \"" + name + "\"";
+    if (!core.FindItem(name, variable)) return "values: no variable named " + quoted(name);
   for (const std::string& name : script.abortList)
-    if (!core.FindItem(name, method)) return "abort_list: no method named \"" + name + "\"";
+    if (!core.FindItem(name, method)) return "abort_list: no method named " + quoted(name);
   for (const auto& [number, replies] : script.device)
     for (const DeviceReply& reply : replies)
       for (const auto& [name, value] : reply.set)
         if (!core.FindItem(name, variable))
-          return "device." + std::to_string(number) + ": no variable named \"" + name + "\"";
+          return "device." + std::to_string(number) + ": no variable named " + quoted(name);
   for (const CallCount& after : script.abortAfter)
     if (std::find(std::begin(kBuiltIns), std::end(kBuiltIns), after.call) == std::end(kBuiltIns))
-      return "abort_after: no built-in named \"" + after.call + "\"";
+      return "abort_after: no built-in named " + quoted(after.call);
+  if (script.fault && !IsHostMember(script.fault->call))
+    return "fault: no host member named " + quoted(script.fault->call);
+  if (script.fault && SUCCEEDED(script.faultCode) && !HandsBackObject(script.fault->call))
+    return "fault: " + platform::DescribeResult(script.faultCode) + " is no fault on " +
+           script.fault->call + ", which hands back no object";
   return {};
+}
+
+// What `stopped` says of a planned fault that fired: nothing unless it ended the run, that is,
+// the run failed with the fault's code, or, when the fault answered "no object", failed at all.
+std::optional<std::string> PlannedFaultStop(const MethodScript& script, HRESULT result) {
+  if (!script.fault) {
+    if (SUCCEEDED(result)) return std::nullopt;
+    return "planned fault: a host call failed";
+  }
+  const HRESULT code = script.faultCode;
+  const std::string call =
+      "planned fault: call " + std::to_string(script.fault->nth) + " of " + script.fault->call;
+  if (SUCCEEDED(code)) {
+    if (SUCCEEDED(result)) return std::nullopt;
+    return call + " answered " + platform::DescribeResult(code) + " with no object";
+  }
+  if (result != code) return std::nullopt;
+  return call + " failed with " + platform::DescribeResult(code);
 }
 
 // The log pattern of a member as the call log writes it: "put_Size" is ".put_Size(", a
@@ -82,15 +110,14 @@ std::string Pattern(const std::string& call) {
 
 }  // namespace
 
-bool Host::BeginMethodRun(const std::string& method, const MethodScript& script,
-                          std::string* error) {
+bool Host::BeginMethodRun(const std::string& method, MethodScript script, std::string* error) {
   Core& core = *state_->core;
   auto refuse = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
   if (!core.FindItem(method, host::Int(host::ReferenceKind::Method)))
-    return refuse("no method named \"" + method + "\"");
+    return refuse("no method named \"" + ForMessage(method) + "\"");
   if (std::string unknown = UnknownName(core, script); !unknown.empty()) return refuse(unknown);
 
   for (const auto& [name, value] : script.values) core.values[name] = value;
@@ -98,11 +125,13 @@ bool Host::BeginMethodRun(const std::string& method, const MethodScript& script,
   // evaluation reports is not the run's.
   for (detail::ItemBase* item : core.componentModel->Items().Items())
     if (item->Kind() == host::ReferenceKind::Command) core.EnsureEvaluated(*item);
-  auto session = std::make_shared<detail::MethodSession>(core, script, method);
+  std::optional<Fault> planned;
+  if (script.fault)
+    planned = Fault{script.fault->nth, Pattern(script.fault->call), script.faultCode};
+  auto session = std::make_shared<detail::MethodSession>(core, std::move(script), method);
   core.methodSession = session;
   session->logStart = core.Log().size();
-  if (script.fault)
-    core.InjectFault(Fault{script.fault->nth, Pattern(script.fault->call), script.faultCode});
+  if (planned) core.InjectFault(*planned);
   session->faultsPlanned = core.FaultPending();
   return true;
 }
@@ -113,12 +142,8 @@ json Host::EndMethodRun(HRESULT result) {
   if (!session) return nullptr;
   const MethodScript& script = session->script;
   session->FlushErrors();
-  if (session->faultsPlanned && !core.FaultPending() && !session->stopped) {
-    session->stopped = script.fault ? "planned fault: call " + std::to_string(script.fault->nth) +
-                                          " of " + script.fault->call + " failed with " +
-                                          platform::DescribeResult(script.faultCode)
-                                    : "planned fault: a host call failed";
-  }
+  if (session->faultsPlanned && !core.FaultPending() && !session->stopped)
+    session->stopped = PlannedFaultStop(script, result);
   if (script.fault) core.ClearFaults();
 
   json out = json::object();
@@ -137,17 +162,18 @@ json Host::EndMethodRun(HRESULT result) {
   return out;
 }
 
-bool Host::RunMethod(const std::string& method, const MethodScript& script, json* transcript,
+bool Host::RunMethod(const std::string& method, MethodScript script, json* transcript,
                      std::string* error) {
   Core& core = *state_->core;
   if (!core.model) {
     if (error) *error = "no component model";
     return false;
   }
-  if (!BeginMethodRun(method, script, error)) return false;
+  const bool inAbortRun = script.inAbort;
+  if (!BeginMethodRun(method, std::move(script), error)) return false;
   host::IHartItem* obj = core.FindItem(method, host::Int(host::ReferenceKind::Method))->View();
   obj->AddRef();
-  bool inAbort = script.inAbort;
+  bool inAbort = inAbortRun;
   const HRESULT hr = core.model->ExecuteMethodBody(core.KernelInterface(), core.ModelInterface(),
                                                    method, &obj, &inAbort);
   if (obj) obj->Release();

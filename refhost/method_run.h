@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,8 +22,28 @@ struct Answer {
   Kind kind = Kind::Ok;
   std::int32_t choice = 0;  // Choose: the option, 0 first
   Variant value;            // Enter: the value entered
-  std::string text;         // the answer as the script writes it, for messages
 };
+
+// The user's answers in order, kept compact (a script may hold millions): the kind and choice
+// of each, and the entered values beside them.
+class Answers {
+ public:
+  void Reserve(std::size_t count) { entries_.reserve(count); }
+  void Add(const Answer& answer);
+  std::size_t size() const { return entries_.size(); }
+  Answer operator[](std::size_t at) const;
+
+ private:
+  struct Entry {
+    Answer::Kind kind;
+    std::int32_t choice;  // Choose: the option; Enter: the value's place in values_
+  };
+  std::vector<Entry> entries_;
+  std::vector<Variant> values_;
+};
+
+// An answer as a message repeats it: "ok", {"choose":2}, {"enter":4.5}, {"enter":{"R4":4.5}}.
+std::string AnswerText(const Answer& answer);
 
 // The nth call (1-based, over the whole run) of one member.
 struct CallCount {
@@ -45,7 +66,7 @@ struct MethodScript {
   std::string language = "en";
   std::vector<std::string> abortList;
   // The answers in order; without any, every prompt is answered "ok".
-  std::optional<std::vector<Answer>> user;
+  std::optional<Answers> user;
   bool inAbort = false;
   std::vector<CallCount> abortAfter;
   std::map<std::int32_t, std::vector<DeviceReply>> device;
@@ -54,13 +75,27 @@ struct MethodScript {
   HRESULT faultCode = E_FAIL;
 };
 
-// Reads a script; false and a one-line reason when it is not valid: an unknown key, a value of
-// the wrong type or out of range, an unknown language. Names are checked when the script runs.
+// Reads a script; false and a one-line reason naming the place when it is not valid: an
+// unknown key, a value of the wrong type or out of range, an unknown language. Names are
+// checked when the script runs. Each part is checked by its shape before anything else is done
+// with it, and nothing in reading goes as deep as the document nests.
 bool ParseMethodScript(const nlohmann::json& doc, MethodScript* out, std::string* error);
+// The same from the script's JSON text; "no valid JSON at line L, column C" when it is none. A
+// whole number too long for 64 bits is refused where a whole number goes and read as a float
+// where one goes ({"R8": 100000000000000000000000}).
+bool ReadMethodScript(std::string_view text, MethodScript* out, std::string* error);
+
+// The host members a script's fault may name, as the call log writes them after the interface
+// ("put_Size", "GetArrayElement"), or a creation ("create HartMethodLocal"); and whether a call
+// hands back an object (an interface out argument, or a creation): only such a call can be
+// faulted with a success code, which then stands for "no object".
+bool IsHostMember(std::string_view call);
+bool HandsBackObject(std::string_view call);
 
 // A value in the script's forms: a JSON number (a whole number I2 where it fits, else I4; a
 // fraction R8), string (BSTR) or Boolean, or a typed variant as the dump writes it
-// ({"R4": 4.5}, {"R8": "NaN"}, {"R4": "-Infinity"}). False when it is none of these.
-bool VariantFromJson(const nlohmann::json& value, Variant* out);
+// ({"R4": 4.5}, {"R8": "NaN"}, {"R4": "-Infinity"}). False, and in *why the reason, when it is
+// none of these or out of its type's range ("out of range for I4", "not representable as R4").
+bool VariantFromJson(const nlohmann::json& value, Variant* out, std::string* why = nullptr);
 
 }  // namespace refhost

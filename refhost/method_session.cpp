@@ -74,7 +74,7 @@ std::optional<Answer> MethodSession::NextAnswer(const std::string& member) {
 
 HRESULT MethodSession::WrongAnswer(const std::string& member, const Answer& answer) {
   if (!stopped)
-    stopped = "wrong answer for " + member + ": " + answer.text + " (answer " +
+    stopped = "wrong answer for " + member + ": " + AnswerText(answer) + " (answer " +
               std::to_string(nextAnswer_) + ")";
   return E_INVALIDARG;
 }

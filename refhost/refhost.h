@@ -146,13 +146,15 @@ class Host {
   // Runs a method through ExecuteMethodBody with a scripted method context
   // (refhost/method_run.h): the script's values are set, its fault planned, and the transcript
   // of docs/method-runs.md written to *transcript. False, with a one-line reason and nothing
-  // run, when the method or a name the script uses is not registered.
-  bool RunMethod(const std::string& method, const MethodScript& script, nlohmann::json* transcript,
+  // run, when the method or a name the script uses is not registered, or the script's fault
+  // names no member of the host or gives a success code to a call that hands back no object.
+  // The script is taken by value: a caller done with it moves it in.
+  bool RunMethod(const std::string& method, MethodScript script, nlohmann::json* transcript,
                  std::string* error);
   // The same in two halves, for a caller that runs a method body itself: BeginMethodRun
   // prepares the scripted context for the run of `method` (false and a reason as above);
   // EndMethodRun gives the transcript with the result the run ended with.
-  bool BeginMethodRun(const std::string& method, const MethodScript& script, std::string* error);
+  bool BeginMethodRun(const std::string& method, MethodScript script, std::string* error);
   nlohmann::json EndMethodRun(HRESULT result);
 
   // The JSON document of docs/dump-format.md (the "identity" section is left out).
@@ -180,8 +182,12 @@ const std::vector<std::pair<std::string, Variant>>& DefaultValues();
 
 // Parses a --set value: an integer (I2 when it fits, else I4), a float (R8), true/false (BOOL),
 // or a quoted string (BSTR). A subtype may be given as in the call log: I2:5, I4:5, UI1:7,
-// R4:3.5, R8:3.5, BOOL:true, BSTR:"x", EMPTY. False when the text is none of these.
-bool ParseValue(const std::string& text, Variant* out);
+// R4:3.5, R8:3.5, BOOL:true, BSTR:"x" (or BSTR:x), EMPTY. False, and in *why the reason in a
+// few words, when the text is none of these: "out of range for I2" (a whole number beyond its
+// type; beyond I4 when no type is given), "not representable as R4" (a value that does not
+// survive as a single-precision number: beyond its range, or nonzero and below its smallest
+// normal value), "unclosed quote" ...
+bool ParseValue(const std::string& text, Variant* out, std::string* why = nullptr);
 // A variant in the dump's form: {"I2": 21}, {"BSTR": "x"}, {"EMPTY": null} ...; a float
 // that JSON cannot write as {"R4": "NaN"}, {"R8": "Infinity"}, {"R4": "-Infinity"}.
 nlohmann::json VariantJson(const Variant& value);

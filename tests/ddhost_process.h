@@ -43,4 +43,13 @@ inline Result Ddhost(const std::string& args, const std::string& workdir = {}) {
   return r;
 }
 
+// Writes a script into a file of its own and gives its path.
+inline std::string ScriptFile(const std::string& text) {
+  static int files = 0;
+  const std::string path = ::testing::TempDir() + "ddhost_script_" + std::to_string(getpid()) +
+                           "_" + std::to_string(++files) + ".json";
+  std::ofstream(path) << text;
+  return path;
+}
+
 }  // namespace testing_support

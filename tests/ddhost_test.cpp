@@ -20,6 +20,7 @@ using nlohmann::json;
 using testing_support::Ddhost;
 using testing_support::ReadFile;
 using testing_support::Result;
+using testing_support::ScriptFile;
 
 TEST(Ddhost, DefaultOutputCountsTheCatalogueByKind) {
   Result r = Ddhost("");
@@ -317,15 +318,6 @@ TEST(Ddhost, RegisterCreateAndUnregisterThroughTheStore) {
 }
 
 // ---- run ---------------------------------------------------------------------------------
-
-// Writes a script into a file of its own and gives its path.
-std::string ScriptFile(const std::string& text) {
-  static int files = 0;
-  const std::string path = ::testing::TempDir() + "ddhost_script_" + std::to_string(getpid()) +
-                           "_" + std::to_string(++files) + ".json";
-  std::ofstream(path) << text;
-  return path;
-}
 
 TEST(Ddhost, RunPrintsTheTranscriptOfTheExampleScript) {
   Result r =

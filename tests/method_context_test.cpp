@@ -3,6 +3,10 @@
 // the abort list and planned faults.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <set>
+
+#include "frame/checked.h"
 #include "method_bodies.h"
 
 namespace {
@@ -39,15 +43,16 @@ TEST(MethodScript, AScriptThatIsNotOneIsRefusedWithItsPlace) {
       {{{"language", "es"}}, "language: expected \"en\", \"fr\", \"de\" or \"kt\""},
       {{{"user", {"ok", "maybe"}}}, "user[1]: expected \"ok\", \"abort\""},
       {{{"user", {{{"choose", "x"}}}}}, "user[0]: a choice is a whole number"},
-      {{{"user", {{{"enter", {{"R4", 1e300}}}}}}}, "user[0].enter: expected a number"},
+      {{{"user", {{{"enter", {{"R4", 1e300}}}}}}}, "user[0].enter: not representable as R4"},
       {{{"values", {{"tag", {1, 2}}}}}, "values.tag: expected a number"},
-      {{{"values", {{"device_id", 99999999999}}}}, "values.device_id: expected a number"},
+      {{{"values", {{"device_id", 99999999999}}}}, "values.device_id: out of range for I4"},
       {{{"in_abort", 1}}, "in_abort: expected true or false"},
       {{{"abort_list", {"dac_trim", 4}}}, "abort_list: expected a list of method names"},
       {{{"abort_after", {{{"nth", 1}}}}}, "abort_after[0]: expected {\"call\""},
       {{{"abort_after", {{{"call", "Acknowledge"}, {"nth", 0}}}}}, "abort_after[0]: \"nth\""},
       {{{"device", {{"forty", json::array({json::object()})}}}}, "device.forty: a command number"},
-      {{{"device", {{"40", {{{"response_code", 256}}}}}}}, "device.40[0]: expected a byte"},
+      {{{"device", {{"40", {{{"response_code", 256}}}}}}},
+       "device.40[0].response_code: out of range for a byte"},
       {{{"device", {{"48", {{{"more_status", {0, 0}}}}}}}}, "device.48[0].more_status: expected"},
       {{{"device", {{"40", {{{"code", 0}}}}}}}, "device.40[0]: unknown key \"code\""},
       {{{"fault", {{"call", "Acknowledge"}, {"code", "oops"}}}}, "fault.code: expected a result"},
@@ -57,6 +62,110 @@ TEST(MethodScript, AScriptThatIsNotOneIsRefusedWithItsPlace) {
     std::string error;
     EXPECT_FALSE(refhost::ParseMethodScript(row.script, &script, &error)) << row.script;
     EXPECT_EQ(error.rfind(row.error, 0), 0u) << row.script << " gave: " << error;
+  }
+}
+
+// A refused value or answer says why, naming its place; the script read from its text, so that
+// numbers keep the form they were written in.
+TEST(MethodScript, ARefusedValueSaysWhy) {
+  struct Row {
+    const char* text;
+    const char* error;
+  };
+  const Row rows[] = {
+      {R"({"user": [{"choose": 1e10}]})", "user[0]: the choice is out of range"},
+      {R"({"user": [{"choose": -1180591620717411303424}]})", "user[0]: the choice is out of range"},
+      {R"({"user": ["ok", {"choose": 1.5}]})", "user[1]: a choice is a whole number"},
+      {R"({"abort_after": [{"call": "Aborted", "nth": 1e30}]})",
+       "abort_after[0]: \"nth\" is out of range"},
+      {R"({"fault": {"call": "Acknowledge", "nth": 4294967296}})",
+       "fault: \"nth\" is out of range"},
+      {R"({"device": {"45": []}})", "device.45: the list of replies is empty"},
+      {R"({"values": {"device_id": 1099511627776}})", "values.device_id: out of range for I4"},
+      {R"({"values": {"device_id": 1180591620717411303424}})",
+       "values.device_id: out of range for I4"},
+      {R"({"values": {"device_id": -1180591620717411303424}})",
+       "values.device_id: out of range for I4"},
+      {R"({"user": [{"enter": 1180591620717411303424}]})", "user[0].enter: out of range for I4"},
+      {R"({"values": {"x": {"I2": 1180591620717411303424}}})", "values.x: out of range for I2"},
+      {R"({"values": {"x": {"UI1": 256}}})", "values.x: out of range for UI1"},
+      {R"({"values": {"x": {"I4": 0.5}}})", "values.x: I4 takes a whole number"},
+      {R"({"values": {"x": {"R4": 1e-50}}})", "values.x: not representable as R4"},
+      {R"({"values": {"x": {"R4": 1180591620717411303424e20}}})",
+       "values.x: not representable as R4"},
+      {R"({"values": {"x": {"R4": "1.5"}}})", "values.x: R4 takes a number, \"NaN\""},
+      {R"({"values": {"x": {"BSTR": 1}}})", "values.x: BSTR takes a string"},
+      {R"({"values": {"x": {"EMPTY": 0}}})", "values.x: EMPTY takes null"},
+      {R"({"values": {"x": {"R16": 1}}})", "values.x: unknown type \"R16\""},
+      {R"({"values": {"a\nb": [1]}})", "values.a\\nb: expected a number"},
+      {R"({"device": {"4\u001b0": [{}]}})", "device.4\\x1b0: a command number"},
+      {R"({"device": {"40": [{"more_status": [0, 0, 300, 0, 0]}]}})",
+       "device.40[0].more_status[2]: out of range for a byte"},
+      {R"({"user": [{"enter": 1e400}]})",
+       "no valid JSON at line 1, column 25: a number out of range"},
+      {"{\"user\":\n [", "no valid JSON at line 2, column 3"},
+  };
+  for (const Row& row : rows) {
+    refhost::MethodScript script;
+    std::string error;
+    EXPECT_FALSE(refhost::ReadMethodScript(row.text, &script, &error)) << row.text;
+    EXPECT_EQ(error.rfind(row.error, 0), 0u) << row.text << " gave: " << error;
+  }
+}
+
+// Numbers are taken by their value where the form allows: a whole choice written as a float, a
+// whole number too long for 64 bits as an R8.
+TEST(MethodScript, NumbersAreTakenByTheirValue) {
+  refhost::MethodScript s;
+  std::string error;
+  ASSERT_TRUE(refhost::ReadMethodScript(
+      R"({"user": [{"choose": 2.0}, {"choose": 1e2}, {"enter": 1e10}],
+          "values": {"a": {"R8": 1180591620717411303424}, "b": {"R4": 3.4028235e38},
+                     "c": {"I2": -32768.0}},
+          "abort_after": [{"call": "Aborted", "nth": 3.0}]})",
+      &s, &error))
+      << error;
+  ASSERT_EQ(s.user->size(), 3u);
+  EXPECT_EQ((*s.user)[0].choice, 2);
+  EXPECT_EQ((*s.user)[1].choice, 100);
+  EXPECT_EQ((*s.user)[2].value, refhost::Variant::R8(1e10));
+  ASSERT_EQ(s.values.size(), 3u);
+  EXPECT_EQ(s.values[0].second, refhost::Variant::R8(1180591620717411303424.0));
+  EXPECT_EQ(s.values[1].second, refhost::Variant::R4(std::numeric_limits<float>::max()));
+  EXPECT_EQ(s.values[2].second, refhost::Variant::I2(-32768));
+  EXPECT_EQ(s.abortAfter[0].nth, 3);
+}
+
+// An answer nested far deeper than any script needs is refused by its shape, at its place:
+// nothing reading it goes as deep as it does.
+TEST(MethodScript, DeeplyNestedAnswersAreRefusedAtTheirPlace) {
+  constexpr std::size_t kDepth = 100000;
+  auto nested = [&](const std::string& open, const std::string& close) {
+    std::string text;
+    for (std::size_t i = 0; i < kDepth; ++i) text += open;
+    text += "1";
+    for (std::size_t i = 0; i < kDepth; ++i) text += close;
+    return text;
+  };
+  struct Row {
+    std::string text;
+    const char* error;
+  };
+  const Row rows[] = {
+      {R"({"user": )" + nested("[", "]") + "}", "user[0]: expected \"ok\""},
+      {R"({"user": [{"choose": )" + nested("[", "]") + "}]}",
+       "user[0]: a choice is a whole number"},
+      {R"({"user": [{"enter": )" + nested("[", "]") + "}]}", "user[0].enter: expected a number"},
+      {R"({"user": [)" + nested(R"({"choose": )", "}") + "]}",
+       "user[0]: a choice is a whole number"},
+      {R"({"user": [)" + nested(R"({"a": )", "}") + "]}", "user[0]: expected \"ok\""},
+      {R"({"values": {"x": )" + nested(R"({"R4": )", "}") + "}}", "values.x: R4 takes a number"},
+  };
+  for (const Row& row : rows) {
+    refhost::MethodScript script;
+    std::string error;
+    EXPECT_FALSE(refhost::ReadMethodScript(row.text, &script, &error));
+    EXPECT_EQ(error.rfind(row.error, 0), 0u) << error;
   }
 }
 
@@ -98,6 +207,21 @@ TEST_F(ContextTest, NamesThatAreNotRegisteredRefuseTheRun) {
       {"dac_trim",
        {{"abort_after", {{{"call", "Acknowledged"}}}}},
        "abort_after: no built-in named \"Acknowledged\""},
+      {"dac_trim",
+       {{"fault", {{"call", "NoSuchMember"}}}},
+       "fault: no host member named \"NoSuchMember\""},
+      // The call log's names, not the transcript's.
+      {"dac_trim", {{"fault", {{"call", "Aborted"}}}}, "fault: no host member named \"Aborted\""},
+      {"dac_trim",
+       {{"fault", {{"call", "create HartThing\n"}}}},
+       "fault: no host member named \"create HartThing\\n\""},
+      // A success code is "no object": only a call that hands one back can answer so.
+      {"dac_trim",
+       {{"fault", {{"call", "Acknowledge"}, {"code", "S_OK"}}}},
+       "fault: 0x00000000 S_OK is no fault on Acknowledge, which hands back no object"},
+      {"dac_trim",
+       {{"fault", {{"call", "SetByte"}, {"code", "S_FALSE"}, {"nth", 2}}}},
+       "fault: 0x00000001 S_FALSE is no fault on SetByte, which hands back no object"},
   };
   host().ClearLog();
   for (const Row& row : rows) {
@@ -409,19 +533,108 @@ TEST_F(ContextTest, AScriptsFaultFailsTheNthCallOfItsMember) {
     json fault;
     const char* result;
     std::size_t logged;
+    const char* stopped;
   };
   const Row rows[] = {
-      {{{"call", "put_Size"}, {"nth", 2}, {"code", "E_ACCESSDENIED"}}, "0x80070005", 4},
-      {{{"call", "create HartMethodLocal"}}, "0x80004005", 1},
-      {{{"call", "GetMethodContext"}, {"code", "S_OK"}}, "0x80004003", 5},
-      {{{"call", "get_Aborted"}, {"code", "0x80004001"}}, "0x80004001", 8},
+      {{{"call", "put_Size"}, {"nth", 2}, {"code", "E_ACCESSDENIED"}},
+       "0x80070005",
+       4,
+       "planned fault: call 2 of put_Size failed with 0x80070005 E_ACCESSDENIED"},
+      {{{"call", "create HartMethodLocal"}},
+       "0x80004005",
+       1,
+       "planned fault: call 1 of create HartMethodLocal failed with 0x80004005 E_FAIL"},
+      {{{"call", "GetMethodContext"}, {"code", "S_OK"}},
+       "0x80004003",
+       5,
+       "planned fault: call 1 of GetMethodContext answered 0x00000000 S_OK with no object"},
+      {{{"call", "get_Aborted"}, {"code", "0x80004001"}},
+       "0x80004001",
+       8,
+       "planned fault: call 1 of get_Aborted failed with 0x80004001 E_NOTIMPL"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fault.dump());
     const json t = RunBody("self_test", {{"fault", row.fault}});
     EXPECT_EQ(t["result"], row.result);
     EXPECT_EQ(t["log"].size(), row.logged);
-    EXPECT_EQ(t["stopped"].get<std::string>().rfind("planned fault: call ", 0), 0u);
+    EXPECT_EQ(t["stopped"], row.stopped);
+  }
+}
+
+// Every host call the component makes, while it builds and evaluates the catalogue and runs a
+// method with its abort methods, is one a script's fault may name; only calls that hand back
+// an object may be faulted with a success code.
+TEST_F(ContextTest, EveryHostCallTheComponentMakesIsOneAFaultMayName) {
+  EXPECT_EQ(host().EvaluateAll(), S_OK);
+  std::vector<std::string> lines = host().Log();
+  json t;
+  std::string error;
+  ASSERT_TRUE(host().RunMethod(
+      "dac_trim",
+      testing_support::Script({{"abort_list", {"leave_fixed_current_mode"}},
+                               {"abort_after", {{{"call", "Acknowledge"}, {"nth", 1}}}}}),
+      &t, &error))
+      << error;
+  for (const json& line : t["log"]) lines.push_back(line.get<std::string>());
+  std::set<std::string> calls;
+  for (const std::string& line : lines) {
+    if (line.starts_with("create ")) {
+      calls.insert(line.substr(0, line.find(" -> ")));
+      continue;
+    }
+    const std::size_t dot = line.find('.'), open = line.find('(');
+    ASSERT_LT(dot, open) << line;
+    calls.insert(line.substr(dot + 1, open - dot - 1));
+  }
+  EXPECT_TRUE(calls.contains("get__NewEnum") && calls.contains("Next")) << "the abort run";
+  for (const std::string& call : calls) EXPECT_TRUE(refhost::IsHostMember(call)) << call;
+
+  struct Row {
+    const char* call;
+    bool object;
+  };
+  const Row rows[] = {{"GetMethodContext", true},
+                      {"GetArrayElement", true},
+                      {"get_Type", true},
+                      {"Clone", true},
+                      {"create HartVariable", true},
+                      {"Acknowledge", false},
+                      {"SetByte", false},
+                      {"put_Label", false},
+                      {"putref_Type", false},
+                      {"get_Count", false}};
+  for (const Row& row : rows) EXPECT_EQ(refhost::HandsBackObject(row.call), row.object) << row.call;
+}
+
+// `stopped` names a planned fault only when it ended the run: not when the method went on past
+// it, nor when the run ended for another reason after it, nor when it never fired.
+TEST_F(ContextTest, APlannedFaultIsNamedOnlyWhenItEndedTheRun) {
+  struct Row {
+    HRESULT after;  // what the method ends with after going on past a failing first prompt
+    int nth;
+    const char* result;
+    const char* stopped;
+  };
+  const Row rows[] = {
+      {S_OK, 1, "0x00000000", nullptr},
+      {E_ACCESSDENIED, 1, "0x80070005", nullptr},
+      {S_OK, 2, "0x80004005", "planned fault: call 2 of Acknowledge failed with 0x80004005 E_FAIL"},
+      {S_OK, 3, "0x00000000", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.nth);
+    Bodies()["self_test"] = Steps([&row](methods::Run& run) {
+      try {
+        run.Acknowledge("the method goes on if this fails");
+      } catch (const frame::HostFailure&) {
+      }
+      run.Acknowledge("second");
+      if (FAILED(row.after)) throw frame::HostFailure{row.after};
+    });
+    const json t = RunBody("self_test", {{"fault", {{"call", "Acknowledge"}, {"nth", row.nth}}}});
+    EXPECT_EQ(t["result"], row.result);
+    EXPECT_EQ(t["stopped"], row.stopped ? json(row.stopped) : json(nullptr));
   }
 }
 

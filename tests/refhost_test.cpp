@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "host/classes.h"
 #include "stage.h"
@@ -800,6 +801,65 @@ TEST(ParseValue, ReadsTheSubtypeItNames) {
     if (c.ok) {
       EXPECT_EQ(v, c.value) << c.text;
     }
+  }
+}
+
+// A refused value says why; an R4 value must survive as a single-precision number.
+TEST(ParseValue, SaysWhyItRefusesAValue) {
+  struct Case {
+    std::string text;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"R4:1e-50", "not representable as R4"},
+      {"R4:-1e-40", "not representable as R4"},  // a subnormal float keeps fewer digits
+      {"R4:3.5e38", "not representable as R4"},
+      {"R4:1e400", "not representable as R4"},
+      {"BSTR:\"x", "unclosed quote"},
+      {"BSTR:\"", "unclosed quote"},
+      {"\"x", "unclosed quote"},
+      {"I2:40000", "out of range for I2"},
+      {"UI1:-1", "out of range for UI1"},
+      {"I4:1099511627776", "out of range for I4"},
+      {"1099511627776", "out of range for I4"},
+      {"-1180591620717411303424", "out of range for I4"},
+      {"1e400", "out of range for R8"},
+      {"R8:-1e-400", "out of range for R8"},
+      {"I2:1.5", "I2 takes a whole number"},
+      {"R8:inf", "R8 takes a decimal number"},
+      {"BOOL:yes", "BOOL takes true or false"},
+      {"X9:1", "unknown type \"X9\""},
+      {"\x1b[2J:1", "unknown type \"\\x1b[2J\""},
+      {"abc", "expected an integer, a number, true, false, \"text\" or TYPE:value"},
+      {"inf", "expected an integer, a number, true, false, \"text\" or TYPE:value"},
+  };
+  for (const Case& c : cases) {
+    Variant v;
+    std::string why;
+    EXPECT_FALSE(refhost::ParseValue(c.text, &v, &why)) << c.text;
+    EXPECT_EQ(why, c.why) << c.text;
+  }
+}
+
+// The edges an R4 value keeps: the largest float as it is printed, the smallest normal one, 0.
+TEST(ParseValue, TakesSingleValuesThatSurvive) {
+  struct Case {
+    std::string text;
+    float value;
+  };
+  const Case cases[] = {
+      {"R4:3.4028235e38", std::numeric_limits<float>::max()},
+      {"R4:-3.4028235e38", -std::numeric_limits<float>::max()},
+      {"R4:1.1754944e-38", std::numeric_limits<float>::min()},
+      {"R4:0", 0.0f},
+      {"R4:-0.0", -0.0f},
+      {"R4:0.1", 0.1f},
+  };
+  for (const Case& c : cases) {
+    Variant v;
+    std::string why;
+    ASSERT_TRUE(refhost::ParseValue(c.text, &v, &why)) << c.text << ": " << why;
+    EXPECT_EQ(v, Variant::R4(c.value)) << c.text;
   }
 }
 

@@ -814,12 +814,15 @@ TEST_F(SensorType, EachArrayPathReportsAtItsOwnPositions) {
   for (const Road& road : roads) {
     for (std::size_t k = 0; k < road.positions.size(); ++k) {
       SCOPED_TRACE(std::string(road.what) + ", path " + std::to_string(k + 1));
-      // The element's kind read as nothing: no collection. The member answered with nothing.
-      json script = road.script;
-      script["fault"] = {{"call", "get_Kind"}, {"nth", 2 * k + 1}, {"code", "S_OK"}};
-      json t = Fresh(road.method, script);
+      // The element's kind read as nothing: no collection. A script's fault cannot answer a
+      // call that hands back no object with a success code; the host's own planned fault can.
+      StartHost(true);
+      host().InjectFault(refhost::Fault{static_cast<int>(2 * k + 1), ".get_Kind(", S_OK});
+      json t = Run(road.method, road.script);
       EXPECT_EQ(t["errors"], json({source + road.positions[k].first +
                                    ": reference must evaluate to collections"}));
+      // The member answered with nothing.
+      json script = road.script;
       script["fault"] = {{"call", "GetCollectionMember"}, {"nth", k + 1}, {"code", "S_OK"}};
       t = Fresh(road.method, script);
       EXPECT_EQ(t["errors"],

@@ -1,5 +1,7 @@
 #include "tools/context.h"
 
+#include "refhost/message.h"
+
 namespace ddhost {
 
 const refhost::Component& ToolContext::Component() {
@@ -45,9 +47,10 @@ std::pair<std::string, refhost::Variant> ParseSet(const std::string& set) {
   if (eq == std::string::npos || eq == 0) throw ToolError("--set " + set + ": expected NAME=VALUE");
   std::string name = set.substr(0, eq), text = set.substr(eq + 1);
   refhost::Variant value;
-  if (!refhost::ParseValue(text, &value))
-    throw ToolError("--set " + set + ": cannot read the value \"" + text +
-                    "\" (expected an integer, a number, true, false, \"text\" or TYPE:value)");
+  std::string why;
+  if (!refhost::ParseValue(text, &value, &why))
+    throw ToolError("--set " + refhost::ForMessage(set) + ": cannot read the value \"" +
+                    refhost::ForMessage(text) + "\": " + why);
   return {name, value};
 }
 

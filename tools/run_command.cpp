@@ -3,7 +3,9 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
+#include "refhost/message.h"
 #include "refhost/method_run.h"
 #include "tools/commands.h"
 
@@ -25,15 +27,13 @@ refhost::MethodScript ReadScript(const RunOptions& opt) {
   refhost::MethodScript script;
   if (!opt.script.empty()) {
     std::ifstream in(opt.script);
-    if (!in) throw ToolError("cannot read the script " + opt.script, kUnusable);
+    if (!in)
+      throw ToolError("cannot read the script " + refhost::ForMessage(opt.script), kUnusable);
     std::stringstream text;
     text << in.rdbuf();
-    const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded())
-      throw ToolError("the script " + opt.script + " is no valid JSON", kUnusable);
     std::string error;
-    if (!refhost::ParseMethodScript(doc, &script, &error))
-      throw ToolError("the script " + opt.script + ": " + error, kUnusable);
+    if (!refhost::ReadMethodScript(text.view(), &script, &error))
+      throw ToolError("the script " + refhost::ForMessage(opt.script) + ": " + error, kUnusable);
   }
   for (const std::string& set : opt.sets) {
     try {
@@ -47,11 +47,12 @@ refhost::MethodScript ReadScript(const RunOptions& opt) {
 }
 
 void Run(ToolContext& ctx, const RunOptions& opt) {
-  const refhost::MethodScript script = ReadScript(opt);
+  refhost::MethodScript script = ReadScript(opt);
   std::unique_ptr<refhost::Host> host = ctx.NewHost({});
   nlohmann::json transcript;
   std::string error;
-  if (!host->RunMethod(opt.method, script, &transcript, &error)) throw ToolError(error, kUnusable);
+  if (!host->RunMethod(opt.method, std::move(script), &transcript, &error))
+    throw ToolError(error, kUnusable);
   std::cout << transcript.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   HRESULT hr = S_OK;
   platform::ParseResult(transcript["result"].get<std::string>(), &hr);
