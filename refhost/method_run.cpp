@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "refhost/host_state.h"
+#include "refhost/message.h"
 #include "refhost/method_context.h"
 #include "refhost/model.h"
 
@@ -49,6 +50,9 @@ constexpr std::string_view kBuiltIns[] = {
     "SetLocals",
 };
 
+// A name as a message repeats it.
+std::string Quoted(std::string_view name) { return "\"" + ForMessage(name) + "\""; }
+
 std::string Hex(HRESULT hr) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
@@ -60,17 +64,17 @@ std::string UnknownName(const Core& core, const MethodScript& script) {
   const auto variable = host::Int(host::ReferenceKind::Variable);
   const auto method = host::Int(host::ReferenceKind::Method);
   for (const auto& [name, value] : script.values)
-    if (!core.FindItem(name, variable)) return "values: no variable named \"" + name + "\"";
+    if (!core.FindItem(name, variable)) return "values: no variable named " + Quoted(name);
   for (const std::string& name : script.abortList)
-    if (!core.FindItem(name, method)) return "abort_list: no method named \"" + name + "\"";
+    if (!core.FindItem(name, method)) return "abort_list: no method named " + Quoted(name);
   for (const auto& [number, replies] : script.device)
     for (const DeviceReply& reply : replies)
       for (const auto& [name, value] : reply.set)
         if (!core.FindItem(name, variable))
-          return "device." + std::to_string(number) + ": no variable named \"" + name + "\"";
+          return "device." + std::to_string(number) + ": no variable named " + Quoted(name);
   for (const CallCount& after : script.abortAfter)
     if (std::find(std::begin(kBuiltIns), std::end(kBuiltIns), after.call) == std::end(kBuiltIns))
-      return "abort_after: no built-in named \"" + after.call + "\"";
+      return "abort_after: no built-in named " + Quoted(after.call);
   return {};
 }
 
@@ -90,7 +94,7 @@ bool Host::BeginMethodRun(const std::string& method, const MethodScript& script,
     return false;
   };
   if (!core.FindItem(method, host::Int(host::ReferenceKind::Method)))
-    return refuse("no method named \"" + method + "\"");
+    return refuse("no method named " + Quoted(method));
   if (std::string unknown = UnknownName(core, script); !unknown.empty()) return refuse(unknown);
 
   for (const auto& [name, value] : script.values) core.values[name] = value;
@@ -134,6 +138,20 @@ json Host::EndMethodRun(HRESULT result) {
   json log = json::array();
   for (std::size_t i = session->logStart; i < core.Log().size(); ++i) log.push_back(core.Log()[i]);
   out["log"] = std::move(log);
+  return out;
+}
+
+nlohmann::ordered_json TranscriptInOrder(const json& transcript) {
+  if (!transcript.is_object()) return nlohmann::ordered_json(transcript);
+  static constexpr const char* kOutcomeFirst[] = {"method", "result",     "stopped",   "steps",
+                                                  "errors", "values",     "abort_list"};
+  static constexpr const char* kLast = "log";
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const char* key : kOutcomeFirst)
+    if (auto it = transcript.find(key); it != transcript.end()) out[key] = *it;
+  for (const auto& [key, value] : transcript.items())
+    if (!out.contains(key) && key != kLast) out[key] = value;
+  if (auto it = transcript.find(kLast); it != transcript.end()) out[kLast] = *it;
   return out;
 }
 

@@ -63,4 +63,9 @@ bool ParseMethodScript(const nlohmann::json& doc, MethodScript* out, std::string
 // ({"R4": 4.5}, {"R8": "NaN"}, {"R4": "-Infinity"}). False when it is none of these.
 bool VariantFromJson(const nlohmann::json& value, Variant* out);
 
+// The transcript with its keys in reading order: the outcome first (method, result, stopped),
+// then what happened (steps, errors, values, abort_list), any other key, and the call log
+// (log) last. The members' own keys keep their order.
+nlohmann::ordered_json TranscriptInOrder(const nlohmann::json& transcript);
+
 }  // namespace refhost

@@ -19,11 +19,13 @@ struct ItemOptions {
 void Dump(ToolContext& ctx, const ItemOptions& opt) {
   std::unique_ptr<refhost::Host> host = ctx.NewHost(opt.sets);
   host->EnableLog(false);
-  HRESULT hr = host->EvaluateAll();
+  // The document is printed only when it is whole: a failure leaves standard output empty.
+  std::string failed;
+  const HRESULT hr = host->EvaluateAll(&failed);
+  Check(hr, "evaluating " + Shown(failed));
   nlohmann::json doc = host->Dump();
   doc["identity"] = IdentityJson(ctx.Component());
   std::cout << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-  Check(hr, "evaluating the items");
 }
 
 void Show(ToolContext& ctx, const ItemOptions& opt) {
@@ -36,7 +38,7 @@ void Show(ToolContext& ctx, const ItemOptions& opt) {
     std::cout << item.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   else
     PrintItem(opt.item, item, std::cout);
-  Check(hr, "evaluating " + opt.item);
+  Check(hr, "evaluating " + Shown(opt.item));
 }
 
 void Calls(ToolContext& ctx, const ItemOptions& opt) {
@@ -45,7 +47,7 @@ void Calls(ToolContext& ctx, const ItemOptions& opt) {
   host->ClearLog();
   HRESULT hr = host->Evaluate(opt.item);
   for (const std::string& line : host->Log()) std::cout << line << "\n";
-  Check(hr, "evaluating " + opt.item);
+  Check(hr, "evaluating " + Shown(opt.item));
 }
 
 }  // namespace
