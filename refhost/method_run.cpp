@@ -51,7 +51,9 @@ constexpr std::string_view kBuiltIns[] = {
 };
 
 // A name as a message repeats it.
-std::string Quoted(std::string_view name) { return "\"" + ForMessage(name) + "\""; }
+std::string Quoted(std::string_view name) {
+  return "\"" + ForMessage(name) + "\"";
+}
 
 std::string Hex(HRESULT hr) {
   char buf[16];
@@ -143,8 +145,8 @@ json Host::EndMethodRun(HRESULT result) {
 
 nlohmann::ordered_json TranscriptInOrder(const json& transcript) {
   if (!transcript.is_object()) return nlohmann::ordered_json(transcript);
-  static constexpr const char* kOutcomeFirst[] = {"method", "result",     "stopped",   "steps",
-                                                  "errors", "values",     "abort_list"};
+  static constexpr const char* kOutcomeFirst[] = {"method", "result", "stopped",   "steps",
+                                                  "errors", "values", "abort_list"};
   static constexpr const char* kLast = "log";
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   for (const char* key : kOutcomeFirst)

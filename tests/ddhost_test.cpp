@@ -10,42 +10,17 @@
 #include <sstream>
 #include <string>
 
+#include "ddhost_run.h"
 #include "tools/render.h"
 
 namespace {
 
 using nlohmann::json;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs ddhost with the given arguments (shell syntax) and collects both outputs.
-Result Ddhost(const std::string& args) {
-  // One file per run: tests run in parallel processes.
-  static int runs = 0;
-  const std::string errFile = ::testing::TempDir() + "ddhost_test_stderr_" +
-                              std::to_string(getpid()) + "_" + std::to_string(++runs) + ".txt";
-  const std::string cmd = std::string(DD_BIN_DIR) + "/ddhost " + args + " 2>" + errFile;
-  Result r;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return r;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-  int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.err = ReadFile(errFile);
-  std::remove(errFile.c_str());
-  return r;
-}
+using ddhost_run::Ddhost;
+using ddhost_run::ReadFile;
+using ddhost_run::Result;
+using ddhost_run::ScriptFile;
 
 TEST(Ddhost, DefaultOutputCountsTheCatalogueByKind) {
   Result r = Ddhost("");
@@ -110,44 +85,6 @@ TEST(Ddhost, EveryCommandHasHelp) {
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << command;
   }
-}
-
-TEST(Ddhost, BadInputEndsWithOneLineOnStderr) {
-  const std::string notAModule =
-      ::testing::TempDir() + "ddhost_test_not_a_module_" + std::to_string(getpid()) + ".so";
-  std::ofstream(notAModule) << "not a module\n";
-  struct Case {
-    std::string args;
-    std::string message;  // how the line begins
-  };
-  const Case cases[] = {
-      {"show no_such_item", "ddhost: no item named \"no_such_item\""},
-      {"calls Sensor_1_type", "ddhost: no item named \"Sensor_1_type\""},
-      {"dump --set no_such_variable=1", "ddhost: --set no_such_variable=1: no variable named"},
-      {"dump --set read_pv=1", "ddhost: --set read_pv=1: no variable named"},
-      {"show tag --set sensor_1_type=abc",
-       "ddhost: --set sensor_1_type=abc: cannot read the value"},
-      {"dump --set sensor_1_type", "ddhost: --set sensor_1_type: expected NAME=VALUE"},
-      {"--module /nonexistent/module.so", "ddhost: cannot load module /nonexistent/module.so: "},
-      {"dump --module " + notAModule, "ddhost: cannot load module " + notAModule + ": "},
-      {"dump --set sensor_1_type=99999999999999999999999999",
-       "ddhost: --set sensor_1_type=99999999999999999999999999: cannot read the value"},
-      {"dump --set sensor_1_type=R4:1e300", "ddhost: --set sensor_1_type=R4:1e300: cannot read"},
-      {"dump --set sensor_1_type=0x10", "ddhost: --set sensor_1_type=0x10: cannot read"},
-      {"--module ''", "ddhost: cannot load module : no module path given"},
-      {"--module " + ::testing::TempDir(), "ddhost: cannot load module " + ::testing::TempDir()},
-      {"--module " + std::string(DD_BIN_DIR) + "/libddplatform.so",
-       "ddhost: cannot load module " + std::string(DD_BIN_DIR) +
-           "/libddplatform.so: it does not export DllGetClassObject"},
-  };
-  for (const Case& c : cases) {
-    Result r = Ddhost(c.args);
-    EXPECT_NE(r.status, 0) << c.args;
-    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.args << "\n" << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << "\n" << r.err;
-    EXPECT_EQ(r.out, "") << c.args;
-  }
-  std::remove(notAModule.c_str());
 }
 
 TEST(DdhostRender, ItemReadsAsOnePropertyPerLine) {
@@ -288,7 +225,6 @@ TEST(Ddhost, InvokeCallsMembersByName) {
       {"invoke KernelInformation NoSuchMember", "DISP_E_UNKNOWNNAME"},
       {"invoke KernelInformation StdMenuEntry", "DISP_E_BADPARAMCOUNT"},
       {"invoke KernelInformation StdMenuEntry '\"3\"'", "DISP_E_TYPEMISMATCH"},
-      {"invoke NoSuchClass DeviceName", "no class named"},
   };
   for (const auto& [args, message] : failures) {
     r = Ddhost(args);
@@ -343,15 +279,6 @@ TEST(Ddhost, RegisterCreateAndUnregisterThroughTheStore) {
 }
 
 // ---- run ---------------------------------------------------------------------------------
-
-// Writes a script into a file of its own and gives its path.
-std::string ScriptFile(const std::string& text) {
-  static int files = 0;
-  const std::string path = ::testing::TempDir() + "ddhost_script_" + std::to_string(getpid()) +
-                           "_" + std::to_string(++files) + ".json";
-  std::ofstream(path) << text;
-  return path;
-}
 
 TEST(Ddhost, RunPrintsTheTranscriptOfTheExampleScript) {
   Result r =

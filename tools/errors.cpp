@@ -7,9 +7,13 @@
 
 namespace ddhost {
 
-std::string Quoted(std::string_view text) { return "\"" + refhost::ForMessage(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  return "\"" + refhost::ForMessage(text) + "\"";
+}
 
-std::string Shown(std::string_view text) { return refhost::ForMessage(text); }
+std::string Shown(std::string_view text) {
+  return refhost::ForMessage(text);
+}
 
 std::string OneLine(std::string_view message) {
   std::string out;
@@ -38,9 +42,8 @@ std::string WithArgumentsShown(std::string_view message, std::vector<std::string
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   std::string out;
   for (std::size_t i = 0; i < message.size();) {
-    auto hit = std::find_if(args.begin(), args.end(), [&](const std::string& a) {
-      return message.substr(i, a.size()) == a;
-    });
+    auto hit = std::find_if(args.begin(), args.end(),
+                            [&](const std::string& a) { return message.substr(i, a.size()) == a; });
     if (hit != args.end()) {
       out += Shown(*hit);
       i += hit->size();

@@ -132,8 +132,8 @@ void Unregister(ToolContext& ctx, const IdentityOptions& opt) {
     throw ToolError("the classes of " + Shown(component->Path()) + " are not registered in " +
                     Shown(platform::RegistrationStorePath()) + "; nothing removed");
   Check(refhost::UnregisterServer(*component), "DllUnregisterServer");
-  std::cout << "unregistered " << component->Path() << " from "
-            << platform::RegistrationStorePath() << "\n";
+  std::cout << "unregistered " << component->Path() << " from " << platform::RegistrationStorePath()
+            << "\n";
 }
 
 void Registrations() {

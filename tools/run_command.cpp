@@ -43,8 +43,8 @@ void Run(ToolContext& ctx, const RunOptions& opt) {
   nlohmann::json transcript;
   std::string error;
   if (!host->RunMethod(opt.method, script, &transcript, &error)) throw UsageError(OneLine(error));
-  std::cout << refhost::TranscriptInOrder(transcript).dump(
-                   2, ' ', false, nlohmann::json::error_handler_t::replace)
+  std::cout << refhost::TranscriptInOrder(transcript)
+                   .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
             << "\n";
   HRESULT hr = S_OK;
   platform::ParseResult(transcript["result"].get<std::string>(), &hr);
