@@ -21,9 +21,9 @@ using ddhost_run::ShellWord;
 struct Row {
   std::string args;
   int status;
-  std::string line;    // the line on standard error, without its line break
-  bool whole = true;   // false: the line begins so (the rest comes from the system)
-  bool quiet = true;   // nothing on standard output
+  std::string line;   // the line on standard error, without its line break
+  bool whole = true;  // false: the line begins so (the rest comes from the system)
+  bool quiet = true;  // nothing on standard output
 };
 
 // Checks one row: its status, its one line, and an empty standard output where it should be.
@@ -125,8 +125,8 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
       {"dump --set sensor_1_type=0x10", 2, "ddhost: --set sensor_1_type=0x10: cannot read", false},
       {"invoke NoSuchClass DeviceName", 2,
        "ddhost: no class named \"NoSuchClass\" (KernelInformation or DDDataModel)"},
-      {"invoke KernelInformation StdMenuEntry abc", 2,
-       "ddhost: cannot read the argument \"abc\"", false},
+      {"invoke KernelInformation StdMenuEntry abc", 2, "ddhost: cannot read the argument \"abc\"",
+       false},
       {"icon 70000 a.ico", 2,
        "ddhost: no icon group 70000 (an icon group is 0 to 65535; 100 manufacturer, 101 device)"},
       {"icon -1 a.ico", 2,
@@ -146,7 +146,8 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
       {"show " + ShellWord(longName), 2, "ddhost: no item named \"" + shortened + "\""},
       {"run " + ShellWord("a\tb\\c"), 2, "ddhost: no method named \"a\\tb\\\\c\""},
       {ShellWord("fo\no"), 2, "ddhost: unknown subcommand \"fo\\no\" (see ddhost --help)"},
-      {ShellWord(longName), 2, "ddhost: unknown subcommand \"" + shortened + "\" (see ddhost --help)"},
+      {ShellWord(longName), 2,
+       "ddhost: unknown subcommand \"" + shortened + "\" (see ddhost --help)"},
       {"show tag " + ShellWord("--x\x1b"), 2,
        "ddhost: show: unknown option \"--x\\x1b\" (see ddhost show --help)"},
       {"icon " + ShellWord("1\n2") + " a.ico", 2,
@@ -163,8 +164,8 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
        "ddhost: no class named \"" + shortened + "\" (KernelInformation or DDDataModel)"},
       {"run dac_trim --script " + ShellWord("/no/such\n.json"), 2,
        "ddhost: cannot read the script /no/such\\n.json"},
-      {"--module " + ShellWord("/no/such\x1b.so"), 1, "ddhost: cannot load module /no/such\\x1b.so: ",
-       false},
+      {"--module " + ShellWord("/no/such\x1b.so"), 1,
+       "ddhost: cannot load module /no/such\\x1b.so: ", false},
   };
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
 }
@@ -176,8 +177,8 @@ TEST_F(DdhostErrors, FailingRequestsExitOne) {
   std::ofstream(notAModule) << "not a module\n";
   const std::string bin = DD_BIN_DIR;
   const Row rows[] = {
-      {"--module /nonexistent/module.so", 1, "ddhost: cannot load module /nonexistent/module.so: ",
-       false},
+      {"--module /nonexistent/module.so", 1,
+       "ddhost: cannot load module /nonexistent/module.so: ", false},
       {"dump --module " + notAModule, 1, "ddhost: cannot load module " + notAModule + ": ", false},
       {"--module " + ::testing::TempDir(), 1, "ddhost: cannot load module " + ::testing::TempDir(),
        false},
@@ -226,8 +227,7 @@ TEST_F(DdhostErrors, UnregisterSaysWhenNothingIsRegistered) {
   r = Ddhost("unregister");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("are not registered in " + store_ + "; nothing removed"),
-            std::string::npos)
+  EXPECT_NE(r.err.find("are not registered in " + store_ + "; nothing removed"), std::string::npos)
       << r.err;
 }
 

@@ -1,12 +1,12 @@
 // Runs build/bin/ddhost as a program, as a user does, and collects its exit status and both
 // outputs.
 #pragma once
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 

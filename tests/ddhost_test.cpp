@@ -55,7 +55,7 @@ TEST(Ddhost, ShowPrintsOneItemReadableOrAsInTheDump) {
 }
 
 TEST(Ddhost, ShowPrintsAMenuAsATree) {
-  Result r = Ddhost("show status_display");
+  Result r = Ddhost("show status_display --depth 1");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "status_display (menu, kind 2)\n"

@@ -1,6 +1,7 @@
 #include "tools/errors.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "refhost/message.h"
@@ -82,6 +83,19 @@ CLI::Validator NotEmpty(const std::string& what) {
   return CLI::Validator(
       [what](std::string& value) { return value.empty() ? "no " + what + " given" : ""; }, "",
       "NotEmpty");
+}
+
+CLI::Validator WholeNumberFrom(int least) {
+  return CLI::Validator(
+      [least](std::string& value) {
+        int number = 0;
+        const char* end = value.data() + value.size();
+        const auto [at, ec] = std::from_chars(value.data(), end, number);
+        if (ec == std::errc() && at == end && number >= least) return std::string();
+        return "expected a whole number, " + std::to_string(least) + " or more, not " +
+               Quoted(value);
+      },
+      "", "WholeNumberFrom");
 }
 
 }  // namespace ddhost

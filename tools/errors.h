@@ -45,5 +45,7 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
 
 // A validator that refuses an empty value ("no file name given" and the like).
 CLI::Validator NotEmpty(const std::string& what);
+// A validator that takes a whole number of at least `least` and refuses anything else.
+CLI::Validator WholeNumberFrom(int least);
 
 }  // namespace ddhost
