@@ -217,6 +217,20 @@ TEST_F(DdhostErrors, FailingRequestsExitOne) {
   std::remove(notAModule.c_str());
 }
 
+// A registration store that cannot be read fails every command that reads or changes it.
+TEST_F(DdhostErrors, AnUnreadableStoreFailsTheRequest) {
+  std::ofstream(store_) << "not a registration\n";
+  const std::string unreadable = "0x80040150 REGDB_E_READREGDB";
+  const Row rows[] = {
+      {"registrations", 1, "ddhost: reading the registration store failed: " + unreadable},
+      {"create KernelInformation", 1,
+       "ddhost: reading the registration store failed: " + unreadable},
+      {"register", 1, "ddhost: DllRegisterServer failed: " + unreadable},
+      {"unregister", 1, "ddhost: reading the registration store failed: " + unreadable},
+  };
+  for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
+}
+
 // Unregistering twice: the second time the store holds none of the classes, and says so.
 TEST_F(DdhostErrors, UnregisterSaysWhenNothingIsRegistered) {
   Result r = Ddhost("register");

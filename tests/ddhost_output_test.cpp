@@ -27,16 +27,21 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // ---- a menu as a tree --------------------------------------------------------------------
 
-json Ref(const std::string& name, int kind) { return {{"name", name}, {"kind", kind}}; }
-json Item(const json& reference) { return {{"Reference", reference}, {"Options", json::array()}}; }
+json Ref(const std::string& name, int kind) {
+  return {{"name", name}, {"kind", kind}};
+}
+json Item(const json& reference) {
+  return {{"Reference", reference}, {"Options", json::array()}};
+}
 
 // A small menu graph: top leads to a and b; a leads to b again and back to top; b to a
 // variable; c is named but has no dump form.
 std::map<std::string, json> SmallMenus() {
   return {
-      {"top", {{"kind", 2}, {"Label", "Top"},
-               {"Items", {Item(Ref("a", 2)), Item(Ref("x", 0)), Item(Ref("b", 2)),
-                          Item(Ref("c", 2))}}}},
+      {"top",
+       {{"kind", 2},
+        {"Label", "Top"},
+        {"Items", {Item(Ref("a", 2)), Item(Ref("x", 0)), Item(Ref("b", 2)), Item(Ref("c", 2))}}}},
       {"a", {{"kind", 2}, {"Items", {Item(Ref("b", 2)), Item(Ref("top", 2)), Item(nullptr)}}}},
       {"b", {{"kind", 2}, {"Items", {Item(Ref("y", 0))}}}},
   };
@@ -119,12 +124,12 @@ TEST(DdhostMenuTree, RootMenuIsPrintedAsItsWholeTree) {
   for (const auto& [name, count] : menus) EXPECT_EQ(count, 1) << name;
   EXPECT_EQ(r.out.find("(shown above)"), std::string::npos);
   // One branch in full, where it stands.
-  EXPECT_NE(r.out.find(
-                "    |   |   |   |-- 4  status_display/2 (Menu)\n"
-                "    |   |   |   |   |-- 1  MENU_status_byte_0/2 (Menu)  [1 (OptionReadOnly)]\n"
-                "    |   |   |   |   |   `-- 1  xmtr_specific_status_0/0 (Variable)  "
-                "[0 (OptionDisplayValue), 1 (OptionReadOnly)]\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("    |   |   |   |-- 4  status_display/2 (Menu)\n"
+                 "    |   |   |   |   |-- 1  MENU_status_byte_0/2 (Menu)  [1 (OptionReadOnly)]\n"
+                 "    |   |   |   |   |   `-- 1  xmtr_specific_status_0/0 (Variable)  "
+                 "[0 (OptionDisplayValue), 1 (OptionReadOnly)]\n"),
+      std::string::npos)
       << r.out;
 }
 
@@ -167,8 +172,8 @@ TEST(DdhostMenuTree, RootMenuDepthCutsTheTree) {
 
 // The outcome first, then what happened, then the call log.
 TEST(DdhostTranscript, KeysReadFromTheTop) {
-  Result r = Ddhost("run dac_trim --script " + std::string(DD_SOURCE_DIR) +
-                    "/examples/dac_trim.json");
+  Result r =
+      Ddhost("run dac_trim --script " + std::string(DD_SOURCE_DIR) + "/examples/dac_trim.json");
   ASSERT_EQ(r.status, 0) << r.err;
   const nlohmann::ordered_json t = nlohmann::ordered_json::parse(r.out);
   std::vector<std::string> keys;

@@ -70,7 +70,8 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
   for (const CLI::App* sub : app.get_subcommands()) command = sub;
   const std::string name = command ? command->get_name() : std::string();
   std::string what;
-  const std::vector<std::string> extras = app.remaining(true);
+  std::vector<std::string> extras = app.remaining(true);
+  std::erase(extras, "--");  // the end-of-options marker is no argument of its own
   if (dynamic_cast<const CLI::ExtrasError*>(&error) && !extras.empty())
     what = Unexpected(extras.front(), command != nullptr);
   else
