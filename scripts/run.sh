@@ -5,5 +5,5 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build" -DDD_TESTS=OFF -DDD_BENCH=OFF
-echo "running build/bin/ddhost $*" >&2
+echo "running build/bin/ddhost${*:+ $*}" >&2
 exec "$root/build/bin/ddhost" "$@"
