@@ -50,11 +50,6 @@ constexpr std::string_view kBuiltIns[] = {
     "SetLocals",
 };
 
-// A name as a message repeats it.
-std::string Quoted(std::string_view name) {
-  return "\"" + ForMessage(name) + "\"";
-}
-
 std::string Hex(HRESULT hr) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));

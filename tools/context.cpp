@@ -8,7 +8,6 @@ const refhost::Component& ToolContext::Component() {
 }
 
 std::unique_ptr<refhost::Component> LoadComponent(const std::string& path) {
-  if (path.empty()) throw UsageError("cannot load module: no module path given");
   std::string error;
   auto component = refhost::Component::Load(path, &error);
   if (!component) throw ToolError(error);

@@ -29,8 +29,7 @@ class ToolContext {
   std::unique_ptr<refhost::Component> component_;
 };
 
-// The component module at `path`. ToolError when it cannot be loaded (UsageError when no path
-// is given).
+// The component module at `path`. ToolError when it cannot be loaded.
 std::unique_ptr<refhost::Component> LoadComponent(const std::string& path);
 // One --set NAME=VALUE: the name and the value read as ParseValue reads it. UsageError when it
 // is not of that form.

@@ -8,10 +8,6 @@
 
 namespace ddhost {
 
-std::string Quoted(std::string_view text) {
-  return "\"" + refhost::ForMessage(text) + "\"";
-}
-
 std::string Shown(std::string_view text) {
   return refhost::ForMessage(text);
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "refhost/message.h"
+
 namespace ddhost {
 
 // Exit statuses: the request failed; the command line is not usable (nothing was done).
@@ -28,8 +30,8 @@ struct UsageError : ToolError {
 };
 
 // A name or value as a message repeats it: in double quotes, control characters escaped, a
-// long text shortened (refhost::ForMessage).
-std::string Quoted(std::string_view text);
+// long text shortened.
+using refhost::Quoted;
 // The same without the quotes, for a path or an argument that a message shows as it is.
 std::string Shown(std::string_view text);
 

@@ -76,7 +76,8 @@ void AddItemCommands(CLI::App& app, ToolContext& ctx) {
   AddSetOption(*dump, opt->sets);
   dump->callback([&ctx, opt] { Dump(ctx, *opt); });
 
-  CLI::App* show = app.add_subcommand("show", "Evaluate one item and print its attributes");
+  CLI::App* show = app.add_subcommand(
+      "show", "Evaluate one item and print its attributes (a menu: its whole tree of sub-menus)");
   show->add_option("ITEM", opt->item, "Item name")->required();
   show->add_flag("--json", opt->json, "Print the item as in the dump");
   show->add_option("--depth", opt->depth,
