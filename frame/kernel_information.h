@@ -6,15 +6,7 @@
 
 namespace frame {
 
-// The default interface of KernelInformation: a dual interface without members of its own.
-struct _KernelInformation : platform::IDispatch {
-  static constexpr platform::Guid iid{
-      0x7A1E3C31, 0x5B4D, 0x4E61, {0x9C, 0x72, 0x77, 0x20, 0x54, 0x04, 0x01, 0x12}};
-  using Base = platform::IDispatch;
-
- protected:
-  ~_KernelInformation() = default;
-};
+using host::_KernelInformation;
 
 class KernelInformation
     : public platform::Implements<KernelInformation, _KernelInformation, host::IKernelInformation> {

@@ -1,18 +1,18 @@
 // Loading the component module by path and reaching its classes through its exports.
-#include "frame/component.h"
-
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
 
+#include "host/component_ids.h"
+#include "refhost/message.h"
 #include "refhost/refhost.h"
 
 namespace refhost {
 
 std::unique_ptr<Component> Component::Load(const std::string& path, std::string* error) {
   auto fail = [&](const std::string& why) {
-    if (error) *error = "cannot load module " + path + ": " + why;
+    if (error) *error = "cannot load module " + ForMessage(path) + ": " + ForMessage(why);
     return nullptr;
   };
   // dlopen reads an empty path as the running program itself.
@@ -76,7 +76,7 @@ HRESULT Component::CreateInstance(const platform::Guid& clsid, const platform::G
 
 HRESULT Component::CreateDataModel(ComPtr<host::IDDDataModel>* out) const {
   if (!out) return E_POINTER;
-  return CreateInstance(frame::CLSID_DDDataModel, host::IDDDataModel::iid, out->put_void());
+  return CreateInstance(host::CLSID_DDDataModel, host::IDDDataModel::iid, out->put_void());
 }
 
 }  // namespace refhost

@@ -81,7 +81,7 @@ HRESULT Host::Evaluate(const std::string& name) {
   return state_->core->Evaluate(*item);
 }
 
-HRESULT Host::EvaluateAll() {
+HRESULT Host::EvaluateAll(std::string* failed) {
   Core& core = *state_->core;
   HRESULT first = S_OK;
   std::vector<ComPtr<host::IHartItem>> hold;
@@ -90,8 +90,12 @@ HRESULT Host::EvaluateAll() {
   for (const ComPtr<host::IHartItem>& view : hold) {
     auto* item = dynamic_cast<detail::ItemBase*>(view.get());
     if (item->evaluated) continue;
+    std::string name = detail::InfoOf(item->Reference()).name;
     HRESULT hr = core.Evaluate(*item);
-    if (FAILED(hr) && SUCCEEDED(first)) first = hr;
+    if (FAILED(hr) && SUCCEEDED(first)) {
+      first = hr;
+      if (failed) *failed = std::move(name);
+    }
   }
   return first;
 }

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "frame/component.h"
+#include "host/component_ids.h"
 #include "platform/resources.h"
 
 namespace refhost {
@@ -17,7 +17,7 @@ HRESULT CallExport(const Component& component, const char* name) {
 
 HRESULT CreateKernelInformation(const Component& component, ComPtr<host::IKernelInformation>* out) {
   if (!out) return E_POINTER;
-  return component.CreateInstance(frame::CLSID_KernelInformation, host::IKernelInformation::iid,
+  return component.CreateInstance(host::CLSID_KernelInformation, host::IKernelInformation::iid,
                                   out->put_void());
 }
 

@@ -50,4 +50,8 @@ std::string ForMessage(std::string_view text) {
   return out;
 }
 
+std::string Quoted(std::string_view text) {
+  return "\"" + ForMessage(text) + "\"";
+}
+
 }  // namespace refhost

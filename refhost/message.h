@@ -14,5 +14,7 @@ inline constexpr std::size_t kMessageTextLimit = 80;
 // `text` with backslash, control characters and DEL escaped (`\n`, `\t`, `\r`, `\\`, `\x1b`);
 // one longer than kMessageTextLimit keeps its first characters and says how long it was.
 std::string ForMessage(std::string_view text);
+// The same in double quotes, as a message names a name or a value.
+std::string Quoted(std::string_view text);
 
 }  // namespace refhost

@@ -63,21 +63,20 @@ std::string Hex(HRESULT hr) {
 std::string UnknownName(const Core& core, const MethodScript& script) {
   const auto variable = host::Int(host::ReferenceKind::Variable);
   const auto method = host::Int(host::ReferenceKind::Method);
-  auto quoted = [](const std::string& name) { return "\"" + ForMessage(name) + "\""; };
   for (const auto& [name, value] : script.values)
-    if (!core.FindItem(name, variable)) return "values: no variable named " + quoted(name);
+    if (!core.FindItem(name, variable)) return "values: no variable named " + Quoted(name);
   for (const std::string& name : script.abortList)
-    if (!core.FindItem(name, method)) return "abort_list: no method named " + quoted(name);
+    if (!core.FindItem(name, method)) return "abort_list: no method named " + Quoted(name);
   for (const auto& [number, replies] : script.device)
     for (const DeviceReply& reply : replies)
       for (const auto& [name, value] : reply.set)
         if (!core.FindItem(name, variable))
-          return "device." + std::to_string(number) + ": no variable named " + quoted(name);
+          return "device." + std::to_string(number) + ": no variable named " + Quoted(name);
   for (const CallCount& after : script.abortAfter)
     if (std::find(std::begin(kBuiltIns), std::end(kBuiltIns), after.call) == std::end(kBuiltIns))
-      return "abort_after: no built-in named " + quoted(after.call);
+      return "abort_after: no built-in named " + Quoted(after.call);
   if (script.fault && !IsHostMember(script.fault->call))
-    return "fault: no host member named " + quoted(script.fault->call);
+    return "fault: no host member named " + Quoted(script.fault->call);
   if (script.fault && SUCCEEDED(script.faultCode) && !HandsBackObject(script.fault->call))
     return "fault: " + platform::DescribeResult(script.faultCode) + " is no fault on " +
            script.fault->call + ", which hands back no object";
@@ -117,7 +116,7 @@ bool Host::BeginMethodRun(const std::string& method, MethodScript script, std::s
     return false;
   };
   if (!core.FindItem(method, host::Int(host::ReferenceKind::Method)))
-    return refuse("no method named \"" + ForMessage(method) + "\"");
+    return refuse("no method named " + Quoted(method));
   if (std::string unknown = UnknownName(core, script); !unknown.empty()) return refuse(unknown);
 
   for (const auto& [name, value] : script.values) core.values[name] = value;
@@ -159,6 +158,20 @@ json Host::EndMethodRun(HRESULT result) {
   json log = json::array();
   for (std::size_t i = session->logStart; i < core.Log().size(); ++i) log.push_back(core.Log()[i]);
   out["log"] = std::move(log);
+  return out;
+}
+
+nlohmann::ordered_json TranscriptInOrder(const json& transcript) {
+  if (!transcript.is_object()) return nlohmann::ordered_json(transcript);
+  static constexpr const char* kOutcomeFirst[] = {"method", "result", "stopped",   "steps",
+                                                  "errors", "values", "abort_list"};
+  static constexpr const char* kLast = "log";
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const char* key : kOutcomeFirst)
+    if (auto it = transcript.find(key); it != transcript.end()) out[key] = *it;
+  for (const auto& [key, value] : transcript.items())
+    if (!out.contains(key) && key != kLast) out[key] = value;
+  if (auto it = transcript.find(kLast); it != transcript.end()) out[kLast] = *it;
   return out;
 }
 

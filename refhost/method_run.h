@@ -98,4 +98,9 @@ bool HandsBackObject(std::string_view call);
 // none of these or out of its type's range ("out of range for I4", "not representable as R4").
 bool VariantFromJson(const nlohmann::json& value, Variant* out, std::string* why = nullptr);
 
+// The transcript with its keys in reading order: the outcome first (method, result, stopped),
+// then what happened (steps, errors, values, abort_list), any other key, and the call log
+// (log) last. The members' own keys keep their order.
+nlohmann::ordered_json TranscriptInOrder(const nlohmann::json& transcript);
+
 }  // namespace refhost

@@ -120,8 +120,9 @@ class Host {
   // that name is registered.
   HRESULT Evaluate(const std::string& name);
   // Evaluates every registered item not evaluated yet (by Evaluate or on demand), in
-  // catalogue order, going on after a failure; the first failure's code.
-  HRESULT EvaluateAll();
+  // catalogue order, going on after a failure; the first failure's code, and in *failed (when
+  // given) the name of the item whose evaluation returned it.
+  HRESULT EvaluateAll(std::string* failed = nullptr);
 
   // Current values of variables (what IHartVariable.Value returns).
   void SetValue(const std::string& name, const Variant& value);

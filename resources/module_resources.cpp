@@ -34,9 +34,9 @@ constexpr platform::ResourceTable ModuleResources() {
   table.Add(platform::RT_GROUP_ICON, kDeviceIcon, LANG_EN_US,
             IconGroup({GroupImage{32, kLargeImageBytes, 2}, GroupImage{16, kSmallImageBytes, 3}}));
   table.Add("TYPELIB", 1, LANG_NEUTRAL, platform::WriteTypeLib(ComponentTypeLibrary()));
-  table.Add("_IID_DDDATAMODEL", 1, LANG_NEUTRAL, InterfaceIdResource(frame::_DDDataModel::iid));
+  table.Add("_IID_DDDATAMODEL", 1, LANG_NEUTRAL, InterfaceIdResource(host::_DDDataModel::iid));
   table.Add("_IID_KERNELINFORMATION", 1, LANG_NEUTRAL,
-            InterfaceIdResource(frame::_KernelInformation::iid));
+            InterfaceIdResource(host::_KernelInformation::iid));
   table.Add(platform::RT_STRING, kStringBlock, LANG_EN_US, StringBlock());
   table.Add(platform::RT_VERSION, 1, LANG_EN_US, VersionBlock());
   return table;

@@ -6,8 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/component.h"
-#include "frame/kernel_information.h"
+#include "host/component_ids.h"
 #include "host/datamodel.h"
 #include "host/kernel_information.h"
 #include "platform/picture.h"
@@ -146,7 +145,7 @@ constexpr TypeDesc HostInterface(const Guid& iid, std::string_view name,
 constexpr platform::TypeLibDesc ComponentTypeLibrary() {
   using namespace typelib;
   TypeLibDesc lib;
-  lib.libid = frame::LIBID_Component;
+  lib.libid = host::LIBID_Component;
   lib.name = "ZUZEVER26190401";
   lib.major = 1;
   lib.minor = 0;
@@ -168,11 +167,11 @@ constexpr platform::TypeLibDesc ComponentTypeLibrary() {
         HostInterface(host::IDDDataModel::iid, "IDDDataModel", DataModelMembers())}},
   };
   lib.types = {
-      DefaultInterface(frame::_KernelInformation::iid, "_KernelInformation"),
-      Class(frame::CLSID_KernelInformation, "KernelInformation", "_KernelInformation",
+      DefaultInterface(host::_KernelInformation::iid, "_KernelInformation"),
+      Class(host::CLSID_KernelInformation, "KernelInformation", "_KernelInformation",
             "IKernelInformation"),
-      DefaultInterface(frame::_DDDataModel::iid, "_DDDataModel"),
-      Class(frame::CLSID_DDDataModel, "DDDataModel", "_DDDataModel", "IDDDataModel"),
+      DefaultInterface(host::_DDDataModel::iid, "_DDDataModel"),
+      Class(host::CLSID_DDDataModel, "DDDataModel", "_DDDataModel", "IDDDataModel"),
   };
   return lib;
 }

@@ -23,6 +23,13 @@ inline std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+// One argument for the shell, byte for byte (line breaks and escape characters included).
+inline std::string ShellWord(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 // Runs `ddhost ARGS` (shell syntax) in `workdir` (the current folder when empty).
 inline Result Ddhost(const std::string& args, const std::string& workdir = {}) {
   // One file per run: tests run in parallel processes.

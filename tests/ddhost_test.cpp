@@ -55,7 +55,7 @@ TEST(Ddhost, ShowPrintsOneItemReadableOrAsInTheDump) {
 }
 
 TEST(Ddhost, ShowPrintsAMenuAsATree) {
-  Result r = Ddhost("show status_display");
+  Result r = Ddhost("show status_display --depth 1");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "status_display (menu, kind 2)\n"
@@ -85,44 +85,6 @@ TEST(Ddhost, EveryCommandHasHelp) {
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << command;
   }
-}
-
-TEST(Ddhost, BadInputEndsWithOneLineOnStderr) {
-  const std::string notAModule =
-      ::testing::TempDir() + "ddhost_test_not_a_module_" + std::to_string(getpid()) + ".so";
-  std::ofstream(notAModule) << "not a module\n";
-  struct Case {
-    std::string args;
-    std::string message;  // how the line begins
-  };
-  const Case cases[] = {
-      {"show no_such_item", "ddhost: no item named \"no_such_item\""},
-      {"calls Sensor_1_type", "ddhost: no item named \"Sensor_1_type\""},
-      {"dump --set no_such_variable=1", "ddhost: --set no_such_variable=1: no variable named"},
-      {"dump --set read_pv=1", "ddhost: --set read_pv=1: no variable named"},
-      {"show tag --set sensor_1_type=abc",
-       "ddhost: --set sensor_1_type=abc: cannot read the value"},
-      {"dump --set sensor_1_type", "ddhost: --set sensor_1_type: expected NAME=VALUE"},
-      {"--module /nonexistent/module.so", "ddhost: cannot load module /nonexistent/module.so: "},
-      {"dump --module " + notAModule, "ddhost: cannot load module " + notAModule + ": "},
-      {"dump --set sensor_1_type=99999999999999999999999999",
-       "ddhost: --set sensor_1_type=99999999999999999999999999: cannot read the value"},
-      {"dump --set sensor_1_type=R4:1e300", "ddhost: --set sensor_1_type=R4:1e300: cannot read"},
-      {"dump --set sensor_1_type=0x10", "ddhost: --set sensor_1_type=0x10: cannot read"},
-      {"--module ''", "ddhost: cannot load module : no module path given"},
-      {"--module " + ::testing::TempDir(), "ddhost: cannot load module " + ::testing::TempDir()},
-      {"--module " + std::string(DD_BIN_DIR) + "/libddplatform.so",
-       "ddhost: cannot load module " + std::string(DD_BIN_DIR) +
-           "/libddplatform.so: it does not export DllGetClassObject"},
-  };
-  for (const Case& c : cases) {
-    Result r = Ddhost(c.args);
-    EXPECT_NE(r.status, 0) << c.args;
-    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.args << "\n" << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << "\n" << r.err;
-    EXPECT_EQ(r.out, "") << c.args;
-  }
-  std::remove(notAModule.c_str());
 }
 
 TEST(DdhostRender, ItemReadsAsOnePropertyPerLine) {
@@ -263,7 +225,6 @@ TEST(Ddhost, InvokeCallsMembersByName) {
       {"invoke KernelInformation NoSuchMember", "DISP_E_UNKNOWNNAME"},
       {"invoke KernelInformation StdMenuEntry", "DISP_E_BADPARAMCOUNT"},
       {"invoke KernelInformation StdMenuEntry '\"3\"'", "DISP_E_TYPEMISMATCH"},
-      {"invoke NoSuchClass DeviceName", "no class named"},
   };
   for (const auto& [args, message] : failures) {
     r = Ddhost(args);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "host/component_ids.h"
 #include "platform/late_binding.h"
 #include "platform/resources.h"
 #include "refhost/identity.h"
@@ -53,7 +54,7 @@ TEST(TypeLibrary, DescribesTheLibraryAndItsFourTypesInOrder) {
   ASSERT_EQ(LoadTypeLibFromModule(refhost::ModuleOf(Module()), lib.put()), S_OK);
   LibAttr attr;
   ASSERT_EQ(lib->GetLibAttr(&attr), S_OK);
-  EXPECT_EQ(attr.guid, frame::LIBID_Component);
+  EXPECT_EQ(attr.guid, host::LIBID_Component);
   EXPECT_EQ(attr.major, 1);
   EXPECT_EQ(attr.minor, 0);
   EXPECT_EQ(attr.lcid, 1033u);
@@ -82,18 +83,18 @@ TEST(TypeLibrary, DescribesTheLibraryAndItsFourTypesInOrder) {
   const Expected expected[] = {
       {"_KernelInformation",
        TypeKind::Dispatch,
-       frame::_KernelInformation::iid,
+       host::_KernelInformation::iid,
        kDefault,
        {{"IDispatch", 0}}},
       {"KernelInformation",
        TypeKind::CoClass,
-       frame::CLSID_KernelInformation,
+       host::CLSID_KernelInformation,
        TYPEFLAG_FCANCREATE,
        {{"_KernelInformation", IMPLTYPEFLAG_FDEFAULT}, {"IKernelInformation", 0}}},
-      {"_DDDataModel", TypeKind::Dispatch, frame::_DDDataModel::iid, kDefault, {{"IDispatch", 0}}},
+      {"_DDDataModel", TypeKind::Dispatch, host::_DDDataModel::iid, kDefault, {{"IDispatch", 0}}},
       {"DDDataModel",
        TypeKind::CoClass,
-       frame::CLSID_DDDataModel,
+       host::CLSID_DDDataModel,
        TYPEFLAG_FCANCREATE,
        {{"_DDDataModel", IMPLTYPEFLAG_FDEFAULT}, {"IDDDataModel", 0}}},
   };

@@ -24,7 +24,7 @@ void ApplySet(refhost::Host& host, const std::string& set) {
   ComPtr<host::IHartItem> item = host.Find(name);
   ComPtr<host::IHartVariable> variable;
   if (!item || FAILED(item.As(&variable)))
-    throw ToolError("--set " + set + ": no variable named \"" + name + "\"");
+    throw UsageError("--set " + Shown(set) + ": no variable named " + Quoted(name));
   host.SetValue(name, value);
 }
 
@@ -34,7 +34,7 @@ std::unique_ptr<refhost::Host> ToolContext::NewHost(const std::vector<std::strin
   ComPtr<host::IDDDataModel> model;
   HRESULT hr = Component().CreateDataModel(&model);
   if (FAILED(hr) || !model)
-    throw ToolError("the module " + module +
+    throw ToolError("the module " + Shown(module) +
                     " could not create DDDataModel: " + platform::DescribeResult(hr));
   auto host = std::make_unique<refhost::Host>(model);
   Check(host->InitAll(), "building the catalogue");
@@ -44,13 +44,14 @@ std::unique_ptr<refhost::Host> ToolContext::NewHost(const std::vector<std::strin
 
 std::pair<std::string, refhost::Variant> ParseSet(const std::string& set) {
   auto eq = set.find('=');
-  if (eq == std::string::npos || eq == 0) throw ToolError("--set " + set + ": expected NAME=VALUE");
+  if (eq == std::string::npos || eq == 0)
+    throw UsageError("--set " + Shown(set) + ": expected NAME=VALUE");
   std::string name = set.substr(0, eq), text = set.substr(eq + 1);
   refhost::Variant value;
   std::string why;
   if (!refhost::ParseValue(text, &value, &why))
-    throw ToolError("--set " + refhost::ForMessage(set) + ": cannot read the value \"" +
-                    refhost::ForMessage(text) + "\": " + why);
+    throw UsageError("--set " + Shown(set) + ": cannot read the value " + Quoted(text) + ": " +
+                     why);
   return {name, value};
 }
 
@@ -63,7 +64,7 @@ void AddSetOption(CLI::App& command, std::vector<std::string>& sets) {
 }
 
 void RequireItem(const refhost::Host& host, const std::string& name) {
-  if (!host.Find(name)) throw ToolError("no item named \"" + name + "\"");
+  if (!host.Find(name)) throw UsageError("no item named " + Quoted(name));
 }
 
 void Check(HRESULT hr, const std::string& what) {

@@ -3,23 +3,16 @@
 #pragma once
 #include <CLI/CLI.hpp>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "refhost/refhost.h"
+#include "tools/errors.h"
 
 namespace ddhost {
 
 using platform::ComPtr;
-
-// Ends a command with one line on stderr and a non-zero exit status (1 unless given).
-struct ToolError : std::runtime_error {
-  explicit ToolError(const std::string& what, int status = 1)
-      : std::runtime_error(what), status(status) {}
-  int status;
-};
 
 class ToolContext {
  public:
@@ -38,12 +31,12 @@ class ToolContext {
 
 // The component module at `path`. ToolError when it cannot be loaded.
 std::unique_ptr<refhost::Component> LoadComponent(const std::string& path);
-// One --set NAME=VALUE: the name and the value read as ParseValue reads it. ToolError when it
+// One --set NAME=VALUE: the name and the value read as ParseValue reads it. UsageError when it
 // is not of that form.
 std::pair<std::string, refhost::Variant> ParseSet(const std::string& set);
 // Adds the --set option (NAME=VALUE, repeatable) to a command.
 void AddSetOption(CLI::App& command, std::vector<std::string>& sets);
-// Fails with "no item named ..." unless the host has registered an item of that name.
+// A UsageError "no item named ..." unless the host has registered an item of that name.
 void RequireItem(const refhost::Host& host, const std::string& name);
 // Ends the command with "<what> failed: 0x80004005 E_FAIL" when hr is a failure.
 void Check(HRESULT hr, const std::string& what);

@@ -6,11 +6,14 @@
 int main(int argc, char** argv) {
   CLI::App app{
       "ddhost: loads the device description component as a host does and shows its catalogue, "
-      "item attributes and host calls"};
+      "item attributes and host calls (exit 0: done, 1: the request failed, 2: the command line "
+      "is not usable; errors are one line on standard error)"};
   app.require_subcommand(0, 1);
   app.fallthrough();
   ddhost::ToolContext ctx;
-  app.add_option("--module", ctx.module, "The component module to load")->capture_default_str();
+  app.add_option("--module", ctx.module, "The component module to load")
+      ->capture_default_str()
+      ->check(ddhost::NotEmpty("module path"));
 
   // Command groups, one line each.
   ddhost::AddOverviewCommands(app, ctx);
@@ -18,21 +21,19 @@ int main(int argc, char** argv) {
   ddhost::AddIdentityCommands(app, ctx);
   ddhost::AddRunCommands(app, ctx);
 
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    // run refuses unusable arguments as it refuses an unusable script: one line, exit 2.
-    if (e.get_exit_code() != 0 && app.got_subcommand("run")) {
-      std::cerr << "ddhost: run: " << e.what() << "\n";
-      return 2;
-    }
-    return app.exit(e);
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    std::cerr << "ddhost: " << ddhost::ParseErrorLine(app, e, args) << "\n";
+    return ddhost::kUsage;
   } catch (const std::exception& e) {
     // ToolError, and anything else a command meets: one line, never an abort.
     std::cout.flush();
-    std::cerr << "ddhost: " << e.what() << "\n";
+    std::cerr << "ddhost: " << ddhost::OneLine(e.what()) << "\n";
     const auto* tool = dynamic_cast<const ddhost::ToolError*>(&e);
-    return tool ? tool->status : 1;
+    return tool ? tool->status : ddhost::kFailed;
   }
   return 0;
 }

@@ -1,9 +1,10 @@
 // icon, invoke, register, unregister, registrations and create: the component's identity,
 // icons, late binding and self-registration, as a host uses them.
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 
-#include "frame/component.h"
+#include "host/component_ids.h"
 #include "platform/late_binding.h"
 #include "platform/registration_store.h"
 #include "platform/resources.h"
@@ -37,7 +38,8 @@ ComPtr<IKernelInformation> NewInformation(ToolContext& ctx) {
 // module's resources.
 void Icon(ToolContext& ctx, const IdentityOptions& opt) {
   if (opt.icon < 0 || opt.icon > 0xFFFF)
-    throw ToolError("no icon group " + std::to_string(opt.icon));
+    throw UsageError("no icon group " + std::to_string(opt.icon) +
+                     " (an icon group is 0 to 65535; 100 manufacturer, 101 device)");
   ComPtr<IPicture> picture;
   if (opt.icon == 100)
     Check(NewInformation(ctx)->get_ManufacturerIcon(picture.put()), "ManufacturerIcon");
@@ -54,7 +56,7 @@ void Icon(ToolContext& ctx, const IdentityOptions& opt) {
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) throw ToolError("cannot write " + opt.file);
+  if (!out) throw ToolError("cannot write " + Shown(opt.file));
   std::cout << "wrote " << opt.file << " (" << bytes.size() << " bytes)\n";
 }
 
@@ -65,7 +67,7 @@ ComPtr<platform::IDispatch> NewDispatch(ToolContext& ctx, const std::string& nam
     Check(ctx.Component().CreateDataModel(&model), "creating DDDataModel");
     return ComPtr<platform::IDispatch>(static_cast<platform::IDispatch*>(model.get()));
   }
-  throw ToolError("no class named \"" + name + "\" (KernelInformation or DDDataModel)");
+  throw UsageError("no class named " + Quoted(name) + " (KernelInformation or DDDataModel)");
 }
 
 void Print(const refhost::Variant& value) {
@@ -87,31 +89,55 @@ void Invoke(ToolContext& ctx, const IdentityOptions& opt) {
   ComPtr<platform::IDispatch> object = NewDispatch(ctx, opt.class_name);
   std::int32_t id = platform::DISPID_UNKNOWN;
   Check(object->GetIDsOfNames(&opt.member, 1, platform::LANG_EN_US, &id),
-        "looking up " + opt.class_name + "." + opt.member);
+        "looking up " + opt.class_name + "." + Shown(opt.member));
   std::vector<refhost::Variant> args;
   for (const std::string& text : opt.args) {
     refhost::Variant value;
-    if (!refhost::ParseValue(text, &value)) throw ToolError("cannot read the argument " + text);
+    if (!refhost::ParseValue(text, &value))
+      throw UsageError("cannot read the argument " + Quoted(text) +
+                       " (expected an integer, a number, true, false, \"text\" or TYPE:value)");
     args.push_back(value);
   }
   refhost::Variant result;
   Check(object->Invoke(id, platform::LANG_EN_US,
                        platform::DISPATCH_METHOD | platform::DISPATCH_PROPERTYGET, args, &result),
-        opt.class_name + "." + opt.member);
+        opt.class_name + "." + Shown(opt.member));
   Print(result);
 }
 
-void Register(ToolContext& ctx, const IdentityOptions& opt, bool add) {
+std::vector<platform::ClassRegistration> ReadStore() {
+  std::vector<platform::ClassRegistration> classes;
+  Check(platform::ReadRegistrations(&classes), "reading the registration store");
+  return classes;
+}
+
+// How many of the component's classes the store holds.
+std::size_t ComponentClassesIn(const std::vector<platform::ClassRegistration>& classes) {
+  return static_cast<std::size_t>(std::count_if(classes.begin(), classes.end(), [](const auto& c) {
+    return c.clsid == host::CLSID_KernelInformation || c.clsid == host::CLSID_DDDataModel;
+  }));
+}
+
+void Register(ToolContext& ctx, const IdentityOptions& opt) {
   auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
-  Check(add ? refhost::RegisterServer(*component) : refhost::UnregisterServer(*component),
-        add ? "DllRegisterServer" : "DllUnregisterServer");
-  std::cout << (add ? "registered " : "unregistered ") << component->Path() << " in "
-            << platform::RegistrationStorePath() << "\n";
+  Check(refhost::RegisterServer(*component), "DllRegisterServer");
+  std::cout << "registered " << component->Path() << " in " << platform::RegistrationStorePath()
+            << "\n";
+}
+
+// Removing classes that the store does not hold is no success: it says so and fails.
+void Unregister(ToolContext& ctx, const IdentityOptions& opt) {
+  auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
+  if (ComponentClassesIn(ReadStore()) == 0)
+    throw ToolError("the classes of " + Shown(component->Path()) + " are not registered in " +
+                    Shown(platform::RegistrationStorePath()) + "; nothing removed");
+  Check(refhost::UnregisterServer(*component), "DllUnregisterServer");
+  std::cout << "unregistered " << component->Path() << " from " << platform::RegistrationStorePath()
+            << "\n";
 }
 
 void Registrations() {
-  std::vector<platform::ClassRegistration> classes;
-  Check(platform::ReadRegistrations(&classes), "reading the registration store");
+  const std::vector<platform::ClassRegistration> classes = ReadStore();
   std::cout << platform::RegistrationStorePath() << ": " << classes.size() << " classes\n";
   for (const auto& c : classes)
     std::cout << "  " << c.clsid.ToString() << "  " << c.name << "  " << c.threading << "  "
@@ -122,8 +148,7 @@ void Registrations() {
 // Creates a class by id (or by its registered name) through the registration store, as a
 // host that knows nothing but the id does.
 void Create(const IdentityOptions& opt) {
-  std::vector<platform::ClassRegistration> classes;
-  Check(platform::ReadRegistrations(&classes), "reading the registration store");
+  const std::vector<platform::ClassRegistration> classes = ReadStore();
   Guid clsid;
   bool by_id = Guid::Parse(opt.class_name, &clsid);
   const platform::ClassRegistration* entry = nullptr;
@@ -131,7 +156,9 @@ void Create(const IdentityOptions& opt) {
     if ((by_id && c.clsid == clsid) || c.name == opt.class_name ||
         c.name.ends_with("." + opt.class_name))
       entry = &c;
-  if (!entry && !by_id) throw ToolError("no registered class named \"" + opt.class_name + "\"");
+  if (!entry && !by_id)
+    throw ToolError("no registered class named " + Quoted(opt.class_name) + " in " +
+                    Shown(platform::RegistrationStorePath()));
   if (entry) clsid = entry->clsid;
   ComPtr<platform::IUnknown> object;
   Check(platform::CreateInstance(clsid, platform::IUnknown::iid, object.put_void()),
@@ -150,7 +177,9 @@ void AddIdentityCommands(CLI::App& app, ToolContext& ctx) {
   CLI::App* icon =
       app.add_subcommand("icon", "Write an icon group of the component as an .ico file");
   icon->add_option("ID", opt->icon, "Icon group: 100 manufacturer, 101 device")->required();
-  icon->add_option("FILE", opt->file, "The .ico file to write")->required();
+  icon->add_option("FILE", opt->file, "The .ico file to write")
+      ->required()
+      ->check(NotEmpty("file name"));
   icon->callback([&ctx, opt] { Icon(ctx, *opt); });
 
   CLI::App* invoke = app.add_subcommand(
@@ -162,14 +191,16 @@ void AddIdentityCommands(CLI::App& app, ToolContext& ctx) {
 
   CLI::App* reg = app.add_subcommand(
       "register", "Register the module's classes in the registration store (DllRegisterServer)");
-  reg->add_option("MODULE", opt->module, "The module (default: --module)");
-  reg->callback([&ctx, opt] { Register(ctx, *opt, true); });
+  reg->add_option("MODULE", opt->module, "The module (default: --module)")
+      ->check(NotEmpty("module path"));
+  reg->callback([&ctx, opt] { Register(ctx, *opt); });
 
   CLI::App* unreg = app.add_subcommand(
       "unregister",
       "Remove the module's classes from the registration store (DllUnregisterServer)");
-  unreg->add_option("MODULE", opt->module, "The module (default: --module)");
-  unreg->callback([&ctx, opt] { Register(ctx, *opt, false); });
+  unreg->add_option("MODULE", opt->module, "The module (default: --module)")
+      ->check(NotEmpty("module path"));
+  unreg->callback([&ctx, opt] { Unregister(ctx, *opt); });
 
   app.add_subcommand("registrations", "List the classes of the registration store")->callback([] {
     Registrations();

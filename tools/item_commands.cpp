@@ -14,16 +14,19 @@ struct ItemOptions {
   std::string item;
   std::vector<std::string> sets;
   bool json = false;
+  int depth = 0;  // levels of a menu's tree; 0 the whole tree
 };
 
 void Dump(ToolContext& ctx, const ItemOptions& opt) {
   std::unique_ptr<refhost::Host> host = ctx.NewHost(opt.sets);
   host->EnableLog(false);
-  HRESULT hr = host->EvaluateAll();
+  // The document is printed only when it is whole: a failure leaves standard output empty.
+  std::string failed;
+  const HRESULT hr = host->EvaluateAll(&failed);
+  Check(hr, "evaluating " + Shown(failed));
   nlohmann::json doc = host->Dump();
   doc["identity"] = IdentityJson(ctx.Component());
   std::cout << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-  Check(hr, "evaluating the items");
 }
 
 void Show(ToolContext& ctx, const ItemOptions& opt) {
@@ -31,12 +34,27 @@ void Show(ToolContext& ctx, const ItemOptions& opt) {
   RequireItem(*host, opt.item);
   host->EnableLog(false);
   HRESULT hr = host->Evaluate(opt.item);
+  std::string failed = opt.item;
   nlohmann::json item = host->ItemJson(opt.item);
-  if (opt.json)
+  if (opt.json) {
     std::cout << item.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-  else
-    PrintItem(opt.item, item, std::cout);
-  Check(hr, "evaluating " + opt.item);
+  } else {
+    // A menu's sub-menus are evaluated as the tree reaches them; the first failure ends the
+    // command once the tree is printed.
+    MenuTree tree;
+    tree.depth = opt.depth;
+    tree.subMenu = [&](const std::string& name) -> nlohmann::json {
+      if (!host->Find(name)) return nullptr;
+      const HRESULT sub = host->Evaluate(name);
+      if (FAILED(sub) && SUCCEEDED(hr)) {
+        hr = sub;
+        failed = name;
+      }
+      return host->ItemJson(name);
+    };
+    PrintItem(opt.item, item, std::cout, tree);
+  }
+  Check(hr, "evaluating " + Shown(failed));
 }
 
 void Calls(ToolContext& ctx, const ItemOptions& opt) {
@@ -45,7 +63,7 @@ void Calls(ToolContext& ctx, const ItemOptions& opt) {
   host->ClearLog();
   HRESULT hr = host->Evaluate(opt.item);
   for (const std::string& line : host->Log()) std::cout << line << "\n";
-  Check(hr, "evaluating " + opt.item);
+  Check(hr, "evaluating " + Shown(opt.item));
 }
 
 }  // namespace
@@ -58,9 +76,14 @@ void AddItemCommands(CLI::App& app, ToolContext& ctx) {
   AddSetOption(*dump, opt->sets);
   dump->callback([&ctx, opt] { Dump(ctx, *opt); });
 
-  CLI::App* show = app.add_subcommand("show", "Evaluate one item and print its attributes");
+  CLI::App* show = app.add_subcommand(
+      "show", "Evaluate one item and print its attributes (a menu: its whole tree of sub-menus)");
   show->add_option("ITEM", opt->item, "Item name")->required();
   show->add_flag("--json", opt->json, "Print the item as in the dump");
+  show->add_option("--depth", opt->depth,
+                   "A menu's tree: the levels of items printed (1: the menu's own items; "
+                   "default: the whole tree)")
+      ->check(WholeNumberFrom(1));
   AddSetOption(*show, opt->sets);
   show->callback([&ctx, opt] { Show(ctx, *opt); });
 

@@ -1,6 +1,7 @@
 #include "tools/render.h"
 
 #include <optional>
+#include <set>
 #include <span>
 #include <sstream>
 #include <string_view>
@@ -151,27 +152,66 @@ void Print(const json& v, int indent, const std::string& parent, std::ostream& o
   }
 }
 
-// A menu's items as the branches of a tree, in list order: position, what the item shows (an
-// item reference, or nothing where an array path did not resolve) and the options it has on.
-void PrintMenuItems(const json& items, int indent, std::ostream& out) {
-  const std::string pad(static_cast<std::size_t>(indent), ' ');
-  out << pad << "Items: " << items.size() << "\n";
-  std::size_t position = 0;
-  for (const json& item : items) {
-    ++position;
-    const bool last = position == items.size();
-    const json reference = item.value("Reference", json());
-    out << pad << "  " << (last ? "`-- " : "|-- ") << position << "  "
-        << (IsReference(reference) ? Reference(reference) : std::string("(no reference)"));
-    const json options = item.value("Options", json::array());
-    if (!options.empty()) out << "  " << *Inline(options, kMenuItemOptions);
-    out << "\n";
-  }
+// The items of a menu list, as a menu's dump form holds them (empty when it holds none).
+json ItemsOf(const json& menu) {
+  if (menu.is_object() && menu.contains("Items") && menu["Items"].is_array()) return menu["Items"];
+  return json::array();
 }
+
+// Prints a menu's tree: the menus expanded so far, and where the tree is cut.
+class TreePrinter {
+ public:
+  TreePrinter(const MenuTree& tree, std::ostream& out) : tree_(tree), out_(out) {}
+
+  void Print(const std::string& root, const json& items, int indent) {
+    expanded_.insert(root);
+    const std::string pad(static_cast<std::size_t>(indent), ' ');
+    out_ << pad << "Items: " << items.size() << "\n";
+    Branches(items, pad + "  ", 1);
+  }
+
+ private:
+  // One menu's items in list order: position, what the item shows (an item reference, or
+  // nothing where an array path did not resolve) and the options it has on; a sub-menu's
+  // items beneath it, one level further in.
+  void Branches(const json& items, const std::string& prefix, int level) {
+    std::size_t position = 0;
+    for (const json& item : items) {
+      ++position;
+      const bool last = position == items.size();
+      const json reference = item.value("Reference", json());
+      out_ << prefix << (last ? "`-- " : "|-- ") << position << "  "
+           << (IsReference(reference) ? Reference(reference) : std::string("(no reference)"));
+      const json options = item.value("Options", json::array());
+      if (!options.empty()) out_ << "  " << *Inline(options, kMenuItemOptions);
+      const std::string sub = SubMenu(reference);
+      if (!sub.empty() && expanded_.contains(sub)) {
+        out_ << "  (shown above)\n";
+        continue;
+      }
+      out_ << "\n";
+      // Below the cut a menu is named only, and may still be expanded where it comes again.
+      if (sub.empty() || (tree_.depth > 0 && level >= tree_.depth)) continue;
+      expanded_.insert(sub);
+      Branches(ItemsOf(tree_.subMenu(sub)), prefix + (last ? "    " : "|   "), level + 1);
+    }
+  }
+
+  // The name of the menu an item leads to, when the tree may go on below it.
+  std::string SubMenu(const json& reference) const {
+    if (!tree_.subMenu || !IsReference(reference) || reference.at("kind") != 2) return {};
+    const json& name = reference.at("name");
+    return name.is_string() ? name.get<std::string>() : std::string();
+  }
+
+  const MenuTree& tree_;
+  std::ostream& out_;
+  std::set<std::string> expanded_;
+};
 
 }  // namespace
 
-void PrintItem(const std::string& name, const json& item, std::ostream& out) {
+void PrintItem(const std::string& name, const json& item, std::ostream& out, const MenuTree& tree) {
   int kind = item.value("kind", -1);
   out << name << " (" << KindName(kind) << ", kind " << kind << ")\n";
   json rest = item;
@@ -184,7 +224,7 @@ void PrintItem(const std::string& name, const json& item, std::ostream& out) {
     rest.erase("Items");
   }
   Print(rest, 2, "", out);
-  if (menu) PrintMenuItems(items, 2, out);
+  if (menu) TreePrinter(tree, out).Print(name, items, 2);
 }
 
 }  // namespace ddhost

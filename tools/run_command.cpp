@@ -13,9 +13,6 @@ namespace ddhost {
 
 namespace {
 
-// Unusable arguments or script: exit 2, nothing run.
-constexpr int kUnusable = 2;
-
 struct RunOptions {
   std::string method;
   std::string script;
@@ -27,21 +24,14 @@ refhost::MethodScript ReadScript(const RunOptions& opt) {
   refhost::MethodScript script;
   if (!opt.script.empty()) {
     std::ifstream in(opt.script);
-    if (!in)
-      throw ToolError("cannot read the script " + refhost::ForMessage(opt.script), kUnusable);
+    if (!in) throw UsageError("cannot read the script " + Shown(opt.script));
     std::stringstream text;
     text << in.rdbuf();
     std::string error;
     if (!refhost::ReadMethodScript(text.view(), &script, &error))
-      throw ToolError("the script " + refhost::ForMessage(opt.script) + ": " + error, kUnusable);
+      throw UsageError("the script " + Shown(opt.script) + ": " + OneLine(error));
   }
-  for (const std::string& set : opt.sets) {
-    try {
-      script.values.push_back(ParseSet(set));
-    } catch (const ToolError& e) {
-      throw ToolError(e.what(), kUnusable);
-    }
-  }
+  for (const std::string& set : opt.sets) script.values.push_back(ParseSet(set));
   if (!opt.language.empty()) script.language = opt.language;
   return script;
 }
@@ -52,8 +42,10 @@ void Run(ToolContext& ctx, const RunOptions& opt) {
   nlohmann::json transcript;
   std::string error;
   if (!host->RunMethod(opt.method, std::move(script), &transcript, &error))
-    throw ToolError(error, kUnusable);
-  std::cout << transcript.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    throw UsageError(OneLine(error));
+  std::cout << refhost::TranscriptInOrder(transcript)
+                   .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+            << "\n";
   HRESULT hr = S_OK;
   platform::ParseResult(transcript["result"].get<std::string>(), &hr);
   Check(hr, opt.method);
@@ -78,6 +70,8 @@ void AddRunCommands(CLI::App& app, ToolContext& ctx) {
   run->add_option("--language", opt->language,
                   "The language LocalizeText answers in (wins over the script's)")
       ->check(CLI::IsMember({"en", "fr", "de", "kt"}));
+  // An empty --script names no file; it is refused, never taken as "no script".
+  run->get_option("--script")->check(NotEmpty("script file name"));
   run->callback([&ctx, opt] { Run(ctx, *opt); });
 }
 

@@ -1,0 +1,53 @@
+// How ddhost ends with an error: exit 2 and one line for a command line it cannot carry out,
+// exit 1 and one line for a request that failed. Every line begins "ddhost:"; a name or value
+// that a line repeats has its control characters escaped and is shortened when long.
+#pragma once
+#include <CLI/CLI.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "refhost/message.h"
+
+namespace ddhost {
+
+// Exit statuses: the request failed; the command line is not usable (nothing was done).
+inline constexpr int kFailed = 1;
+inline constexpr int kUsage = 2;
+
+// Ends a command with one line on stderr and a non-zero exit status (kFailed unless given).
+struct ToolError : std::runtime_error {
+  explicit ToolError(const std::string& what, int status = kFailed)
+      : std::runtime_error(what), status(status) {}
+  int status;
+};
+
+// A command line that cannot be carried out as written: an unknown name, a value that cannot
+// be read, an argument out of range. Exit status kUsage.
+struct UsageError : ToolError {
+  explicit UsageError(const std::string& what) : ToolError(what, kUsage) {}
+};
+
+// A name or value as a message repeats it: in double quotes, control characters escaped, a
+// long text shortened.
+using refhost::Quoted;
+// The same without the quotes, for a path or an argument that a message shows as it is.
+std::string Shown(std::string_view text);
+
+// `message` on one line: control characters that are left (a message from elsewhere) escaped.
+std::string OneLine(std::string_view message);
+
+// The line (without "ddhost: ") for a usage error that the command-line parser found: the
+// subcommand it concerns, what is wrong (an unknown subcommand or option, an unexpected
+// argument, a missing or unreadable value) and where to find the usage. `args` are the
+// command line's arguments, which the parser's own message may repeat.
+std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
+                           const std::vector<std::string>& args);
+
+// A validator that refuses an empty value ("no file name given" and the like).
+CLI::Validator NotEmpty(const std::string& what);
+// A validator that takes a whole number of at least `least` and refuses anything else.
+CLI::Validator WholeNumberFrom(int least);
+
+}  // namespace ddhost
