@@ -612,6 +612,21 @@ TEST_F(AnalogOutput, TheScaledTrimConvertsEachReading) {
        10,
        12.0,
        20.0},
+      // The difference high - low is not rounded to single precision in the conversion:
+      // rounded first, it would give 11.6097555.
+      {"scale 0.3 to 16.7, the difference kept in double precision",
+       {Choose(1), Enter(0.3), Enter(16.7), "ok"},
+       8.1,
+       16.7,
+       11.609756,
+       20.0},
+      // Nor in the scale test: a scale as wide as the single range is accepted.
+      {"a scale as wide as the single range",
+       {Choose(1), Enter(-3e38), Enter(3e38), "ok"},
+       0,
+       3e38,
+       12.0,
+       20.0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -635,6 +650,13 @@ TEST_F(AnalogOutput, TheScaledTrimConvertsEachReading) {
                              L("GetLocalFloatValue", {kHighEntry, 0}, 0),
                              L("SelectFromList", {kScalePrompt, 0, "Proceed;Change"}, 0)}));
   EXPECT_EQ(StepsOf(t, "SelectFromList")[1]["shown"], "Trim will be scaled from 0 to 10");
+
+  // The wide scale comes back in the dialogue and the trim goes on.
+  const json wide = Run("scaled_dac_trim", Scaled({Choose(1), Enter(-3e38), Enter(3e38), "ok"}, 0, 0));
+  ASSERT_EQ(wide["result"], "0x00000000") << wide["stopped"];
+  const std::vector<json> shown = StepsOf(wide, "SelectFromList");
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[1]["shown"], "Trim will be scaled from -3e+38 to 3e+38");
 }
 
 // "No" sets tmp_av back to the scale value before the reading is asked again; codes 3 and 4
@@ -673,11 +695,6 @@ TEST_F(AnalogOutput, AFloatingPointFaultEndsTheScaledTrim) {
     const char* last;
   };
   const Row rows[] = {
-      {"a scale beyond the single range",
-       {Choose(1), Enter(-3e38), Enter(3e38)},
-       0,
-       "0x8002000A",
-       "GetLocalFloatValue"},
       {"a scale of two infinities",
        {Choose(1), Enter({{"R4", "Infinity"}}), Enter({{"R4", "Infinity"}})},
        0,
@@ -694,9 +711,51 @@ TEST_F(AnalogOutput, AFloatingPointFaultEndsTheScaledTrim) {
     const json t = Run("scaled_dac_trim", Scaled(row.scale, row.reading, 0));
     EXPECT_EQ(t["result"], row.result);
     const Lines steps = AllSteps(t);
+    ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps.back(), "Aborted -> false");
     EXPECT_EQ(steps[steps.size() - 2].rfind(row.last, 0), 0u) << steps[steps.size() - 2];
     EXPECT_EQ(StepsOf(t, "GetMethodContext").size(), 1u) << "no abort method runs";
+  }
+}
+
+// An output current that comes out not finite, from an entry that was not (which raises no
+// fault of its own), ends the run before it is assigned: not a number as an invalid
+// operation, an infinity as an overflow. Nothing but the fixed 4 mA is assigned, no trim
+// command is sent, no abort method runs.
+TEST_F(AnalogOutput, AnOutputCurrentThatIsNotFiniteIsNeverAssigned) {
+  const json nan = {{"R4", "NaN"}};
+  struct Row {
+    const char* what;
+    json scale;
+    json reading;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"low limit not a number", {Choose(1), Enter(nan), Enter(10), "ok"}, 5, "0x80020009"},
+      {"high limit not a number", {Choose(1), Enter(0), Enter(nan), "ok"}, 5, "0x80020009"},
+      {"an infinite reading", {"ok"}, json{{"R4", "Infinity"}}, "0x8002000A"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const json t = Run("scaled_dac_trim", Scaled(row.scale, row.reading, 0));
+    EXPECT_EQ(t["result"], row.result) << t["stopped"];
+    std::vector<std::string> assigned, sent;
+    for (const json& line : t["log"]) {
+      const std::string call = line;
+      if (call.find("AssignDouble(") != std::string::npos) assigned.push_back(call);
+      if (call.find("SendCommandWithStatus(") != std::string::npos) sent.push_back(call);
+    }
+    ASSERT_EQ(assigned.size(), 1u) << "only the fixed 4 mA";
+    EXPECT_NE(assigned[0].find(kAv), std::string::npos) << assigned[0];
+    ASSERT_EQ(sent.size(), 1u) << "only command 40";
+    EXPECT_NE(sent[0].find("(40"), std::string::npos) << sent[0];
+    EXPECT_EQ(t["values"][kAv], json({{"R4", 4.0}}));
+    const Lines steps = AllSteps(t);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps.back(), "Aborted -> false");
+    EXPECT_EQ(steps[steps.size() - 2].rfind("GetLocalFloatValue", 0), 0u) << steps[steps.size() - 2];
+    EXPECT_TRUE(StepsOf(t, "AbortMethods").empty()) << "no abort method runs";
+    EXPECT_EQ(StepsOf(t, "GetMethodContext").size(), 1u);
   }
 }
 
