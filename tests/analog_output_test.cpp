@@ -745,10 +745,12 @@ TEST_F(AnalogOutput, AnOutputCurrentThatIsNotFiniteIsNeverAssigned) {
       if (call.find("AssignDouble(") != std::string::npos) assigned.push_back(call);
       if (call.find("SendCommandWithStatus(") != std::string::npos) sent.push_back(call);
     }
-    ASSERT_EQ(assigned.size(), 1u) << "only the fixed 4 mA";
-    EXPECT_NE(assigned[0].find(kAv), std::string::npos) << assigned[0];
-    ASSERT_EQ(sent.size(), 1u) << "only command 40";
-    EXPECT_NE(sent[0].find("(40"), std::string::npos) << sent[0];
+    EXPECT_EQ(assigned, std::vector<std::string>{"IHartMethodContext.AssignDouble(\"" + kAv +
+                                                  "\", 4)"})
+        << "only the fixed 4 mA";
+    EXPECT_EQ(sent, std::vector<std::string>{
+                        "IHartMethodContext.SendCommandWithStatus(40, HartMethodLocal)"})
+        << "only command 40";
     EXPECT_EQ(t["values"][kAv], json({{"R4", 4.0}}));
     const Lines steps = AllSteps(t);
     ASSERT_GE(steps.size(), 2u);
