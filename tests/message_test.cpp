@@ -10,14 +10,10 @@ TEST(MessageText, EscapesControlCharactersAndBackslash) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"plain name", "plain name"},
-      {"a\nb", "a\\nb"},
-      {"\x1b[31mred", "\\x1b[31mred"},
-      {"tab\there\r", "tab\\there\\r"},
-      {"back\\slash", "back\\\\slash"},
-      {std::string("nul\0x", 5), "nul\\x00x"},
-      {"del\x7f", "del\\x7f"},
-      {"degC \xc2\xb0", "degC \xc2\xb0"},
+      {"plain name", "plain name"},     {"a\nb", "a\\nb"},
+      {"\x1b[31mred", "\\x1b[31mred"},  {"tab\there\r", "tab\\there\\r"},
+      {"back\\slash", "back\\\\slash"}, {std::string("nul\0x", 5), "nul\\x00x"},
+      {"del\x7f", "del\\x7f"},          {"degC \xc2\xb0", "degC \xc2\xb0"},
   };
   for (const auto& c : cases) EXPECT_EQ(refhost::ForMessage(c.in), c.out) << c.in;
 }

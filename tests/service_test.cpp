@@ -683,7 +683,7 @@ TEST_F(Service, EveryHostCallFailingEndsTheRunWithItsCode) {
       {"give_unit_notice", json::object()},
       {"METHOD_change_sensor_units", json::object()},
   };
-  for (const auto& row : rows) ExpectEveryCallEndsTheRun(row);
+  for (const auto& row : rows) ASSERT_NO_FATAL_FAILURE(ExpectEveryCallEndsTheRun(row));
 }
 
 }  // namespace
