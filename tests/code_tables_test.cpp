@@ -772,6 +772,7 @@ TEST_F(CodeTableTest, AFailureAtTheThirdEntryKeepsTwoEntriesAndTheClassFlags) {
 }
 
 TEST(CodeTableFaults, EveryFailingCallEndsTheRequestWithItsCode) {
+  const testing_support::LiveObjectsAtStart live;
   std::size_t total = 0;
   {
     refhost::Host probe(testing_support::NewModel());
@@ -796,7 +797,7 @@ TEST(CodeTableFaults, EveryFailingCallEndsTheRequestWithItsCode) {
       EXPECT_EQ(h.Log().size(), k);
       EXPECT_EQ(platform::RefCountOf(var.get()), varRefs);
     }
-    ASSERT_EQ(refhost::Host::LiveObjects(), 0);
+    ASSERT_EQ(live.Added(), 0) << "host objects leaked";
   }
 }
 

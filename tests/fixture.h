@@ -34,18 +34,24 @@ inline platform::ComPtr<host::IDDDataModel> NewModel() {
 // back an object or a value throws when it cannot, which GoogleTest reports as the test's
 // failure.
 
+// The host objects alive when it is made. A test checks that it leaves no more than it found,
+// so that a leak fails the test that leaked, not every test after it.
+class LiveObjectsAtStart {
+ public:
+  long Added() const { return refhost::Host::LiveObjects() - atStart_; }
+
+ private:
+  long atStart_ = refhost::Host::LiveObjects();
+};
+
 // A fresh host on a new DDDataModel. With `registered`, the eight catalogue members have run.
-// Every test leaves no more live host objects than it found once its host is gone, so a leak
-// fails the test that leaked, not every test after it.
+// Every test leaves no more live host objects than it found once its host is gone.
 class HostTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    liveAtStart_ = refhost::Host::LiveObjects();
-    StartHost(true);
-  }
+  void SetUp() override { StartHost(true); }
   void TearDown() override {
     host_.reset();
-    EXPECT_EQ(refhost::Host::LiveObjects(), liveAtStart_) << "host objects leaked";
+    EXPECT_EQ(live_.Added(), 0) << "host objects leaked";
   }
   // Throws when the catalogue cannot be registered (the host is then kept, unregistered).
   void StartHost(bool registered) {
@@ -68,8 +74,8 @@ class HostTest : public ::testing::Test {
     return host().ItemJson(name);
   }
 
+  LiveObjectsAtStart live_;
   std::unique_ptr<refhost::Host> host_;
-  long liveAtStart_ = 0;
 };
 
 }  // namespace testing_support

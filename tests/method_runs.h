@@ -146,7 +146,7 @@ class MethodRunTest : public HostTest {
   // Ends the host, checks that what ran on it left no host object alive, and starts a new one.
   void FreshHost() {
     host_.reset();
-    ASSERT_EQ(refhost::Host::LiveObjects(), liveAtStart_) << "host objects leaked";
+    ASSERT_EQ(live_.Added(), 0) << "host objects leaked";
     StartHost(true);
   }
 };

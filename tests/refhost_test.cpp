@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "fixture.h"
 #include "host/classes.h"
 #include "stage.h"
 
@@ -106,8 +107,9 @@ class RefHostTest : public ::testing::Test {
   void TearDown() override {
     host_.reset();
     fake_ = nullptr;
-    EXPECT_EQ(Host::LiveObjects(), 0);
+    EXPECT_EQ(live_.Added(), 0) << "host objects leaked";
   }
+  testing_support::LiveObjectsAtStart live_;
   ComPtr<FakeModel> fake_ = platform::MakeObject<FakeModel>();
   std::unique_ptr<Host> host_ = std::make_unique<Host>(ComPtr<host::IDDDataModel>(fake_.get()));
   Host& host() { return *host_; }
@@ -806,9 +808,10 @@ class RefHostComponentTest : public ::testing::Test {
   }
   void TearDown() override {
     host_.reset();
-    EXPECT_EQ(Host::LiveObjects(), 0);
+    EXPECT_EQ(live_.Added(), 0) << "host objects leaked";
     EXPECT_EQ(component_->CanUnloadNow(), S_OK);
   }
+  testing_support::LiveObjectsAtStart live_;
   std::unique_ptr<refhost::Component> component_;
   std::unique_ptr<Host> host_;
 };

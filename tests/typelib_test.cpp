@@ -398,6 +398,7 @@ TEST(LateBinding, DataModelArgumentsOfTheWrongTypeAreRefused) {
 // Late binding with the host's own objects: Kernel and ComponentModel by value, Obj as the
 // caller's variable, written back; nothing is kept once the host is gone.
 TEST(LateBinding, DataModelTakesHostObjectsAndWritesObjBack) {
+  const testing_support::LiveObjectsAtStart live;
   {
     refhost::Host host(testing_support::NewModel());
     ASSERT_EQ(host.InitAll(), S_OK);
@@ -421,7 +422,7 @@ TEST(LateBinding, DataModelTakesHostObjectsAndWritesObjBack) {
       EXPECT_EQ(obj.get(), variable.get()) << name;
     }
   }
-  EXPECT_EQ(refhost::Host::LiveObjects(), 0) << "host objects leaked";
+  EXPECT_EQ(live.Added(), 0) << "host objects leaked";
 }
 
 }  // namespace
