@@ -686,6 +686,7 @@ std::string LookUp(refhost::Host& h, const std::string& table, int value) {
   if (!var) return "<no variable>";
   ComPtr<host::IHartVarType> type;
   EXPECT_EQ(var->get_Type(type.put()), S_OK);
+  if (!type) return "<no type>";
   ComPtr<host::IHartEnumValue> entry;
   EXPECT_EQ(type->GetEnumValue(value, entry.put()), S_OK);
   if (!entry) return "<no entry>";

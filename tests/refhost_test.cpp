@@ -120,7 +120,7 @@ class RefHostTest : public ::testing::Test {
   }
   ComPtr<host::IHartVarType> TypeOf(const ComPtr<IHartVariable>& v) {
     ComPtr<host::IHartVarType> type;
-    EXPECT_EQ(v->get_Type(type.put()), S_OK);
+    testing_support::Made(v->get_Type(type.put()), "reading the type");
     return type;
   }
   // The log lines written since `from`.
@@ -477,9 +477,10 @@ class RefHostArrayTest : public RefHostTest {
     EXPECT_EQ(host().Kernel()->GetArrayElement(array_.get(), index, item.put()), S_OK);
     if (!item) return "";
     ComPtr<IHartItemRef> ref;
-    item->get_Reference(ref.put());
+    EXPECT_EQ(item->get_Reference(ref.put()), S_OK);
+    if (!ref) return "<no reference>";
     std::string name;
-    ref->get_Name(&name);
+    EXPECT_EQ(ref->get_Name(&name), S_OK);
     return name;
   }
   ComPtr<host::IHartItemArray> array_;

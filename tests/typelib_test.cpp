@@ -2,6 +2,7 @@
 // both dual interfaces that it drives.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -193,9 +194,12 @@ TEST(TypeLibrary, HostInterfacesListTheirMembersInInterfaceOrder) {
 
 // ---- late binding --------------------------------------------------------------------------
 
+// Throws when the component cannot make one.
 ComPtr<IDispatch> KernelDispatch() {
   ComPtr<host::IKernelInformation> info;
-  EXPECT_EQ(refhost::CreateKernelInformation(Module(), &info), S_OK);
+  const HRESULT hr = refhost::CreateKernelInformation(Module(), &info);
+  if (FAILED(hr) || !info)
+    throw std::runtime_error("cannot create KernelInformation: " + DescribeResult(hr));
   return ComPtr<IDispatch>(info.get());
 }
 
