@@ -265,8 +265,7 @@ TEST_F(ArrayPaths, EachOutcomeNamesTheVariableOrNothingWithAtMostOneReport) {
       {"no element", nullptr, {{"call", "GetArrayElement"}, {"code", "S_OK"}}, "!Nothing!", {}},
       {"element not a collection",
        [](ArrayPaths& t) {
-         ASSERT_NO_FATAL_FAILURE(
-             t.ReplaceElement(NewRef("sensor_1_type", host::ReferenceKind::Variable)));
+         t.ReplaceElement(NewRef("sensor_1_type", host::ReferenceKind::Variable));
        },
        nullptr,
        "!Nothing!",
@@ -277,9 +276,7 @@ TEST_F(ArrayPaths, EachOutcomeNamesTheVariableOrNothingWithAtMostOneReport) {
        "!Nothing!",
        {at + " 69: reference evaluates to Nothing"}},
       {"member not a variable",
-       [](ArrayPaths& t) {
-         ASSERT_NO_FATAL_FAILURE(t.ReplaceMember(NewRef("dac_trim", host::ReferenceKind::Method)));
-       },
+       [](ArrayPaths& t) { t.ReplaceMember(NewRef("dac_trim", host::ReferenceKind::Method)); },
        nullptr,
        "!Nothing!",
        {at + " 69: reference must evaluate to variables"}},

@@ -365,8 +365,8 @@ TEST_F(Mapping, UnresolvedSensorTypesReportAtEachMethodsLines) {
   const std::vector<Outcome> outcomes = {
       {"element not a collection",
        [](Mapping& m) {
-         ASSERT_NO_FATAL_FAILURE(m.ReplaceFirstSensor(
-             testing_support::NewRef("sensor_1_type", host::ReferenceKind::Variable)));
+         m.ReplaceFirstSensor(
+             testing_support::NewRef("sensor_1_type", host::ReferenceKind::Variable));
        },
        nullptr, 115, "reference must evaluate to collections"},
       {"member missing",
@@ -376,8 +376,7 @@ TEST_F(Mapping, UnresolvedSensorTypesReportAtEachMethodsLines) {
        "reference evaluates to Nothing"},
       {"member not a variable",
        [](Mapping& m) {
-         ASSERT_NO_FATAL_FAILURE(
-             m.ReplaceSensorType(testing_support::NewRef("dac_trim", host::ReferenceKind::Method)));
+         m.ReplaceSensorType(testing_support::NewRef("dac_trim", host::ReferenceKind::Method));
        },
        nullptr, 122, "reference must evaluate to variables"},
       {"no element", nullptr, {{"call", "GetArrayElement"}, {"code", "S_OK"}}, 0, nullptr},
