@@ -11,6 +11,7 @@
 #include "host/classes.h"
 #include "method_answers.h"
 #include "method_runs.h"
+#include "stage.h"
 #include "text_rules.h"
 
 namespace {
@@ -24,6 +25,8 @@ using testing_support::L;
 using testing_support::operator+;
 using testing_support::Lines;
 using testing_support::MethodRunTest;
+using testing_support::NewRecord;
+using testing_support::NewRef;
 using testing_support::Road;
 using testing_support::StepsOf;
 
@@ -218,24 +221,13 @@ TEST_F(AnalogOutput, LeavingAsAnAbortMethodRunsEveryStep) {
 
 class ArrayPaths : public AnalogOutput {
  public:
-  template <class I>
-  platform::ComPtr<I> New(const platform::Guid& cls) {
-    platform::ComPtr<I> out;
-    EXPECT_EQ(platform::CreateInstance(cls, &out), S_OK);
-    return out;
-  }
-  platform::ComPtr<host::IHartItemRef> Ref(const std::string& name, host::ReferenceKind kind) {
-    auto ref = New<host::IHartItemRef>(host::clsid::HartItemRef);
-    EXPECT_EQ(ref->Init(name, host::Int(kind)), S_OK);
-    return ref;
-  }
   // Element 1 of dynamic_variables stands for `ref` from now on.
   void ReplaceElement(const platform::ComPtr<host::IHartItemRef>& ref) {
     ASSERT_EQ(host().Evaluate("dynamic_variables"), S_OK);
     platform::ComPtr<host::IHartItemArray> array;
     ASSERT_EQ(host().Find("dynamic_variables").As(&array), S_OK);
-    auto list = New<host::IHartElementList>(host::clsid::HartElementList);
-    auto element = New<host::IHartElement>(host::clsid::HartElement);
+    auto list = NewRecord<host::IHartElementList>(host::clsid::HartElementList);
+    auto element = NewRecord<host::IHartElement>(host::clsid::HartElement);
     ASSERT_EQ(element->put_Index(1), S_OK);
     ASSERT_EQ(element->putref_Reference(ref.get()), S_OK);
     ASSERT_EQ(list->Add(element.get(), 0, 0), S_OK);
@@ -247,8 +239,8 @@ class ArrayPaths : public AnalogOutput {
     ASSERT_EQ(host().Evaluate("sensor1_measurement"), S_OK);
     platform::ComPtr<host::IHartCollection> collection;
     ASSERT_EQ(host().Find("sensor1_measurement").As(&collection), S_OK);
-    auto list = New<host::IHartMemberList>(host::clsid::HartMemberList);
-    auto member = New<host::IHartMember>(host::clsid::HartMember);
+    auto list = NewRecord<host::IHartMemberList>(host::clsid::HartMemberList);
+    auto member = NewRecord<host::IHartMember>(host::clsid::HartMember);
     ASSERT_EQ(member->put_Name("ANALOG_VALUE"), S_OK);
     ASSERT_EQ(member->putref_Reference(ref.get()), S_OK);
     ASSERT_EQ(list->Add(member.get()), S_OK);
@@ -273,7 +265,7 @@ TEST_F(ArrayPaths, EachOutcomeNamesTheVariableOrNothingWithAtMostOneReport) {
       {"no element", nullptr, {{"call", "GetArrayElement"}, {"code", "S_OK"}}, "!Nothing!", {}},
       {"element not a collection",
        [](ArrayPaths& t) {
-         t.ReplaceElement(t.Ref("sensor_1_type", host::ReferenceKind::Variable));
+         t.ReplaceElement(NewRef("sensor_1_type", host::ReferenceKind::Variable));
        },
        nullptr,
        "!Nothing!",
@@ -284,7 +276,7 @@ TEST_F(ArrayPaths, EachOutcomeNamesTheVariableOrNothingWithAtMostOneReport) {
        "!Nothing!",
        {at + " 69: reference evaluates to Nothing"}},
       {"member not a variable",
-       [](ArrayPaths& t) { t.ReplaceMember(t.Ref("dac_trim", host::ReferenceKind::Method)); },
+       [](ArrayPaths& t) { t.ReplaceMember(NewRef("dac_trim", host::ReferenceKind::Method)); },
        nullptr,
        "!Nothing!",
        {at + " 69: reference must evaluate to variables"}},
@@ -292,7 +284,9 @@ TEST_F(ArrayPaths, EachOutcomeNamesTheVariableOrNothingWithAtMostOneReport) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     StartHost(true);
-    if (row.arrange) row.arrange(*this);
+    if (row.arrange) {
+      ASSERT_NO_FATAL_FAILURE(row.arrange(*this));
+    }
     json script = json::object();
     if (!row.fault.is_null()) script["fault"] = row.fault;
     const json t = Run("leave_fixed_current_mode", script);
@@ -612,6 +606,21 @@ TEST_F(AnalogOutput, TheScaledTrimConvertsEachReading) {
        10,
        12.0,
        20.0},
+      // The difference high - low is not rounded to single precision in the conversion:
+      // rounded first, it would give 11.6097555.
+      {"scale 0.3 to 16.7, the difference kept in double precision",
+       {Choose(1), Enter(0.3), Enter(16.7), "ok"},
+       8.1,
+       16.7,
+       11.609756,
+       20.0},
+      // Nor in the scale test: a scale as wide as the single range is accepted.
+      {"a scale as wide as the single range",
+       {Choose(1), Enter(-3e38), Enter(3e38), "ok"},
+       0,
+       3e38,
+       12.0,
+       20.0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -635,6 +644,14 @@ TEST_F(AnalogOutput, TheScaledTrimConvertsEachReading) {
                              L("GetLocalFloatValue", {kHighEntry, 0}, 0),
                              L("SelectFromList", {kScalePrompt, 0, "Proceed;Change"}, 0)}));
   EXPECT_EQ(StepsOf(t, "SelectFromList")[1]["shown"], "Trim will be scaled from 0 to 10");
+
+  // The wide scale comes back in the dialogue and the trim goes on.
+  const json wide =
+      Run("scaled_dac_trim", Scaled({Choose(1), Enter(-3e38), Enter(3e38), "ok"}, 0, 0));
+  ASSERT_EQ(wide["result"], "0x00000000") << wide["stopped"];
+  const std::vector<json> shown = StepsOf(wide, "SelectFromList");
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[1]["shown"], "Trim will be scaled from -3e+38 to 3e+38");
 }
 
 // "No" sets tmp_av back to the scale value before the reading is asked again; codes 3 and 4
@@ -673,11 +690,6 @@ TEST_F(AnalogOutput, AFloatingPointFaultEndsTheScaledTrim) {
     const char* last;
   };
   const Row rows[] = {
-      {"a scale beyond the single range",
-       {Choose(1), Enter(-3e38), Enter(3e38)},
-       0,
-       "0x8002000A",
-       "GetLocalFloatValue"},
       {"a scale of two infinities",
        {Choose(1), Enter({{"R4", "Infinity"}}), Enter({{"R4", "Infinity"}})},
        0,
@@ -694,9 +706,55 @@ TEST_F(AnalogOutput, AFloatingPointFaultEndsTheScaledTrim) {
     const json t = Run("scaled_dac_trim", Scaled(row.scale, row.reading, 0));
     EXPECT_EQ(t["result"], row.result);
     const Lines steps = AllSteps(t);
+    ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps.back(), "Aborted -> false");
     EXPECT_EQ(steps[steps.size() - 2].rfind(row.last, 0), 0u) << steps[steps.size() - 2];
     EXPECT_EQ(StepsOf(t, "GetMethodContext").size(), 1u) << "no abort method runs";
+  }
+}
+
+// An output current that comes out not finite, from an entry that was not (which raises no
+// fault of its own), ends the run before it is assigned: not a number as an invalid
+// operation, an infinity as an overflow. Nothing but the fixed 4 mA is assigned, no trim
+// command is sent, no abort method runs.
+TEST_F(AnalogOutput, AnOutputCurrentThatIsNotFiniteIsNeverAssigned) {
+  const json nan = {{"R4", "NaN"}};
+  struct Row {
+    const char* what;
+    json scale;
+    json reading;
+    const char* result;
+  };
+  const Row rows[] = {
+      {"low limit not a number", {Choose(1), Enter(nan), Enter(10), "ok"}, 5, "0x80020009"},
+      {"high limit not a number", {Choose(1), Enter(0), Enter(nan), "ok"}, 5, "0x80020009"},
+      {"an infinite reading", {"ok"}, json{{"R4", "Infinity"}}, "0x8002000A"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const json t = Run("scaled_dac_trim", Scaled(row.scale, row.reading, 0));
+    EXPECT_EQ(t["result"], row.result) << t["stopped"];
+    std::vector<std::string> assigned, sent;
+    for (const json& line : t["log"]) {
+      const std::string call = line;
+      if (call.find("AssignDouble(") != std::string::npos) assigned.push_back(call);
+      if (call.find("SendCommandWithStatus(") != std::string::npos) sent.push_back(call);
+    }
+    EXPECT_EQ(assigned,
+              std::vector<std::string>{"IHartMethodContext.AssignDouble(\"" + kAv + "\", 4)"})
+        << "only the fixed 4 mA";
+    EXPECT_EQ(
+        sent,
+        std::vector<std::string>{"IHartMethodContext.SendCommandWithStatus(40, HartMethodLocal)"})
+        << "only command 40";
+    EXPECT_EQ(t["values"][kAv], json({{"R4", 4.0}}));
+    const Lines steps = AllSteps(t);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps.back(), "Aborted -> false");
+    EXPECT_EQ(steps[steps.size() - 2].rfind("GetLocalFloatValue", 0), 0u)
+        << steps[steps.size() - 2];
+    EXPECT_TRUE(StepsOf(t, "AbortMethods").empty()) << "no abort method runs";
+    EXPECT_EQ(StepsOf(t, "GetMethodContext").size(), 1u);
   }
 }
 
@@ -962,7 +1020,7 @@ TEST_F(AnalogOutput, EveryHostCallFailingEndsTheRunWithItsCode) {
       {"scaled_dac_trim", json::object()},
       {"loop_test", {{"user", {"ok", Choose(0), "ok", Choose(4), "ok"}}}},
   };
-  for (const auto& row : rows) ExpectEveryCallEndsTheRun(row);
+  for (const auto& row : rows) ASSERT_NO_FATAL_FAILURE(ExpectEveryCallEndsTheRun(row));
 }
 
 }  // namespace

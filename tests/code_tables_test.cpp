@@ -8,6 +8,7 @@
 #include "call_log.h"
 #include "fixture.h"
 #include "host/classes.h"
+#include "stage.h"
 #include "text_rules.h"
 
 namespace {
@@ -679,14 +680,13 @@ TEST_F(CodeTableTest, ModelTablesCarryTheirVariantCounts) {
 // What a borrowing variable does: resolve the table by name through the kernel and read the
 // description of one value.
 std::string LookUp(refhost::Host& h, const std::string& table, int value) {
-  ComPtr<host::IHartItemRef> ref;
-  EXPECT_EQ(platform::CreateInstance(host::clsid::HartItemRef, &ref), S_OK);
-  EXPECT_EQ(ref->Init(table, 0), S_OK);
+  const ComPtr<host::IHartItemRef> ref = testing_support::NewRef(table, 0);
   ComPtr<host::IHartVariable> var;
   EXPECT_EQ(h.Kernel()->ResolveVariable(ref.get(), var.put()), S_OK);
   if (!var) return "<no variable>";
   ComPtr<host::IHartVarType> type;
   EXPECT_EQ(var->get_Type(type.put()), S_OK);
+  if (!type) return "<no type>";
   ComPtr<host::IHartEnumValue> entry;
   EXPECT_EQ(type->GetEnumValue(value, entry.put()), S_OK);
   if (!entry) return "<no entry>";
@@ -755,7 +755,7 @@ TEST_F(CodeTableTest, AFailureAtTheThirdEntryKeepsTwoEntriesAndTheClassFlags) {
     ASSERT_GE(added.size(), 3u);
     third = added[2] + 1;
   }
-  SetFlagDirectly(host(), "units_code", 3);
+  ASSERT_NO_FATAL_FAILURE(SetFlagDirectly(host(), "units_code", 3));
   host().ClearLog();
   host().InjectFault({static_cast<int>(third), "", DISP_E_OVERFLOW});
   EXPECT_EQ(host().Evaluate("units_code"), DISP_E_OVERFLOW);
@@ -773,6 +773,7 @@ TEST_F(CodeTableTest, AFailureAtTheThirdEntryKeepsTwoEntriesAndTheClassFlags) {
 }
 
 TEST(CodeTableFaults, EveryFailingCallEndsTheRequestWithItsCode) {
+  const testing_support::LiveObjectsAtStart live;
   std::size_t total = 0;
   {
     refhost::Host probe(testing_support::NewModel());
@@ -797,7 +798,7 @@ TEST(CodeTableFaults, EveryFailingCallEndsTheRequestWithItsCode) {
       EXPECT_EQ(h.Log().size(), k);
       EXPECT_EQ(platform::RefCountOf(var.get()), varRefs);
     }
-    ASSERT_EQ(refhost::Host::LiveObjects(), 0);
+    ASSERT_EQ(live.Added(), 0) << "host objects leaked";
   }
 }
 

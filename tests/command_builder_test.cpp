@@ -38,19 +38,22 @@ enum class Outcome { Found, NoElement, NoMember, WrongKind };
 void StageOutcome(refhost::Host& h, Outcome outcome) {
   Stage stage(h);
   const bool element = outcome != Outcome::NoElement;
-  stage.Elements("dynamic_variables",
-                 {{element ? std::int16_t{1} : std::int16_t{3}, "sensor1_measurement"}});
-  stage.Elements("transmitter_variables", {{2, "sensor1_measurement"}});
+  ASSERT_NO_FATAL_FAILURE(stage.Elements(
+      "dynamic_variables", {{element ? std::int16_t{1} : std::int16_t{3}, "sensor1_measurement"}}));
+  ASSERT_NO_FATAL_FAILURE(stage.Elements("transmitter_variables", {{2, "sensor1_measurement"}}));
   h.SetValue("transmitter_variable_code", Variant::I2(element ? 2 : 6));
   switch (outcome) {
     case Outcome::NoMember:
-      stage.Members("sensor1_measurement", {{"DIGITAL_VALUE", "sensor1_digital_value", 0}});
+      ASSERT_NO_FATAL_FAILURE(
+          stage.Members("sensor1_measurement", {{"DIGITAL_VALUE", "sensor1_digital_value", 0}}));
       break;
     case Outcome::WrongKind:
-      stage.Members("sensor1_measurement", {{"DIGITAL_UNITS", "sensor2_measurement", 9}});
+      ASSERT_NO_FATAL_FAILURE(
+          stage.Members("sensor1_measurement", {{"DIGITAL_UNITS", "sensor2_measurement", 9}}));
       break;
     default:
-      stage.Members("sensor1_measurement", {{"DIGITAL_UNITS", "sensor1_digital_units", 0}});
+      ASSERT_NO_FATAL_FAILURE(
+          stage.Members("sensor1_measurement", {{"DIGITAL_UNITS", "sensor1_digital_units", 0}}));
       break;
   }
 }
@@ -139,7 +142,7 @@ TEST_F(CommandBuilderTest, PathOutcomesReportTheirMessagesAndKeepEveryItem) {
   for (const PathCase& c : PathCases()) {
     SCOPED_TRACE(c.what);
     StartHost(true);
-    StageOutcome(host(), c.outcome);
+    ASSERT_NO_FATAL_FAILURE(StageOutcome(host(), c.outcome));
     json cmd;
     EXPECT_EQ(Reported(c.command, &cmd), c.messages);
     const json& t = cmd.at("Transactions").back();
@@ -163,7 +166,7 @@ TEST_F(CommandBuilderTest, PathOutcomesReportTheirMessagesAndKeepEveryItem) {
 
 // Every host call of command 53 with both paths found, in order.
 TEST_F(CommandBuilderTest, VariableIndexCommandMakesExactlyTheseCalls) {
-  StageOutcome(host(), Outcome::Found);
+  ASSERT_NO_FATAL_FAILURE(StageOutcome(host(), Outcome::Found));
   Evaluated("write_transmitter_variable_units");
   command_forms::CommandLog expected(53, 1);
   auto units = [&] {
@@ -181,7 +184,7 @@ TEST_F(CommandBuilderTest, VariableIndexCommandMakesExactlyTheseCalls) {
   expected.Named("response_code");
   expected.EndTransaction();
   expected.Codes({{0, 0}, {5, 6}, {6, 6}, {7, 4}, {11, 3}, {12, 3}, {16, 4}});
-  expected.Expect(host().Log());
+  ASSERT_NO_FATAL_FAILURE(expected.Expect(host().Log()));
 }
 
 TEST_F(CommandBuilderTest, AConstantItemCarriesItsValueOnly) {
@@ -205,7 +208,7 @@ TEST_F(CommandBuilderTest, AFailingCallAnywhereEndsTheRequestAndLeavesWhatWasWri
   const char* command = "write_transmitter_variable_units";
   for (Outcome outcome : {Outcome::Found, Outcome::NoElement}) {
     StartHost(true);
-    StageOutcome(host(), outcome);
+    ASSERT_NO_FATAL_FAILURE(StageOutcome(host(), outcome));
     const std::vector<std::string> clean = [&] {
       Evaluated(command);
       return host().Log();
@@ -213,7 +216,7 @@ TEST_F(CommandBuilderTest, AFailingCallAnywhereEndsTheRequestAndLeavesWhatWasWri
     for (std::size_t k = 1; k <= clean.size(); ++k) {
       SCOPED_TRACE("failing call " + std::to_string(k) + ": " + clean[k - 1]);
       StartHost(true);
-      StageOutcome(host(), outcome);
+      ASSERT_NO_FATAL_FAILURE(StageOutcome(host(), outcome));
       const HRESULT code = platform::Code(0x80040200u + static_cast<unsigned>(k));
       host().ClearLog();
       host().InjectFault({static_cast<int>(k), "", code});
@@ -252,17 +255,23 @@ TEST_F(CommandBuilderTest, AFailingCallAnywhereEndsTheRequestAndLeavesWhatWasWri
 // The forms the sweep above does not reach: a constant item and masked items (command 0) and
 // constant-index paths with the info qualifier (command 35), found and with no element.
 TEST_F(CommandBuilderTest, AFailingCallOfAConstantOrConstantIndexItemEndsTheRequest) {
-  testing_support::ExpectEveryCallEndsTheRequest(host(), "read_unique_identifier");
-  testing_support::ExpectEveryCallEndsTheRequest(host(), "write_pv_range_values");
-  Stage(host()).Elements("dynamic_variables", {});
-  testing_support::ExpectEveryCallEndsTheRequest(host(), "write_pv_range_values");
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::ExpectEveryCallEndsTheRequest(host(), "read_unique_identifier"));
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::ExpectEveryCallEndsTheRequest(host(), "write_pv_range_values"));
+  ASSERT_NO_FATAL_FAILURE(Stage(host()).Elements("dynamic_variables", {}));
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::ExpectEveryCallEndsTheRequest(host(), "write_pv_range_values"));
 }
 
 TEST_F(CommandBuilderTest, ASecondEvaluationAppendsItsTransactionAndReplacesTheCodes) {
   Stage stage(host());
-  stage.Elements("transmitter_variables", {{2, "sensor1_measurement"}, {3, "sensor2_measurement"}});
-  stage.Members("sensor1_measurement", {{"DIGITAL_UNITS", "sensor1_digital_units", 0}});
-  stage.Members("sensor2_measurement", {{"DIGITAL_UNITS", "sensor2_digital_units", 0}});
+  ASSERT_NO_FATAL_FAILURE(stage.Elements("transmitter_variables",
+                                         {{2, "sensor1_measurement"}, {3, "sensor2_measurement"}}));
+  ASSERT_NO_FATAL_FAILURE(
+      stage.Members("sensor1_measurement", {{"DIGITAL_UNITS", "sensor1_digital_units", 0}}));
+  ASSERT_NO_FATAL_FAILURE(
+      stage.Members("sensor2_measurement", {{"DIGITAL_UNITS", "sensor2_digital_units", 0}}));
   host().SetValue("transmitter_variable_code", Variant::I2(2));
   Evaluated("write_transmitter_variable_units");
   host().SetValue("transmitter_variable_code", Variant::I2(3));
@@ -306,10 +315,12 @@ TEST_F(CommandBuilderTest, EveryIndexValueGivesAnElementOrNone) {
     SCOPED_TRACE(c.what);
     StartHost(true);
     Stage stage(host());
-    stage.Elements("transmitter_variables",
-                   {{2, "sensor1_measurement"}, {0, "sensor2_measurement"}});
-    stage.Members("sensor1_measurement", {{"DIGITAL_UNITS", "sensor1_digital_units", 0}});
-    stage.Members("sensor2_measurement", {{"DIGITAL_UNITS", "sensor2_digital_units", 0}});
+    ASSERT_NO_FATAL_FAILURE(stage.Elements(
+        "transmitter_variables", {{2, "sensor1_measurement"}, {0, "sensor2_measurement"}}));
+    ASSERT_NO_FATAL_FAILURE(
+        stage.Members("sensor1_measurement", {{"DIGITAL_UNITS", "sensor1_digital_units", 0}}));
+    ASSERT_NO_FATAL_FAILURE(
+        stage.Members("sensor2_measurement", {{"DIGITAL_UNITS", "sensor2_digital_units", 0}}));
     host().SetValue("transmitter_variable_code", c.value);
     const std::vector<std::string> messages = Reported("write_transmitter_variable_units");
     const json cmd = host().ItemJson("write_transmitter_variable_units");
@@ -390,8 +401,8 @@ TEST_F(CommandBuilderTest, EveryPathSiteReportsItsOwnPositionInBuildingOrder) {
         {2385, 48}}},
   };
   Stage stage(host());
-  stage.Elements("dynamic_variables", {});
-  stage.Elements("transmitter_variables", {});
+  ASSERT_NO_FATAL_FAILURE(stage.Elements("dynamic_variables", {}));
+  ASSERT_NO_FATAL_FAILURE(stage.Elements("transmitter_variables", {}));
   for (const SiteCase& c : cases) {
     SCOPED_TRACE(c.command);
     std::vector<std::string> expected;
@@ -423,14 +434,14 @@ TEST_F(CommandBuilderTest, AMissingArrayIndexVariableOrCollectionViewEndsTheRequ
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StartHost(false);
-    command_forms::RegisterCommandsWith(host(), c.arrays, c.variables);
+    ASSERT_NO_FATAL_FAILURE(command_forms::RegisterCommandsWith(host(), c.arrays, c.variables));
     EXPECT_EQ(host().Evaluate(c.command), E_POINTER);
     EXPECT_TRUE(host().Errors().empty());
   }
   // An element that is not a collection has no collection view.
   StartHost(true);
   Stage stage(host());
-  stage.Elements("dynamic_variables", {{1, "sensor1_measurement"}});
+  ASSERT_NO_FATAL_FAILURE(stage.Elements("dynamic_variables", {{1, "sensor1_measurement"}}));
   ComPtr<IHartItemArray> array;
   ASSERT_EQ(host().Find("dynamic_variables")->get_AsItemArray(array.put()), S_OK);
   auto list = NewRecord<IHartElementList>(host::clsid::HartElementList);

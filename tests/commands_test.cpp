@@ -359,7 +359,7 @@ constexpr TextCase kTexts[] = {
 };
 
 TEST_F(CommandsTest, ResponseTextsBelongToTheirCommand) {
-  command_forms::ExpectTexts(host(), kTexts);
+  ASSERT_NO_FATAL_FAILURE(command_forms::ExpectTexts(host(), kTexts));
 }
 
 // The text each code and class carries where no command gives it another (the cases above).

@@ -96,7 +96,10 @@ TEST(Condition, BitsAreTestedOnTheValueAsAnInteger) {
       {Variant(), kFails},
       {Variant::Bool(true), kHolds},  // true is -1, every bit set
       {Variant::R8(2.0), kHolds},
+      {Variant::R8(2147483647.0), kHolds},
       {Variant::R8(1e12), Ends(DISP_E_OVERFLOW)},
+      {Variant::R8(2147483648.0), Ends(DISP_E_OVERFLOW)},
+      {Variant::R8(std::numeric_limits<double>::quiet_NaN()), Ends(DISP_E_OVERFLOW)},
       {Variant::Str("2"), Ends(DISP_E_TYPEMISMATCH)},
   };
   for (const Case& c : cases) {

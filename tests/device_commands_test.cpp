@@ -357,7 +357,7 @@ constexpr TextCase kTexts[] = {
 };
 
 TEST_F(DeviceCommandsTest, ResponseTextsBelongToTheirCommand) {
-  command_forms::ExpectTexts(host(), kTexts);
+  ASSERT_NO_FATAL_FAILURE(command_forms::ExpectTexts(host(), kTexts));
 }
 
 }  // namespace
@@ -565,7 +565,7 @@ TEST_F(DeviceCommandsTest, WriteUserTrimUpperMakesExactlyTheseCalls) {
   expected.Named("response_code");
   expected.EndTransaction();
   expected.Codes({{0, 0}, {3, 3}, {4, 3}, {5, 6}, {7, 4}, {9, 3}, {10, 6}, {12, 3}, {16, 4}});
-  expected.Expect(host().Log());
+  ASSERT_NO_FATAL_FAILURE(expected.Expect(host().Log()));
 }
 
 // A failing call at each point of a path-heavy command ends the request with that call's code,
@@ -575,9 +575,11 @@ TEST_F(DeviceCommandsTest, AFailingCallAnywhereEndsTheRequest) {
     SCOPED_TRACE("index " + std::to_string(index));
     StartHost(true);
     host().SetValue(kIndex, Variant::I2(static_cast<std::int16_t>(index)));
-    testing_support::ExpectEveryCallEndsTheRequest(host(), "write_special_sensor_coeff");
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::ExpectEveryCallEndsTheRequest(host(), "write_special_sensor_coeff"));
   }
-  testing_support::ExpectEveryCallEndsTheRequest(host(), "read_static_data_configuration");
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::ExpectEveryCallEndsTheRequest(host(), "read_static_data_configuration"));
 }
 
 // The item array and the index variable are used as the kernel returns them: when either is
@@ -586,7 +588,7 @@ TEST_F(DeviceCommandsTest, AMissingArrayOrIndexVariableEndsTheRequest) {
   for (bool arrays : {false, true}) {
     SCOPED_TRACE(arrays ? "no index variable" : "no item array");
     StartHost(false);
-    command_forms::RegisterCommandsWith(host(), arrays, !arrays);
+    ASSERT_NO_FATAL_FAILURE(command_forms::RegisterCommandsWith(host(), arrays, !arrays));
     EXPECT_EQ(host().Evaluate("read_trim_units"), E_POINTER);
     EXPECT_TRUE(host().Errors().empty());
     EXPECT_EQ(host().Evaluate("read_device_options"), S_OK)

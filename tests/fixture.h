@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "refhost/refhost.h"
@@ -28,30 +29,52 @@ inline platform::ComPtr<host::IDDDataModel> NewModel() {
   return model;
 }
 
+// A failed check ends its test, also inside a helper: a helper that returns nothing checks
+// with ASSERT_* and its caller calls it through ASSERT_NO_FATAL_FAILURE; a helper that hands
+// back an object or a value throws when it cannot, which GoogleTest reports as the test's
+// failure.
+
+// The host objects alive when it is made. A test checks that it leaves no more than it found,
+// so that a leak fails the test that leaked, not every test after it.
+class LiveObjectsAtStart {
+ public:
+  long Added() const { return refhost::Host::LiveObjects() - atStart_; }
+
+ private:
+  long atStart_ = refhost::Host::LiveObjects();
+};
+
 // A fresh host on a new DDDataModel. With `registered`, the eight catalogue members have run.
-// Every test leaves the process without live host objects once the host is gone.
+// Every test leaves no more live host objects than it found once its host is gone.
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override { StartHost(true); }
   void TearDown() override {
     host_.reset();
-    EXPECT_EQ(refhost::Host::LiveObjects(), 0) << "host objects leaked";
+    EXPECT_EQ(live_.Added(), 0) << "host objects leaked";
   }
+  // Throws when the catalogue cannot be registered (the host is then kept, unregistered).
   void StartHost(bool registered) {
     host_.reset();
     host_ = std::make_unique<refhost::Host>(NewModel());
-    if (registered) {
-      ASSERT_EQ(host_->InitAll(), S_OK);
-    }
+    if (!registered) return;
+    const HRESULT hr = host_->InitAll();
+    if (FAILED(hr))
+      throw std::runtime_error("registering the catalogue failed: " + platform::DescribeResult(hr));
   }
-  refhost::Host& host() { return *host_; }
+  // The host; a test that goes on without one fails instead of crashing.
+  refhost::Host& host() {
+    if (!host_) throw std::logic_error("the test has no host");
+    return *host_;
+  }
   // Evaluates one item with a clean log and returns its dump form.
   nlohmann::json Evaluated(const std::string& name) {
-    host_->ClearLog();
-    EXPECT_EQ(host_->Evaluate(name), S_OK) << name;
-    return host_->ItemJson(name);
+    host().ClearLog();
+    EXPECT_EQ(host().Evaluate(name), S_OK) << name;
+    return host().ItemJson(name);
   }
 
+  LiveObjectsAtStart live_;
   std::unique_ptr<refhost::Host> host_;
 };
 

@@ -109,6 +109,7 @@ TEST_F(FrameTest, EditDisplaysRegisterNothingAndCallNothing) {
 constexpr std::size_t kCallsPerCommand = 8;
 
 TEST(FrameRegistration, AFailingCallEndsTheRegistryWithItsCode) {
+  const testing_support::LiveObjectsAtStart live;
   std::size_t total = 0;
   {
     refhost::Host probe(testing_support::NewModel());
@@ -139,7 +140,7 @@ TEST(FrameRegistration, AFailingCallEndsTheRegistryWithItsCode) {
       EXPECT_EQ(RefCountOf(commands.get()), listRefs);
       EXPECT_EQ(RefCountOf(h.Model().get()), selfRefs);
     }
-    ASSERT_EQ(refhost::Host::LiveObjects(), 0);
+    ASSERT_EQ(live.Added(), 0) << "host objects leaked";
   }
 }
 
@@ -168,6 +169,7 @@ TEST(FrameRegistration, RegistrationCallsFollowTheFixedOrder) {
 // An empty reference list where a kind must add its references ends the registry at the
 // first item's Add with E_POINTER; kinds that do not use the lists ignore them.
 TEST(FrameRegistration, AnEmptyReferenceListIsAFailureOnlyWhereItIsUsed) {
+  const testing_support::LiveObjectsAtStart live;
   using Member = HRESULT (host::IDDDataModel::*)(
       host::IHartComponentModel*, host::IHartReferenceList*, host::IHartReferenceList*);
   struct ListCase {
@@ -201,7 +203,7 @@ TEST(FrameRegistration, AnEmptyReferenceListIsAFailureOnlyWhereItIsUsed) {
             << "the registry stops where the reference would go into the list";
       }
     }
-    EXPECT_EQ(refhost::Host::LiveObjects(), 0);
+    EXPECT_EQ(live.Added(), 0) << "host objects leaked";
   }
 }
 

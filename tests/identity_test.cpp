@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,12 @@ using platform::ComPtr;
 using platform::IPicture;
 using testing_support::Module;
 
+// Throws when the component cannot make one.
 ComPtr<IKernelInformation> NewInformation(const refhost::Component& component = Module()) {
   ComPtr<IKernelInformation> info;
-  EXPECT_EQ(refhost::CreateKernelInformation(component, &info), S_OK);
+  const HRESULT hr = refhost::CreateKernelInformation(component, &info);
+  if (FAILED(hr) || !info)
+    throw std::runtime_error("cannot create KernelInformation: " + platform::DescribeResult(hr));
   return info;
 }
 

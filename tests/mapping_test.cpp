@@ -15,6 +15,7 @@
 #include "host/classes.h"
 #include "method_answers.h"
 #include "method_runs.h"
+#include "stage.h"
 
 namespace {
 
@@ -110,13 +111,6 @@ class Mapping : public MethodRunTest {
             L("GetVariableId", {"fourth_variable_code"}, ids[3]),
             L("Acknowledge", {kDisplay, ids}, 0)};
   }
-  // A new item reference.
-  platform::ComPtr<host::IHartItemRef> Ref(const std::string& name, host::ReferenceKind kind) {
-    platform::ComPtr<host::IHartItemRef> ref;
-    EXPECT_EQ(platform::CreateInstance(host::clsid::HartItemRef, &ref), S_OK);
-    EXPECT_EQ(ref->Init(name, host::Int(kind)), S_OK);
-    return ref;
-  }
   // sensor_variables: element 0 stands for `first` from now on, element 1 for
   // sensor_2_variables.
   void ReplaceFirstSensor(const platform::ComPtr<host::IHartItemRef>& first) {
@@ -126,7 +120,8 @@ class Mapping : public MethodRunTest {
     platform::ComPtr<host::IHartElementList> list;
     ASSERT_EQ(platform::CreateInstance(host::clsid::HartElementList, &list), S_OK);
     const std::pair<int, platform::ComPtr<host::IHartItemRef>> elements[] = {
-        {0, first}, {1, Ref("sensor_2_variables", host::ReferenceKind::Collection)}};
+        {0, first},
+        {1, testing_support::NewRef("sensor_2_variables", host::ReferenceKind::Collection)}};
     for (const auto& [index, ref] : elements) {
       platform::ComPtr<host::IHartElement> element;
       ASSERT_EQ(platform::CreateInstance(host::clsid::HartElement, &element), S_OK);
@@ -370,7 +365,8 @@ TEST_F(Mapping, UnresolvedSensorTypesReportAtEachMethodsLines) {
   const std::vector<Outcome> outcomes = {
       {"element not a collection",
        [](Mapping& m) {
-         m.ReplaceFirstSensor(m.Ref("sensor_1_type", host::ReferenceKind::Variable));
+         m.ReplaceFirstSensor(
+             testing_support::NewRef("sensor_1_type", host::ReferenceKind::Variable));
        },
        nullptr, 115, "reference must evaluate to collections"},
       {"member missing",
@@ -379,7 +375,9 @@ TEST_F(Mapping, UnresolvedSensorTypesReportAtEachMethodsLines) {
        122,
        "reference evaluates to Nothing"},
       {"member not a variable",
-       [](Mapping& m) { m.ReplaceSensorType(m.Ref("dac_trim", host::ReferenceKind::Method)); },
+       [](Mapping& m) {
+         m.ReplaceSensorType(testing_support::NewRef("dac_trim", host::ReferenceKind::Method));
+       },
        nullptr, 122, "reference must evaluate to variables"},
       {"no element", nullptr, {{"call", "GetArrayElement"}, {"code", "S_OK"}}, 0, nullptr},
   };
@@ -387,7 +385,9 @@ TEST_F(Mapping, UnresolvedSensorTypesReportAtEachMethodsLines) {
     for (const Outcome& o : outcomes) {
       SCOPED_TRACE(m.name + ": " + o.what);
       StartHost(true);
-      if (o.arrange) o.arrange(*this);
+      if (o.arrange) {
+        ASSERT_NO_FATAL_FAILURE(o.arrange(*this));
+      }
       json script = m.script;
       if (!o.fault.is_null()) script["fault"] = o.fault;
       const json t = Run(m.name, script);
@@ -1044,7 +1044,7 @@ TEST_F(Mapping, EveryHostCallFailingEndsTheRunWithItsCode) {
       {"METHOD_configure_non_pv_errors",
        {{"values", {{"primary_variable_code", 4}, {"suspend_non_pv_alarm_mode", 0}}}}},
   };
-  for (const auto& row : rows) ExpectEveryCallEndsTheRun(row);
+  for (const auto& row : rows) ASSERT_NO_FATAL_FAILURE(ExpectEveryCallEndsTheRun(row));
 }
 
 // A failure inside an abort method ends the aborted run with that code as well.

@@ -217,7 +217,7 @@ TEST_F(MeasurementArraysTest, ACodeVariableThatResolvesToNothingEndsTheRequest) 
 TEST_F(MeasurementArraysTest, EveryFailingCallEndsAnArrayOrCollectionRequestWithItsCode) {
   host().SetValue("fourth_variable_code", Variant::I2(99));  // the diagnostic path too
   for (const char* name : {"dynamic_variables", "transmitter_variables", "ambient_temperature"})
-    testing_support::ExpectEveryCallEndsTheRequest(host(), name);
+    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectEveryCallEndsTheRequest(host(), name));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class MeasurementVariablesTest : public HostTest {
       Evaluated(name);
       const Log& log = host().Log();
       ASSERT_FALSE(log.empty());
-      ExpectLog(Log(log.begin() + 1, log.end()), expected);
+      ASSERT_NO_FATAL_FAILURE(ExpectLog(Log(log.begin() + 1, log.end()), expected));
     }
   }
 };
@@ -452,7 +452,7 @@ constexpr testing_support::TextRow kTexts[] = {
 };
 
 TEST_F(MeasurementVariablesTest, TextsAreHandedOverByteForByte) {
-  testing_support::ExpectTexts(host(), kTexts);
+  ASSERT_NO_FATAL_FAILURE(testing_support::ExpectTexts(host(), kTexts));
   // Within a family, these records carry sensor 1's help.
   const std::vector<std::string> measured = {"sensor2", "electronics_temperature", "differential",
                                              "average", "first_good"};
@@ -706,7 +706,7 @@ TEST_F(MeasurementVariablesTest, EveryFailingCallEndsTheRequestWithItsCode) {
   for (const char* name : {"sensor1_digital_units", "first_good_digital_units",
                            "electronics_temperature_damping_value", "sensor2_serial_number",
                            "analog_output_transfer_function", "ma_analog_output_1_value"})
-    testing_support::ExpectEveryCallEndsTheRequest(host(), name);
+    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectEveryCallEndsTheRequest(host(), name));
   EXPECT_TRUE(host().Errors().empty());
 }
 
@@ -764,7 +764,7 @@ TEST_F(MeasurementVariablesTest, ALookupThatYieldsNothingEndsTheRequest) {
   };
   for (const testing_support::NothingCase& c : cases) {
     StartHost(true);
-    testing_support::ExpectNothingEndsTheRequest(host(), c.item, c.call);
+    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectNothingEndsTheRequest(host(), c.item, c.call));
     json item = host().ItemJson(c.item);
     EXPECT_TRUE(item.contains("Label")) << c.item;
     EXPECT_FALSE(item.contains("Classes")) << c.item;

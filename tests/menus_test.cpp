@@ -251,7 +251,7 @@ TEST_F(MenusTest, MenusNameCatalogueItemsAndFormThreeTrees) {
 // the item forms can be told apart and counted over all menus, with the options of each form
 // and the element index every path hands to the kernel.
 TEST_F(MenusTest, TotalsOfItemsAndOptionsOverAllMenus) {
-  Stage(host()).Elements("dynamic_variables", {});
+  ASSERT_NO_FATAL_FAILURE(Stage(host()).Elements("dynamic_variables", {}));
   std::map<std::string, int> items, displayValue, readOnly;
   std::map<std::string, int> indices;
   std::size_t reports = 0;
@@ -327,7 +327,7 @@ TEST_F(MenusTest, EveryPathSiteReportsItsOwnPositionAndKeepsItsItem) {
   };
   std::map<std::string, json> usual;
   for (const SiteCase& c : cases) usual[c.menu] = Evaluated(c.menu);
-  Stage(host()).Elements("dynamic_variables", {});
+  ASSERT_NO_FATAL_FAILURE(Stage(host()).Elements("dynamic_variables", {}));
   for (const SiteCase& c : cases) {
     SCOPED_TRACE(c.menu);
     std::vector<std::string> expected;
@@ -381,7 +381,7 @@ TEST_F(MenusTest, AMemberMissingOrOfEachKindIsReportedOrAccepted) {
     // The member's own item is computed first: what it reports is not the menu's.
     if (c.item) host().Evaluate(c.item);
     Stage stage(host());
-    stage.Elements("dynamic_variables", {{1, "sensor1_measurement"}});
+    ASSERT_NO_FATAL_FAILURE(stage.Elements("dynamic_variables", {{1, "sensor1_measurement"}}));
     std::vector<testing_support::Member> members = {
         {"DIGITAL_UNITS", "sensor1_digital_units", 0},
         {"DAMPING_VALUE", "sensor1_damping_value", 0},
@@ -390,7 +390,7 @@ TEST_F(MenusTest, AMemberMissingOrOfEachKindIsReportedOrAccepted) {
         {"UPPER_SENSOR_LIMIT", "sensor1_upper_sensor_limit", 0},
     };
     if (c.item) members.push_back({"LOWER_RANGE_VALUE", c.item, host::Int(c.kind)});
-    stage.Members("sensor1_measurement", members);
+    ASSERT_NO_FATAL_FAILURE(stage.Members("sensor1_measurement", members));
     json menu;
     const std::vector<std::string> reported = Reported("hot_key", &menu);
     EXPECT_EQ(reported, c.report ? std::vector<std::string>{Message({7190, 40}, c.report)}
@@ -517,7 +517,9 @@ TEST_F(MenusTest, AFailingCallAnywhereEndsTheRequestAndLeavesWhatWasWritten) {
   for (bool element : {true, false}) {
     SCOPED_TRACE(element ? "paths found" : "no element");
     StartHost(true);
-    if (!element) Stage(host()).Elements("dynamic_variables", {});
+    if (!element) {
+      ASSERT_NO_FATAL_FAILURE(Stage(host()).Elements("dynamic_variables", {}));
+    }
     const std::vector<std::string> clean = [&] {
       Evaluated("root_menu");
       return host().Log();
@@ -525,7 +527,9 @@ TEST_F(MenusTest, AFailingCallAnywhereEndsTheRequestAndLeavesWhatWasWritten) {
     for (std::size_t k = 1; k <= clean.size(); ++k) {
       SCOPED_TRACE("failing call " + std::to_string(k) + ": " + clean[k - 1]);
       StartHost(true);
-      if (!element) Stage(host()).Elements("dynamic_variables", {});
+      if (!element) {
+        ASSERT_NO_FATAL_FAILURE(Stage(host()).Elements("dynamic_variables", {}));
+      }
       const HRESULT code = platform::Code(0x80040300u + static_cast<unsigned>(k));
       host().ClearLog();
       host().InjectFault({static_cast<int>(k), "", code});
@@ -546,8 +550,10 @@ TEST_F(MenusTest, AFailingCallAnywhereEndsTheRequestAndLeavesWhatWasWritten) {
 }
 
 TEST_F(MenusTest, AFailingCallOfAReviewMenuEndsTheRequest) {
-  testing_support::ExpectEveryCallEndsTheRequest(host(), "review_quaternary_variable");
-  testing_support::ExpectEveryCallEndsTheRequest(host(), "MENU_sensor_trim");
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::ExpectEveryCallEndsTheRequest(host(), "review_quaternary_variable"));
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::ExpectEveryCallEndsTheRequest(host(), "MENU_sensor_trim"));
 }
 
 // What the description leaves untested (the item array, its generic view, the member's
@@ -586,7 +592,7 @@ TEST_F(MenusTest, AnEmptyObjectWhereOneIsNeededEndsTheRequest) {
   }
   // The error log itself, when an element is missing.
   StartHost(true);
-  Stage(host()).Elements("dynamic_variables", {});
+  ASSERT_NO_FATAL_FAILURE(Stage(host()).Elements("dynamic_variables", {}));
   host().InjectFault(Fault::Matching("IHartComponentModel.get_ErrorLog", S_OK));
   EXPECT_EQ(host().Evaluate("hot_key"), E_POINTER);
   // No item array registered at all.

@@ -1,5 +1,7 @@
 #include "method_bodies.h"
 
+#include <stdexcept>
+
 #include "frame/member_frame.h"
 
 namespace testing_support {
@@ -26,7 +28,8 @@ void BodyTest::TearDown() {
 nlohmann::json BodyTest::RunBody(const std::string& method, const nlohmann::json& script) {
   const refhost::MethodScript parsed = Script(script);
   std::string error;
-  EXPECT_TRUE(host().BeginMethodRun(method, parsed, &error)) << error;
+  if (!host().BeginMethodRun(method, parsed, &error))
+    throw std::runtime_error("cannot run " + method + ": " + error);
   items::ItemObj obj = host().Find(method);
   const bool inAbort = parsed.inAbort;
   const HRESULT hr = frame::Guarded([&] {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@ namespace testing_support {
 
 using nlohmann::json;
 
+// Throws on a script that the host refuses.
 inline refhost::MethodScript Script(const json& doc) {
   refhost::MethodScript script;
   std::string error;
-  EXPECT_TRUE(refhost::ParseMethodScript(doc, &script, &error)) << error;
+  if (!refhost::ParseMethodScript(doc, &script, &error))
+    throw std::runtime_error("unusable script: " + error);
   return script;
 }
 
@@ -102,38 +105,48 @@ struct NormalRoad {
 // A host test that runs methods of the component.
 class MethodRunTest : public HostTest {
  protected:
+  // The transcript of a run; throws when the host cannot run it.
   json Run(const std::string& method, const json& script = json::object()) {
     json transcript;
     std::string error;
-    EXPECT_TRUE(host().RunMethod(method, Script(script), &transcript, &error)) << error;
+    if (!host().RunMethod(method, Script(script), &transcript, &error))
+      throw std::runtime_error("cannot run " + method + ": " + error);
     return transcript;
   }
 
   // Each host call of the normal road fails in turn: the run ends with that call's code at
   // that call, and no abort run starts.
   // Each run starts on a fresh host, so what a failed run wrote cannot change the next run's
-  // road, and every run must leave no host object alive.
+  // road, and every run must leave no host object alive: a leak fails the test, under the
+  // trace of the run that leaked. Call it through ASSERT_NO_FATAL_FAILURE.
   void ExpectEveryCallEndsTheRun(const NormalRoad& road) {
-    FreshHost();
-    const json normal = Run(road.method, road.script);
-    ASSERT_EQ(normal["result"], "0x00000000") << road.method;
-    const std::size_t calls = normal["log"].size();
+    SCOPED_TRACE(road.method);
+    ASSERT_NO_FATAL_FAILURE(FreshHost());
+    std::size_t calls = 0;
+    {
+      SCOPED_TRACE("the normal road");
+      const json normal = Run(road.method, road.script);
+      ASSERT_EQ(normal["result"], "0x00000000") << normal["stopped"];
+      calls = normal["log"].size();
+      ASSERT_NO_FATAL_FAILURE(FreshHost());
+    }
     for (std::size_t k = 1; k <= calls; ++k) {
-      SCOPED_TRACE(std::string(road.method) + ", failing call " + std::to_string(k));
-      FreshHost();
+      SCOPED_TRACE("failing call " + std::to_string(k));
       const HRESULT code = platform::Code(0x80040000u + static_cast<unsigned>(k));
       host().InjectFault(refhost::Fault::Nth(static_cast<int>(k), code));
       const json t = Run(road.method, road.script);
       ASSERT_EQ(t["result"], platform::DescribeResult(code).substr(0, 10));
       ASSERT_EQ(t["log"].size(), k) << "no call after the failing one";
       ASSERT_EQ(t["stopped"], "planned fault: a host call failed");
+      ASSERT_NO_FATAL_FAILURE(FreshHost());
     }
   }
 
  private:
+  // Ends the host, checks that what ran on it left no host object alive, and starts a new one.
   void FreshHost() {
     host_.reset();
-    ASSERT_EQ(refhost::Host::LiveObjects(), 0) << "host objects leaked";
+    ASSERT_EQ(live_.Added(), 0) << "host objects leaked";
     StartHost(true);
   }
 };

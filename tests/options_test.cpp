@@ -539,12 +539,12 @@ TEST_F(OptionsTest, TheDriftOptionCodeMakesItsCallsInTheFixedOrder) {
   for (int request = 0; request < 2; ++request) {
     SCOPED_TRACE("request " + std::to_string(request + 1));
     Evaluated("drift_alert_option_code");
-    ExpectLog(host().Log(), DriftOptionLog(true));
+    ASSERT_NO_FATAL_FAILURE(ExpectLog(host().Log(), DriftOptionLog(true)));
   }
   // Units that differ in kind: the same ten reads, one entry.
   host().SetValue("sensor1_digital_units", Variant::I2(36));
   Evaluated("drift_alert_option_code");
-  ExpectLog(host().Log(), DriftOptionLog(false));
+  ASSERT_NO_FATAL_FAILURE(ExpectLog(host().Log(), DriftOptionLog(false)));
 }
 
 // The position (1-based) of each of the ten value reads in a request of the option code.
@@ -638,7 +638,8 @@ TEST_F(OptionsTest, TheDriftLimitUnitsSetHandlingBeforeClassesAndTheEditActionLa
   Append(expected, tail);
   const Log& log = host().Log();
   ASSERT_GE(log.size(), expected.size());
-  ExpectLog(Log(log.end() - static_cast<std::ptrdiff_t>(expected.size()), log.end()), expected);
+  ASSERT_NO_FATAL_FAILURE(ExpectLog(
+      Log(log.end() - static_cast<std::ptrdiff_t>(expected.size()), log.end()), expected));
 }
 
 TEST_F(OptionsTest, AUnitsLookupThatYieldsNothingEndsTheRequest) {
@@ -699,7 +700,7 @@ TEST_F(OptionsTest, ALevelAttachesItsOwnTypeThenPutsItsUnit) {
   for (int request = 0; request < 2; ++request) {
     SCOPED_TRACE("request " + std::to_string(request + 1));
     Evaluated("low_alarm_value");
-    ExpectLog(host().Log(), expected);
+    ASSERT_NO_FATAL_FAILURE(ExpectLog(host().Log(), expected));
   }
 }
 
@@ -716,7 +717,7 @@ TEST_F(OptionsTest, TheThresholdPutsItsUnitBeforeItAttachesItsType) {
   Append(expected, ClassFlags({8, 11}));
   Append(expected, HandlingFlags(true));
   Evaluated("output_response_threshold");
-  ExpectLog(host().Log(), expected);
+  ASSERT_NO_FATAL_FAILURE(ExpectLog(host().Log(), expected));
 }
 
 TEST_F(OptionsTest, ARequestAfterAFailedOneStartsFromAFreshTypeRecord) {
@@ -763,7 +764,7 @@ TEST_F(OptionsTest, ALoggedStatusByteMakesItsCallsInTheFixedOrder) {
   for (int request = 0; request < 2; ++request) {
     SCOPED_TRACE("request " + std::to_string(request + 1));
     Evaluated("logged_status_3");
-    ExpectLog(host().Log(), expected);
+    ASSERT_NO_FATAL_FAILURE(ExpectLog(host().Log(), expected));
   }
 }
 
@@ -839,7 +840,7 @@ TEST_F(OptionsTest, EveryFailingCallEndsTheRequestWithItsCode) {
                            "suspend_non_pv_alarm_mode", "output_response_threshold",
                            "drift_limit_units", "drift_alert_option_code",
                            "drift_alert_historical_byte", "drift_damping_value", "logged_status_4"})
-    testing_support::ExpectEveryCallEndsTheRequest(host(), name);
+    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectEveryCallEndsTheRequest(host(), name));
   EXPECT_TRUE(host().Errors().empty());
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 
+#include "fixture.h"
 #include "host/classes.h"
 #include "stage.h"
 
@@ -20,21 +21,10 @@ using platform::ComPtr;
 using platform::Variant;
 using refhost::Fault;
 using refhost::Host;
+using testing_support::NewRecord;
+using testing_support::NewRef;
 using testing_support::Register;
 namespace clsid = host::clsid;
-
-template <class I>
-ComPtr<I> Create(const platform::Guid& cls) {
-  ComPtr<I> out;
-  EXPECT_EQ(platform::CreateInstance(cls, &out), S_OK);
-  return out;
-}
-
-ComPtr<IHartItemRef> Ref(const std::string& name, std::int32_t kind) {
-  auto ref = Create<IHartItemRef>(clsid::HartItemRef);
-  EXPECT_EQ(ref->Init(name, kind), S_OK);
-  return ref;
-}
 
 // A stand-in for the component: records which items the host asked it to evaluate and runs a
 // scripted routine for variables.
@@ -118,8 +108,9 @@ class RefHostTest : public ::testing::Test {
   void TearDown() override {
     host_.reset();
     fake_ = nullptr;
-    EXPECT_EQ(Host::LiveObjects(), 0);
+    EXPECT_EQ(live_.Added(), 0) << "host objects leaked";
   }
+  testing_support::LiveObjectsAtStart live_;
   ComPtr<FakeModel> fake_ = platform::MakeObject<FakeModel>();
   std::unique_ptr<Host> host_ = std::make_unique<Host>(ComPtr<host::IDDDataModel>(fake_.get()));
   Host& host() { return *host_; }
@@ -130,7 +121,7 @@ class RefHostTest : public ::testing::Test {
   }
   ComPtr<host::IHartVarType> TypeOf(const ComPtr<IHartVariable>& v) {
     ComPtr<host::IHartVarType> type;
-    EXPECT_EQ(v->get_Type(type.put()), S_OK);
+    testing_support::Made(v->get_Type(type.put()), "reading the type");
     return type;
   }
   // The log lines written since `from`.
@@ -145,7 +136,7 @@ class RefHostTest : public ::testing::Test {
 TEST_F(RefHostTest, EachCallLogsOneLineWithItsArguments) {
   auto v = Variable("sensor_1_type");
   auto type = TypeOf(v);
-  auto entry = Create<host::IHartEnumValue>(clsid::HartEnumValue);
+  auto entry = NewRecord<host::IHartEnumValue>(clsid::HartEnumValue);
   ComPtr<host::IHartClassSet> classes;
   ASSERT_EQ(v->get_Classes(classes.put()), S_OK);
   struct Case {
@@ -178,10 +169,10 @@ TEST_F(RefHostTest, EachCallLogsOneLineWithItsArguments) {
        "IHartVariable.get_Type()"},
       {[&] {
          ComPtr<IHartVariable> out;
-         return host().Kernel()->ResolveVariable(Ref("units_code", 0).get(), out.put());
+         return host().Kernel()->ResolveVariable(NewRef("units_code", 0).get(), out.put());
        },
        "IHartKernel.ResolveVariable(units_code/0)"},
-      {[&] { return host().CommandList()->Add(Ref("read_pv", 1).get(), 0, 0); },
+      {[&] { return host().CommandList()->Add(NewRef("read_pv", 1).get(), 0, 0); },
        "IHartReferenceList.Add(read_pv/1, 0, 0)"},
       {[&] {
          ComPtr<host::IHartItemList> list;
@@ -298,7 +289,7 @@ TEST_F(RefHostTest, VariableCarriesATypeUntilAnotherIsPut) {
   auto original = TypeOf(v);
   ASSERT_TRUE(original);
   EXPECT_EQ(TypeOf(v), original);
-  auto replacement = Create<host::IHartVarType>(clsid::HartVarType);
+  auto replacement = NewRecord<host::IHartVarType>(clsid::HartVarType);
   ASSERT_EQ(v->putref_Type(replacement.get()), S_OK);
   EXPECT_EQ(TypeOf(v), replacement);
 }
@@ -306,7 +297,7 @@ TEST_F(RefHostTest, VariableCarriesATypeUntilAnotherIsPut) {
 TEST_F(RefHostTest, GetEnumValueFindsTheFirstEntryOfThatValue) {
   auto type = TypeOf(Variable("units_code"));
   auto add = [&](std::int32_t value, const std::string& text) {
-    auto entry = Create<host::IHartEnumValue>(clsid::HartEnumValue);
+    auto entry = NewRecord<host::IHartEnumValue>(clsid::HartEnumValue);
     entry->put_Value(value);
     entry->put_Description(text);
     return type->AddEnumValue(value, entry.get());
@@ -325,11 +316,11 @@ TEST_F(RefHostTest, GetEnumValueFindsTheFirstEntryOfThatValue) {
 
 TEST_F(RefHostTest, ListsPutInsertBeforeOneFirstAndAppendOtherwise) {
   auto v = Variable("sensor1_digital_units");
-  auto list = Create<host::IHartReferenceList>(clsid::HartReferenceList);
-  ASSERT_EQ(list->Add(Ref("b", 4).get(), 0, 0), S_OK);
-  ASSERT_EQ(list->Add(Ref("a", 4).get(), 1, 0), S_OK);
-  ASSERT_EQ(list->Add(Ref("c", 4).get(), 0, 0), S_OK);
-  ASSERT_EQ(list->Add(Ref("first", 4).get(), 1, 0), S_OK);
+  auto list = NewRecord<host::IHartReferenceList>(clsid::HartReferenceList);
+  ASSERT_EQ(list->Add(NewRef("b", 4).get(), 0, 0), S_OK);
+  ASSERT_EQ(list->Add(NewRef("a", 4).get(), 1, 0), S_OK);
+  ASSERT_EQ(list->Add(NewRef("c", 4).get(), 0, 0), S_OK);
+  ASSERT_EQ(list->Add(NewRef("first", 4).get(), 1, 0), S_OK);
   ASSERT_EQ(v->putref_EditActions(list.get()), S_OK);
   json item = host().ItemJson("sensor1_digital_units");
   json names = json::array();
@@ -338,9 +329,9 @@ TEST_F(RefHostTest, ListsPutInsertBeforeOneFirstAndAppendOtherwise) {
 }
 
 TEST_F(RefHostTest, ElementListEnumeratesItsElementsInListOrder) {
-  auto list = Create<host::IHartElementList>(clsid::HartElementList);
+  auto list = NewRecord<host::IHartElementList>(clsid::HartElementList);
   for (std::int16_t index : {3, 1, 2}) {
-    auto element = Create<host::IHartElement>(clsid::HartElement);
+    auto element = NewRecord<host::IHartElement>(clsid::HartElement);
     ASSERT_EQ(element->put_Index(index), S_OK);
     ASSERT_EQ(list->Add(element.get(), 0, 0), S_OK);
   }
@@ -383,8 +374,8 @@ TEST_F(RefHostTest, PutrefReplacesTheListAndGetReturnsIt) {
   ComPtr<host::IHartMenuItemList> got;
   ASSERT_EQ(menu->get_Items(got.put()), S_OK);
   EXPECT_FALSE(got);
-  auto first = Create<host::IHartMenuItemList>(clsid::HartMenuItemList);
-  auto second = Create<host::IHartMenuItemList>(clsid::HartMenuItemList);
+  auto first = NewRecord<host::IHartMenuItemList>(clsid::HartMenuItemList);
+  auto second = NewRecord<host::IHartMenuItemList>(clsid::HartMenuItemList);
   ASSERT_EQ(menu->putref_Items(first.get()), S_OK);
   ASSERT_EQ(menu->putref_Items(second.get()), S_OK);
   ASSERT_EQ(menu->get_Items(got.put()), S_OK);
@@ -427,13 +418,13 @@ TEST_F(RefHostTest, ItemListFindsByNameAndKind) {
   ComPtr<host::IHartItemList> list;
   ASSERT_EQ(host().ComponentModel()->get_Items(list.put()), S_OK);
   ComPtr<IHartItem> found;
-  ASSERT_EQ(list->Item(Ref("dac_trim", 4).get(), found.put()), S_OK);
+  ASSERT_EQ(list->Item(NewRef("dac_trim", 4).get(), found.put()), S_OK);
   ComPtr<host::IHartMethod> typed;
   ASSERT_EQ(found->get_AsMethod(typed.put()), S_OK);
   EXPECT_EQ(typed, method);
-  ASSERT_EQ(list->Item(Ref("dac_trim", 0).get(), found.put()), S_OK);
+  ASSERT_EQ(list->Item(NewRef("dac_trim", 0).get(), found.put()), S_OK);
   EXPECT_FALSE(found);
-  ASSERT_EQ(list->Item(Ref("Tag", 0).get(), found.put()), S_OK);
+  ASSERT_EQ(list->Item(NewRef("Tag", 0).get(), found.put()), S_OK);
   EXPECT_FALSE(found);
 }
 
@@ -447,16 +438,16 @@ TEST_F(RefHostTest, ResolveFindsTheRegisteredItemByNameAndKind) {
   ComPtr<IHartVariable> var;
   ComPtr<host::IHartItemArray> arr;
   ComPtr<host::IHartMethod> method;
-  ASSERT_EQ(kernel->ResolveVariable(Ref("sensor_1_type", 0).get(), var.put()), S_OK);
+  ASSERT_EQ(kernel->ResolveVariable(NewRef("sensor_1_type", 0).get(), var.put()), S_OK);
   EXPECT_EQ(var, v);
-  ASSERT_EQ(kernel->ResolveItemArray(Ref("sensor_variables", 8).get(), arr.put()), S_OK);
+  ASSERT_EQ(kernel->ResolveItemArray(NewRef("sensor_variables", 8).get(), arr.put()), S_OK);
   EXPECT_EQ(arr, array);
   // Wrong kind, unknown name, or an item of another class: success and nothing.
-  ASSERT_EQ(kernel->ResolveVariable(Ref("sensor_variables", 8).get(), var.put()), S_OK);
+  ASSERT_EQ(kernel->ResolveVariable(NewRef("sensor_variables", 8).get(), var.put()), S_OK);
   EXPECT_FALSE(var);
-  ASSERT_EQ(kernel->ResolveVariable(Ref("sensor_1_typ", 0).get(), var.put()), S_OK);
+  ASSERT_EQ(kernel->ResolveVariable(NewRef("sensor_1_typ", 0).get(), var.put()), S_OK);
   EXPECT_FALSE(var);
-  ASSERT_EQ(kernel->ResolveMethod(Ref("sensor_1_type", 0).get(), method.put()), S_OK);
+  ASSERT_EQ(kernel->ResolveMethod(NewRef("sensor_1_type", 0).get(), method.put()), S_OK);
   EXPECT_FALSE(method);
 }
 
@@ -466,13 +457,13 @@ class RefHostArrayTest : public RefHostTest {
   void SetUp() override {
     array_ = Register<host::IHartItemArray>(host(), clsid::HartItemArray, "test_array",
                                             host::ReferenceKind::ItemArray);
-    auto elements = Create<host::IHartElementList>(clsid::HartElementList);
+    auto elements = NewRecord<host::IHartElementList>(clsid::HartElementList);
     for (std::int16_t index : {0, 1, 2, 250}) {
       std::string name = "element_" + std::to_string(index);
       Variable(name);
-      auto element = Create<host::IHartElement>(clsid::HartElement);
+      auto element = NewRecord<host::IHartElement>(clsid::HartElement);
       element->put_Index(index);
-      element->putref_Reference(Ref(name, 0).get());
+      element->putref_Reference(NewRef(name, 0).get());
       elements->Add(element.get(), 0, 0);
     }
     ASSERT_EQ(array_->putref_Elements(elements.get()), S_OK);
@@ -487,9 +478,10 @@ class RefHostArrayTest : public RefHostTest {
     EXPECT_EQ(host().Kernel()->GetArrayElement(array_.get(), index, item.put()), S_OK);
     if (!item) return "";
     ComPtr<IHartItemRef> ref;
-    item->get_Reference(ref.put());
+    EXPECT_EQ(item->get_Reference(ref.put()), S_OK);
+    if (!ref) return "<no reference>";
     std::string name;
-    ref->get_Name(&name);
+    EXPECT_EQ(ref->get_Name(&name), S_OK);
     return name;
   }
   ComPtr<host::IHartItemArray> array_;
@@ -528,10 +520,10 @@ TEST_F(RefHostTest, CollectionMemberIsFoundByExactName) {
   auto collection = Register<host::IHartCollection>(
       host(), clsid::HartCollection, "sensor1_measurement", host::ReferenceKind::Collection);
   auto value = Variable("sensor1_digital_value");
-  auto members = Create<host::IHartMemberList>(clsid::HartMemberList);
-  auto member = Create<host::IHartMember>(clsid::HartMember);
+  auto members = NewRecord<host::IHartMemberList>(clsid::HartMemberList);
+  auto member = NewRecord<host::IHartMember>(clsid::HartMember);
   member->put_Name("DIGITAL_VALUE");
-  member->putref_Reference(Ref("sensor1_digital_value", 0).get());
+  member->putref_Reference(NewRef("sensor1_digital_value", 0).get());
   members->Add(member.get());
   ASSERT_EQ(collection->putref_Members(members.get()), S_OK);
   auto lookup = [&](const Variant& name) {
@@ -559,7 +551,7 @@ class RefHostOnDemandTest : public RefHostTest {
     fake_->onVariable = [](host::IHartKernel* k, const std::string& name, IHartVariable* v) {
       v->put_Label(name == "a" ? "A" : "B");
       for (const char* other : name == "a" ? std::vector{"b"} : std::vector{"a", "b"}) {
-        auto ref = Create<IHartItemRef>(clsid::HartItemRef);
+        auto ref = NewRecord<IHartItemRef>(clsid::HartItemRef);
         ref->Init(other, 0);
         ComPtr<IHartVariable> resolved;
         k->ResolveVariable(ref.get(), resolved.put());
@@ -650,10 +642,10 @@ TEST_F(RefHostTest, UnwrittenPropertiesAreAbsentAndEmptyReferencesNull) {
 
 TEST_F(RefHostTest, BitEntryStatusClassesDumpAsWritten) {
   auto type = TypeOf(Variable("logged_status_0"));
-  auto bit = Create<host::IHartBitEnumValue>(clsid::HartBitEnumValue);
-  auto status = Create<host::IHartStatusClassSet>(clsid::HartStatusClassSet);
-  auto outputs = Create<host::IHartOutputClassList>(clsid::HartOutputClassList);
-  auto output = Create<host::IHartOutputClass>(clsid::HartOutputClass);
+  auto bit = NewRecord<host::IHartBitEnumValue>(clsid::HartBitEnumValue);
+  auto status = NewRecord<host::IHartStatusClassSet>(clsid::HartStatusClassSet);
+  auto outputs = NewRecord<host::IHartOutputClassList>(clsid::HartOutputClassList);
+  auto output = NewRecord<host::IHartOutputClass>(clsid::HartOutputClass);
   bit->put_Value(4);
   bit->putref_Actions(nullptr);
   bit->putref_FunctionalClass(nullptr);
@@ -680,28 +672,28 @@ TEST_F(RefHostTest, CommandRecordsDumpInListOrder) {
                                           host::ReferenceKind::Command);
   cmd->put_Number(1);
   cmd->put_Operation(0);
-  auto transaction = Create<host::IHartTransaction>(clsid::HartTransaction);
-  auto request = Create<host::IHartDataItemList>(clsid::HartDataItemList);
-  auto reply = Create<host::IHartDataItemList>(clsid::HartDataItemList);
+  auto transaction = NewRecord<host::IHartTransaction>(clsid::HartTransaction);
+  auto request = NewRecord<host::IHartDataItemList>(clsid::HartDataItemList);
+  auto reply = NewRecord<host::IHartDataItemList>(clsid::HartDataItemList);
   transaction->put_Number(0);
   transaction->putref_Request(request.get());
   transaction->putref_Reply(reply.get());
   // Data items are added last first, each before the others.
   for (const char* name : {"pv", "units"}) {
-    auto item = Create<host::IHartDataItem>(clsid::HartDataItem);
+    auto item = NewRecord<host::IHartDataItem>(clsid::HartDataItem);
     item->put_Kind(1);
-    item->putref_Reference(Ref(name, 0).get());
+    item->putref_Reference(NewRef(name, 0).get());
     reply->Add(item.get(), 1, 0);
   }
-  auto constant = Create<host::IHartDataItem>(clsid::HartDataItem);
+  auto constant = NewRecord<host::IHartDataItem>(clsid::HartDataItem);
   constant->put_Kind(0);
   constant->put_ConstantValue(Variant::I2(6));
   reply->Add(constant.get(), 1, 0);
   ComPtr<host::IHartTransactionList> transactions;
   ASSERT_EQ(cmd->get_Transactions(transactions.put()), S_OK);
   ASSERT_EQ(transactions->Add(transaction.get()), S_OK);
-  auto codes = Create<host::IHartResponseCodeList>(clsid::HartResponseCodeList);
-  auto code = Create<host::IHartResponseCode>(clsid::HartResponseCode);
+  auto codes = NewRecord<host::IHartResponseCodeList>(clsid::HartResponseCodeList);
+  auto code = NewRecord<host::IHartResponseCode>(clsid::HartResponseCode);
   code->put_Code(0);
   code->put_Type(0);
   code->put_Description("Success");
@@ -726,22 +718,22 @@ TEST_F(RefHostTest, CommandRecordsDumpInListOrder) {
 TEST_F(RefHostTest, RelationAndMenuRecordsDumpUnderTheHostPropertyNames) {
   auto unit = Register<host::IHartUnitRelation>(host(), clsid::HartUnitRelation, "units_rel",
                                                 host::ReferenceKind::UnitRelation);
-  auto items = Create<host::IHartItemRefList>(clsid::HartItemRefList);
-  items->Add(Ref("sensor1_digital_value", 0).get());
-  unit->putref_UnitVariable(Ref("sensor1_digital_units", 0).get());
+  auto items = NewRecord<host::IHartItemRefList>(clsid::HartItemRefList);
+  items->Add(NewRef("sensor1_digital_value", 0).get());
+  unit->putref_UnitVariable(NewRef("sensor1_digital_units", 0).get());
   unit->putref_Items(items.get());
   auto one = Register<host::IHartWriteAsOneRelation>(
       host(), clsid::HartWriteAsOneRelation, "connect", host::ReferenceKind::WriteAsOneRelation);
-  auto members = Create<host::IHartRelationMemberList>(clsid::HartRelationMemberList);
-  auto member = Create<host::IHartRelationMember>(clsid::HartRelationMember);
-  member->putref_Reference(Ref("sensor_1_type", 0).get());
+  auto members = NewRecord<host::IHartRelationMemberList>(clsid::HartRelationMemberList);
+  auto member = NewRecord<host::IHartRelationMember>(clsid::HartRelationMember);
+  member->putref_Reference(NewRef("sensor_1_type", 0).get());
   members->Add(member.get(), 0, 0);
   one->putref_Items(members.get());
   auto menu =
       Register<host::IHartMenu>(host(), clsid::HartMenu, "root_menu", host::ReferenceKind::Menu);
-  auto menuItems = Create<host::IHartMenuItemList>(clsid::HartMenuItemList);
-  auto menuItem = Create<host::IHartMenuItem>(clsid::HartMenuItem);
-  menuItem->putref_Reference(Ref("tag", 0).get());
+  auto menuItems = NewRecord<host::IHartMenuItemList>(clsid::HartMenuItemList);
+  auto menuItem = NewRecord<host::IHartMenuItem>(clsid::HartMenuItem);
+  menuItem->putref_Reference(NewRef("tag", 0).get());
   menuItem->SetOption(1, true);
   menuItems->Add(menuItem.get(), 0, 0);
   menu->put_Label("Online");
@@ -877,9 +869,10 @@ class RefHostComponentTest : public ::testing::Test {
   }
   void TearDown() override {
     host_.reset();
-    EXPECT_EQ(Host::LiveObjects(), 0);
+    EXPECT_EQ(live_.Added(), 0) << "host objects leaked";
     EXPECT_EQ(component_->CanUnloadNow(), S_OK);
   }
+  testing_support::LiveObjectsAtStart live_;
   std::unique_ptr<refhost::Component> component_;
   std::unique_ptr<Host> host_;
 };

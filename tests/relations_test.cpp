@@ -198,9 +198,10 @@ TEST_F(RelationsTest, APathThatNamesNoVariableIsReportedAndLeftOut) {
   // Element 1 is a record whose DIGITAL_VALUE is a variable, whose UPPER_RANGE_VALUE is a
   // collection and which has no LOWER_RANGE_VALUE.
   testing_support::Stage stage(host());
-  stage.Elements("dynamic_variables", {{1, "not_used_measurement"}});
-  stage.Members("not_used_measurement", {{"DIGITAL_VALUE", "sensor2_digital_value", 0},
-                                         {"UPPER_RANGE_VALUE", "sensor_2_variables", 9}});
+  ASSERT_NO_FATAL_FAILURE(stage.Elements("dynamic_variables", {{1, "not_used_measurement"}}));
+  ASSERT_NO_FATAL_FAILURE(
+      stage.Members("not_used_measurement", {{"DIGITAL_VALUE", "sensor2_digital_value", 0},
+                                             {"UPPER_RANGE_VALUE", "sensor_2_variables", 9}}));
   const std::size_t from = host().Errors().size();
   EXPECT_EQ(Evaluated("process_variable_range_values_relation"),
             json({{"kind", 5},
@@ -235,12 +236,12 @@ TEST_F(RelationsTest, TheRangeRelationMakesItsCallsInTheFixedOrder) {
   testing_support::Append(expected,
                           path("LOWER_RANGE_VALUE", "TriggerItems", "sensor1_lower_range_value"));
   Evaluated("process_variable_range_values_relation");
-  testing_support::ExpectLog(host().Log(), expected);
+  ASSERT_NO_FATAL_FAILURE(testing_support::ExpectLog(host().Log(), expected));
 }
 
 TEST_F(RelationsTest, ARelationWithNamedItemsMakesItsCallsInTheFixedOrder) {
   Evaluated("sensor_2_connect");
-  testing_support::ExpectLog(
+  ASSERT_NO_FATAL_FAILURE(testing_support::ExpectLog(
       host().Log(),
       {"create HartRelationMemberList",
        "IHartWriteAsOneRelation.putref_Items(HartRelationMemberList)", "create HartItemRef",
@@ -251,14 +252,14 @@ TEST_F(RelationsTest, ARelationWithNamedItemsMakesItsCallsInTheFixedOrder) {
        "IHartItemRef.Init(\"sensor_2_connection\", 0)", "create HartRelationMember",
        "IHartRelationMember.putref_Reference(sensor_2_connection/0)",
        "IHartWriteAsOneRelation.get_Items()",
-       "IHartRelationMemberList.Add(HartRelationMember, 0, 0)"});
+       "IHartRelationMemberList.Add(HartRelationMember, 0, 0)"}));
   Evaluated("drift_limit_relation");
-  testing_support::ExpectLog(
+  ASSERT_NO_FATAL_FAILURE(testing_support::ExpectLog(
       host().Log(), {"create HartItemRef", "IHartItemRef.Init(\"drift_limit_units\", 0)",
                      "IHartUnitRelation.putref_UnitVariable(drift_limit_units/0)",
                      "create HartItemRefList", "IHartUnitRelation.putref_Items(HartItemRefList)",
                      "create HartItemRef", "IHartItemRef.Init(\"drift_limit\", 0)",
-                     "IHartUnitRelation.get_Items()", "IHartItemRefList.Add(drift_limit/0)"});
+                     "IHartUnitRelation.get_Items()", "IHartItemRefList.Add(drift_limit/0)"}));
 }
 
 TEST_F(RelationsTest, AnArrayThatResolvesToNothingEndsTheRangeRequest) {
@@ -273,11 +274,12 @@ TEST_F(RelationsTest, AnArrayThatResolvesToNothingEndsTheRangeRequest) {
 TEST_F(RelationsTest, EveryFailingCallEndsTheRequestWithItsCode) {
   for (const char* name : {"process_variable_range_values_relation", "sensor_1_connection_relation",
                            "ambient_temp_relation", "sensor_1_connect"})
-    testing_support::ExpectEveryCallEndsTheRequest(host(), name);
+    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectEveryCallEndsTheRequest(host(), name));
   // With every path unresolved, the reports fail in turn too.
   StartHost(true);
   host().SetValue("primary_variable_code", Variant::I2(7));
-  testing_support::ExpectEveryCallEndsTheRequest(host(), "process_variable_range_values_relation");
+  ASSERT_NO_FATAL_FAILURE(testing_support::ExpectEveryCallEndsTheRequest(
+      host(), "process_variable_range_values_relation"));
 }
 
 TEST_F(RelationsTest, AFailureKeepsWhatWasAttached) {

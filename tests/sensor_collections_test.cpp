@@ -118,7 +118,7 @@ TEST_F(SensorCollectionsTest, TheSensorIndexMakesItsCallsInTheFixedOrder) {
   testing_support::Append(expected, testing_support::IndexType("sensor_variables", {0, 1}));
   testing_support::Append(expected, testing_support::ClassFlags({12}));
   Evaluated("sensor_number_variable_code");
-  testing_support::ExpectLog(host().Log(), expected);
+  ASSERT_NO_FATAL_FAILURE(testing_support::ExpectLog(host().Log(), expected));
 }
 
 TEST_F(SensorCollectionsTest, AnArrayWithoutElementsLeavesTheValueSetEmpty) {
@@ -176,7 +176,7 @@ TEST_F(SensorCollectionsTest, ASensorNumberSelectsThatSensorsVariable) {
 
 TEST_F(SensorCollectionsTest, EveryFailingCallEndsTheRequestWithItsCode) {
   for (const char* name : {"sensor_1_variables", "sensor_variables", "sensor_number_variable_code"})
-    testing_support::ExpectEveryCallEndsTheRequest(host(), name);
+    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectEveryCallEndsTheRequest(host(), name));
 }
 
 }  // namespace

@@ -989,7 +989,7 @@ TEST_F(SensorTrim, EveryCallOfEachNormalRoadEndsTheRunWhenItFails) {
                                        {{"device", {{"145", Replies({32, 9})}}}}},
            testing_support::NormalRoad{"METHOD_abort_sensor_2_trim_factory", json::object()},
        })
-    ExpectEveryCallEndsTheRun(road);
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryCallEndsTheRun(road));
 }
 
 // The example script: the calibrator switched on, the lower point rejected once and its

@@ -845,7 +845,7 @@ TEST_F(Coefficients, EveryHostCallFailingEndsTheRunWithItsCode) {
        Script(0, {"ok", Enter(R4(0.004)), Enter(R4(0.1)), Enter(R4(1.5))}, {"ok", "ok"})},
       {"METHOD_show_sensor_type_conn", {{"values", {{"sensor_1_type", 8}}}}},
   };
-  for (const auto& row : rows) ExpectEveryCallEndsTheRun(row);
+  for (const auto& row : rows) ASSERT_NO_FATAL_FAILURE(ExpectEveryCallEndsTheRun(row));
 }
 
 }  // namespace

@@ -559,7 +559,7 @@ TEST_F(SensorVariablesTest, AConditionalVariableMakesItsCallsInTheFixedOrder) {
   for (int request = 0; request < 2; ++request) {
     SCOPED_TRACE("request " + std::to_string(request + 1));
     Evaluated("sensor_1_tc_degra_thresh");
-    testing_support::ExpectLog(host().Log(), expected);
+    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectLog(host().Log(), expected));
   }
 }
 
@@ -576,7 +576,7 @@ TEST_F(SensorVariablesTest, TheTrimUnitsBorrowEachTextAnew) {
   testing_support::Append(expected, testing_support::ClassFlags({2, 11}));
   testing_support::Append(expected, testing_support::HandlingFlags(true));
   Evaluated("sensor_2_upper_lower_trim_units");
-  testing_support::ExpectLog(host().Log(), expected);
+  ASSERT_NO_FATAL_FAILURE(testing_support::ExpectLog(host().Log(), expected));
 }
 
 TEST_F(SensorVariablesTest, ValidityComputedAloneFollowsTheConditionAndTouchesNothing) {
@@ -650,7 +650,7 @@ TEST_F(SensorVariablesTest, EveryFailingCallEndsTheRequestWithItsCode) {
         "sensor_2_upper_trim_point_limit", "sensor_2_two_wire_offset", "sensor_2_tc_degra_mode",
         "sensor_2_tc_resistance", "sensor_1_special_snsr_coeff_a",
         "sensor_2_special_snsr_coeff_alpha"})
-    testing_support::ExpectEveryCallEndsTheRequest(host(), name);
+    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectEveryCallEndsTheRequest(host(), name));
 }
 
 }  // namespace

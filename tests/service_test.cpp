@@ -4,6 +4,7 @@
 // every host call of a normal road failing in turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -401,8 +402,13 @@ TEST_F(Service, AValueOutsideAByteEndsViewLog) {
     EXPECT_EQ(t["log"].back(), "IHartMethodContext.GetIntegerValue(\"logged_status_1\")");
     EXPECT_EQ(Road(t).back(), L("GetIntegerValue", {"logged_status_1"}, value));
   }
-  const json t = Run("view_log", {{"values", {{"logged_status_1", 0}, {"logged_status_4", 255}}}});
-  EXPECT_EQ(t["result"], "0x00000000");
+  // The reference host reads a value beyond 16 bits as 0, which fits.
+  const json t = Run(
+      "view_log",
+      {{"values", {{"logged_status_1", 0}, {"logged_status_2", 70000}, {"logged_status_4", 255}}}});
+  EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
+  const Lines road = Road(t);
+  EXPECT_EQ(std::count(road.begin(), road.end(), L("GetIntegerValue", {"logged_status_2"}, 0)), 1);
 }
 
 TEST_F(Service, ViewLogEndsAtAnAbortAtEachStage) {
@@ -683,7 +689,7 @@ TEST_F(Service, EveryHostCallFailingEndsTheRunWithItsCode) {
       {"give_unit_notice", json::object()},
       {"METHOD_change_sensor_units", json::object()},
   };
-  for (const auto& row : rows) ExpectEveryCallEndsTheRun(row);
+  for (const auto& row : rows) ASSERT_NO_FATAL_FAILURE(ExpectEveryCallEndsTheRun(row));
 }
 
 }  // namespace

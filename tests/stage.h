@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,27 @@ namespace testing_support {
 
 using platform::ComPtr;
 
+// These hand back an object, so they throw when a host call fails (see fixture.h).
+inline void Made(HRESULT hr, const std::string& what) {
+  if (FAILED(hr)) throw std::runtime_error(what + " failed: " + platform::DescribeResult(hr));
+}
+
+// A new host record of the class `clsid`.
 template <class I>
 ComPtr<I> NewRecord(const platform::Guid& clsid) {
   ComPtr<I> out;
-  EXPECT_EQ(platform::CreateInstance(clsid, &out), S_OK);
+  Made(platform::CreateInstance(clsid, &out), "creating a host record");
   return out;
 }
 
+// A new item reference.
 inline ComPtr<host::IHartItemRef> NewRef(const std::string& name, std::int32_t kind) {
   auto ref = NewRecord<host::IHartItemRef>(host::clsid::HartItemRef);
-  EXPECT_EQ(ref->Init(name, kind), S_OK);
+  Made(ref->Init(name, kind), "the reference to " + name);
   return ref;
+}
+inline ComPtr<host::IHartItemRef> NewRef(const std::string& name, host::ReferenceKind kind) {
+  return NewRef(name, host::Int(kind));
 }
 
 // Registers an item of the host class `cls` under a name, as the component's registries do.
@@ -35,12 +46,12 @@ template <class I>
 ComPtr<I> Register(refhost::Host& host, const platform::Guid& cls, const std::string& name,
                    host::ReferenceKind kind) {
   auto item = NewRecord<I>(cls);
-  EXPECT_EQ(item->put_Reference(NewRef(name, host::Int(kind)).get()), S_OK);
+  Made(item->put_Reference(NewRef(name, kind).get()), "registering " + name);
   ComPtr<host::IHartItem> view;
-  EXPECT_EQ(item->get_AsItem(view.put()), S_OK);
+  Made(item->get_AsItem(view.put()), "registering " + name);
   ComPtr<host::IHartItemList> list;
-  EXPECT_EQ(host.ComponentModel()->get_Items(list.put()), S_OK);
-  EXPECT_EQ(list->Add(view.get()), S_OK);
+  Made(host.ComponentModel()->get_Items(list.put()), "registering " + name);
+  Made(list->Add(view.get()), "registering " + name);
   return item;
 }
 
@@ -54,7 +65,8 @@ struct Member {
   std::int32_t kind;
 };
 
-// The elements or members of a test, replacing what the item's own evaluation wrote.
+// The elements or members of a test, replacing what the item's own evaluation wrote. Call
+// Elements and Members through ASSERT_NO_FATAL_FAILURE.
 class Stage {
  public:
   explicit Stage(refhost::Host& h) : host_(h) {}

@@ -2,6 +2,7 @@
 // both dual interfaces that it drives.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -194,9 +195,12 @@ TEST(TypeLibrary, HostInterfacesListTheirMembersInInterfaceOrder) {
 
 // ---- late binding --------------------------------------------------------------------------
 
+// Throws when the component cannot make one.
 ComPtr<IDispatch> KernelDispatch() {
   ComPtr<host::IKernelInformation> info;
-  EXPECT_EQ(refhost::CreateKernelInformation(Module(), &info), S_OK);
+  const HRESULT hr = refhost::CreateKernelInformation(Module(), &info);
+  if (FAILED(hr) || !info)
+    throw std::runtime_error("cannot create KernelInformation: " + DescribeResult(hr));
   return ComPtr<IDispatch>(info.get());
 }
 
@@ -399,6 +403,7 @@ TEST(LateBinding, DataModelArgumentsOfTheWrongTypeAreRefused) {
 // Late binding with the host's own objects: Kernel and ComponentModel by value, Obj as the
 // caller's variable, written back; nothing is kept once the host is gone.
 TEST(LateBinding, DataModelTakesHostObjectsAndWritesObjBack) {
+  const testing_support::LiveObjectsAtStart live;
   {
     refhost::Host host(testing_support::NewModel());
     ASSERT_EQ(host.InitAll(), S_OK);
@@ -422,7 +427,7 @@ TEST(LateBinding, DataModelTakesHostObjectsAndWritesObjBack) {
       EXPECT_EQ(obj.get(), variable.get()) << name;
     }
   }
-  EXPECT_EQ(refhost::Host::LiveObjects(), 0) << "host objects leaked";
+  EXPECT_EQ(live.Added(), 0) << "host objects leaked";
 }
 
 }  // namespace

@@ -264,7 +264,7 @@ constexpr testing_support::TextRow kTexts[] = {
 };
 
 TEST_F(UniversalTest, TextsAreHandedOverByteForByte) {
-  testing_support::ExpectTexts(host(), kTexts);
+  ASSERT_NO_FATAL_FAILURE(testing_support::ExpectTexts(host(), kTexts));
 }
 
 // Entry values in the order added, and every entry's help where all helps are empty.
@@ -428,7 +428,7 @@ TEST_F(UniversalTest, AStatusByteMakesItsCallsInTheFixedOrder) {
   for (int request = 0; request < 2; ++request) {
     SCOPED_TRACE("request " + std::to_string(request + 1));
     Evaluated("xmtr_specific_status_4");
-    ExpectLog(host().Log(), expected);
+    ASSERT_NO_FATAL_FAILURE(ExpectLog(host().Log(), expected));
   }
 }
 
@@ -456,7 +456,7 @@ TEST_F(UniversalTest, AnIndexVariableMakesItsCallsInTheFixedOrder) {
   for (int request = 0; request < 2; ++request) {
     SCOPED_TRACE("request " + std::to_string(request + 1));
     Evaluated("primary_variable_code");
-    ExpectLog(host().Log(), expected);
+    ASSERT_NO_FATAL_FAILURE(ExpectLog(host().Log(), expected));
   }
 }
 
@@ -533,7 +533,7 @@ TEST_F(UniversalTest, AFailureInsideABitEntryLeavesWhatWasWritten) {
 
 TEST_F(UniversalTest, EveryFailingCallEndsTheRequestWithItsCode) {
   for (const char* name : {"comm_status", "device_status", "transmitter_variable_code_3"})
-    testing_support::ExpectEveryCallEndsTheRequest(host(), name);
+    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectEveryCallEndsTheRequest(host(), name));
   EXPECT_TRUE(host().Errors().empty());
 }
 
@@ -591,7 +591,7 @@ TEST_F(UniversalTest, ALookupThatYieldsNothingEndsTheRequest) {
       {"transmitter_variable_code", "IHartVarType.get_IndexedArray()"},
   };
   for (const testing_support::NothingCase& c : cases) {
-    testing_support::ExpectNothingEndsTheRequest(host(), c.item, c.call);
+    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectNothingEndsTheRequest(host(), c.item, c.call));
     EXPECT_TRUE(host().ItemJson(c.item).contains("Help")) << c.item;
   }
 }

@@ -92,13 +92,15 @@ void MethodBody_scaled_dac_trim(KernelArg Kernel, ModelArg ComponentModel, const
 
   // The reading, entered into tmp_av (which starts from the scale value of this end point),
   // goes to the analog value in milliamperes before the trim command sends it; then the
-  // response code decides.
+  // response code decides. A current that is not finite (from an entry that was not) is never
+  // assigned.
   auto trim = [&](const EndPoint& at, const Single& start) {
     do {
       tmp_av = start;
       run.GetLocalFloatValue(Localized(kEnterMeterValue, disp_string1), NoIds, tmp_av);
       const std::string output = run.Resolve(at.converted);
-      run.AssignDouble(output, run.Checked(16.0 / (Fp(high) - low) * (Fp(tmp_av) - low) + 4.0));
+      run.AssignDouble(output,
+                       Finite(run.Checked(16.0 / (Fp(high) - low) * (Fp(tmp_av) - low) + 4.0)));
       run.SendCommandWithStatus(at.trimCommand, status);
       retry = AfterTrim(run, at.trimCommand, retry, status, at.question, NoIds, disp_string1,
                         disp_string2);
@@ -114,7 +116,8 @@ void MethodBody_scaled_dac_trim(KernelArg Kernel, ModelArg ComponentModel, const
   run.Acknowledge(Localized(kWarning, disp_string1));
   run.AddAbortMethod("return_to_normal");
 
-  // The scale: Proceed keeps it; Change asks for both ends until they differ.
+  // The scale: Proceed keeps it; Change asks for both ends until they differ. The difference
+  // is tested in double precision, where two finite values never overflow.
   do {
     retry = run.SelectFromList(Localized(kScalePrompt, disp_string1), NoIds,
                                Localized(kProceedChange, disp_string2));
@@ -123,7 +126,7 @@ void MethodBody_scaled_dac_trim(KernelArg Kernel, ModelArg ComponentModel, const
       do {
         run.GetLocalFloatValue(Localized(kLowEntry, disp_string1), NoIds, low);
         run.GetLocalFloatValue(Localized(kHighEntry, disp_string1), NoIds, high);
-        equal = run.Checked(Fp(high) - low) == 0.0f;
+        equal = run.Tested(Fp(high) - low) == 0.0;
         if (equal) run.Acknowledge(Localized(kEqualScale, disp_string1));
       } while (equal);
     }

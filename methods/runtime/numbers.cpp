@@ -48,6 +48,12 @@ Fp operator/(Fp a, Fp b) {
   return Fp(r, inherited | Raised(a.value_, b.value_, r));
 }
 
+float Finite(float value) {
+  if (std::isnan(value)) throw frame::HostFailure{kInvalidOperation};
+  if (std::isinf(value)) throw frame::HostFailure{kOverflow};
+  return value;
+}
+
 float FpStatus::Round(double value) {
   if (std::isfinite(value) && std::fabs(value) >= kSingleOverflow) {
     faults_ |= kFaultOverflow;

@@ -33,6 +33,11 @@ To Narrow(From value) {
   return static_cast<To>(value);
 }
 
+// A computed value that is to reach the device: not a number fails the run as an invalid
+// operation, an infinity as an overflow. Such a value comes from an operand that was not finite
+// already, which raises no fault of its own.
+float Finite(float value);
+
 // Fault bits.
 enum : unsigned { kFaultInvalid = 1, kFaultDivideByZero = 2, kFaultOverflow = 4 };
 

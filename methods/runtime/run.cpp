@@ -238,6 +238,12 @@ float Run::Checked(Fp expression) {
   return result;
 }
 
+double Run::Tested(Fp expression) {
+  fp_.Record(expression.Faults());
+  fp_.Test();
+  return expression.Value();
+}
+
 // ---- abort check and abort run -----------------------------------------------------------
 
 void Run::AbortCheck() {

@@ -72,9 +72,13 @@
 // Buffer::SetByte narrow for you). Floating-point expressions are written on Fp and stored with
 // Checked, which rounds once to single precision and fails the run on an invalid operation, a
 // division by zero or an overflow, found in software (never from hardware flags):
-// output = run.Checked(16.0 / (Fp(high) - low) * (Fp(tmp_av) - low) + 4.0). Round(double)
-// rounds a value read from the host (GetFloatValue) without a test; an overflow there counts at
-// the next Checked unless a host call comes first.
+// output = run.Checked(16.0 / (Fp(high) - low) * (Fp(tmp_av) - low) + 4.0). Tested tests an
+// expression the same way and keeps its value in double precision, for a comparison:
+// run.Tested(Fp(high) - low) == 0.0. A NaN or an infinity that came from the host passes
+// through an expression without a fault: Finite(value) fails the run on a computed value that is
+// not finite, before it reaches the device. Round(double) rounds a value read from the host
+// (GetFloatValue) without a test; an overflow there counts at the next Checked or Tested unless
+// a host call comes first.
 //
 // C++ leaves the order of a call's arguments open: where two arguments each call the host,
 // give each its own statement, in the order of the method's steps.
@@ -230,6 +234,8 @@ class Run {
 
   // Floating point: the expression rounded to single precision, after the fault test.
   float Checked(Fp expression);
+  // The expression's value in double precision, not rounded, after the fault test.
+  double Tested(Fp expression);
   // A value read from the host rounded to single precision; an overflow is recorded for the
   // next test, not tested here.
   float Round(double value) { return fp_.Round(value); }

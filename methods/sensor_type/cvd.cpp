@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "frame/checked.h"
-
 namespace cvd {
 
 Fp Alpha(float A, float B) {
@@ -39,17 +37,8 @@ Constants ToConstants(float A, float B, float C, const Store& store) {
   return out;
 }
 
-namespace {
-
-float Finite(float value) {
-  if (std::isnan(value)) throw frame::HostFailure{methods::kInvalidOperation};
-  if (std::isinf(value)) throw frame::HostFailure{methods::kOverflow};
-  return value;
-}
-
-}  // namespace
-
 Coefficients ToCoefficients(float alpha, float delta, float beta, const Store& store) {
+  using methods::Finite;
   Coefficients out;
   out.A = Finite(store(CoefficientA(alpha, delta)));
   out.B = Finite(store(CoefficientB(alpha, delta)));
