@@ -6,14 +6,22 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "checked.h"
 #include "fixture.h"
 #include "refhost/method_run.h"
 
 namespace testing_support {
 
 using nlohmann::json;
+
+// Road lines, expected or seen; a line past the end throws.
+using Lines = Checked<std::string>;
+
+// The steps of one built-in; a step past the last throws, naming the built-in.
+using StepList = Checked<json>;
 
 // Throws on a script that the host refuses.
 inline refhost::MethodScript Script(const json& doc) {
@@ -37,7 +45,7 @@ inline std::string StepLine(const json& step, const std::string& outer) {
 
 // The road of a run: its steps as lines, without the hand-overs, text lookups and abort-flag
 // reads, which tests of their own look at.
-inline std::vector<std::string> Road(const json& transcript) {
+inline Lines Road(const json& transcript) {
   std::vector<std::string> out;
   const std::string outer = transcript.value("method", "");
   for (const json& step : transcript["steps"]) {
@@ -45,23 +53,23 @@ inline std::vector<std::string> Road(const json& transcript) {
     if (call == "SetLocals" || call == "LocalizeText" || call == "Aborted") continue;
     out.push_back(StepLine(step, outer));
   }
-  return out;
+  return Lines(std::move(out), "road line");
 }
 
 // Every step as a line.
-inline std::vector<std::string> AllSteps(const json& transcript) {
+inline Lines AllSteps(const json& transcript) {
   std::vector<std::string> out;
   for (const json& step : transcript["steps"])
     out.push_back(StepLine(step, transcript.value("method", "")));
-  return out;
+  return Lines(std::move(out), "step line");
 }
 
 // The steps of one built-in, in order.
-inline std::vector<json> StepsOf(const json& transcript, const std::string& call) {
+inline StepList StepsOf(const json& transcript, const std::string& call) {
   std::vector<json> out;
   for (const json& step : transcript["steps"])
     if (step.value("call", "") == call) out.push_back(step);
-  return out;
+  return StepList(std::move(out), "\"" + call + "\" step");
 }
 
 // A road line as a test writes it: "call [args] -> result", with "run: " for an abort
@@ -74,8 +82,6 @@ inline std::string L(const std::string& call, const json& args = nullptr,
   if (!result.is_null()) line += " -> " + result.dump();
   return line;
 }
-
-using Lines = std::vector<std::string>;
 
 inline Lines operator+(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
