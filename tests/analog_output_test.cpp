@@ -28,6 +28,7 @@ using testing_support::MethodRunTest;
 using testing_support::NewRecord;
 using testing_support::NewRef;
 using testing_support::Road;
+using testing_support::StepList;
 using testing_support::StepsOf;
 
 using AnalogOutputTest = MethodRunTest;
@@ -149,8 +150,8 @@ TEST_F(AnalogOutput, TheNoticesAreOneAcknowledgementInTheRunsLanguage) {
   // through it whole.
   const json t = Run("warning_message", {{"language", "kt"}});
   const json table = StepsOf(t, "SetLocals")[0]["args"][0];
-  EXPECT_EQ(table[0][1]["size"], 126);
-  EXPECT_EQ(table[1], json::parse(R"(["slen1", 125])"));
+  EXPECT_EQ(table.at(0).at(1).at("size"), 126);
+  EXPECT_EQ(table.at(1), json::parse(R"(["slen1", 125])"));
   const std::string shown = StepsOf(t, "Acknowledge")[0]["args"][0];
   EXPECT_EQ(shown.size(), 150u);
   EXPECT_EQ(shown.substr(0, 13), ".b.WARN - .e.");
@@ -169,6 +170,7 @@ TEST_F(AnalogOutput, AnAbortWithAnEmptyListEndsTheRun) {
   const json t = Run("leave_fixed_current_mode", {{"abort_after", {{{"call", "DelayFor"}}}}});
   EXPECT_EQ(t["result"], "0x00000000");
   const Lines road = Road(t);
+  ASSERT_GE(road.size(), 3u);
   const Lines tail(road.end() - 3, road.end());
   EXPECT_EQ(tail,
             (Lines{L("DelayFor", {3, kReturning, 0}), L("AbortMethods", nullptr, json::array()),
@@ -202,6 +204,7 @@ TEST_F(AnalogOutput, LeavingAbortedOnItsOwnRunsItsList) {
   const json t = Run("leave_fixed_current_mode", {{"abort_list", {"return_to_normal"}},
                                                   {"abort_after", {{{"call", "DelayFor"}}}}});
   const Lines road = Road(t);
+  ASSERT_GE(road.size(), 5u);
   const Lines tail(road.end() - 5, road.end());
   EXPECT_EQ(tail, Lines{L("DelayFor", {3, kReturning, 0})} +
                       AbortRun({"return_to_normal"}, ReturnToNormal()));
@@ -295,7 +298,7 @@ TEST_F(ArrayPaths, EachOutcomeNamesTheVariableOrNothingWithAtMostOneReport) {
     EXPECT_EQ(t["errors"], json(row.errors));
     // The report stands where it happened: right after the context was obtained.
     if (!row.errors.empty()) {
-      EXPECT_EQ(t["steps"][1]["call"], "ReportError");
+      EXPECT_EQ(t["steps"].at(1)["call"], "ReportError");
     }
     EXPECT_EQ(StepsOf(t, "SendCommandWithStatus").size(), 1u);
   }
@@ -355,7 +358,7 @@ TEST_F(DacTrim, TheNormalRoadTrimsBothEndsAndLeavesThroughTheAbortList) {
             UpTo4mAFixed() + Swap() + Pass(45, 4.0, 0) + To20mA() + Pass(46, 20.0, 0) + Ending());
   EXPECT_EQ(t["abort_list"], json({"leave_fixed_current_mode"}));
   // The question shows the fixed output, not the reading entered.
-  const std::vector<json> questions = StepsOf(t, "SelectFromList");
+  const StepList questions = StepsOf(t, "SelectFromList");
   EXPECT_EQ(questions[0]["shown"], "Fld dev output 4 mA equal to reference meter?");
   EXPECT_EQ(questions[1]["shown"], "Fld dev output 20 mA equal to reference meter?");
 }
@@ -583,7 +586,7 @@ TEST_F(AnalogOutput, TheScaledTrimWithItsScaleKept) {
                                L("ProcessAbort")} +
                          AbortRun({"leave_fixed_current_mode"}, Leave());
   EXPECT_EQ(Road(t), expected);
-  const std::vector<json> prompts = StepsOf(t, "SelectFromList");
+  const StepList prompts = StepsOf(t, "SelectFromList");
   EXPECT_EQ(prompts[0]["shown"], "Trim will be scaled from 4 to 20");
   EXPECT_EQ(prompts[1]["shown"], "Scaled output: 4 equal readout device?");
   EXPECT_EQ(prompts[2]["shown"], "Scaled output: 20 equal readout device?");
@@ -626,7 +629,7 @@ TEST_F(AnalogOutput, TheScaledTrimConvertsEachReading) {
     SCOPED_TRACE(row.what);
     const json t = Run("scaled_dac_trim", Scaled(row.scale, row.reading4, row.reading20));
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    const std::vector<json> assigned = StepsOf(t, "AssignDouble");
+    const StepList assigned = StepsOf(t, "AssignDouble");
     EXPECT_EQ(assigned[1]["args"][1], row.assigned4);
     EXPECT_EQ(assigned[3]["args"][1], row.assigned20);
   }
@@ -635,6 +638,7 @@ TEST_F(AnalogOutput, TheScaledTrimConvertsEachReading) {
       Run("scaled_dac_trim",
           Scaled({Choose(1), Enter(5), Enter(5), "ok", Enter(0), Enter(10), "ok"}, 5, 10));
   const Lines road = Road(t);
+  ASSERT_GE(road.size(), 14u);
   const Lines dialogue(road.begin() + 7, road.begin() + 14);
   EXPECT_EQ(dialogue, (Lines{L("SelectFromList", {kScalePrompt, 0, "Proceed;Change"}, 1),
                              L("GetLocalFloatValue", {kLowEntry, 0}, 0),
@@ -649,7 +653,7 @@ TEST_F(AnalogOutput, TheScaledTrimConvertsEachReading) {
   const json wide =
       Run("scaled_dac_trim", Scaled({Choose(1), Enter(-3e38), Enter(3e38), "ok"}, 0, 0));
   ASSERT_EQ(wide["result"], "0x00000000") << wide["stopped"];
-  const std::vector<json> shown = StepsOf(wide, "SelectFromList");
+  const StepList shown = StepsOf(wide, "SelectFromList");
   ASSERT_GE(shown.size(), 2u);
   EXPECT_EQ(shown[1]["shown"], "Trim will be scaled from -3e+38 to 3e+38");
 }
@@ -663,7 +667,7 @@ TEST_F(AnalogOutput, TheScaledTrimAsksForTheReadingAgain) {
                  {"device", {{"46", {{{"response_code", 3}}, {{"response_code", 0}}}}}}};
   const json t = Run("scaled_dac_trim", script);
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-  const std::vector<json> entries = StepsOf(t, "GetLocalFloatValue");
+  const StepList entries = StepsOf(t, "GetLocalFloatValue");
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0]["entered"], 6.0);
   EXPECT_EQ(entries[1]["entered"], 4.0) << "tmp_av set back to low";
@@ -672,8 +676,8 @@ TEST_F(AnalogOutput, TheScaledTrimAsksForTheReadingAgain) {
   std::vector<json> tmp;
   for (const json& step : t["steps"])
     if (step["call"] == "SetLocals" && step["run"] == "scaled_dac_trim")
-      tmp.push_back(step["args"][0][4]);
-  EXPECT_EQ(tmp[0], json::parse(R"(["tmp_av", 0.0])"));
+      tmp.push_back(step["args"][0].at(4));
+  EXPECT_EQ(tmp.at(0), json::parse(R"(["tmp_av", 0.0])"));
   const Lines road = Road(t);
   EXPECT_EQ(std::count(road.begin(), road.end(), L("DisplayResponseStatus", {46, 3})), 1);
   EXPECT_EQ(
@@ -747,7 +751,7 @@ TEST_F(AnalogOutput, AnOutputCurrentThatIsNotFiniteIsNeverAssigned) {
         sent,
         std::vector<std::string>{"IHartMethodContext.SendCommandWithStatus(40, HartMethodLocal)"})
         << "only command 40";
-    EXPECT_EQ(t["values"][kAv], json({{"R4", 4.0}}));
+    EXPECT_EQ(t["values"].at(kAv), json({{"R4", 4.0}}));
     const Lines steps = AllSteps(t);
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps.back(), "Aborted -> false");
@@ -989,7 +993,7 @@ TEST_F(DacTrim, AnAbortInsideItsAbortMethodStartsNoSecondAbortRun) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string("dac_trim, ") + row.what);
     const json t = Run("dac_trim", row.script);
-    const std::vector<json> runs = StepsOf(t, "GetMethodContext");
+    const StepList runs = StepsOf(t, "GetMethodContext");
     ASSERT_GE(runs.size(), 2u) << "no nested run";
     EXPECT_EQ(runs[1]["run"], nested);
     EXPECT_EQ(runs.size(), 2u) << "exactly one nested run: " << nested

@@ -29,8 +29,8 @@ std::vector<Entry> EntriesOf(const json& item) {
   std::vector<Entry> out;
   if (!item.contains("Type") || !item["Type"].contains("EnumValues")) return out;
   for (const json& e : item["Type"]["EnumValues"])
-    out.push_back(
-        {e["Value"].get<int>(), e["Description"].get<std::string>(), e["Help"].get<std::string>()});
+    out.push_back({e.at("Value").get<int>(), e.at("Description").get<std::string>(),
+                   e.at("Help").get<std::string>()});
   return out;
 }
 
@@ -86,10 +86,10 @@ TEST_F(CodeTableTest, EveryTableHasItsEntriesLargestValueAndClassFlag) {
     SCOPED_TRACE(t.name);
     const json item = Evaluated(t.name);
     const std::vector<std::string> log = host().Log();
-    const json& type = item["Type"];
-    EXPECT_EQ(type["TypeCode"], 4);
-    EXPECT_EQ(type["Size"], 1);
-    EXPECT_EQ(type["MaxEnumValue"], t.max);
+    const json& type = item.at("Type");
+    EXPECT_EQ(type.at("TypeCode"), 4);
+    EXPECT_EQ(type.at("Size"), 1);
+    EXPECT_EQ(type.at("MaxEnumValue"), t.max);
     const std::vector<Entry> entries = EntriesOf(item);
     ASSERT_EQ(entries.size(), t.entries);
     EXPECT_EQ(entries.front().value, t.first);
@@ -107,7 +107,7 @@ TEST_F(CodeTableTest, EveryTableHasItsEntriesLargestValueAndClassFlag) {
                                  [](const Entry& a, const Entry& b) { return a.value < b.value; }))
           << "entries in ascending order";
     }
-    EXPECT_EQ(item["Classes"], json::array({12}));
+    EXPECT_EQ(item.at("Classes"), json::array({12}));
     for (const char* unwritten :
          {"Label", "Help", "Handling", "Validity", "ConstantUnit", "EditActions"})
       EXPECT_FALSE(item.contains(unwritten)) << unwritten;
@@ -761,6 +761,7 @@ TEST_F(CodeTableTest, AFailureAtTheThirdEntryKeepsTwoEntriesAndTheClassFlags) {
   EXPECT_EQ(host().Evaluate("units_code"), DISP_E_OVERFLOW);
   const std::vector<std::string> log = host().Log();
   EXPECT_EQ(log.size(), third) << "nothing after the failing call";
+  ASSERT_FALSE(log.empty());
   EXPECT_EQ(Member(log.back()), "IHartVarType.AddEnumValue");
   EXPECT_TRUE(Positions(log, "IHartVariable.get_Classes").empty());
   const json item = host().ItemJson("units_code");
@@ -768,8 +769,8 @@ TEST_F(CodeTableTest, AFailureAtTheThirdEntryKeepsTwoEntriesAndTheClassFlags) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].value, 32);
   EXPECT_EQ(entries[1].value, 33);
-  EXPECT_EQ(item["Type"]["MaxEnumValue"], 253);
-  EXPECT_EQ(item["Classes"], json::array({3})) << "the class flags stay as they were";
+  EXPECT_EQ(item.at("Type").at("MaxEnumValue"), 253);
+  EXPECT_EQ(item.at("Classes"), json::array({3})) << "the class flags stay as they were";
 }
 
 TEST(CodeTableFaults, EveryFailingCallEndsTheRequestWithItsCode) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,9 +134,14 @@ class CommandBuilderTest : public HostTest {
   }
 };
 
-// The last item of a list: the array-path item of both commands' request and reply.
+// The last item of a list: the array-path item of both commands' request and reply. Throws
+// when the command has no transaction or the list no item.
 const json& LastPathItem(const json& command, const char* list) {
-  return command.at("Transactions").back().at(list).back();
+  const json& transactions = command.at("Transactions");
+  if (transactions.empty()) throw std::runtime_error("the command has no transaction");
+  const json& items = transactions.back().at(list);
+  if (items.empty()) throw std::runtime_error(std::string("the last transaction has no ") + list);
+  return items.back();
 }
 
 TEST_F(CommandBuilderTest, PathOutcomesReportTheirMessagesAndKeepEveryItem) {
@@ -145,6 +151,7 @@ TEST_F(CommandBuilderTest, PathOutcomesReportTheirMessagesAndKeepEveryItem) {
     ASSERT_NO_FATAL_FAILURE(StageOutcome(host(), c.outcome));
     json cmd;
     EXPECT_EQ(Reported(c.command, &cmd), c.messages);
+    ASSERT_FALSE(cmd.at("Transactions").empty());
     const json& t = cmd.at("Transactions").back();
     const bool indexed = std::string(c.command) != "write_pv_units";
     ASSERT_EQ(t.at("Request").size(), indexed ? 2u : 1u) << "the item keeps its place";
@@ -281,8 +288,8 @@ TEST_F(CommandBuilderTest, ASecondEvaluationAppendsItsTransactionAndReplacesTheC
   const char* expected[] = {"sensor1_digital_units", "sensor2_digital_units"};
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(transactions[i].at("Number"), 0) << "each evaluation numbers from 0";
-    EXPECT_EQ(transactions[i]["Request"][1]["Reference"]["name"], expected[i]);
-    EXPECT_EQ(transactions[i]["Reply"][3]["Reference"]["name"], expected[i]);
+    EXPECT_EQ(transactions[i].at("Request").at(1).at("Reference").at("name"), expected[i]);
+    EXPECT_EQ(transactions[i].at("Reply").at(3).at("Reference").at("name"), expected[i]);
   }
   EXPECT_EQ(cmd.at("ResponseCodes").size(), 7u) << "a new list replaces the earlier one";
   EXPECT_EQ(cmd.at("Number"), 53);
@@ -411,6 +418,7 @@ TEST_F(CommandBuilderTest, EveryPathSiteReportsItsOwnPositionInBuildingOrder) {
     json cmd;
     EXPECT_EQ(Reported(c.command, &cmd), expected);
     std::size_t empty = 0;
+    ASSERT_FALSE(cmd.at("Transactions").empty());
     for (const char* list : {"Request", "Reply"})
       for (const json& item : cmd.at("Transactions").back().at(list))
         empty += item.at("Reference").is_null() ? 1 : 0;

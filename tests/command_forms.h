@@ -105,8 +105,8 @@ inline void ExpectTexts(refhost::Host& host, std::span<const TextCase> cases) {
     for (const nlohmann::json& rc : cmd.at("ResponseCodes"))
       if (rc.at("Code") == t.code) found = &rc;
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ((*found)["Type"], t.type);
-    EXPECT_EQ((*found)["Description"].get<std::string>(), t.description) << "byte for byte";
+    EXPECT_EQ(found->at("Type"), t.type);
+    EXPECT_EQ(found->at("Description").get<std::string>(), t.description) << "byte for byte";
   }
 }
 

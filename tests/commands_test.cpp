@@ -2,6 +2,7 @@
 // items of each transaction in wire order and the response codes with their classes and texts.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -509,6 +510,7 @@ std::vector<std::string> PathReferences(const std::string& command, const json& 
   std::vector<std::string> names;
   for (const CommandCase& c : Commands()) {
     if (command != c.name) continue;
+    if (written.at("Transactions").empty()) throw std::runtime_error(command + ": no transaction");
     const json& t = written.at("Transactions").back();
     for (auto [list, items] : {std::pair{"Request", &c.request}, std::pair{"Reply", &c.reply}})
       for (std::size_t i = 0; i < items->size(); ++i)
@@ -579,9 +581,9 @@ TEST_F(CommandsTest, AnUnmappedPrimaryVariableLeavesItsPathsEmpty) {
   EXPECT_EQ(reported, (std::vector<std::string>{req, req, rep, rep}));
   EXPECT_EQ(PathReferences("write_pv_damping_value", cmd),
             (std::vector<std::string>{"(none)", "(none)"}));
-  const json reply = cmd["Transactions"][0]["Reply"];
+  const json reply = cmd.at("Transactions").at(0).at("Reply");
   ASSERT_EQ(reply.size(), 3u);
-  EXPECT_EQ(reply[0]["Reference"]["name"], "response_code");
+  EXPECT_EQ(reply[0].at("Reference").at("name"), "response_code");
   EXPECT_EQ(cmd.at("ResponseCodes").size(), 8u);
 }
 

@@ -40,9 +40,9 @@ TEST(Ddhost, DumpIsOneDocumentWithTheWholeCatalogue) {
   EXPECT_EQ(doc["CommandList"].size(), 70u);
   EXPECT_EQ(doc["RelationList"].size(), 13u);
   EXPECT_EQ(doc["RelationList"][0], json({{"name", "sensor1_measurement_relation"}, {"kind", 6}}));
-  EXPECT_EQ(doc["values"]["sensor_1_type"], json({{"I2", 130}}));
-  EXPECT_EQ(doc["values"]["device_options"], json({{"I4", 3}}));
-  EXPECT_EQ(doc["values"]["sensor_2_type"], json({{"I2", 2}}));
+  EXPECT_EQ(doc["values"].at("sensor_1_type"), json({{"I2", 130}}));
+  EXPECT_EQ(doc["values"].at("device_options"), json({{"I4", 3}}));
+  EXPECT_EQ(doc["values"].at("sensor_2_type"), json({{"I2", 2}}));
 }
 
 TEST(Ddhost, ShowPrintsOneItemReadableOrAsInTheDump) {
@@ -199,18 +199,18 @@ TEST(Ddhost, IdentityAppearsInTheDefaultOutputAndTheDump) {
   r = Ddhost("dump");
   ASSERT_EQ(r.status, 0) << r.err;
   const json identity = json::parse(r.out)["identity"];
-  EXPECT_EQ(identity["ManufacturerName"], "KORVANTH");
-  EXPECT_EQ(identity["DeviceName"], "7720T V04.01");
-  EXPECT_EQ(identity["DeviceDescription"], "Temperature()");
-  EXPECT_EQ(identity["ExternalHelpFile"], "");
-  EXPECT_EQ(identity["ServerName"], "ZUZEVER26190401.dll");
-  EXPECT_EQ(identity["ServerPath"], DD_BIN_DIR);
-  EXPECT_EQ(identity["GetLocalVersion"], " 1.4.138.1");
-  ASSERT_EQ(identity["StdMenuEntry"].size(), 13u);
-  EXPECT_EQ(identity["StdMenuEntry"]["0"], "");
-  EXPECT_EQ(identity["StdMenuEntry"]["3"], "root_menu");
-  EXPECT_EQ(identity["StdMenuEntry"]["12"], "");
-  EXPECT_EQ(identity["ExtMenuEntry"], json({{"0", ""}}));
+  EXPECT_EQ(identity.at("ManufacturerName"), "KORVANTH");
+  EXPECT_EQ(identity.at("DeviceName"), "7720T V04.01");
+  EXPECT_EQ(identity.at("DeviceDescription"), "Temperature()");
+  EXPECT_EQ(identity.at("ExternalHelpFile"), "");
+  EXPECT_EQ(identity.at("ServerName"), "ZUZEVER26190401.dll");
+  EXPECT_EQ(identity.at("ServerPath"), DD_BIN_DIR);
+  EXPECT_EQ(identity.at("GetLocalVersion"), " 1.4.138.1");
+  ASSERT_EQ(identity.at("StdMenuEntry").size(), 13u);
+  EXPECT_EQ(identity.at("StdMenuEntry").at("0"), "");
+  EXPECT_EQ(identity.at("StdMenuEntry").at("3"), "root_menu");
+  EXPECT_EQ(identity.at("StdMenuEntry").at("12"), "");
+  EXPECT_EQ(identity.at("ExtMenuEntry"), json({{"0", ""}}));
 }
 
 TEST(Ddhost, InvokeCallsMembersByName) {
@@ -290,16 +290,16 @@ TEST(Ddhost, RunPrintsTheTranscriptOfTheExampleScript) {
   EXPECT_EQ(t["result"], "0x00000000");
   EXPECT_EQ(t["stopped"], nullptr);
   EXPECT_EQ(t["abort_list"], json({"leave_fixed_current_mode"}));
-  EXPECT_EQ(t["steps"][0], json::parse(R"({"run": "dac_trim", "call": "GetMethodContext",
+  EXPECT_EQ(t["steps"].at(0), json::parse(R"({"run": "dac_trim", "call": "GetMethodContext",
                                            "args": ["dac_trim"], "in_abort": false})"));
-  EXPECT_EQ(t["values"]["ma_analog_output_1_value"], json({{"R4", 0.0}}));
-  EXPECT_EQ(t["log"][0], "create HartMethodLocal");
+  EXPECT_EQ(t["values"].at("ma_analog_output_1_value"), json({{"R4", 0.0}}));
+  EXPECT_EQ(t["log"].at(0), "create HartMethodLocal");
   // --language wins over the script's; --set over its values.
   r = Ddhost("run return_to_normal --language fr --set tag='\"X\"'");
   ASSERT_EQ(r.status, 0) << r.err;
   const json fr = json::parse(r.out);
-  EXPECT_EQ(fr["steps"][3]["shown"], "NOTA- La boucle peut être remise en mode automatique");
-  EXPECT_EQ(fr["values"]["tag"], json({{"BSTR", "X"}}));
+  EXPECT_EQ(fr["steps"].at(3).at("shown"), "NOTA- La boucle peut être remise en mode automatique");
+  EXPECT_EQ(fr["values"].at("tag"), json({{"BSTR", "X"}}));
 }
 
 // A run whose component returns a failure prints its transcript and exits 1.

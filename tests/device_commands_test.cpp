@@ -271,7 +271,7 @@ TEST_F(DeviceCommandsTest, TheDumpShowsEveryCommandInCatalogueOrder) {
   for (std::size_t i = 0; i < DeviceCommands().size(); ++i) {
     const DeviceCommand& c = DeviceCommands()[i];
     EXPECT_EQ(list[35 + i], (json{{"name", c.name}, {"kind", 1}}));
-    EXPECT_EQ(dump["items"][c.name].at("Number"), c.number) << c.name;
+    EXPECT_EQ(dump.at("items").at(c.name).at("Number"), c.number) << c.name;
   }
 }
 

@@ -46,8 +46,9 @@ inline nlohmann::json EnumType(int maxValue) {
 // The values of an item's enumeration entries, in the order the host holds them.
 inline std::vector<int> EntryValues(const nlohmann::json& item) {
   std::vector<int> values;
-  const nlohmann::json entries = item["Type"].value("EnumValues", nlohmann::json::array());
-  for (const nlohmann::json& e : entries) values.push_back(e["Value"]);
+  const nlohmann::json entries =
+      item.value("Type", nlohmann::json::object()).value("EnumValues", nlohmann::json::array());
+  for (const nlohmann::json& e : entries) values.push_back(e.at("Value"));
   return values;
 }
 

@@ -58,7 +58,7 @@ TEST_F(FrameTest, CommandAndRelationListsTakeTheirReferences) {
   std::size_t at = 0;
   for (const auto& item : dump["catalogue"])
     if (item["kind"] == 1) {
-      EXPECT_EQ(commands[at++], item) << "same order as the item list";
+      EXPECT_EQ(commands.at(at++), item) << "same order as the item list";
     }
   const auto& relations = dump["RelationList"];
   ASSERT_EQ(relations.size(), 13u);

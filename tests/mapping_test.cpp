@@ -28,6 +28,7 @@ using testing_support::operator+;
 using testing_support::Lines;
 using testing_support::MethodRunTest;
 using testing_support::Road;
+using testing_support::StepList;
 using testing_support::StepsOf;
 
 const std::string kRemap = "METHOD_variable_remapping";
@@ -195,8 +196,8 @@ TEST_F(Mapping, AttributesPutHelpThenLabel) {
       const json item = Evaluated(row.method);
       EXPECT_EQ(testing_support::Members(host().Log()),
                 (std::vector<std::string>{"put_Help", "put_Label"}));
-      EXPECT_EQ(item["Label"], row.label);
-      EXPECT_EQ(item["Help"], row.help);
+      EXPECT_EQ(item.at("Label"), row.label);
+      EXPECT_EQ(item.at("Help"), row.help);
     }
   }
 }
@@ -320,9 +321,10 @@ TEST_F(Mapping, TheProbesFindSensorUseAndHotBackup) {
     if (r.read50) probe = probe + Lines{Send(50), Get("primary_variable_code", r.pv)};
     if (r.read160) probe = probe + Lines{Send(160), Get("suspend_non_pv_alarm_mode", r.mode)};
     const Lines road = Road(t);
+    ASSERT_GE(road.size(), 8u);
     EXPECT_EQ(Lines(road.begin() + 5, road.end() - 3), probe);
     // The probe leaves sensor_number_variable_code at 1.
-    EXPECT_EQ(t["values"]["sensor_number_variable_code"], json({{"I2", 1}}));
+    EXPECT_EQ(t["values"].at("sensor_number_variable_code"), json({{"I2", 1}}));
 
     // METHOD_configure_hot_backup probes the same way, without hot_backup_pvs.
     const json h = Fresh(kHotBackup, script);
@@ -331,6 +333,7 @@ TEST_F(Mapping, TheProbesFindSensorUseAndHotBackup) {
                                                     {"hot_backup_used", r.used},
                                                     {"usrInput", 0}}));
     const Lines hroad = Road(h);
+    ASSERT_GE(hroad.size(), 8u);
     EXPECT_EQ(Lines(hroad.begin() + 5, hroad.end() - 3), probe);
   }
 }
@@ -341,7 +344,7 @@ TEST_F(Mapping, AnAbortAtTheFirstSensorEndsTheProbe) {
   EXPECT_EQ(t["result"], "0x00000000");
   EXPECT_EQ(StepsOf(t, "SendCommand").size(), 2u);
   EXPECT_EQ(StepsOf(t, "AssignInteger").size(), 1u);
-  EXPECT_EQ(t["values"]["sensor_number_variable_code"], json({{"I2", 0}}));
+  EXPECT_EQ(t["values"].at("sensor_number_variable_code"), json({{"I2", 0}}));
 }
 
 // The sensor-type paths of each method: the diagnostic of each outcome at the method's own line,
@@ -396,12 +399,13 @@ TEST_F(Mapping, UnresolvedSensorTypesReportAtEachMethodsLines) {
       std::snprintf(at, sizeof at, ":%4d,%3d: ", m.line1, o.column);
       const json errors = o.text ? json::array({kSource + at + o.text}) : json::array();
       EXPECT_EQ(t["errors"], errors);
-      const std::vector<json> reads = StepsOf(t, "GetIntegerValue");
+      const StepList reads = StepsOf(t, "GetIntegerValue");
       const auto first = std::find_if(reads.begin(), reads.end(), [](const json& s) {
         return s["args"][0] != "write_protect";
       });
       ASSERT_NE(first, reads.end());
       EXPECT_EQ((*first)["args"][0], "!Nothing!");
+      ASSERT_NE(std::next(first), reads.end());
       EXPECT_EQ((*std::next(first))["args"][0], "sensor_2_type");
     }
     // Sensor 2's path reports at its own line.
@@ -468,7 +472,7 @@ TEST_F(Remapping, TheNormalRoadWritesEachChoiceAndShowsTheDevicesMapping) {
   EXPECT_EQ(t["abort_list"], json::array());
   // Every write carries all four codes as they stand: the PV written before, the others as
   // read at the start.
-  const std::vector<json> writes = StepsOf(t, "SendCommandWithStatus");
+  const StepList writes = StepsOf(t, "SendCommandWithStatus");
   const auto request = [](int pv, int sv, int tv, int qv) {
     const auto pair = [](const char* name, int value) {
       return json::array({name, json{{"I2", value}}});
@@ -485,8 +489,8 @@ TEST_F(Remapping, TheNormalRoadWritesEachChoiceAndShowsTheDevicesMapping) {
   for (const json& entry : table) names.push_back(entry[0]);
   EXPECT_EQ(names, (std::vector<std::string>{"v_id", "usrInput", "snsr_1_used", "snsr_2_used",
                                              "hot_backup_used", "i", "status"}));
-  EXPECT_EQ(table[5][1], 1);
-  EXPECT_EQ(table[6][1], json({{"size", 3}, {"bytes", {0, 0, 0}}}));
+  EXPECT_EQ(table.at(5)[1], 1);
+  EXPECT_EQ(table.at(6)[1], json({{"size", 3}, {"bytes", {0, 0, 0}}}));
 }
 
 // The display shows the mapping as command 50 reads it back, not as chosen.
@@ -628,9 +632,9 @@ TEST_F(Remapping, TheSvTvQvChoicesOfEachSensorConfiguration) {
                 {{"values", {{"sensor_1_type", r.type1}, {"sensor_2_type", r.type2}}},
                  {"user", {"ok", "ok", Choose(index), Choose(index), Choose(index), "ok", "ok"}}});
       EXPECT_EQ(t["result"], "0x00000000");
-      const std::vector<json> selects = StepsOf(t, "SelectFromList");
+      const StepList selects = StepsOf(t, "SelectFromList");
       ASSERT_EQ(selects.size(), 4u);
-      const std::vector<json> assigns = StepsOf(t, "AssignInteger");
+      const StepList assigns = StepsOf(t, "AssignInteger");
       ASSERT_EQ(assigns.size(), 6u);
       const char* prompts[] = {"Select SV", "Select TV", "Select QV"};
       const char* variables[] = {"secondary_variable_code", "tertiary_variable_code",
@@ -864,8 +868,8 @@ TEST_F(HotBackup, TheRoadsOfEachStateAndAnswer) {
     const json t = Fresh(kHotBackup, {{"values", Values(r.pv, r.mode)}, {"user", r.user}});
     EXPECT_EQ(t["result"], "0x00000000");
     EXPECT_EQ(Road(t), Probed(r.pv, r.mode) + r.dialogue);
-    EXPECT_EQ(t["values"][pv], json({{"I2", r.pvAfter}}));
-    EXPECT_EQ(t["values"][mode], json({{"I2", r.modeAfter}}));
+    EXPECT_EQ(t["values"].at(pv), json({{"I2", r.pvAfter}}));
+    EXPECT_EQ(t["values"].at(mode), json({{"I2", r.modeAfter}}));
     EXPECT_EQ(t["abort_list"], json::array());
   }
 }
@@ -875,6 +879,7 @@ TEST_F(HotBackup, BothSensorsAreNeeded) {
     const json t =
         Fresh(kHotBackup, {{"values", {{"sensor_1_type", type1}, {"sensor_2_type", type2}}}});
     const Lines road = Road(t);
+    ASSERT_GE(road.size(), 2u);
     EXPECT_EQ(Lines(road.end() - 2, road.end()),
               (Lines{Get("sensor_2_type", type2),
                      Ack("Both sensors must be configured before Hot Backup can be configured.")}));
@@ -887,7 +892,7 @@ TEST_F(HotBackup, ARefusedWriteStillShowsTheConfirmation) {
   const json t = Fresh(
       kHotBackup, {{"values", Values(2, 0)}, {"device", {{"161", {{{"response_code", 10}}}}}}});
   EXPECT_EQ(t["result"], "0x00000000");
-  const std::vector<json> acks = StepsOf(t, "Acknowledge");
+  const StepList acks = StepsOf(t, "Acknowledge");
   EXPECT_EQ(acks[acks.size() - 2]["args"][0], "Hot Backup has been enabled.");
 }
 
@@ -997,8 +1002,9 @@ TEST_F(Mapping, TheNonPvAlarmBranches) {
     const Lines road = Road(t);
     ASSERT_GE(road.size(), r.dialogue.size());
     EXPECT_EQ(Lines(road.end() - static_cast<long>(r.dialogue.size()), road.end()), r.dialogue);
-    EXPECT_EQ(t["values"][mode], json({{"I2", r.modeAfter}}));
+    EXPECT_EQ(t["values"].at(mode), json({{"I2", r.modeAfter}}));
     if (const json table = TableBefore(t, "SelectFromList"); !table.is_null()) {
+      ASSERT_FALSE(table.empty());
       EXPECT_EQ(table.back(), json::array({"usrInput", 0}));
     }
   }

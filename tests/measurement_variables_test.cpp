@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -275,7 +276,7 @@ TEST_F(MeasurementVariablesTest, EveryVariableHasItsKindFormatsLimitsUnitFlagsAn
   for (std::size_t i = 0; i < Variables().size(); ++i) {
     const Row& row = Variables()[i];
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(catalogue[92 + i]["name"], row.name) << "catalogue position " << 93 + i;
+    EXPECT_EQ(catalogue.at(92 + i)["name"], row.name) << "catalogue position " << 93 + i;
     json item = Evaluated(row.name);
     EXPECT_EQ(item["Label"], row.label);
     json type = item["Type"];
@@ -290,7 +291,7 @@ TEST_F(MeasurementVariablesTest, EveryVariableHasItsKindFormatsLimitsUnitFlagsAn
               row.editActions.empty() ? json() : Refs(row.editActions));
     EXPECT_FALSE(item.contains("Validity"));
     for (const json& e : item["Type"].value("EnumValues", json::array()))
-      EXPECT_EQ(e["Help"], "") << e["Value"];
+      EXPECT_EQ(e.at("Help"), "") << e.at("Value");
   }
   EXPECT_TRUE(host().Errors().empty()) << "no variable routine reports a diagnostic";
 }
@@ -509,15 +510,15 @@ TEST_F(MeasurementVariablesTest, TheSensorUnitsFollowTheirSensorsCurrentType) {
       {Variant::R4(128.5f), kThermocouple, 4},
       {Variant::R8(nan), kThermocouple, 4},  // unordered: no test holds
   };
-  const char* descriptions[] = {
-      "degC|fr|°C|de|°C|kt|.b.degC.e.",
-      "degF|fr|°F|de|°F|kt|.b.degF.e.",
-      "degR|fr|°R|de|°R|kt|.b.degR.e.",
-      "Kelvin|de|Kelvin|kt|.b.Kelvin.e.",
-      "mV|kt|.b.mV.e.",
-      "ohm|de|Ohm|kt|.b.ohm.e.",
-      "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai",
-      "None|fr|Néant|de|Kein|kt|nasi",
+  const std::map<int, std::string> descriptions = {
+      {32, "degC|fr|°C|de|°C|kt|.b.degC.e."},
+      {33, "degF|fr|°F|de|°F|kt|.b.degF.e."},
+      {34, "degR|fr|°R|de|°R|kt|.b.degR.e."},
+      {35, "Kelvin|de|Kelvin|kt|.b.Kelvin.e."},
+      {36, "mV|kt|.b.mV.e."},
+      {37, "ohm|de|Ohm|kt|.b.ohm.e."},
+      {250, "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai"},
+      {251, "None|fr|Néant|de|Kein|kt|nasi"},
   };
   for (const Case& c : cases) {
     for (int sensor : {1, 2}) {
@@ -531,9 +532,10 @@ TEST_F(MeasurementVariablesTest, TheSensorUnitsFollowTheirSensorsCurrentType) {
       EXPECT_EQ(EntryValues(item), c.units);
       EXPECT_EQ(item["Type"]["MaxEnumValue"], 251);
       for (const json& e : item["Type"]["EnumValues"]) {
-        const int v = e["Value"];
-        EXPECT_EQ(e["Description"], descriptions[v < 250 ? v - 32 : v - 244]);
-        EXPECT_EQ(e["Help"], "");
+        const int v = e.at("Value");
+        ASSERT_TRUE(descriptions.contains(v)) << "no unit " << v << " for a temperature sensor";
+        EXPECT_EQ(e.at("Description"), descriptions.at(v));
+        EXPECT_EQ(e.at("Help"), "");
       }
       // The choice reads the own type anew for each test; the edit actions read both once.
       EXPECT_EQ(Reads(host().Log(), own), c.chainReads + 1);

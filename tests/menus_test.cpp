@@ -414,9 +414,9 @@ TEST_F(MenusTest, PathsFollowTheCurrentMapping) {
   host().SetValue("primary_variable_code", Variant::I2(4));
   host().SetValue("fourth_variable_code", Variant::I2(5));
   const json pv = Evaluated("MENU_pv_range_values");
-  EXPECT_EQ(Short(pv.at("Items")[0].at("Reference")), "average_lower_range_value/0");
+  EXPECT_EQ(Short(pv.at("Items").at(0).at("Reference")), "average_lower_range_value/0");
   const json qv = Evaluated("review_quaternary_variable");
-  EXPECT_EQ(Short(qv.at("Items")[1].at("Reference")), "first_good_digital_value/0");
+  EXPECT_EQ(Short(qv.at("Items").at(1).at("Reference")), "first_good_digital_value/0");
   EXPECT_TRUE(host().Errors().empty());
   // A code that selects no record leaves that dynamic variable's paths empty.
   host().SetValue("primary_variable_code", Variant::I2(7));

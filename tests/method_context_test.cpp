@@ -24,6 +24,7 @@ using methods::Single;
 using nlohmann::json;
 using testing_support::Bodies;
 using testing_support::StatusBuffers;
+using testing_support::StepList;
 using testing_support::Steps;
 using testing_support::StepsOf;
 using testing_support::WithLocals;
@@ -133,6 +134,7 @@ TEST(MethodScript, NumbersAreTakenByTheirValue) {
   EXPECT_EQ(s.values[0].second, refhost::Variant::R8(1180591620717411303424.0));
   EXPECT_EQ(s.values[1].second, refhost::Variant::R4(std::numeric_limits<float>::max()));
   EXPECT_EQ(s.values[2].second, refhost::Variant::I2(-32768));
+  ASSERT_EQ(s.abortAfter.size(), 1u);
   EXPECT_EQ(s.abortAfter[0].nth, 3);
 }
 
@@ -270,7 +272,8 @@ TEST_F(ContextTest, TheCallBoundEndsARunawayLoop) {
   EXPECT_EQ(t["result"], "0x80004005");
   EXPECT_EQ(t["stopped"], "call bound: more than 10000 context calls");
   EXPECT_EQ(StepsOf(t, "SetNoDeviceAction").size(), 10001u);
-  EXPECT_EQ(t["steps"].back()["failed"], "0x80004005 E_FAIL");
+  ASSERT_FALSE(t["steps"].empty());
+  EXPECT_EQ(t["steps"].back().at("failed"), "0x80004005 E_FAIL");
 }
 
 // ---- the device --------------------------------------------------------------------------------
@@ -370,12 +373,12 @@ TEST_F(ContextTest, RepliesFillBuffersAndValuesAndRequestsCarryValues) {
                                {"set", {{"message", "NEW MESSAGE"}}}}}},
                             {"48", {{{"response_code", 0}, {"more_status", {1, 0, 0, 0, 9}}}}}}}});
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-  EXPECT_EQ(t["values"]["message"], json({{"BSTR", "NEW MESSAGE"}}));
+  EXPECT_EQ(t["values"].at("message"), json({{"BSTR", "NEW MESSAGE"}}));
   const json more = StepsOf(t, "GetMoreStatus")[0];
   EXPECT_EQ(more["status"], json({0, 0, 0}));
   EXPECT_EQ(more["more_status"][0], 1);
   EXPECT_EQ(more["more_status"].size(), 25u);
-  const std::vector<json> sends = StepsOf(t, "SendCommandTransaction");
+  const StepList sends = StepsOf(t, "SendCommandTransaction");
   EXPECT_EQ(sends[0]["request"], json::parse(R"([["polling_address", {"I2": 3}]])"));
   EXPECT_EQ(sends[1]["request"], json::array()) << "no transaction 1";
   EXPECT_EQ(StepsOf(t, "SendCommandWithStatus")[0]["request"], json::array());
@@ -396,7 +399,7 @@ TEST_F(ContextTest, ARequestNamesTheSensorSelectedAtThatSend) {
                                          {"sensor_2_calibration_mode", 2},
                                          {"sensor_number_variable_code", 0}}}});
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-  const std::vector<json> sends = StepsOf(t, "SendCommand");
+  const StepList sends = StepsOf(t, "SendCommand");
   ASSERT_EQ(sends.size(), 3u);
   const char* expected[] = {"sensor_1_calibration_mode", "sensor_2_calibration_mode",
                             "sensor_1_calibration_mode"};
@@ -470,7 +473,7 @@ TEST_F(ContextTest, TextsAreLookedUpByLanguageAndStatusTextsShown) {
     EXPECT_EQ(StepsOf(t, "LocalizeText")[0]["result"], row.text);
     EXPECT_EQ(StepsOf(t, "Acknowledge")[0]["shown"],
               std::string(row.text).substr(0, 1) + (row.language == std::string("kt") ? "D" : ""));
-    const std::vector<json> shown = StepsOf(t, "DisplayResponseStatus");
+    const StepList shown = StepsOf(t, "DisplayResponseStatus");
     EXPECT_EQ(shown[0]["shown"], row.response);
     EXPECT_EQ(shown[1]["shown"], "") << "no such code";
     EXPECT_EQ(shown[2]["shown"], "") << "no such command";
@@ -495,7 +498,7 @@ TEST_F(ContextTest, ANameThatIsNoVariableTakesNothing) {
   const json t = RunBody("self_test", {{"user", {{{"enter", 9}}, {{"enter", "TT-202"}}}}});
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
   EXPECT_FALSE(t["values"].contains("!Nothing!"));
-  EXPECT_EQ(t["values"]["tag"], json({{"BSTR", "TT-202"}}));
+  EXPECT_EQ(t["values"].at("tag"), json({{"BSTR", "TT-202"}}));
 }
 
 TEST_F(ContextTest, TheAbortListTakesMethodsOnlyAndHandsOutSnapshots) {

@@ -35,7 +35,9 @@ using testing_support::StatusBuffers;
 using testing_support::Steps;
 using testing_support::WithLocals;
 using RuntimeTest = testing_support::BodyTest;
+using testing_support::Lines;
 using testing_support::Script;
+using testing_support::StepList;
 using testing_support::StepsOf;
 
 // ---- abort checks and hand-overs -------------------------------------------------------------
@@ -115,7 +117,7 @@ TEST_F(RuntimeTest, TheAbortCheckFollowsExactlyTheFourteenBuiltIns) {
                      {"in_abort", inAbort}};
       const json t = RunBody("self_test", script);
       ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-      std::vector<std::string> steps = AllSteps(t);
+      Lines steps = AllSteps(t);
       const std::string call = b.call;
       auto at = std::find_if(steps.begin(), steps.end(), [&](const std::string& s) {
         return s == call || s.rfind(call + " ", 0) == 0;
@@ -139,6 +141,7 @@ TEST_F(RuntimeTest, TheAbortCheckFollowsExactlyTheFourteenBuiltIns) {
       const std::size_t nested = inAbort || !b.checked ? 0 : 1;  // the notice's own
       EXPECT_EQ(handOvers, (b.prompting ? 1u : 0u) + nested);
       if (b.prompting) {
+        ASSERT_NE(at, steps.begin());
         EXPECT_EQ(*(at - 1),
                   "SetLocals [[[\"status\",{\"bytes\":[0,0,0],\"size\":3}],"
                   "[\"xmtr_status\",{\"bytes\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
@@ -174,7 +177,7 @@ TEST_F(RuntimeTest, EachHandOverCopiesTheLocalsInDeclarationOrder) {
   });
   const json t = RunBody("self_test", {{"language", "de"}});
   ASSERT_EQ(t["result"], "0x00000000");
-  const std::vector<json> tables = StepsOf(t, "SetLocals");
+  const StepList tables = StepsOf(t, "SetLocals");
   ASSERT_EQ(tables.size(), 2u);
   const json zeros10 = json::array({0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(tables[0]["args"][0],
@@ -185,6 +188,7 @@ TEST_F(RuntimeTest, EachHandOverCopiesTheLocalsInDeclarationOrder) {
                             ["ids",[0,42]],["text",{"size":10,"text":"Zweite"}]])"));
   EXPECT_EQ(StepsOf(t, "Acknowledge")[1]["args"], json::parse(R"(["Zweite",[0,42]])"));
   // The buffers are created and sized in declaration order before the context is obtained.
+  ASSERT_GE(t["log"].size(), 5u);
   const std::vector<std::string> head(t["log"].begin(), t["log"].begin() + 5);
   EXPECT_EQ(head, (std::vector<std::string>{
                       "create HartMethodLocal", "IHartMethodLocal.put_Size(3)",
@@ -363,6 +367,7 @@ TEST_F(RuntimeTest, TheRunsOwnChecksEndTheRun) {
     });
     const json t = RunBody("self_test");
     EXPECT_EQ(t["result"], platform::DescribeResult(c.code).substr(0, 10));
+    ASSERT_FALSE(t["steps"].empty());
     EXPECT_EQ(t["steps"].back()["call"], "AddAbortMethod") << "nothing after the failure";
   }
 }

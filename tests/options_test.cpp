@@ -319,7 +319,7 @@ const std::vector<Row>& Rows() {
 
 std::vector<int> Values(const json& entries) {
   std::vector<int> values;
-  for (const json& e : entries) values.push_back(e["Value"]);
+  for (const json& e : entries) values.push_back(e.at("Value"));
   return values;
 }
 
@@ -351,7 +351,7 @@ TEST_F(OptionsTest, EveryVariableHasItsTextsTypeEntriesFlagsAndHandling) {
   EXPECT_TRUE(host().Errors().empty()) << "no variable here reports a diagnostic";
   // The whole dump carries them too.
   const json dump = host().Dump();
-  for (const Row& row : Rows()) EXPECT_EQ(dump["items"][row.name]["Label"], row.label);
+  for (const Row& row : Rows()) EXPECT_EQ(dump.at("items").at(row.name).at("Label"), row.label);
 }
 
 struct TextRow {
@@ -412,13 +412,13 @@ TEST_F(OptionsTest, DeviceOptionsAreNineBitsWithoutStatusClasses) {
   const json bits = Evaluated("device_options")["Type"]["BitEnumValues"];
   ASSERT_EQ(bits.size(), 9u);
   for (const json& bit : bits) {
-    SCOPED_TRACE(bit["Description"].get<std::string>());
-    EXPECT_EQ(bit["Actions"], nullptr);
-    EXPECT_EQ(bit["FunctionalClass"], nullptr);
-    EXPECT_EQ(bit["StatusClasses"], nullptr);
+    SCOPED_TRACE(bit.at("Description").get<std::string>());
+    EXPECT_EQ(bit.at("Actions"), nullptr);
+    EXPECT_EQ(bit.at("FunctionalClass"), nullptr);
+    EXPECT_EQ(bit.at("StatusClasses"), nullptr);
   }
-  EXPECT_EQ(bits[2]["Description"], "T/C Degradation") << "the bit the degradation tests read";
-  EXPECT_EQ(bits[2]["Value"], 2);
+  EXPECT_EQ(bits[2].at("Description"), "T/C Degradation") << "the bit the degradation tests read";
+  EXPECT_EQ(bits[2].at("Value"), 2);
 }
 
 // ---- the drift-alert option test ---------------------------------------------------------
@@ -497,8 +497,8 @@ TEST_F(OptionsTest, DriftOptionsNeedBothSensorsInUseWithCompatibleUnits) {
       const json item = Evaluated("drift_alert_option_code");
       const bool offered = u.compatible && t.inUse;
       const std::vector<int> expected = offered ? std::vector<int>{2, 1, 0} : std::vector<int>{2};
-      EXPECT_EQ(Values(item["Type"]["EnumValues"]), expected);
-      EXPECT_EQ(item["Type"]["MaxEnumValue"], 2) << "in every branch";
+      EXPECT_EQ(Values(item.at("Type").at("EnumValues")), expected);
+      EXPECT_EQ(item.at("Type").at("MaxEnumValue"), 2) << "in every branch";
       // All ten reads, whatever the earlier ones gave.
       Log reads;
       for (const std::string& line : host().Log())
@@ -614,9 +614,9 @@ TEST_F(OptionsTest, TheDriftLimitUnitsBorrowTheirTextsAtEveryRequest) {
   const json entries = Evaluated("drift_limit_units")["Type"]["EnumValues"];
   ASSERT_EQ(entries.size(), 6u);
   for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(entries[i]["Value"], 32 + static_cast<int>(i));
-    EXPECT_EQ(entries[i]["Description"], texts[i]);
-    EXPECT_EQ(entries[i]["Help"], "") << "the table's help is not copied";
+    EXPECT_EQ(entries[i].at("Value"), 32 + static_cast<int>(i));
+    EXPECT_EQ(entries[i].at("Description"), texts[i]);
+    EXPECT_EQ(entries[i].at("Help"), "") << "the table's help is not copied";
   }
   EXPECT_EQ(Reads(host().Log(), "units_code"), 6u) << "a lookup per entry";
   EXPECT_EQ(Reads(host().Log(), "sensor_1_type") + Reads(host().Log(), "sensor1_digital_units"),
@@ -624,7 +624,7 @@ TEST_F(OptionsTest, TheDriftLimitUnitsBorrowTheirTextsAtEveryRequest) {
   // A second request looks every text up again and attaches a new list of one edit action.
   const json again = Evaluated("drift_limit_units");
   EXPECT_EQ(Reads(host().Log(), "units_code"), 6u);
-  EXPECT_EQ(again["EditActions"], json::array({{{"name", "give_unit_notice"}, {"kind", 4}}}));
+  EXPECT_EQ(again.at("EditActions"), json::array({{{"name", "give_unit_notice"}, {"kind", 4}}}));
 }
 
 TEST_F(OptionsTest, TheDriftLimitUnitsSetHandlingBeforeClassesAndTheEditActionLast) {
@@ -660,6 +660,7 @@ TEST_F(OptionsTest, AUnitsLookupThatYieldsNothingEndsTheRequest) {
     host().InjectFault(refhost::Fault::Matching(c.call, S_OK));
     host().ClearLog();
     EXPECT_EQ(host().Evaluate("drift_limit_units"), E_POINTER);
+    ASSERT_FALSE(host().Log().empty());
     EXPECT_EQ(host().Log().back(), std::string(c.call) + " -> 0x00000000 S_OK");
     json item = host().ItemJson("drift_limit_units");
     EXPECT_EQ(item["Type"].value("EnumValues", json::array()).size(), c.entries);
@@ -727,7 +728,7 @@ TEST_F(OptionsTest, ARequestAfterAFailedOneStartsFromAFreshTypeRecord) {
   EXPECT_EQ(failed["Type"], FloatType("5.2f", "5.2f")) << "attached and partly filled";
   EXPECT_FALSE(failed.contains("ConstantUnit"));
   const json complete = Evaluated("high_sat_value");
-  EXPECT_EQ(complete["Type"], FloatType("5.2f", "5.2f", R8(20.5), R8(22.9)));
+  EXPECT_EQ(complete.at("Type"), FloatType("5.2f", "5.2f", R8(20.5), R8(22.9)));
   EXPECT_EQ(Evaluated("high_sat_value"), complete) << "nothing carried over between requests";
 }
 

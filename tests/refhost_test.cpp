@@ -254,6 +254,7 @@ TEST_F(RefHostTest, CreationFailsByPatternAndByCount) {
   host().InjectFault(Fault::Matching("create HartEnumValue", E_OUTOFMEMORY));
   EXPECT_EQ(platform::CreateInstance(clsid::HartEnumValue, &entry), E_OUTOFMEMORY);
   EXPECT_FALSE(entry);
+  ASSERT_FALSE(host().Log().empty());
   EXPECT_EQ(host().Log().back(), "create HartEnumValue -> 0x8007000E E_OUTOFMEMORY");
   host().InjectFault(Fault::Nth(1, E_FAIL));
   ComPtr<IHartItemRef> ref;
@@ -269,6 +270,7 @@ TEST_F(RefHostTest, SuccessCodeFaultAnswersWithNoObject) {
   ComPtr<host::IHartVarType> type;
   EXPECT_EQ(v->get_Type(type.put()), S_OK);
   EXPECT_FALSE(type);
+  ASSERT_FALSE(host().Log().empty());
   EXPECT_EQ(host().Log().back(), "IHartVariable.get_Type() -> 0x00000000 S_OK");
   EXPECT_TRUE(TypeOf(v));
 }
@@ -880,6 +882,7 @@ class RefHostComponentTest : public ::testing::Test {
 TEST_F(RefHostComponentTest, RegistrationIsLoggedCallByCall) {
   ASSERT_EQ(host_->InitAll(), S_OK);
   const auto& log = host_->Log();
+  ASSERT_GE(log.size(), 7u);
   const std::vector<std::string> first(log.begin(), log.begin() + 7);
   EXPECT_EQ(first, (std::vector<std::string>{
                        "create HartVariable", "create HartItemRef",
@@ -889,12 +892,14 @@ TEST_F(RefHostComponentTest, RegistrationIsLoggedCallByCall) {
                        "IHartItemList.Add(unique_device_type_code/0)"}));
   auto it = std::find(log.begin(), log.end(), "IHartReferenceList.Add(read_pv/1, 0, 0)");
   ASSERT_NE(it, log.end());
+  ASSERT_NE(it, log.begin());
   EXPECT_EQ(*(it - 1), R"(IHartItemRef.Init("read_pv", 1))");
 }
 
 TEST_F(RefHostComponentTest, FailedRegistrationCallEndsInitAllWithItsCode) {
   host_->InjectFault(Fault::Matching("create HartCommand", E_OUTOFMEMORY));
   EXPECT_EQ(host_->InitAll(), E_OUTOFMEMORY);
+  ASSERT_FALSE(host_->Log().empty());
   EXPECT_EQ(host_->Log().back(), "create HartCommand -> 0x8007000E E_OUTOFMEMORY");
   json doc = host_->Dump();
   EXPECT_EQ(doc["catalogue"].size(), 185u);
@@ -915,7 +920,7 @@ TEST_F(RefHostComponentTest, DumpHoldsTheWholeCatalogueInOrder) {
   EXPECT_EQ(doc["RelationList"].size(), 13u);
   EXPECT_EQ(doc["items"].size(), 361u);
   EXPECT_EQ(doc["items"]["read_pv"]["kind"], 1);
-  EXPECT_EQ(doc["values"]["sensor_1_type"], json({{"I2", 2}}));
+  EXPECT_EQ(doc["values"].at("sensor_1_type"), json({{"I2", 2}}));
 }
 
 TEST_F(RefHostComponentTest, HostRevokesItsClassesWhenItGoes) {

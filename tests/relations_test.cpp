@@ -118,8 +118,8 @@ TEST_F(RelationsTest, RefreshRelationsNameWhatAWriteCallsToReadAgain) {
   const json one = Evaluated("sensor_1_connection_relation")["RefreshItems"];
   const json two = Evaluated("sensor_2_connection_relation")["RefreshItems"];
   ASSERT_EQ(one.size(), 30u);
-  for (std::size_t i = 6; i < 24; ++i) EXPECT_EQ(one[i], two[i]) << "item " << i + 1;
-  EXPECT_EQ(one[29], two[29]);
+  for (std::size_t i = 6; i < 24; ++i) EXPECT_EQ(one[i], two.at(i)) << "item " << i + 1;
+  EXPECT_EQ(one[29], two.at(29));
   for (const json& r : one)
     EXPECT_EQ(r["name"].get<std::string>().find("_digital_value"), std::string::npos);
 }

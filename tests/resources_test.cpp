@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,8 @@ VersionNode ReadNode(std::span<const std::uint8_t> data) {
     ByteReader peek(data.subspan(start));
     std::uint16_t child_length = peek.U16();
     if (child_length == 0) break;
+    if (child_length > data.size() - start)
+      throw std::runtime_error(node.key + ": a child block runs past the end of its parent");
     node.children.push_back(ReadNode(data.subspan(start, child_length)));
     r.Skip(child_length);
   }

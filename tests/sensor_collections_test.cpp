@@ -67,10 +67,10 @@ TEST_F(SensorCollectionsTest, EachCollectionNamesItsSensorsNineteenVariables) {
       ASSERT_EQ(item["Members"].size(), std::size(kMembers)) << "a new list at every request";
       for (std::size_t i = 0; i < std::size(kMembers); ++i) {
         const json& m = item["Members"][i];
-        EXPECT_EQ(m["Name"], kMembers[i][0]);
-        EXPECT_EQ(m["Reference"], Ref(std::string(row.prefix) + kMembers[i][1], 0));
-        EXPECT_EQ(m["Description"], "") << "written, not left out";
-        EXPECT_EQ(m["Help"], "");
+        EXPECT_EQ(m.at("Name"), kMembers[i][0]);
+        EXPECT_EQ(m.at("Reference"), Ref(std::string(row.prefix) + kMembers[i][1], 0));
+        EXPECT_EQ(m.at("Description"), "") << "written, not left out";
+        EXPECT_EQ(m.at("Help"), "");
       }
     }
   }

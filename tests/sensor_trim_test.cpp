@@ -22,6 +22,7 @@ using testing_support::operator+;
 using testing_support::Lines;
 using testing_support::MethodRunTest;
 using testing_support::Road;
+using testing_support::StepList;
 using testing_support::StepsOf;
 
 const std::string kTrim = "METHOD_sensor_input_trim";
@@ -359,8 +360,8 @@ TEST_F(SensorTrim, EachMethodPutsItsHelpThenItsLabel) {
     SCOPED_TRACE(row.method);
     const json item = Evaluated(row.method);
     EXPECT_EQ(testing_support::Members(host().Log()), (Lines{"put_Help", "put_Label"}));
-    EXPECT_EQ(item["Label"], row.label);
-    EXPECT_EQ(item["Help"], row.help);
+    EXPECT_EQ(item.at("Label"), row.label);
+    EXPECT_EQ(item.at("Help"), row.help);
   }
 }
 
@@ -386,8 +387,8 @@ TEST_F(SensorTrim, TheNormalTrimOfEachSensor) {
     EXPECT_EQ(Road(t), Normal(row.sensor, row.how));
     EXPECT_TRUE(t["errors"].empty());
     // The trim stays: the calibration mode is user trim.
-    EXPECT_EQ(t["values"][Snsr(row.sensor, "calibration_mode")], json({{"I2", 1}}));
-    EXPECT_EQ(t["values"]["sensor_number_variable_code"], json({{"I2", row.sensor - 1}}));
+    EXPECT_EQ(t["values"].at(Snsr(row.sensor, "calibration_mode")), json({{"I2", 1}}));
+    EXPECT_EQ(t["values"].at("sensor_number_variable_code"), json({{"I2", row.sensor - 1}}));
   }
 }
 
@@ -405,7 +406,7 @@ TEST_F(SensorTrim, EveryPromptSeesTheThirteenLocals) {
   std::vector<json> tables;
   for (const json& step : StepsOf(t, "SetLocals"))
     if (step["run"] == kTrim) tables.push_back(step["args"][0]);
-  ASSERT_FALSE(tables.empty());
+  ASSERT_GE(tables.size(), 4u);
   for (const json& table : tables) {
     Lines keys;
     for (const json& entry : table) keys.push_back(entry[0]);
@@ -561,7 +562,7 @@ TEST_F(SensorTrim, TheActiveCalibratorFoundOnOrTurnedOn) {
   }
   // Switched on, command 181 carries calibrator mode 1.
   const json t = Run(kTrim, {{"user", User({"ok", "ok", Choose(0), "ok", "ok", "abort"})}});
-  const std::vector<json> sends = StepsOf(t, "SendCommand");
+  const StepList sends = StepsOf(t, "SendCommand");
   EXPECT_EQ(sends[3]["args"], json({181}));
   EXPECT_EQ(sends[3]["request"], json::parse(R"([["calibrator_mode", {"I2": 1}]])"));
   // Found on, the calibrator is true as -1 and the choice 1 when the notice is shown.
@@ -589,8 +590,8 @@ TEST_F(SensorTrim, CommandOneFortyFiveIsRepeatedUntilTheDeviceAcceptsIt) {
                          Ending(1, {kLoop}, LoopMsg()));
   // Command 145 carries the chosen sensor and its user trim.
   const json request = StepsOf(t, "SendCommandWithStatus")[0]["request"];
-  EXPECT_EQ(request[0], json::parse(R"(["sensor_number_variable_code", {"I2": 0}])"));
-  EXPECT_EQ(request[1], json::parse(R"(["sensor_1_calibration_mode", {"I2": 1}])"));
+  EXPECT_EQ(request.at(0), json::parse(R"(["sensor_number_variable_code", {"I2": 0}])"));
+  EXPECT_EQ(request.at(1), json::parse(R"(["sensor_1_calibration_mode", {"I2": 1}])"));
 }
 
 // The single-code actions come first and all codes are ignored after them, so a code 16 from
@@ -749,6 +750,7 @@ TEST_F(SensorTrim, AReadingThatOverflowsTheSumFailsTheRun) {
                                {"device", {{"33", replies}}}});
     EXPECT_EQ(t["result"], "0x8002000A");
     EXPECT_EQ(StepsOf(t, "GetFloatValue").size(), row.reads);
+    ASSERT_FALSE(t["steps"].empty());
     EXPECT_EQ(t["steps"].back()["call"], "GetFloatValue");
     EXPECT_EQ(StepsOf(t, "GetMethodContext").size(), 1u) << "no abort method runs";
   }
@@ -846,8 +848,8 @@ TEST_F(SensorTrim, TheAbortMethodsRunAsTheirListTellsThem) {
   }
   // The factory trim of sensor 2 leaves sensor 2 selected and in factory trim.
   const json t = Run(FactoryAbort(2), {{"values", {{"sensor_2_calibration_mode", 1}}}});
-  EXPECT_EQ(t["values"]["sensor_number_variable_code"], json({{"I2", 1}}));
-  EXPECT_EQ(t["values"]["sensor_2_calibration_mode"], json({{"I2", 0}}));
+  EXPECT_EQ(t["values"].at("sensor_number_variable_code"), json({{"I2", 1}}));
+  EXPECT_EQ(t["values"].at("sensor_2_calibration_mode"), json({{"I2", 0}}));
 }
 
 // auto_loop_msg on its own hands over an empty table; aborted, it runs its context's own list.
@@ -966,8 +968,8 @@ TEST_F(FactoryTrim, ItsRoads) {
   const json t = Run(
       kFactory, {{"values", {{"sensor_1_calibration_mode", 1}, {"sensor_2_calibration_mode", 1}}},
                  {"user", User({Choose(1)})}});
-  EXPECT_EQ(t["values"]["sensor_1_calibration_mode"], json({{"I2", 1}}));
-  EXPECT_EQ(t["values"]["sensor_2_calibration_mode"], json({{"I2", 0}}));
+  EXPECT_EQ(t["values"].at("sensor_1_calibration_mode"), json({{"I2", 1}}));
+  EXPECT_EQ(t["values"].at("sensor_2_calibration_mode"), json({{"I2", 0}}));
   // The locals table: status, which_sensor, sensor_choice.
   EXPECT_EQ(StepsOf(t, "SetLocals")[1]["args"][0],
             json::parse(R"([["status", {"size": 3, "bytes": [0, 0, 0]}], ["which_sensor", 1],
@@ -1003,7 +1005,7 @@ TEST_F(SensorTrim, TheExampleScriptRuns) {
   EXPECT_EQ(StepsOf(t, "GetMoreStatus").size(), 4u);
   EXPECT_EQ(StepsOf(t, "DelayFor")[2]["shown"], "Snsr 1 is 100.02 32");
   EXPECT_EQ(t["abort_list"], json({kCalibratorOff, kLoop}));
-  EXPECT_EQ(t["values"]["calibrator_mode"], json({{"I2", 1}}));
+  EXPECT_EQ(t["values"].at("calibrator_mode"), json({{"I2", 1}}));
 }
 
 }  // namespace

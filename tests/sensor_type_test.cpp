@@ -24,6 +24,7 @@ using testing_support::operator+;
 using testing_support::Lines;
 using testing_support::MethodRunTest;
 using testing_support::Road;
+using testing_support::StepList;
 using testing_support::StepsOf;
 
 const std::string kChange = "METHOD_change_sensor_type_conn";
@@ -226,8 +227,8 @@ TEST_F(SensorType, AttributesPutHelpThenLabel) {
     SCOPED_TRACE(row.method);
     const json item = Evaluated(row.method);
     EXPECT_EQ(testing_support::Members(host().Log()), (Lines{"put_Help", "put_Label"}));
-    EXPECT_EQ(item["Help"], row.help);
-    EXPECT_EQ(item["Label"], row.label);
+    EXPECT_EQ(item.at("Help"), row.help);
+    EXPECT_EQ(item.at("Label"), row.label);
   }
 }
 
@@ -326,7 +327,7 @@ TEST_F(SensorType, TheChangeShowsTheConnectionSetAndTheDevicesAnswer) {
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
   EXPECT_EQ(StepsOf(t, "Acknowledge")[1]["shown"], "Sensor Connection\r\nwill be set to: 2");
   EXPECT_EQ(StepsOf(t, "DisplayResponseStatus")[0]["shown"], "Invalid sensor type code");
-  EXPECT_EQ(t["values"]["sensor_1_connection"], json({{"I2", 2}}));
+  EXPECT_EQ(t["values"].at("sensor_1_connection"), json({{"I2", 2}}));
   // The locals table: fourteen locals in their order, the sensor's numbers as chosen.
   const json table = StepsOf(t, "SetLocals").back()["args"][0];
   Lines keys;
@@ -334,8 +335,8 @@ TEST_F(SensorType, TheChangeShowsTheConnectionSetAndTheDevicesAnswer) {
   EXPECT_EQ(keys,
             (Lines{"status", "v_id", "which_sensor", "which_dev_var", "sensor_choice", "orig_snsr",
                    "calvandu_type", "A", "B", "C", "R0", "alpha", "delta", "beta"}));
-  EXPECT_EQ(table[3][1], 2);
-  EXPECT_EQ(table[5][1], 131) << "the type the device held before the second pass";
+  EXPECT_EQ(table.at(3)[1], 2);
+  EXPECT_EQ(table.at(5)[1], 131) << "the type the device held before the second pass";
 }
 
 // Only a 4-wire sensor 1 refuses sensor 2: beside two wires or an unused sensor 1, sensor 2 is
@@ -349,7 +350,7 @@ TEST_F(SensorType, SensorTwoBesideATwoWireOrUnusedSensorOne) {
     EXPECT_EQ(Road(t), Start() + Sensor2(connection1) + Manual() + TypeEntry(2, 2, 3) +
                            Classified(2, 3) + EnterConnection(2) + Check(2, 3) + Write(0) +
                            Closing());
-    EXPECT_EQ(t["values"][kIndex], json({{"I2", 1}}));
+    EXPECT_EQ(t["values"].at(kIndex), json({{"I2", 1}}));
     const json table = StepsOf(t, "SetLocals").back()["args"][0];
     ASSERT_EQ(table.size(), 14u);
     EXPECT_EQ(table[2], json::parse(R"(["which_sensor", 1])"));
@@ -433,8 +434,8 @@ TEST_F(SensorType, TheNotUsedGuards) {
     }
     EXPECT_EQ(Road(t), road);
     if (!refused) {
-      EXPECT_EQ(t["values"][Var(row.sensor, "connection")], json({{"I2", 250}}));
-      EXPECT_EQ(t["values"][Var(3 - row.sensor, "connection")],
+      EXPECT_EQ(t["values"].at(Var(row.sensor, "connection")), json({{"I2", 250}}));
+      EXPECT_EQ(t["values"].at(Var(3 - row.sensor, "connection")),
                 json({{"I2", row.sensor == 1 ? 4 : 3}}));
     }
   }
@@ -514,7 +515,7 @@ TEST_F(Coefficients, TheSummariesAndTheSend) {
       Run(kChange, Script(0, {Enter(R4(100.5)), Enter(R4(0.004)), Enter(R4(0.1)), Enter(R4(1.5))},
                           {"ok", "ok"}));
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-  const std::vector<json> shown = StepsOf(t, "Acknowledge");
+  const StepList shown = StepsOf(t, "Acknowledge");
   EXPECT_EQ(shown[1]["shown"],
             "R0=      1.00500E+02\r\nalpha=   4.00000E-03\r\nbeta=    1.00000E-01\r\ndelta=   "
             "1.50000E+00");
@@ -609,6 +610,7 @@ TEST_F(Coefficients, FloatingPointFaultsEndTheRun) {
     EXPECT_TRUE(StepsOf(t, "SendCommandWithStatus").empty());
     EXPECT_TRUE(StepsOf(t, "AbortMethods").empty()) << "no abort method runs";
     EXPECT_EQ(StepsOf(t, "GetMethodContext").size(), 1u);
+    ASSERT_FALSE(t["steps"].empty());
     EXPECT_EQ(t["steps"].back()["call"], "GetFloatValue") << "the last call is a value read";
   }
 }
@@ -620,7 +622,7 @@ TEST_F(Coefficients, ANotANumberAlphaCountsAsZero) {
       Run(kChange, {{"values", {{Coeff(1, "a"), R4("NaN")}}},
                     {"user", {"ok", "ok", Enter(8), "ok", "ok", "ok", "ok", "ok", "ok"}}});
   EXPECT_EQ(t["result"], "0x80020009");
-  const std::vector<json> assigned = StepsOf(t, "AssignFloat");
+  const StepList assigned = StepsOf(t, "AssignFloat");
   ASSERT_EQ(assigned.size(), 3u);
   EXPECT_EQ(assigned[0]["args"], json({Coeff(1, "alpha"), R4("NaN")}));
   EXPECT_EQ(assigned[1]["args"], json({Coeff(1, "beta"), 0.0}));
@@ -685,7 +687,7 @@ TEST_F(Show, TheRoadsOfEachSensor) {
                   0},
                  0)};
   EXPECT_EQ(Road(t2), road);
-  const std::vector<json> shown = StepsOf(t2, "Acknowledge");
+  const StepList shown = StepsOf(t2, "Acknowledge");
   EXPECT_EQ(shown[2]["shown"],
             "R0=      1.00000E+02\r\nalpha=   3.85055E-03\r\nbeta=    1.08634E-01\r\ndelta=   "
             "1.49979E+00");
@@ -745,7 +747,7 @@ TEST_F(Show, AbortsEndTheRunWithTheListAsItWas) {
   Lines road = Up(2, 72, 73, 91, 2);
   road.resize(road.size() - 3);
   EXPECT_EQ(Road(atType), road + AbortRun(json::array(), Lines{}));
-  EXPECT_EQ(atType["values"][kIndex], json({{"I2", 1}}));
+  EXPECT_EQ(atType["values"].at(kIndex), json({{"I2", 1}}));
   EXPECT_EQ(atType["abort_list"], json::array());
 }
 

@@ -282,16 +282,17 @@ TEST_F(SensorVariablesTest, TheSensorTypesListTheirEntriesInDescriptionOrder) {
   ASSERT_EQ(entries.size(), 32u);
   std::vector<int> values;
   for (const json& e : entries) {
-    values.push_back(e["Value"]);
-    EXPECT_EQ(e["Help"], "");
+    values.push_back(e.at("Value"));
+    EXPECT_EQ(e.at("Help"), "");
   }
   EXPECT_EQ(values, (std::vector<int>{14,  1,   15,  2,   3,   16,  4,   5,   6,   10,  11,
                                       12,  13,  7,   8,   0,   9,   128, 129, 130, 131, 132,
                                       133, 134, 135, 136, 137, 140, 141, 143, 142, 250}));
-  EXPECT_EQ(entries[7]["Description"], "Ni120|de|Ni120|kt|.b.Ni120.e.");
-  EXPECT_EQ(entries[27]["Description"],
+  EXPECT_EQ(entries[7].at("Description"), "Ni120|de|Ni120|kt|.b.Ni120.e.");
+  EXPECT_EQ(entries[27].at("Description"),
             "T/C typ DIN U|fr|T/C type U|de|T/C Typ U|kt|.b.T/C .e.taipu .b.DIN U.e.");
-  EXPECT_EQ(entries[31]["Description"], "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai");
+  EXPECT_EQ(entries[31].at("Description"),
+            "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai");
   type1.erase("Label");
   type2.erase("Label");
   EXPECT_EQ(type1, type2) << "the sensors differ only in their labels";
@@ -316,6 +317,7 @@ TEST_F(SensorVariablesTest, SensorOneOffersFourWiresOnlyWhileSensorTwoIsNotUsed)
     EXPECT_EQ(Reads(host().Log(), "sensor_2_type"), 1u);
     json other = Evaluated("sensor_2_connection");
     EXPECT_EQ(EntryValues(other), three) << "sensor 2 never offers four wires";
+    ASSERT_FALSE(item["Type"]["EnumValues"].empty());
     EXPECT_EQ(item["Type"]["EnumValues"].back()["Description"],
               "Not used|fr|Non utilisé|de|Nicht verwendet|kt|siyousinai");
     for (const std::string& line : host().Log())
@@ -328,7 +330,7 @@ TEST_F(SensorVariablesTest, TheTrimUnitsFollowTheSensorsCurrentType) {
   std::map<int, std::string> unitTexts;
   const json table = Evaluated("units_code");
   for (const json& e : table["Type"]["EnumValues"])
-    unitTexts[e["Value"].get<int>()] = e["Description"].get<std::string>();
+    unitTexts[e.at("Value").get<int>()] = e.at("Description").get<std::string>();
   ASSERT_EQ(unitTexts.at(37), "ohm|de|Ohm|kt|.b.ohm.e.");
 
   const std::vector<int> ohms = {37}, millivolts = {36}, all = {32, 33, 34, 35, 36, 37, 250, 251};
@@ -357,8 +359,8 @@ TEST_F(SensorVariablesTest, TheTrimUnitsFollowTheSensorsCurrentType) {
     EXPECT_EQ(EntryValues(item), c.units);
     EXPECT_EQ(item["Type"]["MaxEnumValue"], 251) << "whichever units are offered";
     for (const json& e : item["Type"]["EnumValues"]) {
-      EXPECT_EQ(e["Description"], unitTexts.at(e["Value"].get<int>()));
-      EXPECT_EQ(e["Help"], "");
+      EXPECT_EQ(e.at("Description"), unitTexts.at(e.at("Value").get<int>()));
+      EXPECT_EQ(e.at("Help"), "");
     }
     EXPECT_EQ(Reads(host().Log(), "sensor_1_type"), c.typeReads);
     EXPECT_EQ(Reads(host().Log(), "units_code"), c.units.size()) << "a lookup per entry";
@@ -445,6 +447,7 @@ TEST_F(SensorVariablesTest, ValidityIsWrittenTrueFirstThenTheOutcome) {
   Evaluated("sensor_2_tc_degra_mode");
   EXPECT_EQ(validityWrites(), (std::vector<std::string>{"IHartVariable.put_Validity(true)",
                                                         "IHartVariable.put_Validity(false)"}));
+  ASSERT_FALSE(host().Log().empty());
   EXPECT_EQ(host().Log().front(), "IHartVariable.put_Validity(true)") << "the first host call";
   host().SetValue("sensor_2_type", Variant::I2(8));
   Evaluated("sensor_2_special_snsr_coeff_delta");
@@ -466,9 +469,9 @@ TEST_F(SensorVariablesTest, TheModeEntriesOfSensorTwoHaveEmptyHelps) {
                                  {"Help", "Enable T/C Degradation Alarm"}}}));
   ASSERT_EQ(mode2.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(mode2[i]["Value"], mode1[i]["Value"]);
-    EXPECT_EQ(mode2[i]["Description"], mode1[i]["Description"]);
-    EXPECT_EQ(mode2[i]["Help"], "") << "written empty, not left out";
+    EXPECT_EQ(mode2[i].at("Value"), mode1.at(i).at("Value"));
+    EXPECT_EQ(mode2[i].at("Description"), mode1.at(i).at("Description"));
+    EXPECT_EQ(mode2[i].at("Help"), "") << "written empty, not left out";
   }
   EXPECT_EQ(Evaluated("sensor_1_calibration_mode")["Type"]["EnumValues"],
             json::array({{{"Value", 0},

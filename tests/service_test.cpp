@@ -22,6 +22,7 @@ using testing_support::operator+;
 using testing_support::Lines;
 using testing_support::MethodRunTest;
 using testing_support::Road;
+using testing_support::StepList;
 using testing_support::StepsOf;
 
 const std::string kLoopWarning =
@@ -104,9 +105,9 @@ TEST_F(Service, AttributesPutHelpThenLabel) {
   }
   // The unit notice carries the help of the unit variables, whole.
   const json units = Evaluated("METHOD_change_sensor_units");
-  EXPECT_EQ(units["Label"], "Changing Units");
-  EXPECT_EQ(units["Help"], Evaluated("sensor1_digital_units")["Help"]);
-  EXPECT_EQ(units["Help"].get<std::string>().substr(0, 40),
+  EXPECT_EQ(units.at("Label"), "Changing Units");
+  EXPECT_EQ(units.at("Help"), Evaluated("sensor1_digital_units")["Help"]);
+  EXPECT_EQ(units.at("Help").get<std::string>().substr(0, 40),
             "Field Device Variable Unit- Engineering ");
 }
 
@@ -221,7 +222,7 @@ TEST_F(Service, TheTwinsPollWhileBusyAndReviewTheStatusBytes) {
 
 TEST_F(Service, EveryBitOfTheFiveBytesIsShownInOrderWithItsText) {
   const json t = Run("self_test", {{"device", {{"48", Replies({0}, {255, 255, 255, 255, 255})}}}});
-  const std::vector<json> shown = StepsOf(t, "DisplayStatusBit");
+  const StepList shown = StepsOf(t, "DisplayStatusBit");
   ASSERT_EQ(shown.size(), 40u);
   for (int k = 0; k < 40; ++k) {
     EXPECT_EQ(shown[k]["args"],
@@ -370,13 +371,15 @@ TEST_F(Service, ViewLogShowsTheSetBitsOfBytes0124ThenOffersToClear) {
 
 TEST_F(Service, ViewLogKeepsTheBytesAndHandsOverChoiceThenBuffer) {
   const json t = Run("view_log", {{"device", LoggedStatus({1, 2, 3, 4, 5})}, {"user", {"ok"}}});
-  const std::vector<json> tables = StepsOf(t, "SetLocals");
+  const StepList tables = StepsOf(t, "SetLocals");
   ASSERT_EQ(tables.size(), 1u);  // only before the clear choice
   const json& table = tables[0]["args"][0];
-  EXPECT_EQ(table[0], json::parse(R"(["clear_log_choice", 0])"));
-  EXPECT_EQ(table[1][0], "log_status");
-  EXPECT_EQ(table[1][1]["size"], 25);
-  const std::vector<int> head(table[1][1]["bytes"].begin(), table[1][1]["bytes"].begin() + 5);
+  EXPECT_EQ(table.at(0), json::parse(R"(["clear_log_choice", 0])"));
+  EXPECT_EQ(table.at(1)[0], "log_status");
+  EXPECT_EQ(table.at(1)[1].at("size"), 25);
+  const json& bytes = table.at(1)[1].at("bytes");
+  ASSERT_GE(bytes.size(), 5u);
+  const std::vector<int> head(bytes.begin(), bytes.begin() + 5);
   EXPECT_EQ(head, (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
@@ -399,6 +402,7 @@ TEST_F(Service, AValueOutsideAByteEndsViewLog) {
     SCOPED_TRACE(value);
     const json t = Run("view_log", {{"values", {{"logged_status_1", value}}}});
     EXPECT_EQ(t["result"], platform::DescribeResult(DISP_E_OVERFLOW).substr(0, 10));
+    ASSERT_FALSE(t["log"].empty());
     EXPECT_EQ(t["log"].back(), "IHartMethodContext.GetIntegerValue(\"logged_status_1\")");
     EXPECT_EQ(Road(t).back(), L("GetIntegerValue", {"logged_status_1"}, value));
   }
@@ -474,7 +478,7 @@ TEST_F(Service, ClearLogClearsOnlyOnContinue) {
                  Lines{L("SendCommand", {179}, 0), L("Acknowledge", {"Status Log Cleared", 0}, 0)};
     EXPECT_EQ(Road(t), expected);
     // Both hand-overs carry the choice.
-    const std::vector<json> tables = StepsOf(t, "SetLocals");
+    const StepList tables = StepsOf(t, "SetLocals");
     EXPECT_EQ(tables[0]["args"][0], json::parse(R"([["clear_log_choice", 0]])"));
     if (choice == 0) {
       EXPECT_EQ(tables[1]["args"][0], json::parse(R"([["clear_log_choice", 0]])"));
@@ -583,15 +587,15 @@ TEST_F(Presets, EachPresetIsAssignedShownAndSent) {
       json request = json::array();
       for (const char* name :
            {"high_alarm_value", "low_alarm_value", "high_sat_value", "low_sat_value"})
-        request.push_back({name, t["values"][name]});
+        request.push_back({name, t["values"].at(name)});
       EXPECT_EQ(StepsOf(t, "SendCommand")[1]["request"], request);
       for (const auto& [name, value] : row.assigned) {
-        ASSERT_TRUE(t["values"][name].contains("R4")) << name;
-        EXPECT_EQ(t["values"][name]["R4"].get<double>(), value) << name;
+        ASSERT_TRUE(t["values"].at(name).contains("R4")) << name;
+        EXPECT_EQ(t["values"].at(name)["R4"].get<double>(), value) << name;
       }
       EXPECT_EQ(t["abort_list"], json::array());
       // The hand-overs carry the choice and the ids as they stand at each prompt.
-      const std::vector<json> tables = StepsOf(t, "SetLocals");
+      const StepList tables = StepsOf(t, "SetLocals");
       ASSERT_EQ(tables.size(), 5u);
       EXPECT_EQ(tables[0]["args"][0],
                 json::parse(R"([["usrInput", 0], ["varids", [0, 0, 0, 0]]])"));
@@ -625,6 +629,7 @@ TEST_F(Presets, AnAbortRunsTheLoopReminderOnlyWhileTheLoopMayBeDisturbed) {
   // At the warning: auto_loop_msg is not on the list yet.
   json t = Run("METHOD_preset_alarms", {{"user", {"abort"}}});
   Lines road = Road(t);
+  ASSERT_GE(road.size(), 3u);
   EXPECT_EQ(Lines(road.end() - 3, road.end()),
             (Lines{L("Acknowledge", {kLoopWarning, 0}, 0)} + AbortRun(json::array(), {})));
   // At an id: nothing assigned, the reminder from auto_loop_msg.
@@ -634,13 +639,15 @@ TEST_F(Presets, AnAbortRunsTheLoopReminderOnlyWhileTheLoopMayBeDisturbed) {
   // At the confirmation: the levels stay assigned, command 155 is not sent.
   t = Run("METHOD_preset_alarms", {{"user", {"ok", Choose(0), "abort", "ok"}}});
   road = Road(t);
+  ASSERT_GE(road.size(), loop.size());
   EXPECT_EQ(Lines(road.end() - loop.size(), road.end()), loop);
   EXPECT_EQ(StepsOf(t, "AssignFloat").size(), 4u);
   EXPECT_EQ(StepsOf(t, "SendCommand").size(), 1u);
-  EXPECT_EQ(t["values"]["high_alarm_value"], json({{"R4", 21.75}}));
+  EXPECT_EQ(t["values"].at("high_alarm_value"), json({{"R4", 21.75}}));
   // At the closing reminder: auto_loop_msg is off the list again.
   t = Run("METHOD_preset_alarms", {{"user", {"ok", Choose(1), "ok", "ok", "abort"}}});
   road = Road(t);
+  ASSERT_GE(road.size(), 3u);
   EXPECT_EQ(Lines(road.end() - 3, road.end()),
             (Lines{L("Acknowledge", {kLoopReminder, 0}, 0)} + AbortRun(json::array(), {})));
 }

@@ -116,7 +116,7 @@ TEST(TypeLibrary, DescribesTheLibraryAndItsFourTypesInOrder) {
     EXPECT_EQ(type.major, 1) << e.name;
     EXPECT_EQ(type.minor, 0) << e.name;
     EXPECT_EQ(type.funcs, 0u) << e.name << " has no members of its own";
-    EXPECT_EQ(desc.types[i].impls, e.impls) << e.name;
+    EXPECT_EQ(desc.types.at(i).impls, e.impls) << e.name;
     for (std::uint32_t k = 0; k < type.impls; ++k) {
       ComPtr<ITypeInfo> implemented;
       EXPECT_EQ(info->GetRefTypeInfoOfImplType(k, implemented.put()), S_OK)

@@ -517,6 +517,7 @@ TEST_F(UniversalTest, AFailureInsideABitEntryLeavesWhatWasWritten) {
   host().InjectFault({0, "IHartStatusClassSet.SetClass(13, true)", DISP_E_OVERFLOW});
   host().ClearLog();
   EXPECT_EQ(host().Evaluate("device_status"), DISP_E_OVERFLOW);
+  ASSERT_FALSE(host().Log().empty());
   EXPECT_EQ(host().Log().back(),
             "IHartStatusClassSet.SetClass(13, true) -> 0x8002000A DISP_E_OVERFLOW");
   json item = host().ItemJson("device_status");
