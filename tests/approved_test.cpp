@@ -96,6 +96,20 @@ TEST(ApprovedComparison, NamesTheStepAndItsCallOfATranscript) {
       << text;
 }
 
+TEST(ApprovedComparison, ShowsTwoLongTextsAroundTheirFirstDifference) {
+  const std::string start(300, 'a'), end(300, 'z');
+  const json approved =
+      json::parse(R"({"items": {"loop_test": {"Label": ")" + start + "fr" + end + R"("}}})");
+  json changed = approved;
+  changed["items"]["loop_test"]["Label"] = start + "fR" + end;
+  const auto differences = ddtest::Compare(approved, changed);
+  ASSERT_EQ(differences.size(), 1u);
+  EXPECT_NE(differences[0].approved.find("afrz"), std::string::npos) << differences[0].approved;
+  EXPECT_NE(differences[0].now.find("afRz"), std::string::npos) << differences[0].now;
+  EXPECT_NE(differences[0].now.find("(604 characters)"), std::string::npos) << differences[0].now;
+  EXPECT_LT(differences[0].now.size(), 200u) << differences[0].now;
+}
+
 TEST(ApprovedComparison, ListsAtMostTheLimitAndCountsTheRest) {
   json approved = json::array(), now = json::array();
   for (int i = 0; i < 30; ++i) {
