@@ -1,6 +1,7 @@
 #include "approved.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -113,6 +114,19 @@ std::string Place(const std::string& path, const json& now) {
 
 std::string ApprovedFolder() {
   return std::string(DD_SOURCE_DIR) + "/tests/approved";
+}
+
+std::string WithModuleFolderPlaceholder(std::string output) {
+  const std::string placeholder = "<module folder>";
+  std::error_code error;
+  for (const std::string& folder :
+       {std::filesystem::canonical(DD_BIN_DIR, error).string(), std::string(DD_BIN_DIR)}) {
+    if (folder.empty()) continue;
+    for (std::size_t at = output.find(folder); at != std::string::npos;
+         at = output.find(folder, at + placeholder.size()))
+      output.replace(at, folder.size(), placeholder);
+  }
+  return output;
 }
 
 std::vector<ApprovedOutput> ReadApprovedList() {

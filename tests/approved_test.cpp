@@ -26,7 +26,7 @@ TEST_P(ApprovedOutputs, MatchTheirApprovedFile) {
   ASSERT_FALSE(text.empty()) << file << " is missing: run scripts/approve.sh";
   testing_support::Result r = testing_support::Ddhost(entry.args, DD_SOURCE_DIR);
   ASSERT_TRUE(r.status == 0 || r.status == 1) << "ddhost " << entry.args << ": " << r.err;
-  const json now = json::parse(r.out, nullptr, false);
+  const json now = json::parse(ddtest::WithModuleFolderPlaceholder(r.out), nullptr, false);
   ASSERT_FALSE(now.is_discarded()) << "ddhost " << entry.args << " printed no JSON document";
   const json approved = json::parse(text, nullptr, false);
   ASSERT_FALSE(approved.is_discarded()) << file << " is not a JSON document";
