@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "refhost/message.h"
 #include "refhost/records.h"
 
 namespace refhost::detail {
@@ -69,39 +70,7 @@ void Core::MarkFailed(std::size_t at, HRESULT failure) {
 
 void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-          out += buf;
-        } else {
-          out += c;  // UTF-8 bytes pass unchanged
-        }
-    }
-  }
+  AppendEscaped(out, text, EscapeStyle::Json);
   out += '"';
 }
 

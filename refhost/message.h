@@ -8,6 +8,14 @@
 
 namespace refhost {
 
+// How a control character without a short escape of its own is written: as a message writes
+// it (`\x1b`, DEL included) or as JSON writes it (`\u001b`, with `\"`, `\b` and `\f` too).
+enum class EscapeStyle { Message, Json };
+
+// Appends `text` with backslash and control characters escaped in `style`; other bytes (UTF-8
+// included) pass unchanged.
+void AppendEscaped(std::string& out, std::string_view text, EscapeStyle style);
+
 // The longest text that a message repeats whole.
 inline constexpr std::size_t kMessageTextLimit = 80;
 

@@ -22,11 +22,13 @@ while read -r name args; do
     rm -f "tests/approved/$name.json.tmp"
     exit 1
   fi
+  # The module's folder differs from build to build: it is kept as a placeholder.
   python3 -c 'import json, sys
-doc = json.load(open(sys.argv[1]))
+doc = json.loads(open(sys.argv[1]).read().replace(sys.argv[3], "<module folder>"))
 with open(sys.argv[2], "w") as out:
     json.dump(doc, out, indent=1, ensure_ascii=False)
-    out.write("\n")' "tests/approved/$name.json.tmp" "tests/approved/$name.json"
+    out.write("\n")' "tests/approved/$name.json.tmp" "tests/approved/$name.json" \
+    "$(cd "$build/bin" && pwd -P)"
   rm -f "tests/approved/$name.json.tmp"
   echo "   $name"
 done <tests/approved/list.txt

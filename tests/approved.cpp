@@ -1,7 +1,10 @@
 #include "approved.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace ddtest {
 
@@ -11,12 +14,29 @@ namespace {
 
 constexpr std::size_t kShownValueLength = 160;
 
+// `text` cut to kShownValueLength characters from `from` on, saying what was left out.
+std::string Cut(const std::string& text, std::size_t from) {
+  if (text.size() <= kShownValueLength) return text;
+  from = std::min(from, text.size() - std::min(text.size(), kShownValueLength - 40));
+  std::string shown = from > 0 ? "..." : "";
+  shown += text.substr(from, kShownValueLength - 40);
+  if (from + kShownValueLength - 40 < text.size()) shown += "...";
+  return shown + " (" + std::to_string(text.size()) + " characters)";
+}
+
 std::string Shown(const json& value) {
-  std::string text = value.dump();
-  if (text.size() > kShownValueLength)
-    text = text.substr(0, kShownValueLength - 20) + "... (" + std::to_string(text.size()) +
-           " characters)";
-  return text;
+  return Cut(value.dump(), 0);
+}
+
+// Two long values are shown around their first difference, so the difference is in sight.
+std::pair<std::string, std::string> ShownPair(const json& approved, const json& now) {
+  const std::string a = approved.dump(), b = now.dump();
+  std::size_t first = 0;
+  while (first < a.size() && first < b.size() && a[first] == b[first]) ++first;
+  // Start a little before the difference, on a UTF-8 character boundary.
+  std::size_t from = first > 40 ? first - 40 : 0;
+  while (from > 0 && (static_cast<unsigned char>(a[from]) & 0xC0) == 0x80) --from;
+  return {Cut(a, from), Cut(b, from)};
 }
 
 // The pointer to `key` below `path` (with "~" and "/" escaped as JSON pointers escape them).
@@ -38,7 +58,10 @@ void CompareAt(const json& approved, const json& now, const std::string& path,
   const bool objects = approved.is_object() && now.is_object();
   const bool arrays = approved.is_array() && now.is_array();
   if (!objects && !arrays) {
-    if (approved != now) out.push_back({path, Shown(approved), Shown(now)});
+    if (approved != now) {
+      auto [a, b] = ShownPair(approved, now);
+      out.push_back({path, a, b});
+    }
     return;
   }
   if (arrays) {
@@ -91,6 +114,19 @@ std::string Place(const std::string& path, const json& now) {
 
 std::string ApprovedFolder() {
   return std::string(DD_SOURCE_DIR) + "/tests/approved";
+}
+
+std::string WithModuleFolderPlaceholder(std::string output) {
+  const std::string placeholder = "<module folder>";
+  std::error_code error;
+  for (const std::string& folder :
+       {std::filesystem::canonical(DD_BIN_DIR, error).string(), std::string(DD_BIN_DIR)}) {
+    if (folder.empty()) continue;
+    for (std::size_t at = output.find(folder); at != std::string::npos;
+         at = output.find(folder, at + placeholder.size()))
+      output.replace(at, folder.size(), placeholder);
+  }
+  return output;
 }
 
 std::vector<ApprovedOutput> ReadApprovedList() {

@@ -22,6 +22,10 @@ inline void PrintTo(const ApprovedOutput& entry, std::ostream* os) {
 }
 
 std::string ApprovedFolder();
+
+// `output` with the folder of the module that ddhost loaded written as "<module folder>", as the
+// approved files keep it: the folder differs from build to build.
+std::string WithModuleFolderPlaceholder(std::string output);
 std::vector<ApprovedOutput> ReadApprovedList();
 
 struct Difference {

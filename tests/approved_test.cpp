@@ -26,7 +26,7 @@ TEST_P(ApprovedOutputs, MatchTheirApprovedFile) {
   ASSERT_FALSE(text.empty()) << file << " is missing: run scripts/approve.sh";
   testing_support::Result r = testing_support::Ddhost(entry.args, DD_SOURCE_DIR);
   ASSERT_TRUE(r.status == 0 || r.status == 1) << "ddhost " << entry.args << ": " << r.err;
-  const json now = json::parse(r.out, nullptr, false);
+  const json now = json::parse(ddtest::WithModuleFolderPlaceholder(r.out), nullptr, false);
   ASSERT_FALSE(now.is_discarded()) << "ddhost " << entry.args << " printed no JSON document";
   const json approved = json::parse(text, nullptr, false);
   ASSERT_FALSE(approved.is_discarded()) << file << " is not a JSON document";
@@ -94,6 +94,20 @@ TEST(ApprovedComparison, NamesTheStepAndItsCallOfATranscript) {
   EXPECT_NE(text.find("step 2 (Abort) /: approved (absent), now {\"call\":\"Abort\"}"),
             std::string::npos)
       << text;
+}
+
+TEST(ApprovedComparison, ShowsTwoLongTextsAroundTheirFirstDifference) {
+  const std::string start(300, 'a'), end(300, 'z');
+  const json approved =
+      json::parse(R"({"items": {"loop_test": {"Label": ")" + start + "fr" + end + R"("}}})");
+  json changed = approved;
+  changed["items"]["loop_test"]["Label"] = start + "fR" + end;
+  const auto differences = ddtest::Compare(approved, changed);
+  ASSERT_EQ(differences.size(), 1u);
+  EXPECT_NE(differences[0].approved.find("afrz"), std::string::npos) << differences[0].approved;
+  EXPECT_NE(differences[0].now.find("afRz"), std::string::npos) << differences[0].now;
+  EXPECT_NE(differences[0].now.find("(604 characters)"), std::string::npos) << differences[0].now;
+  EXPECT_LT(differences[0].now.size(), 200u) << differences[0].now;
 }
 
 TEST(ApprovedComparison, ListsAtMostTheLimitAndCountsTheRest) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
@@ -117,11 +118,36 @@ struct DefaultText {
   const char* description;
 };
 
+// The texts of the codes and classes that universal and device commands share where a command
+// gives no text of its own.
+inline constexpr DefaultText kSharedDefaultTexts[] = {
+    {0, 0,
+     "No specific error|fr|Pas d'erreur sp\u00e9cifique|de|Kein spez.Fehler|kt|tokuteino era-ha "
+     "arimasenn"},
+    {2, 3,
+     "Invalid selection|fr|Mauvaise s\u00e9lection|de|Ung\u00fcltige Wahl|kt|mukouna "
+     "senntakudesu"},
+    {2, 6,
+     "Invalid selection|fr|Mauvaise s\u00e9lection|de|Ung\u00fcltige Wahl|kt|mukouna "
+     "senntakudesu"},
+    {3, 3, "Value was too high|fr|Val trop haute|de|Wert war zu hoch|kt|suutiga takasugimasu"},
+    {4, 3, "Value was too low|fr|Val trop basse|de|Wert w.z.niedrig|kt|suutiga hikusugimasu"},
+    {5, 6,
+     "Too few data bytes received|fr|Trop peu d'octets re\u00e7us|de|Zu wenig Datenbytes "
+     "empfang|kt|tadasiku tuusinnsaremasenndesita"},
+    {7, 4,
+     "In write protect mode|fr|En mode protection d'\u00e9criture|de|Schreibschutz aktiv|kt|"
+     "kakikomikinnsi mo-do"},
+    {16, 4,
+     "Access restricted|fr|Acc\u00e8s limit\u00e9|de|Zugriff eingeschr|kt|"
+     "siyouseigennsareteimasu"},
+};
+
 // Every code of every named command, byte for byte: the command's own text where `own` has one,
 // otherwise the text of its code and class; every help is empty.
 inline void ExpectEveryCodeText(refhost::Host& host, const std::vector<std::string>& commands,
                                 std::span<const TextCase> own,
-                                std::span<const DefaultText> defaults) {
+                                std::initializer_list<std::span<const DefaultText>> defaults) {
   for (const std::string& name : commands) {
     host.ClearLog();
     ASSERT_EQ(host.Evaluate(name), S_OK) << name;
@@ -134,8 +160,9 @@ inline void ExpectEveryCodeText(refhost::Host& host, const std::vector<std::stri
       const char* expected = nullptr;
       for (const TextCase& t : own)
         if (t.command == name && t.code == code) expected = t.description;
-      for (const DefaultText& d : defaults)
-        if (!expected && d.code == code && d.type == type) expected = d.description;
+      for (std::span<const DefaultText> table : defaults)
+        for (const DefaultText& d : table)
+          if (!expected && d.code == code && d.type == type) expected = d.description;
       ASSERT_NE(expected, nullptr) << "no text for this code and class";
       EXPECT_EQ(rc.at("Description").get<std::string>(), expected) << "byte for byte";
       EXPECT_EQ(rc.at("Help"), "");

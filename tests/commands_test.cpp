@@ -363,28 +363,12 @@ TEST_F(CommandsTest, ResponseTextsBelongToTheirCommand) {
   ASSERT_NO_FATAL_FAILURE(command_forms::ExpectTexts(host(), kTexts));
 }
 
-// The text each code and class carries where no command gives it another (the cases above).
+// The texts of the universal commands' codes and classes where no command gives one of its own
+// (the cases above), beside those every command shares.
 constexpr command_forms::DefaultText kDefaultTexts[] = {
-    {0, 0,
-     "No specific error|fr|Pas d'erreur sp\u00e9cifique|de|Kein spez.Fehler|kt|tokuteino era-ha "
-     "arimasenn"},
-    {2, 3,
-     "Invalid selection|fr|Mauvaise s\u00e9lection|de|Ung\u00fcltige Wahl|kt|mukouna "
-     "senntakudesu"},
-    {2, 6,
-     "Invalid selection|fr|Mauvaise s\u00e9lection|de|Ung\u00fcltige Wahl|kt|mukouna "
-     "senntakudesu"},
-    {3, 3, "Value was too high|fr|Val trop haute|de|Wert war zu hoch|kt|suutiga takasugimasu"},
-    {4, 3, "Value was too low|fr|Val trop basse|de|Wert w.z.niedrig|kt|suutiga hikusugimasu"},
-    {5, 6,
-     "Too few data bytes received|fr|Trop peu d'octets re\u00e7us|de|Zu wenig Datenbytes "
-     "empfang|kt|tadasiku tuusinnsaremasenndesita"},
     {6, 6,
      "Field device specific error|fr|Erreur sp\u00e9cifique instrument|de|Feldger\u00e4te-spez."
      "Fehler|kt|fwi-rudodebaisu era-"},
-    {7, 4,
-     "In write protect mode|fr|En mode protection d'\u00e9criture|de|Schreibschutz aktiv|kt|"
-     "kakikomikinnsi mo-do"},
     {8, 1,
      "Set to nearest possible value|fr|Prend la plus proche val possible|de|Auf "
      "n\u00e4chstm\u00f6gl.Wert gesetzt|kt|tikai ataini seltutosimasu"},
@@ -416,9 +400,6 @@ constexpr command_forms::DefaultText kDefaultTexts[] = {
     {14, 3,
      "Span too small|fr|Etendue de mesure r\u00e9gl\u00e9e trop petite|de|Me\u00dfsp.zu "
      "klein|kt|supannwo hirogetekudasai"},
-    {16, 4,
-     "Access restricted|fr|Acc\u00e8s limit\u00e9|de|Zugriff eingeschr|kt|"
-     "siyouseigennsareteimasu"},
 };
 
 // Every code of every command, byte for byte: its command's own text where it has one,
@@ -426,7 +407,8 @@ constexpr command_forms::DefaultText kDefaultTexts[] = {
 TEST_F(CommandsTest, EveryResponseCodeCarriesItsWholeText) {
   std::vector<std::string> names;
   for (const CommandCase& c : Commands()) names.push_back(c.name);
-  command_forms::ExpectEveryCodeText(host(), names, kTexts, kDefaultTexts);
+  command_forms::ExpectEveryCodeText(host(), names, kTexts,
+                                     {command_forms::kSharedDefaultTexts, kDefaultTexts});
 }
 
 TEST_F(CommandsTest, CommandsWithoutPathsNeverTouchKernelOrErrorLog) {

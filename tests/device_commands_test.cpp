@@ -600,30 +600,10 @@ TEST_F(DeviceCommandsTest, AMissingArrayOrIndexVariableEndsTheRequest) {
 
 namespace {
 
-// The text each code and class of the device's commands carries where a command gives it none
-// of its own (the cases of kTexts).
+// The texts of the device's commands' codes and classes where a command gives none of its own
+// (the cases of kTexts), beside those every command shares.
 constexpr command_forms::DefaultText kDeviceDefaultTexts[] = {
-    {0, 0,
-     "No specific error|fr|Pas d'erreur sp\u00e9cifique|de|Kein spez.Fehler|kt|tokuteino era-ha "
-     "arimasenn"},
-    {2, 3,
-     "Invalid selection|fr|Mauvaise s\u00e9lection|de|Ung\u00fcltige Wahl|kt|mukouna "
-     "senntakudesu"},
-    {2, 6,
-     "Invalid selection|fr|Mauvaise s\u00e9lection|de|Ung\u00fcltige Wahl|kt|mukouna "
-     "senntakudesu"},
-    {3, 3, "Value was too high|fr|Val trop haute|de|Wert war zu hoch|kt|suutiga takasugimasu"},
-    {4, 3, "Value was too low|fr|Val trop basse|de|Wert w.z.niedrig|kt|suutiga hikusugimasu"},
-    {5, 6,
-     "Too few data bytes received|fr|Trop peu d'octets re\u00e7us|de|Zu wenig Datenbytes "
-     "empfang|kt|tadasiku tuusinnsaremasenndesita"},
-    {7, 4,
-     "In write protect mode|fr|En mode protection d'\u00e9criture|de|Schreibschutz aktiv|kt|"
-     "kakikomikinnsi mo-do"},
     {9, 3, "Invalid Sensor Number"},
-    {16, 4,
-     "Access restricted|fr|Acc\u00e8s limit\u00e9|de|Zugriff eingeschr|kt|"
-     "siyouseigennsareteimasu"},
 };
 
 // Every code of every device command, byte for byte: its command's own text where it has one,
@@ -631,7 +611,8 @@ constexpr command_forms::DefaultText kDeviceDefaultTexts[] = {
 TEST_F(DeviceCommandsTest, EveryResponseCodeCarriesItsWholeText) {
   std::vector<std::string> names;
   for (const DeviceCommand& c : DeviceCommands()) names.push_back(c.name);
-  command_forms::ExpectEveryCodeText(host(), names, kTexts, kDeviceDefaultTexts);
+  command_forms::ExpectEveryCodeText(host(), names, kTexts,
+                                     {command_forms::kSharedDefaultTexts, kDeviceDefaultTexts});
 }
 
 }  // namespace
