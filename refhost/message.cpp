@@ -6,21 +6,22 @@ namespace refhost {
 
 void AppendEscaped(std::string& out, std::string_view text, EscapeStyle style) {
   const bool json = style == EscapeStyle::Json;
+  const bool controlsOnly = style == EscapeStyle::Controls;
   for (char c : text) {
     const auto u = static_cast<unsigned char>(c);
     const char* escape = nullptr;
     switch (c) {
       case '\\':
-        escape = "\\\\";
+        if (!controlsOnly) escape = "\\\\";
         break;
       case '\n':
         escape = "\\n";
         break;
       case '\r':
-        escape = "\\r";
+        if (!controlsOnly) escape = "\\r";
         break;
       case '\t':
-        escape = "\\t";
+        if (!controlsOnly) escape = "\\t";
         break;
       case '"':
         if (json) escape = "\\\"";

@@ -8,12 +8,13 @@
 
 namespace refhost {
 
-// How a control character without a short escape of its own is written: as a message writes
-// it (`\x1b`, DEL included) or as JSON writes it (`\u001b`, with `\"`, `\b` and `\f` too).
-enum class EscapeStyle { Message, Json };
+// How text is escaped: as a message repeats a name or value (backslash, `\n`, `\t`, `\r`, other
+// control characters and DEL as `\x1b`), as JSON writes it (`\u001b`, with `\"`, `\b` and `\f`
+// too), or, for a message that is already written, only its control characters (`\n`, the
+// others and DEL as `\x1b`; backslashes stay as they are).
+enum class EscapeStyle { Message, Json, Controls };
 
-// Appends `text` with backslash and control characters escaped in `style`; other bytes (UTF-8
-// included) pass unchanged.
+// Appends `text` escaped in `style`; other bytes (UTF-8 included) pass unchanged.
 void AppendEscaped(std::string& out, std::string_view text, EscapeStyle style);
 
 // The longest text that a message repeats whole.

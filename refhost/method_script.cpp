@@ -16,6 +16,8 @@ using nlohmann::json;
 
 namespace {
 
+using detail::Refuse;
+
 struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -98,18 +100,13 @@ bool DoubleIn(const json& v, double* out, bool* outOfRange) {
   return NonFinite(v, out);
 }
 
-bool Refuse(std::string* why, std::string reason) {
-  if (why) *why = std::move(reason);
-  return false;
-}
-
 template <class T>
 bool TypedWhole(const json& v, const char* tag, T* out, std::string* why) {
   switch (WholeIn(v, out)) {
     case Whole::Fits:
       return true;
     case Whole::OutOfRange:
-      return Refuse(why, std::string(detail::kOutOfRange) + " for " + tag);
+      return Refuse(why, detail::OutOfRangeFor(tag));
     default:
       return Refuse(why, std::string(tag) + " takes a whole number");
   }
@@ -130,8 +127,7 @@ bool Typed(const std::string& tag, const json& v, Variant* out, std::string* why
     if (!DoubleIn(v, &d, &outOfRange) && !outOfRange)
       return Refuse(why, tag + " takes a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
     if (tag == "R8")
-      return outOfRange ? Refuse(why, std::string(detail::kOutOfRange) + " for R8")
-                        : (*out = Variant::R8(d), true);
+      return outOfRange ? Refuse(why, detail::OutOfRangeFor("R8")) : (*out = Variant::R8(d), true);
     if (outOfRange || !detail::ToSingle(d, &f)) return Refuse(why, detail::kNotSingle);
     return *out = Variant::R4(f), true;
   }
@@ -373,8 +369,7 @@ bool VariantFromJson(const json& v, Variant* out, std::string* why) {
   // A whole number is an I2 or an I4, never a float: one beyond 32 bits is refused.
   if (v.is_number_integer() || IsLongWhole(v)) {
     std::int32_t i4 = 0;
-    if (WholeIn(v, &i4) != Whole::Fits)
-      return Refuse(why, std::string(detail::kOutOfRange) + " for I4");
+    if (WholeIn(v, &i4) != Whole::Fits) return Refuse(why, detail::OutOfRangeFor("I4"));
     if (std::in_range<std::int16_t>(i4))
       return *out = Variant::I2(static_cast<std::int16_t>(i4)), true;
     return *out = Variant::I4(i4), true;

@@ -3,12 +3,25 @@
 #pragma once
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace refhost::detail {
 
 inline constexpr const char* kOutOfRange = "out of range";
 inline constexpr const char* kNotSingle = "not representable as R4";
 inline constexpr const char* kUnclosedQuote = "unclosed quote";
+
+// Records why a value is refused (where the caller wants to know) and answers false.
+inline bool Refuse(std::string* why, std::string reason) {
+  if (why) *why = std::move(reason);
+  return false;
+}
+
+// "out of range for I4" and the like.
+inline std::string OutOfRangeFor(const std::string& type) {
+  return std::string(kOutOfRange) + " for " + type;
+}
 
 // A double as a single-precision value. A finite one survives when it rounds to a float that
 // is finite and, unless it is 0, a normal number: beyond the single range, or so small that it

@@ -18,6 +18,8 @@ using nlohmann::json;
 
 namespace {
 
+using detail::Refuse;
+
 // A float as the shortest decimal that reads back as the same float (3.9, not 3.900000095).
 double ShortestDouble(float v) {
   char buf[32];
@@ -38,12 +40,6 @@ bool IsWholeNumber(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// Records why a text is refused as a value.
-bool Refuse(std::string* why, std::string reason) {
-  *why = std::move(reason);
-  return false;
-}
-
 // A whole number of T's range.
 template <class T>
 bool ParseWhole(std::string_view text, const char* type, T* out, std::string* why) {
@@ -52,7 +48,7 @@ bool ParseWhole(std::string_view text, const char* type, T* out, std::string* wh
   long long v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || end != text.data() + text.size() || !std::in_range<T>(v))
-    return Refuse(why, std::string(detail::kOutOfRange) + " for " + type);
+    return Refuse(why, detail::OutOfRangeFor(type));
   *out = static_cast<T>(v);
   return true;
 }
@@ -64,7 +60,7 @@ bool ParseFloat(std::string_view text, const char* type, double* out, std::strin
   const bool whole = end == text.data() + text.size();
   // Beyond the double range, or so small that it would become 0.
   if (whole && ec == std::errc::result_out_of_range)
-    return Refuse(why, std::string(detail::kOutOfRange) + " for " + type);
+    return Refuse(why, detail::OutOfRangeFor(type));
   if (!whole || ec != std::errc() || !std::isfinite(*out))
     return Refuse(why, std::string(type) + " takes a decimal number");
   return true;

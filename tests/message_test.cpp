@@ -18,6 +18,23 @@ TEST(MessageText, EscapesControlCharactersAndBackslash) {
   for (const auto& c : cases) EXPECT_EQ(refhost::ForMessage(c.in), c.out) << c.in;
 }
 
+TEST(MessageText, EachStyleEscapesItsOwnSet) {
+  const std::string text = "a\\b\n\t\x1b\"\x7f";
+  struct Case {
+    refhost::EscapeStyle style;
+    std::string out;
+  } cases[] = {
+      {refhost::EscapeStyle::Message, "a\\\\b\\n\\t\\x1b\"\\x7f"},
+      {refhost::EscapeStyle::Json, "a\\\\b\\n\\t\\u001b\\\"\x7f"},
+      {refhost::EscapeStyle::Controls, "a\\b\\n\\x09\\x1b\"\\x7f"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    refhost::AppendEscaped(out, text, c.style);
+    EXPECT_EQ(out, c.out) << static_cast<int>(c.style);
+  }
+}
+
 TEST(MessageText, ShortensALongTextAndNamesItsLength) {
   std::string text(100000, 'x');
   std::string shown = refhost::ForMessage(text);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
 #include "refhost/message.h"
 
@@ -14,18 +13,7 @@ std::string Shown(std::string_view text) {
 
 std::string OneLine(std::string_view message) {
   std::string out;
-  for (char c : message) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (u < 0x20 || u == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
+  refhost::AppendEscaped(out, message, refhost::EscapeStyle::Controls);
   return out;
 }
 
