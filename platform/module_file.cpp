@@ -16,7 +16,7 @@
 namespace platform {
 namespace {
 
-// The ELF layout this process is built with: its class, byte order and machine.
+// The ELF layout this process is built with: its class and byte order.
 #if UINTPTR_MAX > 0xFFFFFFFFu
 using Ehdr = Elf64_Ehdr;
 using Phdr = Elf64_Phdr;
@@ -28,28 +28,6 @@ constexpr unsigned char kClass = ELFCLASS32;
 #endif
 constexpr unsigned char kByteOrder =
     std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
-
-#if defined(__x86_64__)
-constexpr unsigned kMachine = EM_X86_64;
-#elif defined(__i386__)
-constexpr unsigned kMachine = EM_386;
-#elif defined(__aarch64__)
-constexpr unsigned kMachine = EM_AARCH64;
-#elif defined(__arm__)
-constexpr unsigned kMachine = EM_ARM;
-#elif defined(__riscv)
-constexpr unsigned kMachine = EM_RISCV;
-#elif defined(__powerpc64__)
-constexpr unsigned kMachine = EM_PPC64;
-#elif defined(__powerpc__)
-constexpr unsigned kMachine = EM_PPC;
-#elif defined(__s390__)
-constexpr unsigned kMachine = EM_S390;
-#elif defined(__mips__)
-constexpr unsigned kMachine = EM_MIPS;
-#else
-constexpr unsigned kMachine = EM_NONE;  // not known here: the loader checks it alone
-#endif
 
 constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
 
@@ -76,6 +54,16 @@ std::string MachineName(unsigned machine) {
     default:
       return "machine " + std::to_string(machine);
   }
+}
+
+// The machine this library was built for, from its own ELF header where the loader mapped it;
+// EM_NONE when that cannot be found (the loader then checks the machine alone).
+unsigned OwnMachine() {
+  static const char anchor = 0;
+  Dl_info info{};
+  if (dladdr(&anchor, &info) == 0 || !info.dli_fbase) return EM_NONE;
+  const auto* own = static_cast<const Ehdr*>(info.dli_fbase);
+  return std::memcmp(own->e_ident, ELFMAG, SELFMAG) == 0 ? own->e_machine : EM_NONE;
 }
 
 std::string Bits(unsigned char elf_class) {
@@ -171,9 +159,10 @@ HRESULT CheckImage(int fd, std::uint64_t size, std::string* why) {
                   Endianness(kByteOrder) + " modules");
   if (have < sizeof header) return refuse(EndsPast("the ELF header", sizeof header, size));
   if (header.e_type != ET_DYN) return refuse(NotALibrary(header.e_type));
-  if (kMachine != EM_NONE && header.e_machine != kMachine)
+  static const unsigned machine = OwnMachine();
+  if (machine != EM_NONE && header.e_machine != machine)
     return refuse("an ELF file for " + MachineName(header.e_machine) + "; this host loads " +
-                  MachineName(kMachine) + " modules");
+                  MachineName(machine) + " modules");
   if (header.e_phnum == 0) return refuse("damaged: it has no program headers");
   if (header.e_phentsize != sizeof(Phdr))
     return refuse("damaged: its program headers are " + std::to_string(header.e_phentsize) +
