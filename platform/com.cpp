@@ -4,9 +4,12 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/module_file.h"
+
 namespace platform {
 
-HRESULT CreateFromRegistrationStore(const Guid& clsid, const Guid& iid, void** out);
+HRESULT CreateFromRegistrationStore(const Guid& clsid, const Guid& iid, void** out,
+                                    ModuleLoadError* error);
 
 namespace {
 struct ClassTable {
@@ -40,7 +43,7 @@ HRESULT RevokeClassObject(std::uint32_t cookie) {
   return S_OK;
 }
 
-HRESULT CreateInstance(const Guid& clsid, const Guid& iid, void** out) {
+HRESULT CreateInstance(const Guid& clsid, const Guid& iid, void** out, ModuleLoadError* error) {
   if (!out) return E_POINTER;
   *out = nullptr;
   ComPtr<IClassFactory> factory;
@@ -55,7 +58,7 @@ HRESULT CreateInstance(const Guid& clsid, const Guid& iid, void** out) {
       }
   }
   if (factory) return factory->CreateInstance(nullptr, iid, out);
-  return CreateFromRegistrationStore(clsid, iid, out);
+  return CreateFromRegistrationStore(clsid, iid, out, error);
 }
 
 namespace {

@@ -25,10 +25,15 @@ struct IClassFactory : IUnknown {
 HRESULT RegisterClassObject(const Guid& clsid, IClassFactory* factory, std::uint32_t* cookie);
 HRESULT RevokeClassObject(std::uint32_t cookie);
 
+struct ModuleLoadError;
+
 // Creates an object of a class: first the class objects registered in this process, then the
 // classes of the registration store (their module is loaded and asked for its class object).
-// CLASS_E_CLASSNOTAVAILABLE or REGDB_E_CLASSNOTREG where neither knows the class.
-HRESULT CreateInstance(const Guid& clsid, const Guid& iid, void** out);
+// CLASS_E_CLASSNOTAVAILABLE or REGDB_E_CLASSNOTREG where neither knows the class. When the
+// registered module cannot be loaded (CO_E_DLLNOTFOUND, CO_E_ERRORINDLL), *error (when given)
+// names it and says why.
+HRESULT CreateInstance(const Guid& clsid, const Guid& iid, void** out,
+                       ModuleLoadError* error = nullptr);
 template <class I>
 HRESULT CreateInstance(const Guid& clsid, ComPtr<I>* out) {
   return CreateInstance(clsid, I::iid, out->put_void());

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/com.h"
+#include "platform/module_file.h"
 
 namespace platform {
 namespace {
@@ -103,12 +104,19 @@ HRESULT ReadLocked(std::vector<ClassRegistration>* out) {
 }
 
 // Modules loaded for classes of the store stay loaded for the life of the process.
-HRESULT LoadClassObject(const std::string& module, const Guid& clsid, IClassFactory** out) {
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return CO_E_DLLNOTFOUND;
-  auto get = reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
-  if (!get) return CO_E_ERRORINDLL;
-  return get(clsid, IClassFactory::iid, reinterpret_cast<void**>(out));
+HRESULT LoadClassObject(const std::string& module, const Guid& clsid, IClassFactory** out,
+                        ModuleLoadError* error) {
+  void* handle = nullptr;
+  std::string why;
+  HRESULT hr = OpenModule(module, &handle, &why);
+  if (SUCCEEDED(hr)) {
+    auto get = reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
+    if (get) return get(clsid, IClassFactory::iid, reinterpret_cast<void**>(out));
+    hr = CO_E_ERRORINDLL;
+    why = "it does not export DllGetClassObject";
+  }
+  if (error) *error = ModuleLoadError{module, why};
+  return hr;
 }
 
 }  // namespace
@@ -163,7 +171,8 @@ HRESULT UnregisterClasses(std::span<const Guid> clsids) {
 
 // Classes known only through the registration store: load the registered module and ask it
 // for its class object.
-HRESULT CreateFromRegistrationStore(const Guid& clsid, const Guid& iid, void** out) {
+HRESULT CreateFromRegistrationStore(const Guid& clsid, const Guid& iid, void** out,
+                                    ModuleLoadError* error) {
   *out = nullptr;
   std::vector<ClassRegistration> store;
   if (HRESULT hr = ReadRegistrations(&store); FAILED(hr)) return hr;
@@ -171,7 +180,8 @@ HRESULT CreateFromRegistrationStore(const Guid& clsid, const Guid& iid, void** o
                             [&](const ClassRegistration& s) { return s.clsid == clsid; });
   if (entry == store.end()) return REGDB_E_CLASSNOTREG;
   ComPtr<IClassFactory> factory;
-  if (HRESULT hr = LoadClassObject(entry->module, clsid, factory.put()); FAILED(hr)) return hr;
+  if (HRESULT hr = LoadClassObject(entry->module, clsid, factory.put(), error); FAILED(hr))
+    return hr;
   if (!factory) return CO_E_ERRORINDLL;
   return factory->CreateInstance(nullptr, iid, out);
 }

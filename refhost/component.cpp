@@ -5,24 +5,25 @@
 #include <climits>
 
 #include "host/component_ids.h"
+#include "platform/module_file.h"
 #include "refhost/message.h"
 #include "refhost/refhost.h"
 
 namespace refhost {
 
+std::string CannotLoadModule(const std::string& path, const std::string& why) {
+  const std::string module = path.empty() ? std::string() : " " + ForMessage(path);
+  return "cannot load module" + module + ": " + ForMessage(why);
+}
+
 std::unique_ptr<Component> Component::Load(const std::string& path, std::string* error) {
   auto fail = [&](const std::string& why) {
-    if (error) *error = "cannot load module " + ForMessage(path) + ": " + ForMessage(why);
+    if (error) *error = CannotLoadModule(path, why);
     return nullptr;
   };
-  // dlopen reads an empty path as the running program itself.
-  if (path.empty()) return fail("no module path given");
-  dlerror();
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    return fail(why ? why : "unknown error");
-  }
+  void* handle = nullptr;
+  std::string why;
+  if (FAILED(platform::OpenModule(path, &handle, &why))) return fail(why);
   std::unique_ptr<Component> c(new Component());
   c->path_ = path;
   c->handle_ = handle;

@@ -23,6 +23,8 @@ using platform::Variant;
 class Component {
  public:
   // nullptr and a one-line reason in *error when the module cannot be loaded or lacks exports.
+  // The file is checked first (platform::OpenModule): one the loader could not take is refused
+  // in words, never handed over; a path without a slash is a file in the current folder.
   static std::unique_ptr<Component> Load(const std::string& path, std::string* error);
   // The module built beside the running program (or the build's bin folder).
   static std::string DefaultPath();
@@ -44,6 +46,10 @@ class Component {
   platform::DllGetClassObjectFn get_class_object_ = nullptr;
   platform::DllCanUnloadNowFn can_unload_now_ = nullptr;
 };
+
+// The one line for a module that cannot be loaded: "cannot load module PATH: WHY", the path as
+// it was given.
+std::string CannotLoadModule(const std::string& path, const std::string& why);
 
 // A planned failure: the nth host call from now (1-based), or, with a pattern, the nth call
 // from now whose log line contains `pattern` (the first when nth is 0 or 1), returns `code`

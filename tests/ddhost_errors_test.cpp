@@ -2,15 +2,26 @@
 // with exit 2, a request that fails with exit 1; either way one line on standard error that
 // begins "ddhost:", with the names and values it repeats escaped and shortened.
 #include <gtest/gtest.h>
+#include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "ddhost_process.h"
+#include "host/component_ids.h"
+#include "module_copy.h"
+#include "platform/registration_store.h"
 
 namespace {
 
@@ -26,10 +37,11 @@ struct Row {
   bool quiet = true;  // nothing on standard output
 };
 
-// Checks one row: its status, its one line, and an empty standard output where it should be.
-void Check(const Row& row) {
+// Checks one row, run in `workdir` (the current folder when empty): its status, its one line,
+// and an empty standard output where it should be.
+void Check(const Row& row, const std::string& workdir = {}) {
   SCOPED_TRACE(row.args.substr(0, 200));
-  Result r = Ddhost(row.args);
+  Result r = Ddhost(row.args, workdir);
   EXPECT_EQ(r.status, row.status) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   ASSERT_FALSE(r.err.empty());
@@ -95,6 +107,14 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
       {"icon 100 ''", 2, "ddhost: icon: FILE: no file name given (see ddhost icon --help)"},
       {"--module", 2, "ddhost: --module: 1 required TEXT missing (see ddhost --help)"},
       {"--module ''", 2, "ddhost: --module: no module path given (see ddhost --help)"},
+      // "--module=" is an empty path too, wherever it stands, and --module is described in
+      // ddhost's own help, not in that of a subcommand.
+      {"--module=", 2, "ddhost: --module: no module path given (see ddhost --help)"},
+      {"--module= dump", 2, "ddhost: --module: no module path given (see ddhost --help)"},
+      {"dump --module=", 2, "ddhost: --module: no module path given (see ddhost --help)"},
+      {"show tag --module=", 2, "ddhost: --module: no module path given (see ddhost --help)"},
+      {"dump --module ''", 2, "ddhost: --module: no module path given (see ddhost --help)"},
+      {"register a.so --module=", 2, "ddhost: --module: no module path given (see ddhost --help)"},
       {"register ''", 2,
        "ddhost: register: MODULE: no module path given (see ddhost register --help)"},
       {"run dac_trim --script ''", 2,
@@ -243,6 +263,149 @@ TEST_F(DdhostErrors, UnregisterSaysWhenNothingIsRegistered) {
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("are not registered in " + store_ + "; nothing removed"), std::string::npos)
       << r.err;
+}
+
+// Module files that the loader could not take, each in a folder of the test's own.
+class DdhostModuleFiles : public DdhostErrors {
+ protected:
+  // `module` as the command line names it (run in `workdir`) is refused with `reason`, and
+  // nothing else happens, whichever way it is loaded: --module on a subcommand, register, and
+  // create through a registration-store entry that names it.
+  void CheckRefused(const std::string& module, const std::string& reason,
+                    const std::string& workdir = {}) {
+    const std::string line = "ddhost: cannot load module " + module + ": " + reason;
+    ASSERT_NO_FATAL_FAILURE(Check({"dump --module " + ShellWord(module), 1, line}, workdir));
+    ASSERT_NO_FATAL_FAILURE(Check({"register " + ShellWord(module), 1, line}, workdir));
+    const platform::ClassRegistration entry{host::CLSID_KernelInformation,
+                                            "ZUZEVER26190401.KernelInformation",
+                                            module,
+                                            "Apartment",
+                                            {},
+                                            "1.0"};
+    ASSERT_EQ(platform::RegisterClasses(std::span(&entry, 1)), S_OK);
+    ASSERT_NO_FATAL_FAILURE(Check({"create KernelInformation", 1, line}, workdir));
+  }
+
+  testing_support::TempFolder folder_;
+};
+
+using Header = ElfW(Ehdr);
+using Segment = ElfW(Phdr);
+
+// A file that the loader would die on (SIGBUS), wait on for ever (a FIFO), or refuse in its own
+// words is refused before the loader sees it, in one line that names the file and says why.
+TEST_F(DdhostModuleFiles, FilesTheLoaderCouldNotTakeAreRefused) {
+  using testing_support::CutModule;
+  using testing_support::PatchModule;
+  using Path = std::filesystem::path;
+  const Header header = testing_support::BuiltModuleHeader();
+  const std::uint64_t end = testing_support::BuiltModuleImageEnd();
+  const std::uint64_t size = std::filesystem::file_size(testing_support::BuiltModulePath());
+  ASSERT_GT(end, 512u * 1024) << "the cuts below must fall inside the loadable segments";
+  const auto cut = [](std::uint64_t length) {
+    return [length](const Path& p) { CutModule(p, length); };
+  };
+  const auto segment_ends = [end](std::uint64_t length) {
+    return "cut short: a segment ends at byte " + std::to_string(end) + " of " +
+           std::to_string(length);
+  };
+  const auto table_ends = [&header](std::uint64_t offset, std::uint64_t length) {
+    return "cut short: the program header table ends at byte " +
+           std::to_string(offset + header.e_phnum * sizeof(Segment)) + " of " +
+           std::to_string(length);
+  };
+  // Where the length in the file (p_filesz) of the last loadable segment lies in the file: that
+  // segment does not start at 0, so a length of all ones takes its end past 64 bits.
+  std::uint64_t load_filesz = 0;
+  const std::vector<Segment> segments = testing_support::BuiltModuleSegments();
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    if (segments[i].p_type == PT_LOAD && segments[i].p_offset > 0)
+      load_filesz = header.e_phoff + i * sizeof(Segment) + offsetof(Segment, p_filesz);
+  ASSERT_NE(load_filesz, 0u);
+  const bool little = std::endian::native == std::endian::little;
+  const bool x86 = header.e_machine == EM_X86_64;
+
+  struct BadModule {
+    std::string file;                       // its name in the test's folder
+    std::function<void(const Path&)> make;  // makes it at its path
+    std::string reason;
+  };
+  const BadModule rows[] = {
+      {"cut-1k.so", cut(1024), segment_ends(1024)},
+      {"cut-64k.so", cut(64 * 1024), segment_ends(64 * 1024)},
+      {"cut-512k.so", cut(512 * 1024), segment_ends(512 * 1024)},
+      {"one-byte-short.so", cut(end - 1), segment_ends(end - 1)},
+      {"header-only.so", cut(sizeof(Header)), table_ends(sizeof(Header), sizeof(Header))},
+      {"half-a-header.so", cut(20),
+       "cut short: the ELF header ends at byte " + std::to_string(sizeof(Header)) + " of 20"},
+      {"table-past-the-end.so",
+       [&](const Path& p) { PatchModule(p, offsetof(Header, e_phoff), ElfW(Off){size}); },
+       table_ends(size, size)},
+      {"table-past-any-file.so",
+       [](const Path& p) { PatchModule(p, offsetof(Header, e_phoff), ~ElfW(Off){0}); },
+       "damaged: the program header table ends past the largest possible file"},
+      {"segment-past-any-file.so",
+       [&](const Path& p) { PatchModule(p, load_filesz, ~decltype(Segment::p_filesz){0}); },
+       "damaged: a segment ends past the largest possible file"},
+      {"short-program-headers.so",
+       [](const Path& p) { PatchModule(p, offsetof(Header, e_phentsize), ElfW(Half){32}); },
+       "damaged: its program headers are 32 bytes each, not " + std::to_string(sizeof(Segment))},
+      {"a-fifo.so", [](const Path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "a FIFO"},
+      {"a-folder.so", [](const Path& p) { std::filesystem::create_directory(p); }, "a directory"},
+      {"empty.so", [](const Path& p) { std::ofstream file(p); }, "an empty file"},
+      {"text.so", [](const Path& p) { std::ofstream(p) << "not a module\n"; }, "not an ELF file"},
+      {"32-bit.so", [](const Path& p) { PatchModule(p, EI_CLASS, std::uint8_t{ELFCLASS32}); },
+       "a 32-bit ELF file; this host loads 64-bit modules"},
+      {"other-byte-order.so",
+       [&](const Path& p) {
+         PatchModule(p, EI_DATA, std::uint8_t{little ? ELFDATA2MSB : ELFDATA2LSB});
+       },
+       little ? "a big-endian ELF file; this host loads little-endian modules"
+              : "a little-endian ELF file; this host loads big-endian modules"},
+      {"program.so",
+       [](const Path& p) { PatchModule(p, offsetof(Header, e_type), ElfW(Half){ET_EXEC}); },
+       "an executable program, not a shared library"},
+      {"object.so",
+       [](const Path& p) { PatchModule(p, offsetof(Header, e_type), ElfW(Half){ET_REL}); },
+       "an object file, not a shared library"},
+      {"other-machine.so",
+       [&](const Path& p) {
+         PatchModule(p, offsetof(Header, e_machine),
+                     static_cast<ElfW(Half)>(x86 ? EM_AARCH64 : EM_X86_64));
+       },
+       x86 ? "an ELF file for AArch64; this host loads x86-64 modules"
+           : "an ELF file for x86-64; this host loads AArch64 modules"},
+  };
+  for (const BadModule& row : rows) {
+    SCOPED_TRACE(row.file);
+    const Path path = folder_.Path() / row.file;
+    ASSERT_NO_FATAL_FAILURE(row.make(path));
+    ASSERT_NO_FATAL_FAILURE(CheckRefused(path.string(), row.reason));
+  }
+}
+
+// A module that the user may not read says so (as root every file can be read).
+TEST_F(DdhostModuleFiles, AModuleThatCannotBeReadIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000 all the same";
+  const std::filesystem::path path = testing_support::CopyModule(folder_.Path(), "locked.so");
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  ASSERT_NO_FATAL_FAILURE(CheckRefused(path.string(), "cannot be read: Permission denied"));
+}
+
+// A module path without a slash names a file in the current folder, in every way a module is
+// loaded: never one that the loader finds on its library path.
+TEST_F(DdhostModuleFiles, AModuleNameWithoutASlashIsAFileInTheCurrentFolder) {
+  const std::string name = DD_COMPONENT_FILE;
+  const std::filesystem::path with = folder_.Path() / "with", without = folder_.Path() / "without";
+  testing_support::CopyModule(with, name);
+  std::filesystem::create_directories(without);
+
+  Result r = Ddhost("--module " + name + " invoke KernelInformation ServerPath", with.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::filesystem::canonical(with).string() + "\n") << "the copy in the folder";
+
+  ASSERT_NO_FATAL_FAILURE(
+      CheckRefused(name, "cannot be read: No such file or directory", without.string()));
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ struct Result {
   std::string out, err;
 };
 
+// A run that takes longer is stopped (exit status 124), so that a ddhost that hangs fails its
+// test instead of holding up the suite. Far above what any run takes, sanitizers included.
+inline constexpr int kRunSeconds = 300;
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -30,13 +34,15 @@ inline std::string ShellWord(const std::string& text) {
   return out + "'";
 }
 
-// Runs `ddhost ARGS` (shell syntax) in `workdir` (the current folder when empty).
+// Runs `ddhost ARGS` (shell syntax) in `workdir` (the current folder when empty), for at most
+// kRunSeconds.
 inline Result Ddhost(const std::string& args, const std::string& workdir = {}) {
   // One file per run: tests run in parallel processes.
   static int runs = 0;
   const std::string errFile = ::testing::TempDir() + "ddhost_stderr_" + std::to_string(getpid()) +
                               "_" + std::to_string(++runs) + ".txt";
-  std::string cmd = std::string(DD_BIN_DIR) + "/ddhost " + args + " 2>" + errFile;
+  std::string cmd = "timeout -k 5 " + std::to_string(kRunSeconds) + " " + std::string(DD_BIN_DIR) +
+                    "/ddhost " + args + " 2>" + errFile;
   if (!workdir.empty()) cmd = "cd '" + workdir + "' && " + cmd;
   Result r;
   FILE* pipe = popen(cmd.c_str(), "r");

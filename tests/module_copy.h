@@ -1,12 +1,18 @@
 // A copy of the component module in a folder of its own, loaded from there: for what depends
-// on where the module file lies (its folder, its registration).
+// on where the module file lies (its folder, its registration); and copies cut short or with
+// a header field changed, for what a loader must refuse.
 #pragma once
 #include <gtest/gtest.h>
+#include <link.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "refhost/refhost.h"
 
@@ -43,6 +49,55 @@ inline std::filesystem::path CopyModule(const std::filesystem::path& folder,
   std::filesystem::copy_file(BuiltModulePath(), target,
                              std::filesystem::copy_options::overwrite_existing);
   return target;
+}
+
+// Reads `size` bytes at `offset` of the built module; throws when the file is shorter.
+inline void ReadBuiltModule(std::uint64_t offset, void* into, std::size_t size) {
+  std::ifstream in(BuiltModulePath(), std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(static_cast<char*>(into), static_cast<std::streamsize>(size));
+  if (!in) throw std::runtime_error("cannot read " + BuiltModulePath());
+}
+
+inline ElfW(Ehdr) BuiltModuleHeader() {
+  ElfW(Ehdr) header{};
+  ReadBuiltModule(0, &header, sizeof header);
+  return header;
+}
+
+inline std::vector<ElfW(Phdr)> BuiltModuleSegments() {
+  const ElfW(Ehdr) header = BuiltModuleHeader();
+  std::vector<ElfW(Phdr)> segments(header.e_phnum);
+  ReadBuiltModule(header.e_phoff, segments.data(), segments.size() * sizeof(ElfW(Phdr)));
+  return segments;
+}
+
+// Where the built module's last loadable segment ends: the length its file needs at least.
+inline std::uint64_t BuiltModuleImageEnd() {
+  std::uint64_t end = 0;
+  for (const ElfW(Phdr) & segment : BuiltModuleSegments())
+    if (segment.p_type == PT_LOAD && segment.p_offset + segment.p_filesz > end)
+      end = segment.p_offset + segment.p_filesz;
+  return end;
+}
+
+// The first `size` bytes of the built module, written to `target`.
+inline void CutModule(const std::filesystem::path& target, std::uint64_t size) {
+  std::vector<char> bytes(size);
+  ReadBuiltModule(0, bytes.data(), bytes.size());
+  std::ofstream out(target, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + target.string());
+}
+
+// A whole copy of the built module at `target` with `value` written over it at `offset`.
+template <class T>
+void PatchModule(const std::filesystem::path& target, std::uint64_t offset, const T& value) {
+  CopyModule(target.parent_path(), target.filename().string());
+  std::fstream file(target, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.write(reinterpret_cast<const char*>(&value), sizeof value);
+  if (!file) throw std::runtime_error("cannot patch " + target.string());
 }
 
 inline std::unique_ptr<refhost::Component> LoadModule(const std::string& path) {

@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "frame/component.h"
 #include "module_copy.h"
+#include "platform/module_file.h"
 #include "platform/registration_store.h"
 #include "refhost/identity.h"
 
@@ -202,6 +203,44 @@ TEST_F(RegistrationTest, AClassWhoseModuleIsGoneCannotBeCreated) {
   ComPtr<platform::IUnknown> object;
   EXPECT_EQ(platform::CreateInstance(gone.clsid, platform::IUnknown::iid, object.put_void()),
             CO_E_DLLNOTFOUND);
+}
+
+// A registered module that cannot be loaded fails the creation with a code that says whether
+// there is no module file or a file that is no module, and names the module and the reason.
+TEST_F(RegistrationTest, AClassWhoseModuleCannotBeLoadedSaysWhichAndWhy) {
+  std::ofstream(temp_.Path() / "text.so") << "not a module\n";
+  struct Case {
+    std::string module;
+    HRESULT code;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {(temp_.Path() / "missing.so").string(), CO_E_DLLNOTFOUND,
+       "cannot be read: No such file or directory"},
+      {temp_.Path().string(), CO_E_DLLNOTFOUND, "a directory"},
+      {(temp_.Path() / "text.so").string(), CO_E_ERRORINDLL, "not an ELF file"},
+      {"", CO_E_DLLNOTFOUND, "no module path given"},
+      {std::string(DD_BIN_DIR) + "/libddplatform.so", CO_E_ERRORINDLL,
+       "it does not export DllGetClassObject"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    const ClassRegistration entry{platform::Guid::FromName("unloadable class"),
+                                  "Unloadable.Class",
+                                  c.module,
+                                  "Apartment",
+                                  {},
+                                  "1.0"};
+    ASSERT_EQ(platform::RegisterClasses(std::span(&entry, 1)), S_OK);
+    ComPtr<platform::IUnknown> object;
+    platform::ModuleLoadError error;
+    EXPECT_EQ(
+        platform::CreateInstance(entry.clsid, platform::IUnknown::iid, object.put_void(), &error),
+        c.code);
+    EXPECT_FALSE(object);
+    EXPECT_EQ(error.module, c.module);
+    EXPECT_EQ(error.reason, c.reason);
+  }
 }
 
 }  // namespace

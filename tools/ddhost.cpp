@@ -11,9 +11,11 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
   app.fallthrough();
   ddhost::ToolContext ctx;
-  app.add_option("--module", ctx.module, "The component module to load")
+  const std::string module_path = "module path";
+  app.add_option("--module", ctx.module,
+                 "The component module to load (a name without a slash: from the current folder)")
       ->capture_default_str()
-      ->check(ddhost::NotEmpty("module path"));
+      ->check(ddhost::NotEmpty(module_path));
 
   // Command groups, one line each.
   ddhost::AddOverviewCommands(app, ctx);
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
+    ddhost::RefuseEmptyValue(args, "--module", module_path);
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help

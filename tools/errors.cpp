@@ -60,13 +60,29 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
     what = Unexpected(extras.front(), command != nullptr);
   else
     what = WithArgumentsShown(error.what(), args);
-  const std::string where = name.empty() ? std::string() : name + " ";
-  return (name.empty() ? "" : name + ": ") + what + " (see ddhost " + where + "--help)";
+  return (name.empty() ? "" : name + ": ") + what + UsageHint(name);
+}
+
+std::string UsageHint(const std::string& command) {
+  return " (see ddhost " + (command.empty() ? std::string() : command + " ") + "--help)";
+}
+
+void RefuseEmptyValue(const std::vector<std::string>& args, const std::string& option,
+                      const std::string& what) {
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    const bool empty = args[i] == option + "=" ||
+                       (args[i] == option && i + 1 < args.size() && args[i + 1].empty());
+    if (empty) throw UsageError(option + ": " + NoneGiven(what) + UsageHint(""));
+  }
+}
+
+std::string NoneGiven(const std::string& what) {
+  return "no " + what + " given";
 }
 
 CLI::Validator NotEmpty(const std::string& what) {
   return CLI::Validator(
-      [what](std::string& value) { return value.empty() ? "no " + what + " given" : ""; }, "",
+      [what](std::string& value) { return value.empty() ? NoneGiven(what) : std::string(); }, "",
       "NotEmpty");
 }
 

@@ -45,6 +45,19 @@ std::string OneLine(std::string_view message);
 std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
                            const std::vector<std::string>& args);
 
+// Where the usage is: " (see ddhost --help)", or that of a subcommand when one is named.
+std::string UsageHint(const std::string& command);
+
+// Refuses an empty value of one of ddhost's own options (--module), wherever it is written
+// before "--": "--module=" or "--module ''". The parser reads "--module=" as "--module" and
+// takes the next argument as its value ("--module= dump" would load "dump"), and it finds
+// "--module ''" only with the subcommand parsed, whose help does not list the option. A
+// UsageError "--module: no module path given (see ddhost --help)".
+void RefuseEmptyValue(const std::vector<std::string>& args, const std::string& option,
+                      const std::string& what);
+
+// "no <what> given": the words for an empty value.
+std::string NoneGiven(const std::string& what);
 // A validator that refuses an empty value ("no file name given" and the like).
 CLI::Validator NotEmpty(const std::string& what);
 // A validator that takes a whole number of at least `least` and refuses anything else.

@@ -6,6 +6,7 @@
 
 #include "host/component_ids.h"
 #include "platform/late_binding.h"
+#include "platform/module_file.h"
 #include "platform/registration_store.h"
 #include "platform/resources.h"
 #include "refhost/identity.h"
@@ -161,8 +162,13 @@ void Create(const IdentityOptions& opt) {
                     Shown(platform::RegistrationStorePath()));
   if (entry) clsid = entry->clsid;
   ComPtr<platform::IUnknown> object;
-  Check(platform::CreateInstance(clsid, platform::IUnknown::iid, object.put_void()),
-        "creating " + clsid.ToString());
+  platform::ModuleLoadError failure;
+  HRESULT hr =
+      platform::CreateInstance(clsid, platform::IUnknown::iid, object.put_void(), &failure);
+  // A registered module that cannot be loaded is named with the reason, as --module names one.
+  if (FAILED(hr) && !failure.reason.empty())
+    throw ToolError(refhost::CannotLoadModule(failure.module, failure.reason));
+  Check(hr, "creating " + clsid.ToString());
   std::cout << "created " << (entry ? entry->name : clsid.ToString()) << " from "
             << (entry ? entry->module : std::string("this process")) << "\n";
   ComPtr<IKernelInformation> info;
