@@ -139,8 +139,8 @@ TEST_F(AnalogOutput, TheNoticesAreOneAcknowledgementInTheRunsLanguage) {
     SCOPED_TRACE(row.language);
     const json t = Run("return_to_normal", {{"language", row.language}});
     EXPECT_EQ(t["result"], "0x00000000");
-    EXPECT_EQ(Road(t), (Lines{L("GetMethodContext", {"return_to_normal"}),
-                              L("Acknowledge", {row.shown, 0}, 0)}));
+    EXPECT_STEPS_EQ(Road(t), (Lines{L("GetMethodContext", {"return_to_normal"}),
+                                    L("Acknowledge", {row.shown, 0}, 0)}));
     EXPECT_EQ(StepsOf(t, "LocalizeText")[0]["result"], row.shown);
     EXPECT_EQ(StepsOf(t, "SetLocals")[0]["args"][0],
               json::parse(R"([["disp_string1", {"size": 60, "text": ")" + std::string(row.shown) +
@@ -172,8 +172,8 @@ TEST_F(AnalogOutput, AnAbortWithAnEmptyListEndsTheRun) {
   const Lines road = Road(t);
   ASSERT_GE(road.size(), 3u);
   const Lines tail(road.end() - 3, road.end());
-  EXPECT_EQ(tail,
-            (Lines{L("DelayFor", {3, kReturning, 0}), L("AbortMethods", nullptr, json::array()),
+  EXPECT_STEPS_EQ(
+      tail, (Lines{L("DelayFor", {3, kReturning, 0}), L("AbortMethods", nullptr, json::array()),
                    L("AbortMethods", nullptr, json::array())}));
   EXPECT_TRUE(StepsOf(t, "SendCommandWithStatus").empty());
 }
@@ -191,7 +191,7 @@ TEST_F(AnalogOutput, LeavingRepeatsCommand40UntilTheDeviceAcceptsIt) {
     EXPECT_EQ(t["result"], "0x00000000");
     Lines expected = Leave(row.codes);
     for (std::string& line : expected) line = line.substr(line.find(": ") + 2);
-    EXPECT_EQ(Road(t), expected);
+    EXPECT_STEPS_EQ(Road(t), expected);
     // Each pass reads the response code twice: for the display and for the repetition.
     std::size_t reads = 0;
     for (const json& line : t["log"]) reads += line == "IHartMethodLocal.GetByte(0)";
@@ -206,8 +206,8 @@ TEST_F(AnalogOutput, LeavingAbortedOnItsOwnRunsItsList) {
   const Lines road = Road(t);
   ASSERT_GE(road.size(), 5u);
   const Lines tail(road.end() - 5, road.end());
-  EXPECT_EQ(tail, Lines{L("DelayFor", {3, kReturning, 0})} +
-                      AbortRun({"return_to_normal"}, ReturnToNormal()));
+  EXPECT_STEPS_EQ(tail, Lines{L("DelayFor", {3, kReturning, 0})} +
+                            AbortRun({"return_to_normal"}, ReturnToNormal()));
   EXPECT_TRUE(StepsOf(t, "SendCommandWithStatus").empty());
 }
 
@@ -217,7 +217,7 @@ TEST_F(AnalogOutput, LeavingAsAnAbortMethodRunsEveryStep) {
                      {{"in_abort", true}, {"abort_after", {{{"call", "DelayFor"}}}}});
   Lines expected = Leave();
   for (std::string& line : expected) line = line.substr(line.find(": ") + 2);
-  EXPECT_EQ(Road(t), expected);
+  EXPECT_STEPS_EQ(Road(t), expected);
 }
 
 // ---- array paths -------------------------------------------------------------------------
@@ -354,8 +354,8 @@ class DacTrim : public AnalogOutput {
 TEST_F(DacTrim, TheNormalRoadTrimsBothEndsAndLeavesThroughTheAbortList) {
   const json t = Run("dac_trim");
   EXPECT_EQ(t["result"], "0x00000000");
-  EXPECT_EQ(Road(t),
-            UpTo4mAFixed() + Swap() + Pass(45, 4.0, 0) + To20mA() + Pass(46, 20.0, 0) + Ending());
+  EXPECT_STEPS_EQ(Road(t), UpTo4mAFixed() + Swap() + Pass(45, 4.0, 0) + To20mA() +
+                               Pass(46, 20.0, 0) + Ending());
   EXPECT_EQ(t["abort_list"], json({"leave_fixed_current_mode"}));
   // The question shows the fixed output, not the reading entered.
   const StepList questions = StepsOf(t, "SelectFromList");
@@ -452,7 +452,7 @@ TEST_F(DacTrim, TheTrimRoadsOfEachAnswerAndResponseCode) {
     SCOPED_TRACE(row.what);
     const json t = Run("dac_trim", row.script);
     EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road(*this));
+    EXPECT_STEPS_EQ(Road(t), row.road(*this));
   }
 }
 
@@ -521,7 +521,7 @@ TEST_F(DacTrim, TheAbortRunWalksTheListTwice) {
       "IHartKernel.ResolveMethod(return_to_normal/4)",
       "IEnumVARIANT.Next(1)",
   };
-  EXPECT_EQ(calls, expected);
+  EXPECT_STEPS_EQ(calls, expected);
   // Failing in the first abort method: the second is not run, the second pass does not happen.
   const json failed = Run("dac_trim", {{"abort_list", {"warning_message"}},
                                        {"user", {"ok", "abort", "ok", "ok"}},
@@ -585,7 +585,7 @@ TEST_F(AnalogOutput, TheScaledTrimWithItsScaleKept) {
                                L("SelectFromList", {kScaledHigh, 0, "Yes;No"}, 0),
                                L("ProcessAbort")} +
                          AbortRun({"leave_fixed_current_mode"}, Leave());
-  EXPECT_EQ(Road(t), expected);
+  EXPECT_STEPS_EQ(Road(t), expected);
   const StepList prompts = StepsOf(t, "SelectFromList");
   EXPECT_EQ(prompts[0]["shown"], "Trim will be scaled from 4 to 20");
   EXPECT_EQ(prompts[1]["shown"], "Scaled output: 4 equal readout device?");
@@ -640,13 +640,13 @@ TEST_F(AnalogOutput, TheScaledTrimConvertsEachReading) {
   const Lines road = Road(t);
   ASSERT_GE(road.size(), 14u);
   const Lines dialogue(road.begin() + 7, road.begin() + 14);
-  EXPECT_EQ(dialogue, (Lines{L("SelectFromList", {kScalePrompt, 0, "Proceed;Change"}, 1),
-                             L("GetLocalFloatValue", {kLowEntry, 0}, 0),
-                             L("GetLocalFloatValue", {kHighEntry, 0}, 0),
-                             L("Acknowledge", {kEqualScale, 0}, 0),
-                             L("GetLocalFloatValue", {kLowEntry, 0}, 0),
-                             L("GetLocalFloatValue", {kHighEntry, 0}, 0),
-                             L("SelectFromList", {kScalePrompt, 0, "Proceed;Change"}, 0)}));
+  EXPECT_STEPS_EQ(dialogue, (Lines{L("SelectFromList", {kScalePrompt, 0, "Proceed;Change"}, 1),
+                                   L("GetLocalFloatValue", {kLowEntry, 0}, 0),
+                                   L("GetLocalFloatValue", {kHighEntry, 0}, 0),
+                                   L("Acknowledge", {kEqualScale, 0}, 0),
+                                   L("GetLocalFloatValue", {kLowEntry, 0}, 0),
+                                   L("GetLocalFloatValue", {kHighEntry, 0}, 0),
+                                   L("SelectFromList", {kScalePrompt, 0, "Proceed;Change"}, 0)}));
   EXPECT_EQ(StepsOf(t, "SelectFromList")[1]["shown"], "Trim will be scaled from 0 to 10");
 
   // The wide scale comes back in the dialogue and the trim goes on.
@@ -864,7 +864,7 @@ TEST_F(LoopTest, EachChoiceFixesTheOutputOrEnds) {
     SCOPED_TRACE(row.what);
     const json t = Run("loop_test", row.script);
     EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road(*this));
+    EXPECT_STEPS_EQ(Road(t), row.road(*this));
   }
 }
 
@@ -898,7 +898,7 @@ TEST_F(LoopTest, SimulateAlarmFixesTheConfiguredLevel) {
                                  L("AssignDouble", {kAv, row.value}, true),
                                  L("SendCommandWithStatus", {40}, 0)} +
                            Fixed(true) + End(AbortRun({"leave_fixed_current_mode"}, Leave()));
-    EXPECT_EQ(Road(t), expected);
+    EXPECT_STEPS_EQ(Road(t), expected);
     EXPECT_EQ(StepsOf(t, "Acknowledge")[1]["shown"],
               "Fld dev output is fixed at " + std::string(row.code == 0 ? "21.75" : "3.6") + " mA");
   }
@@ -963,7 +963,7 @@ TEST_F(LoopTest, Codes3And4RejectTheValueAndOfferTheListAgain) {
     SCOPED_TRACE(std::string("loop_test, ") + row.what);
     const json t = Run("loop_test", row.script);
     EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road(*this));
+    EXPECT_STEPS_EQ(Road(t), row.road(*this));
   }
 }
 
@@ -999,8 +999,8 @@ TEST_F(DacTrim, AnAbortInsideItsAbortMethodStartsNoSecondAbortRun) {
     EXPECT_EQ(runs.size(), 2u) << "exactly one nested run: " << nested
                                << " must run with InAbort true";
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t),
-              UpTo4mAFixed() + Swap() + Pass(45, 4.0, 0) + To20mA() + Pass(46, 20.0, 0) + Ending())
+    EXPECT_STEPS_EQ(Road(t), UpTo4mAFixed() + Swap() + Pass(45, 4.0, 0) + To20mA() +
+                                 Pass(46, 20.0, 0) + Ending())
         << "the nested run goes on to its end and starts no abort run of its own";
     const Lines steps = AllSteps(t);
     const auto at = std::find(steps.begin(), steps.end(), row.aborted);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "checked.h"
+#include "first_difference.h"
 #include "fixture.h"
 #include "refhost/method_run.h"
 

@@ -384,7 +384,7 @@ TEST_F(SensorTrim, TheNormalTrimOfEachSensor) {
     SCOPED_TRACE(row.sensor);
     const json t = Run(kTrim, {{"user", row.user}});
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), Normal(row.sensor, row.how));
+    EXPECT_STEPS_EQ(Road(t), Normal(row.sensor, row.how));
     EXPECT_TRUE(t["errors"].empty());
     // The trim stays: the calibration mode is user trim.
     EXPECT_EQ(t["values"].at(Snsr(row.sensor, "calibration_mode")), json({{"I2", 1}}));
@@ -497,7 +497,7 @@ TEST_F(SensorTrim, EachGuardEndsTheRunBeforeAnythingIsWritten) {
     SCOPED_TRACE(row.what);
     const json t = Run(kTrim, row.script);
     EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road + AbortRun(json::array(), {}));
+    EXPECT_STEPS_EQ(Road(t), row.road + AbortRun(json::array(), {}));
   }
   // Without the malfunction bit nothing is shown, whatever status 3 holds.
   const json t = Run(kTrim, {{"device", malfunction(0x7F, 0x1F)}});
@@ -555,7 +555,7 @@ TEST_F(SensorTrim, TheActiveCalibratorFoundOnOrTurnedOn) {
     const std::string units = Snsr(row.sensor, "upper_lower_trim_units");
     const Lines aborted = {L("GetDeviceVariableValue", {"Enter Trim Units", 0, units}, 0)};
     const bool on = row.how != "no";
-    EXPECT_EQ(
+    EXPECT_STEPS_EQ(
         Road(t),
         Guards(row.sensor) + Calibrator(row.sensor, row.how, row.otherType) + aborted +
             AbortRun(on ? json{kCalibratorOff} : json::array(), on ? CalibratorOff() : Lines{}));
@@ -586,8 +586,8 @@ TEST_F(SensorTrim, CommandOneFortyFiveIsRepeatedUntilTheDeviceAcceptsIt) {
   const json t = Run(kTrim, {{"user", User({"ok", "ok", Choose(1), "ok", Choose(7)})},
                              {"device", {{"145", Replies({6, 9, 0})}}}});
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-  EXPECT_EQ(Road(t), Guards(1) + Calibrator(1, "no") + SetUp(1, {6, 9, 0}) + Choice(7) +
-                         Ending(1, {kLoop}, LoopMsg()));
+  EXPECT_STEPS_EQ(Road(t), Guards(1) + Calibrator(1, "no") + SetUp(1, {6, 9, 0}) + Choice(7) +
+                               Ending(1, {kLoop}, LoopMsg()));
   // Command 145 carries the chosen sensor and its user trim.
   const json request = StepsOf(t, "SendCommandWithStatus")[0]["request"];
   EXPECT_EQ(request.at(0), json::parse(R"(["sensor_number_variable_code", {"I2": 0}])"));
@@ -627,7 +627,7 @@ TEST_F(SensorTrim, TheTrimChoiceDecidesThePoints) {
     SCOPED_TRACE(row.what);
     const json t = Run(kTrim, {{"user", User(row.user)}});
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), head + row.road + ending);
+    EXPECT_STEPS_EQ(Road(t), head + row.road + ending);
   }
 }
 
@@ -658,7 +658,7 @@ TEST_F(SensorTrim, ARejectedTrimPointAsksWhetherToTryAgain) {
     SCOPED_TRACE(row.what);
     const json t = Run(kTrim, row.script);
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road);
+    EXPECT_STEPS_EQ(Road(t), row.road);
   }
 }
 
@@ -708,7 +708,7 @@ TEST_F(SensorTrim, TheVerificationPassesAndTheirStatusRoads) {
     SCOPED_TRACE(row.what);
     const json t = Run(kTrim, {{"user", row.user}, {"device", {{"48", row.replies48}}}});
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road);
+    EXPECT_STEPS_EQ(Road(t), row.road);
   }
 }
 
@@ -725,9 +725,9 @@ TEST_F(SensorTrim, AfterAStuckTrimInAnAbortRunTheBitsDecide) {
   const Lines ending = {L("SendCommand", {142}, 0), L("RemoveAbortMethod", {FactoryAbort(1)}, true),
                         L("AddAbortMethod", {kLoop}, true), L("ProcessAbort")};
   const Lines notice = {L("Acknowledge", {kLower.notice, 0}, 0)};
-  EXPECT_EQ(Road(t), Guards(1) + Calibrator(1, "no") + SetUp(1) + Choice(0) + notice +
-                         Attempt(kLower, 1) + Verify(kLower, 1, {8, 8, 8, 8}) + stuck +
-                         Attempt(kLower, 1) + Verify(kLower, 1) + ending);
+  EXPECT_STEPS_EQ(Road(t), Guards(1) + Calibrator(1, "no") + SetUp(1) + Choice(0) + notice +
+                               Attempt(kLower, 1) + Verify(kLower, 1, {8, 8, 8, 8}) + stuck +
+                               Attempt(kLower, 1) + Verify(kLower, 1) + ending);
 }
 
 // The sum and the average are checked: a sum beyond the single range fails the run at that
@@ -801,8 +801,8 @@ TEST_F(SensorTrim, AnAbortAtEachStageRunsWhatTheListHoldsThen) {
     const Lines road = Road(t);
     const Lines expected = AbortRun(row.list, row.runs);
     ASSERT_GE(road.size(), expected.size());
-    EXPECT_EQ(Lines(road.end() - static_cast<std::ptrdiff_t>(expected.size()), road.end()),
-              expected);
+    EXPECT_STEPS_EQ(Lines(road.end() - static_cast<std::ptrdiff_t>(expected.size()), road.end()),
+                    expected);
     std::size_t own = 0;
     for (const json& step : t["steps"])
       own += step["run"] == kTrim &&
@@ -844,7 +844,7 @@ TEST_F(SensorTrim, TheAbortMethodsRunAsTheirListTellsThem) {
     script["abort_after"] = {{{"call", "SetNoDeviceAction"}}};
     const json t = Run(row.method, script);
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road);
+    EXPECT_STEPS_EQ(Road(t), row.road);
   }
   // The factory trim of sensor 2 leaves sensor 2 selected and in factory trim.
   const json t = Run(FactoryAbort(2), {{"values", {{"sensor_2_calibration_mode", 1}}}});
@@ -862,7 +862,7 @@ TEST_F(SensorTrim, TheLoopNoticeOnItsOwn) {
       L("GetMethodContext", {nested}, nullptr, nested),
       L("Acknowledge", {"NOTE-Loop may be returned to automatic control", 0}, 0, nested)};
   const Lines own = {L("GetMethodContext", {kLoop}), L("Acknowledge", {kLoopNotice, 0}, 0)};
-  EXPECT_EQ(Road(t), own + AbortRun({nested}, notice));
+  EXPECT_STEPS_EQ(Road(t), own + AbortRun({nested}, notice));
 }
 
 // The calibration-mode path of a factory-trim method that does not resolve: reported at its
@@ -882,7 +882,7 @@ TEST_F(SensorTrim, AnUnresolvedCalibrationModeIsReportedAndNamedNothing) {
     road.insert(road.begin() + 6, L("ReportError", {row.error}));
     for (std::string& line : road)
       if (line.rfind(": ", 0) == 0) line = line.substr(2);
-    EXPECT_EQ(Road(t), road);
+    EXPECT_STEPS_EQ(Road(t), road);
   }
 }
 
@@ -962,7 +962,7 @@ TEST_F(FactoryTrim, ItsRoads) {
     SCOPED_TRACE(row.what);
     const json t = Run(kFactory, row.script);
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road(*this));
+    EXPECT_STEPS_EQ(Road(t), row.road(*this));
   }
   // Only the chosen sensor's calibration mode changes.
   const json t = Run(

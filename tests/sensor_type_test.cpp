@@ -192,7 +192,7 @@ class SensorType : public MethodRunTest {
       SCOPED_TRACE(kChange + ", " + row.what);
       const json t = Fresh(kChange, row.script);
       EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
-      EXPECT_EQ(Road(t), row.road);
+      EXPECT_STEPS_EQ(Road(t), row.road);
     }
   }
 
@@ -347,9 +347,9 @@ TEST_F(SensorType, SensorTwoBesideATwoWireOrUnusedSensorOne) {
     const json t = Fresh(kChange, {{"values", {{"sensor_1_connection", connection1}}},
                                    {"user", {Choose(1), "ok", Enter(3), "ok", "ok"}}});
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), Start() + Sensor2(connection1) + Manual() + TypeEntry(2, 2, 3) +
-                           Classified(2, 3) + EnterConnection(2) + Check(2, 3) + Write(0) +
-                           Closing());
+    EXPECT_STEPS_EQ(Road(t), Start() + Sensor2(connection1) + Manual() + TypeEntry(2, 2, 3) +
+                                 Classified(2, 3) + EnterConnection(2) + Check(2, 3) + Write(0) +
+                                 Closing());
     EXPECT_EQ(t["values"].at(kIndex), json({{"I2", 1}}));
     const json table = StepsOf(t, "SetLocals").back()["args"][0];
     ASSERT_EQ(table.size(), 14u);
@@ -432,7 +432,7 @@ TEST_F(SensorType, TheNotUsedGuards) {
       road = road + Lines{L("AssignInteger", {Var(row.sensor, "connection"), 250}, true)} +
              Check(row.sensor, 250) + Write(0) + Closing();
     }
-    EXPECT_EQ(Road(t), road);
+    EXPECT_STEPS_EQ(Road(t), road);
     if (!refused) {
       EXPECT_EQ(t["values"].at(Var(row.sensor, "connection")), json({{"I2", 250}}));
       EXPECT_EQ(t["values"].at(Var(3 - row.sensor, "connection")),
@@ -664,7 +664,7 @@ class Show : public SensorType {
 TEST_F(Show, TheRoadsOfEachSensor) {
   const json t1 = Run(kShow);
   EXPECT_EQ(t1["result"], "0x00000000");
-  EXPECT_EQ(Road(t1), Up(1, 53, 54, 91, 2));
+  EXPECT_STEPS_EQ(Road(t1), Up(1, 53, 54, 91, 2));
   EXPECT_EQ(StepsOf(t1, "Acknowledge")[0]["shown"], "0 Type is:\r\n2");
   EXPECT_EQ(StepsOf(t1, "Acknowledge")[1]["shown"], "0 Connection is:\r\n4");
 
@@ -686,7 +686,7 @@ TEST_F(Show, TheRoadsOfEachSensor) {
                   "%[14.5E]{C}",
                   0},
                  0)};
-  EXPECT_EQ(Road(t2), road);
+  EXPECT_STEPS_EQ(Road(t2), road);
   const StepList shown = StepsOf(t2, "Acknowledge");
   EXPECT_EQ(shown[2]["shown"],
             "R0=      1.00000E+02\r\nalpha=   3.85055E-03\r\nbeta=    1.08634E-01\r\ndelta=   "
@@ -740,13 +740,13 @@ TEST_F(Show, AbortsEndTheRunWithTheListAsItWas) {
   const Lines chosen = {
       L("GetMethodContext", {kShow}),
       L("SelectFromList", {"Show Type & Connection for Which Sensor?", 0, "Sensor 1;Sensor 2"}, 0)};
-  EXPECT_EQ(Road(atChoice), chosen + AbortRun({"auto_loop_msg"}, LoopMsgRun()));
+  EXPECT_STEPS_EQ(Road(atChoice), chosen + AbortRun({"auto_loop_msg"}, LoopMsgRun()));
   EXPECT_TRUE(StepsOf(atChoice, "AssignInteger").empty());
 
   const json atType = Fresh(kShow, {{"user", {Choose(1), "abort"}}});
   Lines road = Up(2, 72, 73, 91, 2);
   road.resize(road.size() - 3);
-  EXPECT_EQ(Road(atType), road + AbortRun(json::array(), Lines{}));
+  EXPECT_STEPS_EQ(Road(atType), road + AbortRun(json::array(), Lines{}));
   EXPECT_EQ(atType["values"].at(kIndex), json({{"I2", 1}}));
   EXPECT_EQ(atType["abort_list"], json::array());
 }
