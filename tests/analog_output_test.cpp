@@ -1,6 +1,7 @@
 // The six analog-output methods run on the reference host: their attributes, their roads and
 // error roads as the ordered (built-in, arguments) list of the transcript, the execution model
-// on them (abort runs, InAbort, hand-overs, array paths), and every host call failing in turn.
+// on them (abort runs, InAbort, hand-overs, array paths), the positions of every array path's
+// diagnostics, and every host call failing in turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,8 @@ using testing_support::Lines;
 using testing_support::MethodRunTest;
 using testing_support::NewRecord;
 using testing_support::NewRef;
+using testing_support::PathPositions;
+using testing_support::PathRoad;
 using testing_support::Road;
 using testing_support::StepList;
 using testing_support::StepsOf;
@@ -1009,6 +1012,61 @@ TEST_F(DacTrim, AnAbortInsideItsAbortMethodStartsNoSecondAbortRun) {
     EXPECT_EQ(*(at + 1), L("Aborted", nullptr, true, nested)) << "the flag is set there";
     for (const json& step : StepsOf(t, "AbortMethods")) EXPECT_EQ(step["run"], "dac_trim");
   }
+}
+
+// ---- the positions of every array path -----------------------------------------------------
+
+// dynamic_variables[1].ANALOG_VALUE at its line and columns ("line, column" as a diagnostic
+// writes them) of the common source CMN7_2; in the device's own source, that member or another.
+PathPositions InCommon2(const char* element, const char* member) {
+  return {testing_support::kCommon2At + element, testing_support::kCommon2At + member,
+          "dynamic_variables[1].ANALOG_VALUE"};
+}
+PathPositions InDevice(const char* element, const char* member,
+                       const std::string& name = "ANALOG_VALUE") {
+  return {testing_support::kDeviceSourceAt + element, testing_support::kDeviceSourceAt + member,
+          "dynamic_variables[1]." + name};
+}
+
+// Every array path of each method, in road order, with the positions of its diagnostics. Where
+// an abort run ends the road, leave_fixed_current_mode resolves its own path last.
+TEST_F(AnalogOutput, EachArrayPathReportsAtItsOwnPositions) {
+  const PathPositions leaving = InCommon2(" 435, 63", " 435, 69");
+  const PathPositions fixedId = InDevice(" 629, 84", " 629, 90");
+  const PathPositions alarmCode = InDevice(" 583, 58", " 583, 64", "ALARM_CODE");
+  const std::string selection = "ma_analog_output_1_alarm_select";
+  const std::vector<PathRoad> roads = {
+      {"leave_fixed_current_mode on its own",
+       "leave_fixed_current_mode",
+       json::object(),
+       {leaving}},
+      {"dac_trim, both ends trimmed at the first reading",
+       "dac_trim",
+       json::object(),
+       {InCommon2(" 152, 63", " 152, 69"), InCommon2(" 165, 69", " 165, 75"),
+        InCommon2(" 169, 95", " 169,101"), InCommon2(" 171, 71", " 171, 77"),
+        InCommon2(" 191, 63", " 191, 69"), InCommon2(" 203, 95", " 203,101"),
+        InCommon2(" 205, 71", " 205, 77"), leaving}},
+      {"scaled_dac_trim, the scale kept",
+       "scaled_dac_trim",
+       Scaled({"ok"}, 12.5, 19.75),
+       {InCommon2(" 287, 63", " 287, 69"), InCommon2(" 303, 71", " 303, 77"),
+        InCommon2(" 324, 63", " 324, 69"), InCommon2(" 337, 71", " 337, 77"), leaving}},
+      {"loop_test: 4mA, 20mA, the high and the low alarm, Other, End",
+       "loop_test",
+       {{"user",
+         {"ok", Choose(0), "ok", Choose(1), "ok", Choose(2), "ok", Choose(2), "ok", Choose(3),
+          Enter(12), "ok", Choose(4), "ok"}},
+        {"device", {{"15", {{{"set", {{selection, 0}}}}, {{"set", {{selection, 1}}}}}}}}},
+       {InDevice(" 573, 79", " 573, 85"), fixedId, InDevice(" 577, 79", " 577, 85"), fixedId,
+        alarmCode, InDevice(" 585, 84", " 585, 90"), fixedId, alarmCode,
+        InDevice(" 589, 84", " 589, 90"), fixedId, InDevice(" 595,103", " 595,109"), fixedId,
+        leaving}},
+      {"return_to_normal: no path", "return_to_normal", json::object(), {}},
+      {"warning_message: no path", "warning_message", json::object(), {}},
+  };
+  for (const PathRoad& road : roads)
+    ASSERT_NO_FATAL_FAILURE(ExpectEachPathReportsAtItsPositions(road));
 }
 
 // ---- failures ------------------------------------------------------------------------------

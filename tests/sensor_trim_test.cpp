@@ -1,7 +1,8 @@
 // The sensor trim methods run on the reference host: their attributes; the sensor input trim
 // phase by phase as the ordered (built-in, arguments) list of the transcript, with its guards,
 // the active calibrator, the set-up, the trim points, the verification and the ending; its
-// abort methods; the return to factory trim; and every host call failing in turn.
+// abort methods; the return to factory trim; the positions of every array path's diagnostics;
+// and every host call failing in turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@ using testing_support::L;
 using testing_support::operator+;
 using testing_support::Lines;
 using testing_support::MethodRunTest;
+using testing_support::PathPositions;
+using testing_support::PathRoad;
 using testing_support::Road;
 using testing_support::StepList;
 using testing_support::StepsOf;
@@ -46,8 +49,7 @@ const std::string kReverting = "Trim location reverting to factory...";
 const std::string kTryAgain = "Do you wish to correct the problem and try again?";
 const std::string kVerifying = "Verifying Trim\r\nComplete...";
 // Where the device's own source stands in a diagnostic.
-const std::string kAt =
-    R"(C:\\FDT_DTM\\device_dtms\\divisions\\dudodovu rorizevuzez\\temperature\\hart\\7720\\4.1\\src\\7720_54x.ddl:)";
+const std::string& kAt = testing_support::kDeviceSourceAt;
 
 json Choose(int n) {
   return {{"choose", n}};
@@ -974,6 +976,65 @@ TEST_F(FactoryTrim, ItsRoads) {
   EXPECT_EQ(StepsOf(t, "SetLocals")[1]["args"][0],
             json::parse(R"([["status", {"size": 3, "bytes": [0, 0, 0]}], ["which_sensor", 1],
                             ["sensor_choice", 1]])"));
+}
+
+// ---- the positions of every array path -----------------------------------------------------
+
+// An array path at its line and columns of the device's own source ("line, column" as a
+// diagnostic writes them).
+PathPositions At(const std::string& path, const std::string& element, const std::string& member) {
+  return {kAt + element, kAt + member, path};
+}
+
+// The paths of one verification of transmitter_variables[element]: five readings of its
+// DIGITAL_VALUE on line `reading`, then its DIGITAL_VALUE and DIGITAL_UNITS shown, on lines
+// `value` and `units`; each use has its own columns.
+std::vector<PathPositions> Verified(int element, const std::string& reading,
+                                    const std::string& value, const std::string& units) {
+  const std::string at = "transmitter_variables[" + std::to_string(element) + "].";
+  std::vector<PathPositions> out(5, At(at + "DIGITAL_VALUE", reading + ", 73", reading + ", 78"));
+  out.push_back(At(at + "DIGITAL_VALUE", value + ", 62", value + ", 67"));
+  out.push_back(At(at + "DIGITAL_UNITS", units + ", 62", units + ", 67"));
+  return out;
+}
+
+// Every array path of each method, in road order, with the positions of its diagnostics: the
+// sensor-type guard, each verification, and a factory-trim abort method run by an aborted trim.
+TEST_F(SensorTrim, EachArrayPathReportsAtItsOwnPositions) {
+  const PathPositions type1 = At("sensor_variables[0].SENSOR_TYPE", "5278, 53", "5278, 58");
+  const PathPositions type2 = At("sensor_variables[1].SENSOR_TYPE", "5287, 53", "5287, 58");
+  const auto both = [](const PathPositions& type, const std::vector<PathPositions>& lower,
+                       const std::vector<PathPositions>& upper) {
+    std::vector<PathPositions> out = {type};
+    out.insert(out.end(), lower.begin(), lower.end());
+    out.insert(out.end(), upper.begin(), upper.end());
+    return out;
+  };
+  const std::vector<PathRoad> roads = {
+      {"sensor 1, both points, no calibrator",
+       kTrim,
+       {{"user", {Choose(0), "ok", Choose(1), "ok", Choose(2), "ok", "ok", "ok", "ok", "ok"}}},
+       both(type1, Verified(2, "5450", "5464", "5465"), Verified(2, "5555", "5569", "5570"))},
+      {"sensor 2, both points, the calibrator switched on",
+       kTrim,
+       {{"user",
+         {Choose(1), "ok", Choose(0), "ok", "ok", "ok", Choose(2), "ok", "ok", "ok", "ok",
+          Choose(0), "ok"}}},
+       both(type2, Verified(3, "5456", "5471", "5472"), Verified(3, "5561", "5576", "5577"))},
+      {"sensor 1 aborted at the trim choice: back to factory trim",
+       kTrim,
+       {{"user", User({"ok", "ok", Choose(1), "ok", "abort"})}},
+       {type1, At("sensor_variables[0].SENSOR_CALIB", "5145, 35", "5145, 40")}},
+      {"sensor 2 aborted at the trim choice: back to factory trim",
+       kTrim,
+       {{"user", User({Choose(1), "ok", Choose(1), "ok", "abort"})}},
+       {type2, At("sensor_variables[1].SENSOR_CALIB", "5186, 35", "5186, 40")}},
+      {"the return to factory trim: no path", kFactory, json::object(), {}},
+      {"the calibrator question: no path", kCalibratorOff, json::object(), {}},
+      {"the loop notice: no path", kLoop, json::object(), {}},
+  };
+  for (const PathRoad& road : roads)
+    ASSERT_NO_FATAL_FAILURE(ExpectEachPathReportsAtItsPositions(road));
 }
 
 // ---- failures ------------------------------------------------------------------------------

@@ -18,6 +18,7 @@ using nlohmann::json;
 using testing_support::AbortRun;
 using testing_support::Choose;
 using testing_support::Enter;
+using testing_support::kDeviceSourceAt;
 using testing_support::L;
 using testing_support::LoopMsgRun;
 using testing_support::operator+;
@@ -811,31 +812,11 @@ TEST_F(SensorType, EachArrayPathReportsAtItsOwnPositions) {
         {"6036, 45", "6036, 87"},
         {"6037, 45", "6037, 87"}}},
   };
-  const std::string source =
-      R"(C:\\FDT_DTM\\device_dtms\\divisions\\dudodovu rorizevuzez\\temperature\\hart\\7720\\4.1\\src\\7720_54x.ddl:)";
   for (const Road& road : roads) {
-    for (std::size_t k = 0; k < road.positions.size(); ++k) {
-      SCOPED_TRACE(std::string(road.what) + ", path " + std::to_string(k + 1));
-      // The element's kind read as nothing: no collection. A script's fault cannot answer a
-      // call that hands back no object with a success code; the host's own planned fault can.
-      StartHost(true);
-      host().InjectFault(refhost::Fault{static_cast<int>(2 * k + 1), ".get_Kind(", S_OK});
-      json t = Run(road.method, road.script);
-      EXPECT_EQ(t["errors"], json({source + road.positions[k].first +
-                                   ": reference must evaluate to collections"}));
-      // The member answered with nothing.
-      json script = road.script;
-      script["fault"] = {{"call", "GetCollectionMember"}, {"nth", k + 1}, {"code", "S_OK"}};
-      t = Fresh(road.method, script);
-      EXPECT_EQ(t["errors"],
-                json({source + road.positions[k].second + ": reference evaluates to Nothing"}));
-    }
-    // The whole road resolves that many paths.
-    const json t = Fresh(road.method, road.script);
-    std::size_t members = 0;
-    for (const json& line : t["log"])
-      members += line.get<std::string>().find("GetCollectionMember") != std::string::npos;
-    EXPECT_EQ(members, road.positions.size()) << road.what;
+    testing_support::PathRoad paths{road.what, road.method, road.script, {}};
+    for (const auto& [element, member] : road.positions)
+      paths.paths.push_back({kDeviceSourceAt + element, kDeviceSourceAt + member, ""});
+    ASSERT_NO_FATAL_FAILURE(ExpectEachPathReportsAtItsPositions(paths));
   }
 }
 
