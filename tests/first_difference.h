@@ -1,5 +1,5 @@
 // Two long lists of lines compared whole (a run's road, a request's call log): a failure names
-// the first entry where they part, with both entries printed in full, instead of printing both
+// the first entry where they differ, with both entries printed in full, instead of printing both
 // lists, which GoogleTest cuts off long before the difference.
 #pragma once
 #include <gtest/gtest.h>
