@@ -1,6 +1,7 @@
 // The six analog-output methods run on the reference host: their attributes, their roads and
 // error roads as the ordered (built-in, arguments) list of the transcript, the execution model
-// on them (abort runs, InAbort, hand-overs, array paths), and every host call failing in turn.
+// on them (abort runs, InAbort, hand-overs, array paths), the positions of every array path's
+// diagnostics, and every host call failing in turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,8 @@ using testing_support::Lines;
 using testing_support::MethodRunTest;
 using testing_support::NewRecord;
 using testing_support::NewRef;
+using testing_support::PathPositions;
+using testing_support::PathRoad;
 using testing_support::Road;
 using testing_support::StepList;
 using testing_support::StepsOf;
@@ -139,8 +142,8 @@ TEST_F(AnalogOutput, TheNoticesAreOneAcknowledgementInTheRunsLanguage) {
     SCOPED_TRACE(row.language);
     const json t = Run("return_to_normal", {{"language", row.language}});
     EXPECT_EQ(t["result"], "0x00000000");
-    EXPECT_EQ(Road(t), (Lines{L("GetMethodContext", {"return_to_normal"}),
-                              L("Acknowledge", {row.shown, 0}, 0)}));
+    EXPECT_STEPS_EQ(Road(t), (Lines{L("GetMethodContext", {"return_to_normal"}),
+                                    L("Acknowledge", {row.shown, 0}, 0)}));
     EXPECT_EQ(StepsOf(t, "LocalizeText")[0]["result"], row.shown);
     EXPECT_EQ(StepsOf(t, "SetLocals")[0]["args"][0],
               json::parse(R"([["disp_string1", {"size": 60, "text": ")" + std::string(row.shown) +
@@ -172,8 +175,8 @@ TEST_F(AnalogOutput, AnAbortWithAnEmptyListEndsTheRun) {
   const Lines road = Road(t);
   ASSERT_GE(road.size(), 3u);
   const Lines tail(road.end() - 3, road.end());
-  EXPECT_EQ(tail,
-            (Lines{L("DelayFor", {3, kReturning, 0}), L("AbortMethods", nullptr, json::array()),
+  EXPECT_STEPS_EQ(
+      tail, (Lines{L("DelayFor", {3, kReturning, 0}), L("AbortMethods", nullptr, json::array()),
                    L("AbortMethods", nullptr, json::array())}));
   EXPECT_TRUE(StepsOf(t, "SendCommandWithStatus").empty());
 }
@@ -191,7 +194,7 @@ TEST_F(AnalogOutput, LeavingRepeatsCommand40UntilTheDeviceAcceptsIt) {
     EXPECT_EQ(t["result"], "0x00000000");
     Lines expected = Leave(row.codes);
     for (std::string& line : expected) line = line.substr(line.find(": ") + 2);
-    EXPECT_EQ(Road(t), expected);
+    EXPECT_STEPS_EQ(Road(t), expected);
     // Each pass reads the response code twice: for the display and for the repetition.
     std::size_t reads = 0;
     for (const json& line : t["log"]) reads += line == "IHartMethodLocal.GetByte(0)";
@@ -206,8 +209,8 @@ TEST_F(AnalogOutput, LeavingAbortedOnItsOwnRunsItsList) {
   const Lines road = Road(t);
   ASSERT_GE(road.size(), 5u);
   const Lines tail(road.end() - 5, road.end());
-  EXPECT_EQ(tail, Lines{L("DelayFor", {3, kReturning, 0})} +
-                      AbortRun({"return_to_normal"}, ReturnToNormal()));
+  EXPECT_STEPS_EQ(tail, Lines{L("DelayFor", {3, kReturning, 0})} +
+                            AbortRun({"return_to_normal"}, ReturnToNormal()));
   EXPECT_TRUE(StepsOf(t, "SendCommandWithStatus").empty());
 }
 
@@ -217,7 +220,7 @@ TEST_F(AnalogOutput, LeavingAsAnAbortMethodRunsEveryStep) {
                      {{"in_abort", true}, {"abort_after", {{{"call", "DelayFor"}}}}});
   Lines expected = Leave();
   for (std::string& line : expected) line = line.substr(line.find(": ") + 2);
-  EXPECT_EQ(Road(t), expected);
+  EXPECT_STEPS_EQ(Road(t), expected);
 }
 
 // ---- array paths -------------------------------------------------------------------------
@@ -354,8 +357,8 @@ class DacTrim : public AnalogOutput {
 TEST_F(DacTrim, TheNormalRoadTrimsBothEndsAndLeavesThroughTheAbortList) {
   const json t = Run("dac_trim");
   EXPECT_EQ(t["result"], "0x00000000");
-  EXPECT_EQ(Road(t),
-            UpTo4mAFixed() + Swap() + Pass(45, 4.0, 0) + To20mA() + Pass(46, 20.0, 0) + Ending());
+  EXPECT_STEPS_EQ(Road(t), UpTo4mAFixed() + Swap() + Pass(45, 4.0, 0) + To20mA() +
+                               Pass(46, 20.0, 0) + Ending());
   EXPECT_EQ(t["abort_list"], json({"leave_fixed_current_mode"}));
   // The question shows the fixed output, not the reading entered.
   const StepList questions = StepsOf(t, "SelectFromList");
@@ -452,7 +455,7 @@ TEST_F(DacTrim, TheTrimRoadsOfEachAnswerAndResponseCode) {
     SCOPED_TRACE(row.what);
     const json t = Run("dac_trim", row.script);
     EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road(*this));
+    EXPECT_STEPS_EQ(Road(t), row.road(*this));
   }
 }
 
@@ -521,7 +524,7 @@ TEST_F(DacTrim, TheAbortRunWalksTheListTwice) {
       "IHartKernel.ResolveMethod(return_to_normal/4)",
       "IEnumVARIANT.Next(1)",
   };
-  EXPECT_EQ(calls, expected);
+  EXPECT_STEPS_EQ(calls, expected);
   // Failing in the first abort method: the second is not run, the second pass does not happen.
   const json failed = Run("dac_trim", {{"abort_list", {"warning_message"}},
                                        {"user", {"ok", "abort", "ok", "ok"}},
@@ -585,7 +588,7 @@ TEST_F(AnalogOutput, TheScaledTrimWithItsScaleKept) {
                                L("SelectFromList", {kScaledHigh, 0, "Yes;No"}, 0),
                                L("ProcessAbort")} +
                          AbortRun({"leave_fixed_current_mode"}, Leave());
-  EXPECT_EQ(Road(t), expected);
+  EXPECT_STEPS_EQ(Road(t), expected);
   const StepList prompts = StepsOf(t, "SelectFromList");
   EXPECT_EQ(prompts[0]["shown"], "Trim will be scaled from 4 to 20");
   EXPECT_EQ(prompts[1]["shown"], "Scaled output: 4 equal readout device?");
@@ -640,13 +643,13 @@ TEST_F(AnalogOutput, TheScaledTrimConvertsEachReading) {
   const Lines road = Road(t);
   ASSERT_GE(road.size(), 14u);
   const Lines dialogue(road.begin() + 7, road.begin() + 14);
-  EXPECT_EQ(dialogue, (Lines{L("SelectFromList", {kScalePrompt, 0, "Proceed;Change"}, 1),
-                             L("GetLocalFloatValue", {kLowEntry, 0}, 0),
-                             L("GetLocalFloatValue", {kHighEntry, 0}, 0),
-                             L("Acknowledge", {kEqualScale, 0}, 0),
-                             L("GetLocalFloatValue", {kLowEntry, 0}, 0),
-                             L("GetLocalFloatValue", {kHighEntry, 0}, 0),
-                             L("SelectFromList", {kScalePrompt, 0, "Proceed;Change"}, 0)}));
+  EXPECT_STEPS_EQ(dialogue, (Lines{L("SelectFromList", {kScalePrompt, 0, "Proceed;Change"}, 1),
+                                   L("GetLocalFloatValue", {kLowEntry, 0}, 0),
+                                   L("GetLocalFloatValue", {kHighEntry, 0}, 0),
+                                   L("Acknowledge", {kEqualScale, 0}, 0),
+                                   L("GetLocalFloatValue", {kLowEntry, 0}, 0),
+                                   L("GetLocalFloatValue", {kHighEntry, 0}, 0),
+                                   L("SelectFromList", {kScalePrompt, 0, "Proceed;Change"}, 0)}));
   EXPECT_EQ(StepsOf(t, "SelectFromList")[1]["shown"], "Trim will be scaled from 0 to 10");
 
   // The wide scale comes back in the dialogue and the trim goes on.
@@ -864,7 +867,7 @@ TEST_F(LoopTest, EachChoiceFixesTheOutputOrEnds) {
     SCOPED_TRACE(row.what);
     const json t = Run("loop_test", row.script);
     EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road(*this));
+    EXPECT_STEPS_EQ(Road(t), row.road(*this));
   }
 }
 
@@ -898,7 +901,7 @@ TEST_F(LoopTest, SimulateAlarmFixesTheConfiguredLevel) {
                                  L("AssignDouble", {kAv, row.value}, true),
                                  L("SendCommandWithStatus", {40}, 0)} +
                            Fixed(true) + End(AbortRun({"leave_fixed_current_mode"}, Leave()));
-    EXPECT_EQ(Road(t), expected);
+    EXPECT_STEPS_EQ(Road(t), expected);
     EXPECT_EQ(StepsOf(t, "Acknowledge")[1]["shown"],
               "Fld dev output is fixed at " + std::string(row.code == 0 ? "21.75" : "3.6") + " mA");
   }
@@ -963,7 +966,7 @@ TEST_F(LoopTest, Codes3And4RejectTheValueAndOfferTheListAgain) {
     SCOPED_TRACE(std::string("loop_test, ") + row.what);
     const json t = Run("loop_test", row.script);
     EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road(*this));
+    EXPECT_STEPS_EQ(Road(t), row.road(*this));
   }
 }
 
@@ -999,8 +1002,8 @@ TEST_F(DacTrim, AnAbortInsideItsAbortMethodStartsNoSecondAbortRun) {
     EXPECT_EQ(runs.size(), 2u) << "exactly one nested run: " << nested
                                << " must run with InAbort true";
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t),
-              UpTo4mAFixed() + Swap() + Pass(45, 4.0, 0) + To20mA() + Pass(46, 20.0, 0) + Ending())
+    EXPECT_STEPS_EQ(Road(t), UpTo4mAFixed() + Swap() + Pass(45, 4.0, 0) + To20mA() +
+                                 Pass(46, 20.0, 0) + Ending())
         << "the nested run goes on to its end and starts no abort run of its own";
     const Lines steps = AllSteps(t);
     const auto at = std::find(steps.begin(), steps.end(), row.aborted);
@@ -1009,6 +1012,61 @@ TEST_F(DacTrim, AnAbortInsideItsAbortMethodStartsNoSecondAbortRun) {
     EXPECT_EQ(*(at + 1), L("Aborted", nullptr, true, nested)) << "the flag is set there";
     for (const json& step : StepsOf(t, "AbortMethods")) EXPECT_EQ(step["run"], "dac_trim");
   }
+}
+
+// ---- the positions of every array path -----------------------------------------------------
+
+// dynamic_variables[1].ANALOG_VALUE at its line and columns ("line, column" as a diagnostic
+// writes them) of the common source CMN7_2; in the device's own source, that member or another.
+PathPositions InCommon2(const char* element, const char* member) {
+  return {testing_support::kCommon2At + element, testing_support::kCommon2At + member,
+          "dynamic_variables[1].ANALOG_VALUE"};
+}
+PathPositions InDevice(const char* element, const char* member,
+                       const std::string& name = "ANALOG_VALUE") {
+  return {testing_support::kDeviceSourceAt + element, testing_support::kDeviceSourceAt + member,
+          "dynamic_variables[1]." + name};
+}
+
+// Every array path of each method, in road order, with the positions of its diagnostics. Where
+// an abort run ends the road, leave_fixed_current_mode resolves its own path last.
+TEST_F(AnalogOutput, EachArrayPathReportsAtItsOwnPositions) {
+  const PathPositions leaving = InCommon2(" 435, 63", " 435, 69");
+  const PathPositions fixedId = InDevice(" 629, 84", " 629, 90");
+  const PathPositions alarmCode = InDevice(" 583, 58", " 583, 64", "ALARM_CODE");
+  const std::string selection = "ma_analog_output_1_alarm_select";
+  const std::vector<PathRoad> roads = {
+      {"leave_fixed_current_mode on its own",
+       "leave_fixed_current_mode",
+       json::object(),
+       {leaving}},
+      {"dac_trim, both ends trimmed at the first reading",
+       "dac_trim",
+       json::object(),
+       {InCommon2(" 152, 63", " 152, 69"), InCommon2(" 165, 69", " 165, 75"),
+        InCommon2(" 169, 95", " 169,101"), InCommon2(" 171, 71", " 171, 77"),
+        InCommon2(" 191, 63", " 191, 69"), InCommon2(" 203, 95", " 203,101"),
+        InCommon2(" 205, 71", " 205, 77"), leaving}},
+      {"scaled_dac_trim, the scale kept",
+       "scaled_dac_trim",
+       Scaled({"ok"}, 12.5, 19.75),
+       {InCommon2(" 287, 63", " 287, 69"), InCommon2(" 303, 71", " 303, 77"),
+        InCommon2(" 324, 63", " 324, 69"), InCommon2(" 337, 71", " 337, 77"), leaving}},
+      {"loop_test: 4mA, 20mA, the high and the low alarm, Other, End",
+       "loop_test",
+       {{"user",
+         {"ok", Choose(0), "ok", Choose(1), "ok", Choose(2), "ok", Choose(2), "ok", Choose(3),
+          Enter(12), "ok", Choose(4), "ok"}},
+        {"device", {{"15", {{{"set", {{selection, 0}}}}, {{"set", {{selection, 1}}}}}}}}},
+       {InDevice(" 573, 79", " 573, 85"), fixedId, InDevice(" 577, 79", " 577, 85"), fixedId,
+        alarmCode, InDevice(" 585, 84", " 585, 90"), fixedId, alarmCode,
+        InDevice(" 589, 84", " 589, 90"), fixedId, InDevice(" 595,103", " 595,109"), fixedId,
+        leaving}},
+      {"return_to_normal: no path", "return_to_normal", json::object(), {}},
+      {"warning_message: no path", "warning_message", json::object(), {}},
+  };
+  for (const PathRoad& road : roads)
+    ASSERT_NO_FATAL_FAILURE(ExpectEachPathReportsAtItsPositions(road));
 }
 
 // ---- failures ------------------------------------------------------------------------------

@@ -3,11 +3,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "first_difference.h"
 
 namespace testing_support {
 
@@ -206,10 +207,16 @@ inline std::size_t Reads(const Log& log, const std::string& variable) {
   return n;
 }
 
+// Two call logs equal; see FirstDifference.
+inline ::testing::AssertionResult SameCalls(const char* actualText, const char* expectedText,
+                                            const Log& actual, const Log& expected) {
+  return FirstDifference(actualText, expectedText, actual, expected, "call");
+}
+
+// The call log as expected; a difference ends the test, naming the first call that differs.
+// Call it through ASSERT_NO_FATAL_FAILURE.
 inline void ExpectLog(const Log& actual, const Log& expected) {
-  const std::size_t n = std::min(actual.size(), expected.size());
-  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(actual[i], expected[i]) << "call " << i + 1;
-  EXPECT_EQ(actual.size(), expected.size());
+  ASSERT_PRED_FORMAT2(SameCalls, actual, expected);
 }
 
 }  // namespace testing_support

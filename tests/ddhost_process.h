@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "json_text.h"
+
 namespace testing_support {
 
 struct Result {

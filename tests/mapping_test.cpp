@@ -208,10 +208,10 @@ TEST_F(Mapping, TheMappingDisplayReadsTheMappingAndNamesTheFourCodes) {
   const json t = Fresh("METHOD_variable_mapping",
                        {{"device", {{"50", {{{"set", {{"primary_variable_code", 4}}}}}}}}});
   EXPECT_EQ(t["result"], "0x00000000");
-  EXPECT_EQ(Road(t),
-            (Lines{L("GetMethodContext", {"METHOD_variable_mapping"}),
-                   L("SetCommStatusAction", {255, 0}), L("SetDeviceStatusAction", {255, 0})} +
-             ShowMapping()));
+  EXPECT_STEPS_EQ(Road(t),
+                  (Lines{L("GetMethodContext", {"METHOD_variable_mapping"}),
+                         L("SetCommStatusAction", {255, 0}), L("SetDeviceStatusAction", {255, 0})} +
+                   ShowMapping()));
   // The codes as the device reported them, the not-used code included.
   EXPECT_EQ(StepsOf(t, "Acknowledge")[0]["shown"],
             "Variable mapping:\r\n  PV is 4\r\n  SV is 3\r\n  TV is 1\r\n  QV is 0");
@@ -243,7 +243,7 @@ TEST_F(Mapping, RereadingSendsTheThreeReadsWhateverTheyAnswer) {
   Lines expected = Reread();
   for (std::string& line : expected) line = line.substr(line.find(": ") + 2);
   expected[5] = Send(50, 16);
-  EXPECT_EQ(Road(t), expected);
+  EXPECT_STEPS_EQ(Road(t), expected);
   EXPECT_TRUE(StepsOf(t, "SetLocals").empty());
 }
 
@@ -267,10 +267,11 @@ TEST_F(Mapping, AWriteProtectedDeviceEndsTheConfigurationMethods) {
     const json values = {{"write_protect", 1}};
     json t = Fresh(m, {{"values", values}});
     EXPECT_EQ(t["result"], "0x00000000");
-    EXPECT_EQ(Road(t), (Lines{L("GetMethodContext", {m}), L("SetAllResponseCodesAction", {0}),
-                              L("SetCommStatusAction", {255, 0}), Send(15), Get("write_protect", 1),
-                              Ack(kWriteProtected), L("ProcessAbort")} +
-                        AbortRun(json::array(), {})));
+    EXPECT_STEPS_EQ(Road(t),
+                    (Lines{L("GetMethodContext", {m}), L("SetAllResponseCodesAction", {0}),
+                           L("SetCommStatusAction", {255, 0}), Send(15), Get("write_protect", 1),
+                           Ack(kWriteProtected), L("ProcessAbort")} +
+                     AbortRun(json::array(), {})));
     // The table before the text holds every local at 0.
     for (const json& entry : TableBefore(t, "Acknowledge")) EXPECT_EQ(entry[1], 0);
     EXPECT_EQ(TableBefore(t, "Acknowledge").size(), m == kNonPv ? 5u : 4u);
@@ -322,7 +323,7 @@ TEST_F(Mapping, TheProbesFindSensorUseAndHotBackup) {
     if (r.read160) probe = probe + Lines{Send(160), Get("suspend_non_pv_alarm_mode", r.mode)};
     const Lines road = Road(t);
     ASSERT_GE(road.size(), 8u);
-    EXPECT_EQ(Lines(road.begin() + 5, road.end() - 3), probe);
+    EXPECT_STEPS_EQ(Lines(road.begin() + 5, road.end() - 3), probe);
     // The probe leaves sensor_number_variable_code at 1.
     EXPECT_EQ(t["values"].at("sensor_number_variable_code"), json({{"I2", 1}}));
 
@@ -334,7 +335,7 @@ TEST_F(Mapping, TheProbesFindSensorUseAndHotBackup) {
                                                     {"usrInput", 0}}));
     const Lines hroad = Road(h);
     ASSERT_GE(hroad.size(), 8u);
-    EXPECT_EQ(Lines(hroad.begin() + 5, hroad.end() - 3), probe);
+    EXPECT_STEPS_EQ(Lines(hroad.begin() + 5, hroad.end() - 3), probe);
   }
 }
 
@@ -464,11 +465,11 @@ TEST_F(Remapping, TheNormalRoadWritesEachChoiceAndShowsTheDevicesMapping) {
   const json t =
       Fresh(kRemap, {{"user", {"ok", Choose(3), Choose(5), Choose(6), Choose(2), "ok", "ok"}}});
   EXPECT_EQ(t["result"], "0x00000000");
-  EXPECT_EQ(Road(t), Opening() + PvChoice(2, 3, 4) + Lines{Write()} + AfterPv() +
-                         Other("Select SV", "secondary_variable_code", 5, 1) + Lines{Write()} +
-                         Other("Select TV", "tertiary_variable_code", 6, 250) + Lines{Write()} +
-                         Other("Select QV", "fourth_variable_code", 2, 0) + Lines{Write()} +
-                         Ending());
+  EXPECT_STEPS_EQ(Road(t),
+                  Opening() + PvChoice(2, 3, 4) + Lines{Write()} + AfterPv() +
+                      Other("Select SV", "secondary_variable_code", 5, 1) + Lines{Write()} +
+                      Other("Select TV", "tertiary_variable_code", 6, 250) + Lines{Write()} +
+                      Other("Select QV", "fourth_variable_code", 2, 0) + Lines{Write()} + Ending());
   EXPECT_EQ(t["abort_list"], json::array());
   // Every write carries all four codes as they stand: the PV written before, the others as
   // read at the start.
@@ -574,9 +575,10 @@ TEST_F(Remapping, ThePvChoiceOfEachSensorConfiguration) {
     const Lines expected = Opening(r.type1, r.type2) + r.choiceRoad + Lines{Write()} + AfterPv();
     const Lines road = Road(t);
     ASSERT_GT(road.size(), expected.size());
-    EXPECT_EQ(Lines(road.begin(), road.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_STEPS_EQ(Lines(road.begin(), road.begin() + static_cast<long>(expected.size())),
+                    expected);
     const Lines tail = AbortRun({kReread, kLoopMsg}, Reread() + LoopMsgRun());
-    EXPECT_EQ(Lines(road.end() - static_cast<long>(tail.size()), road.end()), tail);
+    EXPECT_STEPS_EQ(Lines(road.end() - static_cast<long>(tail.size()), road.end()), tail);
   }
 }
 
@@ -586,16 +588,17 @@ TEST_F(Remapping, TheAssertionsOfThePvChoice) {
   const std::string none = " Assertion - Both sensors not used.";
   const std::string unexpected = " Assertion in variable mapping method.";
   json t = Fresh(kRemap, {{"values", {{"sensor_1_type", 250}, {"sensor_2_type", 250}}}});
-  EXPECT_EQ(Road(t), (Opening(250, 250) + Lines{Ack(none), L("Abort", {false})} +
-                      AbortRun({kReread, kLoopMsg}, Reread() + LoopMsgRun())));
+  EXPECT_STEPS_EQ(Road(t), (Opening(250, 250) + Lines{Ack(none), L("Abort", {false})} +
+                            AbortRun({kReread, kLoopMsg}, Reread() + LoopMsgRun())));
   for (int choice : {5, -1}) {
     SCOPED_TRACE(choice);
     t = Fresh(kRemap, {{"user", {"ok", Choose(choice), "ok", "ok"}}});
-    EXPECT_EQ(Road(t), (Opening() +
-                        Lines{Get("primary_variable_code", 2), Get("primary_variable_code", 2),
-                              Select("Select PV", kPvOptions, choice), Ack(unexpected),
-                              L("Abort", {false})} +
-                        AbortRun({kReread, kLoopMsg}, Reread() + LoopMsgRun())));
+    EXPECT_STEPS_EQ(
+        Road(t),
+        (Opening() +
+         Lines{Get("primary_variable_code", 2), Get("primary_variable_code", 2),
+               Select("Select PV", kPvOptions, choice), Ack(unexpected), L("Abort", {false})} +
+         AbortRun({kReread, kLoopMsg}, Reread() + LoopMsgRun())));
     EXPECT_EQ(StepsOf(t, "AssignInteger").size(), 2u);  // the probe's two only
   }
   // As an abort method: the SV, TV and QV lists then offer the neither-sensor list.
@@ -603,7 +606,7 @@ TEST_F(Remapping, TheAssertionsOfThePvChoice) {
                      {"values", {{"sensor_1_type", 250}, {"sensor_2_type", 250}}},
                      {"user", {"ok", "ok", Choose(1), Choose(0), Choose(-1), "ok", "ok"}}});
   EXPECT_EQ(t["result"], "0x00000000");
-  EXPECT_EQ(
+  EXPECT_STEPS_EQ(
       Road(t),
       (Opening(250, 250) + Lines{Ack(none), L("Abort", {false}), Write()} + AfterPv() +
        Other("Select SV", "secondary_variable_code", 1, 250, "TermTemp;Not Used") + Lines{Write()} +
@@ -658,7 +661,7 @@ TEST_F(Remapping, ARefusedWriteAnsweredYesRepeatsThatChoice) {
                                   Choose(2), Choose(3), Choose(0), "ok", "ok"}}});
   EXPECT_EQ(t["result"], "0x00000000");
   // The repeated PV pass tests hot backup with the 4 that the refused pass assigned.
-  EXPECT_EQ(
+  EXPECT_STEPS_EQ(
       Road(t),
       (Opening() + PvChoice(2, 3, 4) + Lines{Write(7)} + Failed(7, 0) +
        Lines{Get("primary_variable_code", 4), Get("primary_variable_code", 4), Send(160),
@@ -676,16 +679,16 @@ TEST_F(Remapping, ARefusedWriteAnsweredNoAbortsThroughTheAbortList) {
   const json t = Fresh(kRemap, {{"device", {{"51", {json::object(), {{"response_code", 6}}}}}},
                                 {"user", {"ok", "ok", Choose(5), Choose(1), "ok"}}});
   EXPECT_EQ(t["result"], "0x00000000");
-  EXPECT_EQ(Road(t),
-            (Opening() + PvChoice(2, 0, 2) + Lines{Write()} + AfterPv() +
-             Other("Select SV", "secondary_variable_code", 5, 1) + Lines{Write(6)} + Failed(6, 1) +
-             Lines{L("ProcessAbort")} + AbortRun({kReread, kLoopMsg}, Reread() + LoopMsgRun())));
+  EXPECT_STEPS_EQ(Road(t), (Opening() + PvChoice(2, 0, 2) + Lines{Write()} + AfterPv() +
+                            Other("Select SV", "secondary_variable_code", 5, 1) + Lines{Write(6)} +
+                            Failed(6, 1) + Lines{L("ProcessAbort")} +
+                            AbortRun({kReread, kLoopMsg}, Reread() + LoopMsgRun())));
   // As an abort method the run goes on with the next pass after ProcessAbort.
   const json a = Fresh(kRemap, {{"in_abort", true},
                                 {"device", {{"51", {{{"response_code", 6}}, json::object()}}}},
                                 {"user", {"ok", "ok", Choose(1), "ok", "ok", "ok", "ok", "ok"}}});
   EXPECT_EQ(a["result"], "0x00000000");
-  EXPECT_EQ(
+  EXPECT_STEPS_EQ(
       Road(a),
       (Opening() + PvChoice(2, 0, 2) + Lines{Write(6)} + Failed(6, 1) + Lines{L("ProcessAbort")} +
        AfterPv() + Other("Select SV", "secondary_variable_code", 0, 2) + Lines{Write()} +
@@ -739,8 +742,8 @@ TEST_F(Remapping, ResponseCodesFiveAndNineAbortTheRun) {
   for (int code : {5, 9}) {
     SCOPED_TRACE(code);
     const json t = Fresh(kRemap, {{"device", {{"51", {{{"response_code", code}}}}}}});
-    EXPECT_EQ(Road(t), (Opening() + PvChoice(2, 0, 2) + Lines{Write(code)} +
-                        AbortRun({kReread, kLoopMsg}, Reread() + LoopMsgRun())));
+    EXPECT_STEPS_EQ(Road(t), (Opening() + PvChoice(2, 0, 2) + Lines{Write(code)} +
+                              AbortRun({kReread, kLoopMsg}, Reread() + LoopMsgRun())));
   }
 }
 
@@ -782,7 +785,7 @@ TEST_F(Remapping, AnAbortRunsTheMethodsOnTheListAtThatStage) {
     const Lines road = Road(t);
     const Lines tail = AbortRun(r.list, r.runs);
     ASSERT_GE(road.size(), tail.size());
-    EXPECT_EQ(Lines(road.end() - static_cast<long>(tail.size()), road.end()), tail);
+    EXPECT_STEPS_EQ(Lines(road.end() - static_cast<long>(tail.size()), road.end()), tail);
   }
 }
 
@@ -867,7 +870,7 @@ TEST_F(HotBackup, TheRoadsOfEachStateAndAnswer) {
     SCOPED_TRACE(r.what);
     const json t = Fresh(kHotBackup, {{"values", Values(r.pv, r.mode)}, {"user", r.user}});
     EXPECT_EQ(t["result"], "0x00000000");
-    EXPECT_EQ(Road(t), Probed(r.pv, r.mode) + r.dialogue);
+    EXPECT_STEPS_EQ(Road(t), Probed(r.pv, r.mode) + r.dialogue);
     EXPECT_EQ(t["values"].at(pv), json({{"I2", r.pvAfter}}));
     EXPECT_EQ(t["values"].at(mode), json({{"I2", r.modeAfter}}));
     EXPECT_EQ(t["abort_list"], json::array());
@@ -880,9 +883,10 @@ TEST_F(HotBackup, BothSensorsAreNeeded) {
         Fresh(kHotBackup, {{"values", {{"sensor_1_type", type1}, {"sensor_2_type", type2}}}});
     const Lines road = Road(t);
     ASSERT_GE(road.size(), 2u);
-    EXPECT_EQ(Lines(road.end() - 2, road.end()),
-              (Lines{Get("sensor_2_type", type2),
-                     Ack("Both sensors must be configured before Hot Backup can be configured.")}));
+    EXPECT_STEPS_EQ(
+        Lines(road.end() - 2, road.end()),
+        (Lines{Get("sensor_2_type", type2),
+               Ack("Both sensors must be configured before Hot Backup can be configured.")}));
     EXPECT_EQ(StepsOf(t, "SendCommand").size(), 3u);  // 15 and 140 twice
   }
 }
@@ -917,7 +921,7 @@ TEST_F(HotBackup, AbortsInsideAndOutsideTheChangeWindow) {
     const Lines road = Road(t);
     const Lines tail = AbortRun(r.list, r.runs);
     ASSERT_GE(road.size(), tail.size());
-    EXPECT_EQ(Lines(road.end() - static_cast<long>(tail.size()), road.end()), tail);
+    EXPECT_STEPS_EQ(Lines(road.end() - static_cast<long>(tail.size()), road.end()), tail);
     EXPECT_EQ(StepsOf(t, "SendCommand").size(), 4u + static_cast<std::size_t>(r.commands));
   }
   // As an abort method the flags are ignored and the dialogue runs to its end.
@@ -1001,7 +1005,8 @@ TEST_F(Mapping, TheNonPvAlarmBranches) {
     EXPECT_EQ(t["result"], "0x00000000");
     const Lines road = Road(t);
     ASSERT_GE(road.size(), r.dialogue.size());
-    EXPECT_EQ(Lines(road.end() - static_cast<long>(r.dialogue.size()), road.end()), r.dialogue);
+    EXPECT_STEPS_EQ(Lines(road.end() - static_cast<long>(r.dialogue.size()), road.end()),
+                    r.dialogue);
     EXPECT_EQ(t["values"].at(mode), json({{"I2", r.modeAfter}}));
     if (const json table = TableBefore(t, "SelectFromList"); !table.is_null()) {
       ASSERT_FALSE(table.empty());
@@ -1027,7 +1032,7 @@ TEST_F(Mapping, AnAbortDuringTheNonPvWriteLeavesTheNoticeToTheAbortList) {
     const Lines road = Road(t);
     const Lines tail = Lines{Send(161, 7)} + AbortRun({kLoopMsg}, LoopMsgRun());
     ASSERT_GE(road.size(), tail.size());
-    EXPECT_EQ(Lines(road.end() - static_cast<long>(tail.size()), road.end()), tail);
+    EXPECT_STEPS_EQ(Lines(road.end() - static_cast<long>(tail.size()), road.end()), tail);
   }
 }
 

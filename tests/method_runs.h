@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "checked.h"
+#include "first_difference.h"
 #include "fixture.h"
 #include "refhost/method_run.h"
 
@@ -108,6 +109,30 @@ struct NormalRoad {
   json script;
 };
 
+// Where a diagnostic of an array path in the device's own description source begins, and one
+// in the common source CMN7_2; the line and the columns follow.
+inline const std::string kDeviceSourceAt =
+    R"(C:\\FDT_DTM\\device_dtms\\divisions\\dudodovu rorizevuzez\\temperature\\hart\\7720\\4.1\\src\\7720_54x.ddl:)";
+inline const std::string kCommon2At = R"(00\\03\\0702\\CMN7_2.DDL:)";
+
+// An array path that a road resolves, and where its two diagnostics stand: the source, ":",
+// the line right-aligned in 4 characters, ",", the column right-aligned in 3. The element's
+// position is reported when the element is no collection, the member's when the member is
+// nothing.
+struct PathPositions {
+  std::string element;
+  std::string member;
+  std::string path;  // array[index].MEMBER, named when its check fails; may be empty
+};
+
+// A road and every array path it resolves, in road order (a path resolved again counts again).
+struct PathRoad {
+  std::string what;
+  std::string method;
+  json script;
+  std::vector<PathPositions> paths;
+};
+
 // A host test that runs methods of the component.
 class MethodRunTest : public HostTest {
  protected:
@@ -118,6 +143,45 @@ class MethodRunTest : public HostTest {
     if (!host().RunMethod(method, Script(script), &transcript, &error))
       throw std::runtime_error("cannot run " + method + ": " + error);
     return transcript;
+  }
+
+  // The road resolves its paths and no more; then each path in turn is made to report, alone,
+  // on a fresh host: its element's kind read as nothing (no collection), then its member
+  // answered with nothing. The run reports that one diagnostic, at that path's own position.
+  // Call it through ASSERT_NO_FATAL_FAILURE.
+  void ExpectEachPathReportsAtItsPositions(const PathRoad& road) {
+    SCOPED_TRACE(road.what);
+    {
+      StartHost(true);
+      const json t = Run(road.method, road.script);
+      ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
+      std::size_t members = 0, kinds = 0;
+      for (const json& line : t["log"]) {
+        const std::string call = line.get<std::string>();
+        members += call.find(".GetCollectionMember(") != std::string::npos;
+        kinds += call.find(".get_Kind(") != std::string::npos;
+      }
+      // One member lookup for each path, and the kind of the element and of the member: the
+      // faults below are counted on these calls.
+      ASSERT_EQ(members, road.paths.size()) << "member lookups";
+      ASSERT_EQ(kinds, 2 * road.paths.size()) << "kind tests";
+    }
+    for (std::size_t k = 0; k < road.paths.size(); ++k) {
+      const PathPositions& at = road.paths[k];
+      SCOPED_TRACE("path " + std::to_string(k + 1) + " of " + std::to_string(road.paths.size()) +
+                   (at.path.empty() ? "" : ", " + at.path));
+      // A script's fault cannot answer a call that hands back no object with a success code;
+      // the host's own planned fault can.
+      StartHost(true);
+      host().InjectFault(refhost::Fault{static_cast<int>(2 * k + 1), ".get_Kind(", S_OK});
+      json t = Run(road.method, road.script);
+      EXPECT_EQ(t["errors"], json({at.element + ": reference must evaluate to collections"}));
+      json script = road.script;
+      script["fault"] = {{"call", "GetCollectionMember"}, {"nth", k + 1}, {"code", "S_OK"}};
+      StartHost(true);
+      t = Run(road.method, script);
+      EXPECT_EQ(t["errors"], json({at.member + ": reference evaluates to Nothing"}));
+    }
   }
 
   // Each host call of the normal road fails in turn: the run ends with that call's code at

@@ -242,7 +242,7 @@ TEST_F(RuntimeTest, TextLookupPathAndHandOverComeInTheirOrder) {
       "IHartMethodContext.GetDeviceVariableValue",
       "IHartMethodContext.get_Aborted",
   };
-  EXPECT_EQ(log, expected);
+  EXPECT_STEPS_EQ(log, expected);
   EXPECT_EQ(StepsOf(t, "GetDeviceVariableValue")[0]["args"][2], "ma_analog_output_1_value");
 }
 
@@ -253,10 +253,11 @@ TEST_F(RuntimeTest, AnIndexVariableIsReadThroughTheContext) {
   Bodies()["self_test"] = Steps([](methods::Run& run) { run.GetIntegerValue(kPath); });
   const json t = RunBody("self_test", {{"values", {{"write_protect", 1}}}});
   ASSERT_EQ(t["result"], "0x00000000");
-  EXPECT_EQ(testing_support::Road(t),
-            (std::vector<std::string>{"GetMethodContext [\"self_test\"]",
-                                      "GetIntegerValue [\"write_protect\"] -> 1",
-                                      "GetIntegerValue [\"ma_analog_output_1_value\"] -> 0"}));
+  EXPECT_STEPS_EQ(
+      testing_support::Road(t),
+      (std::vector<std::string>{"GetMethodContext [\"self_test\"]",
+                                "GetIntegerValue [\"write_protect\"] -> 1",
+                                "GetIntegerValue [\"ma_analog_output_1_value\"] -> 0"}));
   bool element = false;
   for (const json& line : t["log"])
     element = element || line == "IHartKernel.GetArrayElement(dynamic_variables/8, I2:1)";

@@ -1,7 +1,8 @@
 // The sensor trim methods run on the reference host: their attributes; the sensor input trim
 // phase by phase as the ordered (built-in, arguments) list of the transcript, with its guards,
 // the active calibrator, the set-up, the trim points, the verification and the ending; its
-// abort methods; the return to factory trim; and every host call failing in turn.
+// abort methods; the return to factory trim; the positions of every array path's diagnostics;
+// and every host call failing in turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@ using testing_support::L;
 using testing_support::operator+;
 using testing_support::Lines;
 using testing_support::MethodRunTest;
+using testing_support::PathPositions;
+using testing_support::PathRoad;
 using testing_support::Road;
 using testing_support::StepList;
 using testing_support::StepsOf;
@@ -46,8 +49,7 @@ const std::string kReverting = "Trim location reverting to factory...";
 const std::string kTryAgain = "Do you wish to correct the problem and try again?";
 const std::string kVerifying = "Verifying Trim\r\nComplete...";
 // Where the device's own source stands in a diagnostic.
-const std::string kAt =
-    R"(C:\\FDT_DTM\\device_dtms\\divisions\\dudodovu rorizevuzez\\temperature\\hart\\7720\\4.1\\src\\7720_54x.ddl:)";
+const std::string& kAt = testing_support::kDeviceSourceAt;
 
 json Choose(int n) {
   return {{"choose", n}};
@@ -384,7 +386,7 @@ TEST_F(SensorTrim, TheNormalTrimOfEachSensor) {
     SCOPED_TRACE(row.sensor);
     const json t = Run(kTrim, {{"user", row.user}});
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), Normal(row.sensor, row.how));
+    EXPECT_STEPS_EQ(Road(t), Normal(row.sensor, row.how));
     EXPECT_TRUE(t["errors"].empty());
     // The trim stays: the calibration mode is user trim.
     EXPECT_EQ(t["values"].at(Snsr(row.sensor, "calibration_mode")), json({{"I2", 1}}));
@@ -497,7 +499,7 @@ TEST_F(SensorTrim, EachGuardEndsTheRunBeforeAnythingIsWritten) {
     SCOPED_TRACE(row.what);
     const json t = Run(kTrim, row.script);
     EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road + AbortRun(json::array(), {}));
+    EXPECT_STEPS_EQ(Road(t), row.road + AbortRun(json::array(), {}));
   }
   // Without the malfunction bit nothing is shown, whatever status 3 holds.
   const json t = Run(kTrim, {{"device", malfunction(0x7F, 0x1F)}});
@@ -555,7 +557,7 @@ TEST_F(SensorTrim, TheActiveCalibratorFoundOnOrTurnedOn) {
     const std::string units = Snsr(row.sensor, "upper_lower_trim_units");
     const Lines aborted = {L("GetDeviceVariableValue", {"Enter Trim Units", 0, units}, 0)};
     const bool on = row.how != "no";
-    EXPECT_EQ(
+    EXPECT_STEPS_EQ(
         Road(t),
         Guards(row.sensor) + Calibrator(row.sensor, row.how, row.otherType) + aborted +
             AbortRun(on ? json{kCalibratorOff} : json::array(), on ? CalibratorOff() : Lines{}));
@@ -586,8 +588,8 @@ TEST_F(SensorTrim, CommandOneFortyFiveIsRepeatedUntilTheDeviceAcceptsIt) {
   const json t = Run(kTrim, {{"user", User({"ok", "ok", Choose(1), "ok", Choose(7)})},
                              {"device", {{"145", Replies({6, 9, 0})}}}});
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-  EXPECT_EQ(Road(t), Guards(1) + Calibrator(1, "no") + SetUp(1, {6, 9, 0}) + Choice(7) +
-                         Ending(1, {kLoop}, LoopMsg()));
+  EXPECT_STEPS_EQ(Road(t), Guards(1) + Calibrator(1, "no") + SetUp(1, {6, 9, 0}) + Choice(7) +
+                               Ending(1, {kLoop}, LoopMsg()));
   // Command 145 carries the chosen sensor and its user trim.
   const json request = StepsOf(t, "SendCommandWithStatus")[0]["request"];
   EXPECT_EQ(request.at(0), json::parse(R"(["sensor_number_variable_code", {"I2": 0}])"));
@@ -627,7 +629,7 @@ TEST_F(SensorTrim, TheTrimChoiceDecidesThePoints) {
     SCOPED_TRACE(row.what);
     const json t = Run(kTrim, {{"user", User(row.user)}});
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), head + row.road + ending);
+    EXPECT_STEPS_EQ(Road(t), head + row.road + ending);
   }
 }
 
@@ -658,7 +660,7 @@ TEST_F(SensorTrim, ARejectedTrimPointAsksWhetherToTryAgain) {
     SCOPED_TRACE(row.what);
     const json t = Run(kTrim, row.script);
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road);
+    EXPECT_STEPS_EQ(Road(t), row.road);
   }
 }
 
@@ -708,7 +710,7 @@ TEST_F(SensorTrim, TheVerificationPassesAndTheirStatusRoads) {
     SCOPED_TRACE(row.what);
     const json t = Run(kTrim, {{"user", row.user}, {"device", {{"48", row.replies48}}}});
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road);
+    EXPECT_STEPS_EQ(Road(t), row.road);
   }
 }
 
@@ -725,9 +727,9 @@ TEST_F(SensorTrim, AfterAStuckTrimInAnAbortRunTheBitsDecide) {
   const Lines ending = {L("SendCommand", {142}, 0), L("RemoveAbortMethod", {FactoryAbort(1)}, true),
                         L("AddAbortMethod", {kLoop}, true), L("ProcessAbort")};
   const Lines notice = {L("Acknowledge", {kLower.notice, 0}, 0)};
-  EXPECT_EQ(Road(t), Guards(1) + Calibrator(1, "no") + SetUp(1) + Choice(0) + notice +
-                         Attempt(kLower, 1) + Verify(kLower, 1, {8, 8, 8, 8}) + stuck +
-                         Attempt(kLower, 1) + Verify(kLower, 1) + ending);
+  EXPECT_STEPS_EQ(Road(t), Guards(1) + Calibrator(1, "no") + SetUp(1) + Choice(0) + notice +
+                               Attempt(kLower, 1) + Verify(kLower, 1, {8, 8, 8, 8}) + stuck +
+                               Attempt(kLower, 1) + Verify(kLower, 1) + ending);
 }
 
 // The sum and the average are checked: a sum beyond the single range fails the run at that
@@ -801,8 +803,8 @@ TEST_F(SensorTrim, AnAbortAtEachStageRunsWhatTheListHoldsThen) {
     const Lines road = Road(t);
     const Lines expected = AbortRun(row.list, row.runs);
     ASSERT_GE(road.size(), expected.size());
-    EXPECT_EQ(Lines(road.end() - static_cast<std::ptrdiff_t>(expected.size()), road.end()),
-              expected);
+    EXPECT_STEPS_EQ(Lines(road.end() - static_cast<std::ptrdiff_t>(expected.size()), road.end()),
+                    expected);
     std::size_t own = 0;
     for (const json& step : t["steps"])
       own += step["run"] == kTrim &&
@@ -844,7 +846,7 @@ TEST_F(SensorTrim, TheAbortMethodsRunAsTheirListTellsThem) {
     script["abort_after"] = {{{"call", "SetNoDeviceAction"}}};
     const json t = Run(row.method, script);
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road);
+    EXPECT_STEPS_EQ(Road(t), row.road);
   }
   // The factory trim of sensor 2 leaves sensor 2 selected and in factory trim.
   const json t = Run(FactoryAbort(2), {{"values", {{"sensor_2_calibration_mode", 1}}}});
@@ -862,7 +864,7 @@ TEST_F(SensorTrim, TheLoopNoticeOnItsOwn) {
       L("GetMethodContext", {nested}, nullptr, nested),
       L("Acknowledge", {"NOTE-Loop may be returned to automatic control", 0}, 0, nested)};
   const Lines own = {L("GetMethodContext", {kLoop}), L("Acknowledge", {kLoopNotice, 0}, 0)};
-  EXPECT_EQ(Road(t), own + AbortRun({nested}, notice));
+  EXPECT_STEPS_EQ(Road(t), own + AbortRun({nested}, notice));
 }
 
 // The calibration-mode path of a factory-trim method that does not resolve: reported at its
@@ -882,7 +884,7 @@ TEST_F(SensorTrim, AnUnresolvedCalibrationModeIsReportedAndNamedNothing) {
     road.insert(road.begin() + 6, L("ReportError", {row.error}));
     for (std::string& line : road)
       if (line.rfind(": ", 0) == 0) line = line.substr(2);
-    EXPECT_EQ(Road(t), road);
+    EXPECT_STEPS_EQ(Road(t), road);
   }
 }
 
@@ -962,7 +964,7 @@ TEST_F(FactoryTrim, ItsRoads) {
     SCOPED_TRACE(row.what);
     const json t = Run(kFactory, row.script);
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), row.road(*this));
+    EXPECT_STEPS_EQ(Road(t), row.road(*this));
   }
   // Only the chosen sensor's calibration mode changes.
   const json t = Run(
@@ -974,6 +976,65 @@ TEST_F(FactoryTrim, ItsRoads) {
   EXPECT_EQ(StepsOf(t, "SetLocals")[1]["args"][0],
             json::parse(R"([["status", {"size": 3, "bytes": [0, 0, 0]}], ["which_sensor", 1],
                             ["sensor_choice", 1]])"));
+}
+
+// ---- the positions of every array path -----------------------------------------------------
+
+// An array path at its line and columns of the device's own source ("line, column" as a
+// diagnostic writes them).
+PathPositions At(const std::string& path, const std::string& element, const std::string& member) {
+  return {kAt + element, kAt + member, path};
+}
+
+// The paths of one verification of transmitter_variables[element]: five readings of its
+// DIGITAL_VALUE on line `reading`, then its DIGITAL_VALUE and DIGITAL_UNITS shown, on lines
+// `value` and `units`; each use has its own columns.
+std::vector<PathPositions> Verified(int element, const std::string& reading,
+                                    const std::string& value, const std::string& units) {
+  const std::string at = "transmitter_variables[" + std::to_string(element) + "].";
+  std::vector<PathPositions> out(5, At(at + "DIGITAL_VALUE", reading + ", 73", reading + ", 78"));
+  out.push_back(At(at + "DIGITAL_VALUE", value + ", 62", value + ", 67"));
+  out.push_back(At(at + "DIGITAL_UNITS", units + ", 62", units + ", 67"));
+  return out;
+}
+
+// Every array path of each method, in road order, with the positions of its diagnostics: the
+// sensor-type guard, each verification, and a factory-trim abort method run by an aborted trim.
+TEST_F(SensorTrim, EachArrayPathReportsAtItsOwnPositions) {
+  const PathPositions type1 = At("sensor_variables[0].SENSOR_TYPE", "5278, 53", "5278, 58");
+  const PathPositions type2 = At("sensor_variables[1].SENSOR_TYPE", "5287, 53", "5287, 58");
+  const auto both = [](const PathPositions& type, const std::vector<PathPositions>& lower,
+                       const std::vector<PathPositions>& upper) {
+    std::vector<PathPositions> out = {type};
+    out.insert(out.end(), lower.begin(), lower.end());
+    out.insert(out.end(), upper.begin(), upper.end());
+    return out;
+  };
+  const std::vector<PathRoad> roads = {
+      {"sensor 1, both points, no calibrator",
+       kTrim,
+       {{"user", {Choose(0), "ok", Choose(1), "ok", Choose(2), "ok", "ok", "ok", "ok", "ok"}}},
+       both(type1, Verified(2, "5450", "5464", "5465"), Verified(2, "5555", "5569", "5570"))},
+      {"sensor 2, both points, the calibrator switched on",
+       kTrim,
+       {{"user",
+         {Choose(1), "ok", Choose(0), "ok", "ok", "ok", Choose(2), "ok", "ok", "ok", "ok",
+          Choose(0), "ok"}}},
+       both(type2, Verified(3, "5456", "5471", "5472"), Verified(3, "5561", "5576", "5577"))},
+      {"sensor 1 aborted at the trim choice: back to factory trim",
+       kTrim,
+       {{"user", User({"ok", "ok", Choose(1), "ok", "abort"})}},
+       {type1, At("sensor_variables[0].SENSOR_CALIB", "5145, 35", "5145, 40")}},
+      {"sensor 2 aborted at the trim choice: back to factory trim",
+       kTrim,
+       {{"user", User({Choose(1), "ok", Choose(1), "ok", "abort"})}},
+       {type2, At("sensor_variables[1].SENSOR_CALIB", "5186, 35", "5186, 40")}},
+      {"the return to factory trim: no path", kFactory, json::object(), {}},
+      {"the calibrator question: no path", kCalibratorOff, json::object(), {}},
+      {"the loop notice: no path", kLoop, json::object(), {}},
+  };
+  for (const PathRoad& road : roads)
+    ASSERT_NO_FATAL_FAILURE(ExpectEachPathReportsAtItsPositions(road));
 }
 
 // ---- failures ------------------------------------------------------------------------------

@@ -18,6 +18,7 @@ using nlohmann::json;
 using testing_support::AbortRun;
 using testing_support::Choose;
 using testing_support::Enter;
+using testing_support::kDeviceSourceAt;
 using testing_support::L;
 using testing_support::LoopMsgRun;
 using testing_support::operator+;
@@ -192,7 +193,7 @@ class SensorType : public MethodRunTest {
       SCOPED_TRACE(kChange + ", " + row.what);
       const json t = Fresh(kChange, row.script);
       EXPECT_EQ(t["result"], "0x00000000") << t["stopped"];
-      EXPECT_EQ(Road(t), row.road);
+      EXPECT_STEPS_EQ(Road(t), row.road);
     }
   }
 
@@ -347,9 +348,9 @@ TEST_F(SensorType, SensorTwoBesideATwoWireOrUnusedSensorOne) {
     const json t = Fresh(kChange, {{"values", {{"sensor_1_connection", connection1}}},
                                    {"user", {Choose(1), "ok", Enter(3), "ok", "ok"}}});
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), Start() + Sensor2(connection1) + Manual() + TypeEntry(2, 2, 3) +
-                           Classified(2, 3) + EnterConnection(2) + Check(2, 3) + Write(0) +
-                           Closing());
+    EXPECT_STEPS_EQ(Road(t), Start() + Sensor2(connection1) + Manual() + TypeEntry(2, 2, 3) +
+                                 Classified(2, 3) + EnterConnection(2) + Check(2, 3) + Write(0) +
+                                 Closing());
     EXPECT_EQ(t["values"].at(kIndex), json({{"I2", 1}}));
     const json table = StepsOf(t, "SetLocals").back()["args"][0];
     ASSERT_EQ(table.size(), 14u);
@@ -432,7 +433,7 @@ TEST_F(SensorType, TheNotUsedGuards) {
       road = road + Lines{L("AssignInteger", {Var(row.sensor, "connection"), 250}, true)} +
              Check(row.sensor, 250) + Write(0) + Closing();
     }
-    EXPECT_EQ(Road(t), road);
+    EXPECT_STEPS_EQ(Road(t), road);
     if (!refused) {
       EXPECT_EQ(t["values"].at(Var(row.sensor, "connection")), json({{"I2", 250}}));
       EXPECT_EQ(t["values"].at(Var(3 - row.sensor, "connection")),
@@ -664,7 +665,7 @@ class Show : public SensorType {
 TEST_F(Show, TheRoadsOfEachSensor) {
   const json t1 = Run(kShow);
   EXPECT_EQ(t1["result"], "0x00000000");
-  EXPECT_EQ(Road(t1), Up(1, 53, 54, 91, 2));
+  EXPECT_STEPS_EQ(Road(t1), Up(1, 53, 54, 91, 2));
   EXPECT_EQ(StepsOf(t1, "Acknowledge")[0]["shown"], "0 Type is:\r\n2");
   EXPECT_EQ(StepsOf(t1, "Acknowledge")[1]["shown"], "0 Connection is:\r\n4");
 
@@ -686,7 +687,7 @@ TEST_F(Show, TheRoadsOfEachSensor) {
                   "%[14.5E]{C}",
                   0},
                  0)};
-  EXPECT_EQ(Road(t2), road);
+  EXPECT_STEPS_EQ(Road(t2), road);
   const StepList shown = StepsOf(t2, "Acknowledge");
   EXPECT_EQ(shown[2]["shown"],
             "R0=      1.00000E+02\r\nalpha=   3.85055E-03\r\nbeta=    1.08634E-01\r\ndelta=   "
@@ -740,13 +741,13 @@ TEST_F(Show, AbortsEndTheRunWithTheListAsItWas) {
   const Lines chosen = {
       L("GetMethodContext", {kShow}),
       L("SelectFromList", {"Show Type & Connection for Which Sensor?", 0, "Sensor 1;Sensor 2"}, 0)};
-  EXPECT_EQ(Road(atChoice), chosen + AbortRun({"auto_loop_msg"}, LoopMsgRun()));
+  EXPECT_STEPS_EQ(Road(atChoice), chosen + AbortRun({"auto_loop_msg"}, LoopMsgRun()));
   EXPECT_TRUE(StepsOf(atChoice, "AssignInteger").empty());
 
   const json atType = Fresh(kShow, {{"user", {Choose(1), "abort"}}});
   Lines road = Up(2, 72, 73, 91, 2);
   road.resize(road.size() - 3);
-  EXPECT_EQ(Road(atType), road + AbortRun(json::array(), Lines{}));
+  EXPECT_STEPS_EQ(Road(atType), road + AbortRun(json::array(), Lines{}));
   EXPECT_EQ(atType["values"].at(kIndex), json({{"I2", 1}}));
   EXPECT_EQ(atType["abort_list"], json::array());
 }
@@ -811,31 +812,11 @@ TEST_F(SensorType, EachArrayPathReportsAtItsOwnPositions) {
         {"6036, 45", "6036, 87"},
         {"6037, 45", "6037, 87"}}},
   };
-  const std::string source =
-      R"(C:\\FDT_DTM\\device_dtms\\divisions\\dudodovu rorizevuzez\\temperature\\hart\\7720\\4.1\\src\\7720_54x.ddl:)";
   for (const Road& road : roads) {
-    for (std::size_t k = 0; k < road.positions.size(); ++k) {
-      SCOPED_TRACE(std::string(road.what) + ", path " + std::to_string(k + 1));
-      // The element's kind read as nothing: no collection. A script's fault cannot answer a
-      // call that hands back no object with a success code; the host's own planned fault can.
-      StartHost(true);
-      host().InjectFault(refhost::Fault{static_cast<int>(2 * k + 1), ".get_Kind(", S_OK});
-      json t = Run(road.method, road.script);
-      EXPECT_EQ(t["errors"], json({source + road.positions[k].first +
-                                   ": reference must evaluate to collections"}));
-      // The member answered with nothing.
-      json script = road.script;
-      script["fault"] = {{"call", "GetCollectionMember"}, {"nth", k + 1}, {"code", "S_OK"}};
-      t = Fresh(road.method, script);
-      EXPECT_EQ(t["errors"],
-                json({source + road.positions[k].second + ": reference evaluates to Nothing"}));
-    }
-    // The whole road resolves that many paths.
-    const json t = Fresh(road.method, road.script);
-    std::size_t members = 0;
-    for (const json& line : t["log"])
-      members += line.get<std::string>().find("GetCollectionMember") != std::string::npos;
-    EXPECT_EQ(members, road.positions.size()) << road.what;
+    testing_support::PathRoad paths{road.what, road.method, road.script, {}};
+    for (const auto& [element, member] : road.positions)
+      paths.paths.push_back({kDeviceSourceAt + element, kDeviceSourceAt + member, ""});
+    ASSERT_NO_FATAL_FAILURE(ExpectEachPathReportsAtItsPositions(paths));
   }
 }
 

@@ -207,7 +207,7 @@ TEST_F(Service, TheTwinsPollWhileBusyAndReviewTheStatusBytes) {
       ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
       const Lines review = row.shown.empty() ? Lines{L("Acknowledge", {twin->ok, 0}, 0)}
                                              : Displays("xmtr_specific_status_", row.shown);
-      EXPECT_EQ(Road(t), Opening(*twin) + Polls(row.codes) + review + twin->finish);
+      EXPECT_STEPS_EQ(Road(t), Opening(*twin) + Polls(row.codes) + review + twin->finish);
       // The busy test and its second reading, then every status byte before the decision and,
       // when one is set, each byte anew for each of its eight bits.
       std::vector<int> reads = {0, 0};
@@ -239,8 +239,8 @@ TEST_F(Service, ADeviceBusyOnFivePollsIsReportedStuckAndNotReviewed) {
     // Busy for good (the last reply repeats), with status bytes that would be shown.
     const json t = Run(twin->method, {{"device", {{"48", Replies({32}, {255, 0, 0, 0, 0})}}}});
     ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-    EXPECT_EQ(Road(t), Opening(*twin) + Polls({32, 32, 32, 32, 32}) +
-                           Lines{L("Acknowledge", {twin->stuck, 0}, 0)} + twin->finish);
+    EXPECT_STEPS_EQ(Road(t), Opening(*twin) + Polls({32, 32, 32, 32, 32}) +
+                                 Lines{L("Acknowledge", {twin->stuck, 0}, 0)} + twin->finish);
     EXPECT_EQ(BytesReadAfter(t, "GetMoreStatus"), (std::vector<int>{0, 0}));
   }
 }
@@ -275,22 +275,23 @@ TEST_F(Service, TheTwinsEndAtAnAbortAtEachStage) {
     const Lines loop = AutoLoopMsg();
     // At the warning: only what the list held at the start runs; nothing was sent.
     json t = Run(twin->method, {{"abort_list", {"return_to_normal"}}, {"user", {"abort", "ok"}}});
-    EXPECT_EQ(Road(t), Lines{L("GetMethodContext", {twin->method})} + twin->start +
-                           AbortRun({"return_to_normal"}, AbortMethod("return_to_normal")));
+    EXPECT_STEPS_EQ(Road(t), Lines{L("GetMethodContext", {twin->method})} + twin->start +
+                                 AbortRun({"return_to_normal"}, AbortMethod("return_to_normal")));
     // At the waiting text: the command was sent, auto_loop_msg runs, no poll follows.
     t = Run(twin->method, {{"abort_after", {{{"call", "DelayFor"}}}}});
-    EXPECT_EQ(Road(t), opening + loop);
+    EXPECT_STEPS_EQ(Road(t), opening + loop);
     // After the first status-bit display: nothing further is read or shown.
     t = Run(twin->method, {{"device", {{"48", Replies({0}, {6, 0, 0, 0, 1})}}},
                            {"abort_after", {{{"call", "DisplayStatusBit"}}}}});
-    EXPECT_EQ(Road(t), opening + Polls({0}) + Displays("xmtr_specific_status_", {{0, 2}}) + loop);
+    EXPECT_STEPS_EQ(Road(t),
+                    opening + Polls({0}) + Displays("xmtr_specific_status_", {{0, 2}}) + loop);
     EXPECT_EQ(BytesReadAfter(t, "DisplayStatusBit"), std::vector<int>{});
     // At the last step: it was made, then auto_loop_msg runs.
     t = Run(twin->method, {{"abort_after",
                             {{{"call", twin == &kSelfTest ? "Acknowledge" : "SendCommand"},
                               {"nth", twin == &kSelfTest ? 3 : 2}}}}});
-    EXPECT_EQ(Road(t), opening + Polls({0}) + Lines{L("Acknowledge", {twin->ok, 0}, 0)} +
-                           twin->finish + loop);
+    EXPECT_STEPS_EQ(Road(t), opening + Polls({0}) + Lines{L("Acknowledge", {twin->ok, 0}, 0)} +
+                                 twin->finish + loop);
     EXPECT_EQ(t["result"], "0x00000000");
   }
 }
@@ -302,8 +303,9 @@ TEST_F(Service, TheTwinsRunAsAnAbortMethodGoOnToTheEnd) {
     const json t = Run(twin->method, {{"in_abort", true},
                                       {"user", {"abort", "ok", "ok"}},
                                       {"device", {{"48", Replies({0}, {0, 3, 0, 0, 0})}}}});
-    EXPECT_EQ(Road(t), Opening(*twin) + Polls({0}) +
-                           Displays("xmtr_specific_status_", {{1, 1}, {1, 2}}) + twin->finish);
+    EXPECT_STEPS_EQ(Road(t), Opening(*twin) + Polls({0}) +
+                                 Displays("xmtr_specific_status_", {{1, 1}, {1, 2}}) +
+                                 twin->finish);
     for (const json& step : StepsOf(t, "Aborted")) EXPECT_EQ(step["result"], true);
     EXPECT_TRUE(StepsOf(t, "AbortMethods").empty());
   }
@@ -365,7 +367,7 @@ TEST_F(Service, ViewLogShowsTheSetBitsOfBytes0124ThenOffersToClear) {
                        L("SendCommand", {179}, 0)};
       EXPECT_EQ(BytesReadAfter(t, "SetByte"), ReviewReads({0, 1, 2, 4}));
     }
-    EXPECT_EQ(Road(t), expected);
+    EXPECT_STEPS_EQ(Road(t), expected);
   }
 }
 
@@ -392,7 +394,7 @@ TEST_F(Service, OnlyTheFirstClearOptionClearsTheLog) {
     Lines expected = ViewLogReads({0, 0, 0, 0, 8}) + Displays("logged_status_", {{4, 8}}) +
                      Lines{L("SelectFromList", {kClearQuestion, 0, kClearOptions}, choice)};
     if (choice == 0) expected.push_back(L("SendCommand", {179}, 0));
-    EXPECT_EQ(Road(t), expected);
+    EXPECT_STEPS_EQ(Road(t), expected);
   }
 }
 
@@ -422,18 +424,20 @@ TEST_F(Service, ViewLogEndsAtAnAbortAtEachStage) {
   json t = Run("view_log", {{"abort_list", {"return_to_normal"}},
                             {"device", bytes},
                             {"abort_after", {{{"call", "SendCommand"}}}}});
-  EXPECT_EQ(Road(t), Lines{L("GetMethodContext", {"view_log"})} + kIgnoreAllButBusy +
-                         Lines{L("SendCommand", {178}, 0)} + prior);
+  EXPECT_STEPS_EQ(Road(t), Lines{L("GetMethodContext", {"view_log"})} + kIgnoreAllButBusy +
+                               Lines{L("SendCommand", {178}, 0)} + prior);
   // After the first display: no further display, no clear choice.
   t = Run("view_log", {{"abort_list", {"return_to_normal"}},
                        {"device", bytes},
                        {"abort_after", {{{"call", "DisplayStatusBit"}}}}});
-  EXPECT_EQ(Road(t), ViewLogReads({5, 0, 0, 0, 0}) + Displays("logged_status_", {{0, 1}}) + prior);
+  EXPECT_STEPS_EQ(Road(t),
+                  ViewLogReads({5, 0, 0, 0, 0}) + Displays("logged_status_", {{0, 1}}) + prior);
   // At the clear choice: the log is not cleared.
   t = Run("view_log",
           {{"abort_list", {"return_to_normal"}}, {"device", bytes}, {"user", {"abort", "ok"}}});
-  EXPECT_EQ(Road(t), ViewLogReads({5, 0, 0, 0, 0}) + Displays("logged_status_", {{0, 1}, {0, 4}}) +
-                         Lines{L("SelectFromList", {kClearQuestion, 0, kClearOptions}, 0)} + prior);
+  EXPECT_STEPS_EQ(Road(t),
+                  ViewLogReads({5, 0, 0, 0, 0}) + Displays("logged_status_", {{0, 1}, {0, 4}}) +
+                      Lines{L("SelectFromList", {kClearQuestion, 0, kClearOptions}, 0)} + prior);
   // Run as an abort method, the same abort is ignored and the log is cleared.
   t = Run("view_log", {{"in_abort", true}, {"device", bytes}, {"user", {"abort"}}});
   EXPECT_EQ(Road(t).back(), L("SendCommand", {179}, 0));
@@ -476,7 +480,7 @@ TEST_F(Service, ClearLogClearsOnlyOnContinue) {
     if (choice == 0)
       expected = expected +
                  Lines{L("SendCommand", {179}, 0), L("Acknowledge", {"Status Log Cleared", 0}, 0)};
-    EXPECT_EQ(Road(t), expected);
+    EXPECT_STEPS_EQ(Road(t), expected);
     // Both hand-overs carry the choice.
     const StepList tables = StepsOf(t, "SetLocals");
     EXPECT_EQ(tables[0]["args"][0], json::parse(R"([["clear_log_choice", 0]])"));
@@ -492,14 +496,14 @@ TEST_F(Service, ClearLogEndsAtAnAbortAtEachStage) {
       Lines{L("GetMethodContext", {"clear_log"})} + kIgnoreAllButBusy +
       Lines{L("SelectFromList", {"Status history log will be cleared", 0, "Continue;Abort"}, 0)};
   json t = Run("clear_log", {{"abort_list", {"return_to_normal"}}, {"user", {"abort", "ok"}}});
-  EXPECT_EQ(Road(t), choice + prior);
+  EXPECT_STEPS_EQ(Road(t), choice + prior);
   t = Run("clear_log",
           {{"abort_list", {"return_to_normal"}}, {"abort_after", {{{"call", "SendCommand"}}}}});
-  EXPECT_EQ(Road(t), choice + Lines{L("SendCommand", {179}, 0)} + prior);
+  EXPECT_STEPS_EQ(Road(t), choice + Lines{L("SendCommand", {179}, 0)} + prior);
   t = Run("clear_log", {{"in_abort", true}, {"user", {"abort", "ok"}}});
   const Lines cleared = {L("SendCommand", {179}, 0),
                          L("Acknowledge", {"Status Log Cleared", 0}, 0)};
-  EXPECT_EQ(Road(t), choice + cleared);
+  EXPECT_STEPS_EQ(Road(t), choice + cleared);
 }
 
 // ---- alarm presets -----------------------------------------------------------------------
@@ -581,7 +585,7 @@ TEST_F(Presets, EachPresetIsAssignedShownAndSent) {
                                   L("Acknowledge", {"Alarms have been preset.", 0}, 0),
                                   L("RemoveAbortMethod", {"auto_loop_msg"}, true),
                                   L("Acknowledge", {kLoopReminder, 0}, 0)};
-      EXPECT_EQ(Road(t), expected);
+      EXPECT_STEPS_EQ(Road(t), expected);
       EXPECT_EQ(StepsOf(t, "Acknowledge")[1]["shown"], row.heading + "\r\n" + row.shown);
       // Command 155 carries the assigned levels in single precision, in wire order.
       json request = json::array();
@@ -610,11 +614,12 @@ TEST_F(Presets, AWriteProtectedDeviceEndsTheRunBeforeAnyChange) {
                        {"device", {{"15", {{{"set", {{"write_protect", 1}}}}}}}}};
   const json t = Run("METHOD_preset_alarms", script);
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
-  EXPECT_EQ(Road(t), (Lines{L("GetMethodContext", {"METHOD_preset_alarms"}),
-                            L("SetAllResponseCodesAction", {0}), L("SetCommStatusAction", {255, 0}),
-                            L("SendCommand", {15}, 0), L("GetIntegerValue", {"write_protect"}, 1),
-                            L("Acknowledge", {kAbortingProtected, 0}, 0), L("ProcessAbort")} +
-                      AbortRun({"return_to_normal"}, AbortMethod("return_to_normal"))));
+  EXPECT_STEPS_EQ(Road(t),
+                  (Lines{L("GetMethodContext", {"METHOD_preset_alarms"}),
+                         L("SetAllResponseCodesAction", {0}), L("SetCommStatusAction", {255, 0}),
+                         L("SendCommand", {15}, 0), L("GetIntegerValue", {"write_protect"}, 1),
+                         L("Acknowledge", {kAbortingProtected, 0}, 0), L("ProcessAbort")} +
+                   AbortRun({"return_to_normal"}, AbortMethod("return_to_normal"))));
   EXPECT_TRUE(StepsOf(t, "AssignFloat").empty());
   // Run as an abort method, it goes on through the whole preset.
   const json inAbort =
@@ -630,17 +635,17 @@ TEST_F(Presets, AnAbortRunsTheLoopReminderOnlyWhileTheLoopMayBeDisturbed) {
   json t = Run("METHOD_preset_alarms", {{"user", {"abort"}}});
   Lines road = Road(t);
   ASSERT_GE(road.size(), 3u);
-  EXPECT_EQ(Lines(road.end() - 3, road.end()),
-            (Lines{L("Acknowledge", {kLoopWarning, 0}, 0)} + AbortRun(json::array(), {})));
+  EXPECT_STEPS_EQ(Lines(road.end() - 3, road.end()),
+                  (Lines{L("Acknowledge", {kLoopWarning, 0}, 0)} + AbortRun(json::array(), {})));
   // At an id: nothing assigned, the reminder from auto_loop_msg.
   t = Run("METHOD_preset_alarms", {{"abort_after", {{{"call", "GetVariableId"}, {"nth", 2}}}}});
   const Lines choice = Choice(0);
-  EXPECT_EQ(Road(t), Opening(0) + Lines(choice.begin(), choice.begin() + 2) + loop);
+  EXPECT_STEPS_EQ(Road(t), Opening(0) + Lines(choice.begin(), choice.begin() + 2) + loop);
   // At the confirmation: the levels stay assigned, command 155 is not sent.
   t = Run("METHOD_preset_alarms", {{"user", {"ok", Choose(0), "abort", "ok"}}});
   road = Road(t);
   ASSERT_GE(road.size(), loop.size());
-  EXPECT_EQ(Lines(road.end() - loop.size(), road.end()), loop);
+  EXPECT_STEPS_EQ(Lines(road.end() - loop.size(), road.end()), loop);
   EXPECT_EQ(StepsOf(t, "AssignFloat").size(), 4u);
   EXPECT_EQ(StepsOf(t, "SendCommand").size(), 1u);
   EXPECT_EQ(t["values"].at("high_alarm_value"), json({{"R4", 21.75}}));
@@ -648,8 +653,8 @@ TEST_F(Presets, AnAbortRunsTheLoopReminderOnlyWhileTheLoopMayBeDisturbed) {
   t = Run("METHOD_preset_alarms", {{"user", {"ok", Choose(1), "ok", "ok", "abort"}}});
   road = Road(t);
   ASSERT_GE(road.size(), 3u);
-  EXPECT_EQ(Lines(road.end() - 3, road.end()),
-            (Lines{L("Acknowledge", {kLoopReminder, 0}, 0)} + AbortRun(json::array(), {})));
+  EXPECT_STEPS_EQ(Lines(road.end() - 3, road.end()),
+                  (Lines{L("Acknowledge", {kLoopReminder, 0}, 0)} + AbortRun(json::array(), {})));
 }
 
 // ---- unit notices ------------------------------------------------------------------------
@@ -665,20 +670,21 @@ const std::string kUnitsNotice =
 
 TEST_F(Service, TheUnitNoticesAreAcknowledgementsOnly) {
   json t = Run("give_unit_notice");
-  EXPECT_EQ(Road(t),
-            (Lines{L("GetMethodContext", {"give_unit_notice"}), L("SetCommStatusAction", {255, 0}),
-                   L("SetDeviceStatusAction", {255, 0}), L("Acknowledge", {kSendNotice, 0}, 0)}));
+  EXPECT_STEPS_EQ(
+      Road(t),
+      (Lines{L("GetMethodContext", {"give_unit_notice"}), L("SetCommStatusAction", {255, 0}),
+             L("SetDeviceStatusAction", {255, 0}), L("Acknowledge", {kSendNotice, 0}, 0)}));
   EXPECT_EQ(StepsOf(t, "SetLocals")[0]["args"][0], json::array());
   t = Run("METHOD_change_sensor_units");
-  EXPECT_EQ(Road(t), (Lines{L("GetMethodContext", {"METHOD_change_sensor_units"}),
-                            L("Acknowledge", {kUnitsWarning, 0}, 0),
-                            L("Acknowledge", {kUnitsNotice, 0}, 0)}));
+  EXPECT_STEPS_EQ(Road(t), (Lines{L("GetMethodContext", {"METHOD_change_sensor_units"}),
+                                  L("Acknowledge", {kUnitsWarning, 0}, 0),
+                                  L("Acknowledge", {kUnitsNotice, 0}, 0)}));
   EXPECT_EQ(StepsOf(t, "SetLocals").size(), 2u);
   // An abort at the warning ends the run; run as an abort method, both are shown.
   t = Run("METHOD_change_sensor_units", {{"user", {"abort"}}});
-  EXPECT_EQ(Road(t), (Lines{L("GetMethodContext", {"METHOD_change_sensor_units"}),
-                            L("Acknowledge", {kUnitsWarning, 0}, 0)} +
-                      AbortRun(json::array(), {})));
+  EXPECT_STEPS_EQ(Road(t), (Lines{L("GetMethodContext", {"METHOD_change_sensor_units"}),
+                                  L("Acknowledge", {kUnitsWarning, 0}, 0)} +
+                            AbortRun(json::array(), {})));
   t = Run("METHOD_change_sensor_units", {{"in_abort", true}, {"user", {"abort", "ok"}}});
   EXPECT_EQ(StepsOf(t, "Acknowledge").size(), 2u);
 }
