@@ -478,7 +478,8 @@ HRESULT MethodContext::GetFloatValue(const std::string& name, double* out) {
       name);
 }
 
-// A value that is no number, or one beyond 16 bits, reads as 0.
+// A value that is no number, or one outside the signed 16-bit range (-32768 to 32767), reads
+// as 0.
 HRESULT MethodContext::GetIntegerValue(const std::string& name, std::int16_t* out) {
   if (out) *out = 0;
   return Step(

@@ -501,6 +501,37 @@ TEST_F(ContextTest, ANameThatIsNoVariableTakesNothing) {
   EXPECT_EQ(t["values"].at("tag"), json({{"BSTR", "TT-202"}}));
 }
 
+// GetIntegerValue reads a whole number of -32768 to 32767 as it is, a fraction rounded half to
+// even, and 0 for anything else: a number outside that range (65535 included), NaN or a text.
+TEST_F(ContextTest, GetIntegerValueReadsTheSigned16BitRangeAndZeroBeyond) {
+  struct Row {
+    json value;
+    std::int16_t read;
+  };
+  const Row rows[] = {
+      {32767, 32767},
+      {-32768, -32768},
+      {{{"R8", 2.5}}, 2},
+      {{{"R4", -32768.4}}, -32768},
+      {32768, 0},
+      {65535, 0},
+      {-32769, 0},
+      {70000, 0},
+      {{{"R8", 32767.5}}, 0},
+      {{{"R4", "NaN"}}, 0},
+      {"12", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value.dump());
+    std::int16_t read = -1;
+    Bodies()["self_test"] =
+        Steps([&read](methods::Run& run) { read = run.GetIntegerValue("tag"); });
+    const json t = RunBody("self_test", {{"values", {{"tag", row.value}}}});
+    ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
+    EXPECT_EQ(read, row.read);
+  }
+}
+
 TEST_F(ContextTest, TheAbortListTakesMethodsOnlyAndHandsOutSnapshots) {
   Bodies()["self_test"] = Steps([](methods::Run& run) {
     EXPECT_TRUE(run.AddAbortMethod("return_to_normal"));

@@ -408,7 +408,7 @@ TEST_F(Service, AValueOutsideAByteEndsViewLog) {
     EXPECT_EQ(t["log"].back(), "IHartMethodContext.GetIntegerValue(\"logged_status_1\")");
     EXPECT_EQ(Road(t).back(), L("GetIntegerValue", {"logged_status_1"}, value));
   }
-  // The reference host reads a value beyond 16 bits as 0, which fits.
+  // The reference host reads a value outside -32768 to 32767 as 0, which fits.
   const json t = Run(
       "view_log",
       {{"values", {{"logged_status_1", 0}, {"logged_status_2", 70000}, {"logged_status_4", 255}}}});
