@@ -83,13 +83,15 @@ void Print(const refhost::Variant& value) {
   }
 }
 
-// Late binding by name, as a script host calls: the member's id by name, then the call with the
-// arguments parsed like --set values.
+// Late binding by name, as a script host calls: the member's id by name (a name the class does
+// not know is a usage error), then the call with the arguments parsed like --set values.
 void Invoke(ToolContext& ctx, const IdentityOptions& opt) {
   ComPtr<platform::IDispatch> object = NewDispatch(ctx, opt.class_name);
   std::int32_t id = platform::DISPID_UNKNOWN;
-  Check(object->GetIDsOfNames(&opt.member, 1, platform::LANG_EN_US, &id),
-        "looking up " + opt.class_name + "." + Shown(opt.member));
+  const HRESULT found = object->GetIDsOfNames(&opt.member, 1, platform::LANG_EN_US, &id);
+  if (found == DISP_E_UNKNOWNNAME)
+    throw UsageError("no member named " + Quoted(opt.member) + " in " + opt.class_name);
+  Check(found, "looking up " + opt.class_name + "." + Shown(opt.member));
   std::vector<refhost::Variant> args;
   for (const std::string& text : opt.args) {
     refhost::Variant value;
@@ -157,8 +159,8 @@ void Create(const IdentityOptions& opt) {
         c.name.ends_with("." + opt.class_name))
       entry = &c;
   if (!entry && !by_id)
-    throw ToolError("no registered class named " + Quoted(opt.class_name) + " in " +
-                    Shown(platform::RegistrationStorePath()));
+    throw UsageError("no registered class named " + Quoted(opt.class_name) + " in " +
+                     Shown(platform::RegistrationStorePath()));
   if (entry) clsid = entry->clsid;
   ComPtr<platform::IUnknown> object;
   Check(platform::CreateInstance(clsid, platform::IUnknown::iid, object.put_void()),
