@@ -57,7 +57,7 @@ void Icon(ToolContext& ctx, const IdentityOptions& opt) {
             static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw ToolError("cannot write " + Shown(opt.file));
-  std::cout << "wrote " << opt.file << " (" << bytes.size() << " bytes)\n";
+  std::cout << "wrote " << Escaped(opt.file) << " (" << bytes.size() << " bytes)\n";
 }
 
 ComPtr<platform::IDispatch> NewDispatch(ToolContext& ctx, const std::string& name) {
@@ -75,7 +75,7 @@ void Print(const refhost::Variant& value) {
     case platform::VarType::Empty:
       break;
     case platform::VarType::BStr:
-      std::cout << value.AsStr() << "\n";
+      std::cout << Escaped(value.AsStr()) << "\n";
       break;
     default:
       std::cout << value.ToString() << "\n";
@@ -123,8 +123,8 @@ std::size_t ComponentClassesIn(const std::vector<platform::ClassRegistration>& c
 void Register(ToolContext& ctx, const IdentityOptions& opt) {
   auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
   Check(refhost::RegisterServer(*component), "DllRegisterServer");
-  std::cout << "registered " << component->Path() << " in " << platform::RegistrationStorePath()
-            << "\n";
+  std::cout << "registered " << Escaped(component->Path()) << " in "
+            << Escaped(platform::RegistrationStorePath()) << "\n";
 }
 
 // Removing classes that the store does not hold is no success: it says so and fails.
@@ -134,17 +134,18 @@ void Unregister(ToolContext& ctx, const IdentityOptions& opt) {
     throw ToolError("the classes of " + Shown(component->Path()) + " are not registered in " +
                     Shown(platform::RegistrationStorePath()) + "; nothing removed");
   Check(refhost::UnregisterServer(*component), "DllUnregisterServer");
-  std::cout << "unregistered " << component->Path() << " from " << platform::RegistrationStorePath()
-            << "\n";
+  std::cout << "unregistered " << Escaped(component->Path()) << " from "
+            << Escaped(platform::RegistrationStorePath()) << "\n";
 }
 
 void Registrations() {
   const std::vector<platform::ClassRegistration> classes = ReadStore();
-  std::cout << platform::RegistrationStorePath() << ": " << classes.size() << " classes\n";
+  std::cout << Escaped(platform::RegistrationStorePath()) << ": " << classes.size() << " classes\n";
+  // The ids are written anew from the ids read; the other fields are the store's own text.
   for (const auto& c : classes)
-    std::cout << "  " << c.clsid.ToString() << "  " << c.name << "  " << c.threading << "  "
-              << c.module << "  type library " << c.typelib.ToString() << " " << c.typelib_version
-              << "\n";
+    std::cout << "  " << c.clsid.ToString() << "  " << Escaped(c.name) << "  "
+              << Escaped(c.threading) << "  " << Escaped(c.module) << "  type library "
+              << c.typelib.ToString() << " " << Escaped(c.typelib_version) << "\n";
 }
 
 // Creates a class by id (or by its registered name) through the registration store, as a
@@ -165,8 +166,8 @@ void Create(const IdentityOptions& opt) {
   ComPtr<platform::IUnknown> object;
   Check(platform::CreateInstance(clsid, platform::IUnknown::iid, object.put_void()),
         "creating " + clsid.ToString());
-  std::cout << "created " << (entry ? entry->name : clsid.ToString()) << " from "
-            << (entry ? entry->module : std::string("this process")) << "\n";
+  std::cout << "created " << (entry ? Escaped(entry->name) : clsid.ToString()) << " from "
+            << (entry ? Escaped(entry->module) : std::string("this process")) << "\n";
   ComPtr<IKernelInformation> info;
   if (SUCCEEDED(object.As(&info))) PrintIdentity(IdentityJson(info.get()), std::cout);
 }
