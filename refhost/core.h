@@ -51,8 +51,14 @@ inline void AppendArg(std::string& out, bool v) {
 // Floating-point numbers as the shortest decimal that reads back as the same value.
 void AppendArg(std::string& out, float v);
 void AppendArg(std::string& out, double v);
+// A variant as Variant::ToString writes it; a text's content escaped as a string argument's.
 inline void AppendArg(std::string& out, const Variant& v) {
-  out += v.ToString();
+  if (v.type() != platform::VarType::BStr) {
+    out += v.ToString();
+    return;
+  }
+  out += "BSTR:";
+  AppendQuoted(out, v.AsStr());
 }
 template <class I, class = std::enable_if_t<std::is_base_of_v<IUnknown, I>>>
 void AppendArg(std::string& out, I* v) {

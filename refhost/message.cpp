@@ -4,61 +4,143 @@
 
 namespace refhost {
 
-void AppendEscaped(std::string& out, std::string_view text, EscapeStyle style) {
+namespace {
+
+// One step through UTF-8 text: a whole character, or an ill-formed sequence taken as one.
+struct Unit {
+  std::size_t size = 1;  // in bytes
+  bool valid = false;
+  char32_t code = 0;  // the character, when valid
+};
+
+// The unit at the start of `text` (not empty). A character is well formed as the Unicode
+// standard lists it: no overlong form, no surrogate, nothing above U+10FFFF. An ill-formed
+// sequence is its longest start that a well-formed one could have, or else its first byte: a
+// stray continuation byte, a lead byte that never starts a character (C0, C1, F5 to FF), a
+// sequence cut short by the end or by a byte that cannot follow.
+Unit NextUnit(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {1, true, lead};
+  std::size_t size = 0;
+  char32_t code = 0;
+  unsigned char low = 0x80, high = 0xBF;  // where the second byte may lie
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3;
+    code = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // below: overlong
+    if (lead == 0xED) high = 0x9F;  // above: a surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4;
+    code = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;   // below: overlong
+    if (lead == 0xF4) high = 0x8F;  // above: beyond U+10FFFF
+  } else {
+    return {};
+  }
+  for (std::size_t i = 1; i < size; ++i) {
+    if (i >= text.size()) return {i};
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < low || byte > high) return {i};
+    code = (code << 6) | (byte & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {size, true, code};
+}
+
+// C1 controls and the bidirectional embedding, override and isolate controls: characters a
+// terminal acts on or that reorder what it shows.
+bool ActsOnTerminal(char32_t code) {
+  return (code >= 0x80 && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
+void AppendNumbered(std::string& out, const char* format, unsigned value) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, format, value);
+  out += buf;
+}
+
+void AppendAscii(std::string& out, char c, EscapeStyle style) {
+  if (style == EscapeStyle::WrittenJson) {
+    out += c;
+    return;
+  }
   const bool json = style == EscapeStyle::Json;
   const bool controlsOnly = style == EscapeStyle::Controls;
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    const char* escape = nullptr;
-    switch (c) {
-      case '\\':
-        if (!controlsOnly) escape = "\\\\";
-        break;
-      case '\n':
-        escape = "\\n";
-        break;
-      case '\r':
-        if (!controlsOnly) escape = "\\r";
-        break;
-      case '\t':
-        if (!controlsOnly) escape = "\\t";
-        break;
-      case '"':
-        if (json) escape = "\\\"";
-        break;
-      case '\b':
-        if (json) escape = "\\b";
-        break;
-      case '\f':
-        if (json) escape = "\\f";
-        break;
-      default:
-        break;
-    }
-    if (escape) {
-      out += escape;
-    } else if (u < 0x20 || (!json && u == 0x7f)) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, json ? "\\u%04x" : "\\x%02x", static_cast<unsigned>(u));
-      out += buf;
+  const char* escape = nullptr;
+  switch (c) {
+    case '\\':
+      if (!controlsOnly) escape = "\\\\";
+      break;
+    case '\n':
+      escape = "\\n";
+      break;
+    case '\r':
+      if (!controlsOnly) escape = "\\r";
+      break;
+    case '\t':
+      if (!controlsOnly) escape = "\\t";
+      break;
+    case '"':
+      if (json) escape = "\\\"";
+      break;
+    case '\b':
+      if (json) escape = "\\b";
+      break;
+    case '\f':
+      if (json) escape = "\\f";
+      break;
+    default:
+      break;
+  }
+  const auto u = static_cast<unsigned char>(c);
+  if (escape)
+    out += escape;
+  else if (u < 0x20 || (!json && u == 0x7f))
+    AppendNumbered(out, json ? "\\u%04x" : "\\x%02x", u);
+  else
+    out += c;
+}
+
+}  // namespace
+
+void AppendEscaped(std::string& out, std::string_view text, EscapeStyle style) {
+  const bool json = style == EscapeStyle::Json || style == EscapeStyle::WrittenJson;
+  for (std::size_t at = 0; at < text.size();) {
+    const Unit unit = NextUnit(text.substr(at));
+    const std::string_view bytes = text.substr(at, unit.size);
+    at += unit.size;
+    if (!unit.valid && json) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+    } else if (!unit.valid) {
+      for (char c : bytes) AppendNumbered(out, "\\x%02x", static_cast<unsigned char>(c));
+    } else if (unit.size == 1) {
+      AppendAscii(out, bytes[0], style);
+    } else if (ActsOnTerminal(unit.code)) {
+      AppendNumbered(out, "\\u%04x", static_cast<unsigned>(unit.code));
     } else {
-      out += c;
+      out += bytes;
     }
   }
 }
 
-std::string ForMessage(std::string_view text) {
+std::string Escaped(std::string_view text) {
   std::string out;
-  if (text.size() <= kMessageTextLimit) {
-    AppendEscaped(out, text, EscapeStyle::Message);
-    return out;
-  }
-  // Cut at a character boundary so a multi-byte UTF-8 character is never split.
-  std::size_t cut = kMessageTextLimit - 20;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  AppendEscaped(out, text.substr(0, cut), EscapeStyle::Message);
-  out += "... (" + std::to_string(text.size()) + " characters)";
+  AppendEscaped(out, text, EscapeStyle::Message);
   return out;
+}
+
+std::string ForMessage(std::string_view text) {
+  if (text.size() <= kMessageTextLimit) return Escaped(text);
+  // The start is cut between characters, so a multi-byte character is never split.
+  constexpr std::size_t kKept = kMessageTextLimit - 20;
+  std::size_t cut = 0;
+  for (std::size_t next; (next = cut + NextUnit(text.substr(cut)).size) <= kKept;) cut = next;
+  return Escaped(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " characters)";
 }
 
 std::string Quoted(std::string_view text) {

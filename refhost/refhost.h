@@ -80,9 +80,11 @@ struct Fault {
 //     IHartVariable.get_Type()
 //   create <host class>         for a record created by class id: create HartEnumValue
 // Arguments in declaration order, separated by ", "; out arguments are not shown.
-//   strings    JSON-escaped in double quotes (UTF-8 bytes unchanged)
+//   strings    JSON-escaped in double quotes; UTF-8 unchanged but for C1 and bidirectional
+//              controls (\u009b, \u202e), and bytes that are not UTF-8 become U+FFFD
 //   integers   decimal; Booleans true / false
-//   variants   Variant::ToString: I2:21, I4:999999, R8:3.3, BOOL:true, BSTR:"x", EMPTY
+//   variants   Variant::ToString: I2:21, I4:999999, R8:3.3, BOOL:true, EMPTY; a text as
+//              BSTR:"x", escaped as a string is
 //   objects    an item reference as name/kind (units_code/0); an item as its reference;
 //              any other record by its class name (HartEnumValue); an empty one as Nothing
 // The member shared by an item's typed interface and its generic view is logged under the

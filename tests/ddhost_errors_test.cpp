@@ -1,6 +1,7 @@
 // ddhost's error convention, across every subcommand: a command line it cannot carry out ends
 // with exit 2, a request that fails with exit 1; either way one line on standard error that
-// begins "ddhost:", with the names and values it repeats escaped and shortened.
+// begins "ddhost:", with the names and values it repeats escaped and shortened. What ddhost
+// repeats on standard output is escaped too: nothing a terminal acts on reaches it raw.
 #include <gtest/gtest.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -22,10 +23,12 @@
 #include "host/component_ids.h"
 #include "module_copy.h"
 #include "platform/registration_store.h"
+#include "refhost/message.h"
 
 namespace {
 
 using testing_support::Ddhost;
+using testing_support::RawControlIn;
 using testing_support::Result;
 using testing_support::ShellWord;
 
@@ -37,22 +40,28 @@ struct Row {
   bool quiet = true;  // nothing on standard output
 };
 
+// Standard error is `line` (the start of it when not `whole`) and a line break, and nothing a
+// terminal acts on.
+void ExpectOneLine(const std::string& err, const std::string& line, bool whole) {
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << refhost::Escaped(err);
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.back(), '\n');
+  const std::string shown = err.substr(0, err.size() - 1);
+  if (whole) {
+    EXPECT_EQ(shown, line);
+  } else {
+    EXPECT_EQ(shown.rfind(line, 0), 0u) << refhost::Escaped(shown);
+  }
+  EXPECT_EQ(RawControlIn(err), "") << refhost::Escaped(err);
+}
+
 // Checks one row, run in `workdir` (the current folder when empty): its status, its one line,
 // and an empty standard output where it should be.
 void Check(const Row& row, const std::string& workdir = {}) {
-  SCOPED_TRACE(row.args.substr(0, 200));
+  SCOPED_TRACE(refhost::Escaped(row.args.substr(0, 200)));
   Result r = Ddhost(row.args, workdir);
-  EXPECT_EQ(r.status, row.status) << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  ASSERT_FALSE(r.err.empty());
-  EXPECT_EQ(r.err.back(), '\n');
-  const std::string line = r.err.substr(0, r.err.size() - 1);
-  if (row.whole) {
-    EXPECT_EQ(line, row.line);
-  } else {
-    EXPECT_EQ(line.rfind(row.line, 0), 0u) << line;
-  }
-  EXPECT_EQ(line.find('\x1b'), std::string::npos) << "no raw escape character";
+  EXPECT_EQ(r.status, row.status) << refhost::Escaped(r.err);
+  ASSERT_NO_FATAL_FAILURE(ExpectOneLine(r.err, row.line, row.whole));
   if (row.quiet) {
     EXPECT_EQ(r.out, "");
   }
@@ -145,6 +154,10 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
       {"dump --set sensor_1_type=0x10", 2, "ddhost: --set sensor_1_type=0x10: cannot read", false},
       {"invoke NoSuchClass DeviceName", 2,
        "ddhost: no class named \"NoSuchClass\" (KernelInformation or DDDataModel)"},
+      {"invoke KernelInformation NoSuchMember", 2,
+       "ddhost: no member named \"NoSuchMember\" in KernelInformation"},
+      {"invoke DDDataModel devicename", 2, "ddhost: no member named \"devicename\" in DDDataModel"},
+      {"create NoSuchClass", 2, "ddhost: no registered class named \"NoSuchClass\" in " + store_},
       {"invoke KernelInformation StdMenuEntry abc", 2, "ddhost: cannot read the argument \"abc\"",
        false},
       {"icon 70000 a.ico", 2,
@@ -190,6 +203,123 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
 }
 
+// One command line whose arguments, files or registration store hold what a terminal would act
+// on, and how ddhost repeats it: escaped, on standard output or in the one line on standard
+// error.
+struct Repeated {
+  std::string args;
+  int status;
+  std::string store;  // the registration store before the command
+  std::string out;    // whole lines that standard output holds; "" for no output
+  std::string err{};  // the line on standard error; "" for none
+  bool whole = true;  // false: the line on standard error begins so
+};
+
+// Checks one row: its status, its lines, and nothing raw on either stream.
+void Check(const Repeated& row, const std::string& store) {
+  SCOPED_TRACE(refhost::Escaped(row.args));
+  std::ofstream(store, std::ios::binary) << row.store;
+  const Result r = Ddhost(row.args);
+  EXPECT_EQ(r.status, row.status) << refhost::Escaped(r.err);
+  EXPECT_EQ(RawControlIn(r.out), "") << refhost::Escaped(r.out.substr(0, 2000));
+  if (row.out.empty()) {
+    EXPECT_EQ(r.out, "");
+  } else {
+    const std::size_t at = r.out.find(row.out);
+    EXPECT_TRUE(at != std::string::npos && (at == 0 || r.out[at - 1] == '\n'))
+        << refhost::Escaped(r.out.substr(0, 2000));
+  }
+  if (row.err.empty()) {
+    EXPECT_EQ(r.err, "") << refhost::Escaped(r.err);
+  } else {
+    ASSERT_NO_FATAL_FAILURE(ExpectOneLine(r.err, row.err, row.whole));
+  }
+}
+
+// A C1 control, a bidirectional control, a byte that is not UTF-8, ESC and CR, in a file name, a
+// module path, a store field, a --set name or value, a script path or key, a member or class
+// name: each is escaped wherever ddhost repeats it, on standard output and on standard error.
+TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
+  const std::string hostile = "e\x1b[2J\xc2\x9b\xe2\x80\xae\xff";
+  const std::string shown = "e\\x1b[2J\\u009b\\u202e\\xff";
+  const testing_support::TempFolder folder;
+  const std::string dir = folder.Path().string() + "/";
+  store_ = dir + "store" + hostile;
+  setenv("DD_REGISTRATION_STORE", store_.c_str(), 1);
+  const std::string shownStore = dir + "store" + shown;
+  const std::string module =
+      testing_support::CopyModule(dir + "lib" + hostile, DD_COMPONENT_FILE).string();
+  const std::string shownFolder = dir + "lib" + shown;
+  const std::string shownModule = shownFolder + "/" + DD_COMPONENT_FILE;
+  // The component's KernelInformation class from that module, as a store with CRLF lines
+  // holds it.
+  const std::string registration = "{7A1E3C21-5B4D-4E61-9C72-772054040102}\tVendor" + hostile +
+                                   ".KernelInformation\t" + module + "\tBoth" + hostile +
+                                   "\t{7A1E3C10-5B4D-4E61-9C72-772054040100}\t1.0\r\n";
+  const std::string scriptKey = dir + "values.json";
+  // ESC as JSON writes it, the C1 and bidirectional controls raw (JSON takes them so).
+  std::ofstream(scriptKey) << "{\"values\": {\"a\\u001b[2J\xc2\x9b\xe2\x80\xae\": 1}}";
+  const std::string server = "Server:         ZUZEVER26190401.dll in " + shownFolder + "\n";
+
+  const Repeated rows[] = {
+      // Standard output.
+      {"icon 101 " + ShellWord(dir + "icon" + hostile + ".ico"), 0, "",
+       "wrote " + dir + "icon" + shown + ".ico (1078 bytes)\n"},
+      {"--module " + ShellWord(module), 0, "",
+       "Module:         " + shownModule +
+           "\n"
+           "Manufacturer:   KORVANTH\n"
+           "Device:         7720T V04.01 (Temperature())\n" +
+           server},
+      {"--module " + ShellWord(module) + " invoke KernelInformation ServerPath", 0, "",
+       shownFolder + "\n"},
+      {"register " + ShellWord(module), 0, "",
+       "registered " + shownModule + " in " + shownStore + "\n"},
+      {"registrations", 0, registration,
+       shownStore + ": 1 classes\n  {7A1E3C21-5B4D-4E61-9C72-772054040102}  Vendor" + shown +
+           ".KernelInformation  Both" + shown + "  " + shownModule +
+           "  type library {7A1E3C10-5B4D-4E61-9C72-772054040100} 1.0\\r\n"},
+      {"create KernelInformation", 0, registration,
+       "created Vendor" + shown + ".KernelInformation from " + shownModule + "\n"},
+      {"create KernelInformation", 0, registration, server},
+      {"unregister " + ShellWord(module), 0, registration,
+       "unregistered " + shownModule + " from " + shownStore + "\n"},
+      // The call log spells a text as JSON does; U+FFFD stands for what is not UTF-8.
+      {"calls read_2_wire_ohms_lead_correction --set " +
+           ShellWord("sensor_number_variable_code=\"" + hostile + "\""),
+       0, "",
+       "IHartKernel.GetArrayElement(sensor_variables/8, "
+       "BSTR:\"e\\u001b[2J\\u009b\\u202e\xef\xbf\xbd\")\n"},
+      // Standard error.
+      {"show " + ShellWord(hostile), 2, "", "", "ddhost: no item named \"" + shown + "\""},
+      {ShellWord(hostile), 2, "", "",
+       "ddhost: unknown subcommand \"" + shown + "\" (see ddhost --help)"},
+      {"show tag " + ShellWord("--x" + hostile), 2, "", "",
+       "ddhost: show: unknown option \"--x" + shown + "\" (see ddhost show --help)"},
+      {"dump --set " + ShellWord("tag" + hostile + "=1"), 2, "", "",
+       "ddhost: --set tag" + shown + "=1: no variable named \"tag" + shown + "\""},
+      {"dump --set " + ShellWord("sensor_1_type=" + hostile), 2, "", "",
+       "ddhost: --set sensor_1_type=" + shown + ": cannot read the value \"" + shown + "\": ",
+       false},
+      {"run dac_trim --set " + ShellWord("x" + hostile + "=1"), 2, "", "",
+       "ddhost: values: no variable named \"x" + shown + "\""},
+      {"run dac_trim --script " + ShellWord(dir + "script" + hostile + ".json"), 2, "", "",
+       "ddhost: cannot read the script " + dir + "script" + shown + ".json"},
+      {"run dac_trim --script " + scriptKey, 2, "", "",
+       "ddhost: values: no variable named \"a\\x1b[2J\\u009b\\u202e\""},
+      {"invoke KernelInformation " + ShellWord("Name" + hostile), 2, "", "",
+       "ddhost: no member named \"Name" + shown + "\" in KernelInformation"},
+      {"create " + ShellWord("Name" + hostile), 2, registration, "",
+       "ddhost: no registered class named \"Name" + shown + "\" in " + shownStore},
+      {"icon 101 " + ShellWord("/proc/no" + hostile + "/a.ico"), 1, "", "",
+       "ddhost: cannot write /proc/no" + shown + "/a.ico"},
+      // The system's own message repeats the path raw; the line escapes it all the same.
+      {"--module " + ShellWord("/no/such" + hostile + ".so"), 1, "", "",
+       "ddhost: cannot load module /no/such" + shown + ".so: /no/such" + shown + ".so: ", false},
+  };
+  for (const Repeated& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, store_));
+}
+
 // A request that fails: exit 1, one line naming what failed and why.
 TEST_F(DdhostErrors, FailingRequestsExitOne) {
   const std::string notAModule =
@@ -220,13 +350,10 @@ TEST_F(DdhostErrors, FailingRequestsExitOne) {
        "ddhost: evaluating sensor_1_upper_lower_trim_units failed: 0x80020005 "
        "DISP_E_TYPEMISMATCH",
        true, false},
-      {"invoke KernelInformation NoSuchMember", 1,
-       "ddhost: looking up KernelInformation.NoSuchMember failed: 0x80020006 DISP_E_UNKNOWNNAME"},
       {"icon 7 " + ::testing::TempDir() + "ddhost_errors.ico", 1,
        "ddhost: loading icon group 7 failed: ", false},
       {"icon 100 '/proc/no such folder/a.ico'", 1,
        "ddhost: cannot write /proc/no such folder/a.ico"},
-      {"create NoSuchClass", 1, "ddhost: no registered class named \"NoSuchClass\" in " + store_},
       {"create {7A1E3C21-5B4D-4E61-9C72-772054040102}", 1,
        "ddhost: creating {7A1E3C21-5B4D-4E61-9C72-772054040102} failed: ", false},
       {"unregister", 1,

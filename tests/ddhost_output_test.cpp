@@ -1,5 +1,5 @@
-// What ddhost prints for a reader: a menu as its whole tree, and a method run's transcript with
-// the outcome first and the call log last.
+// What ddhost prints for a reader: a menu as its whole tree, a method run's transcript with
+// the outcome first and the call log last, and JSON that stays valid whatever text it holds.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -16,7 +16,9 @@ namespace {
 
 using nlohmann::json;
 using testing_support::Ddhost;
+using testing_support::RawControlIn;
 using testing_support::Result;
+using testing_support::ShellWord;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -168,6 +170,20 @@ TEST(DdhostMenuTree, RootMenuDepthCutsTheTree) {
   EXPECT_EQ(json::parse(js.out)["Items"].size(), 7u);
 }
 
+// The readable form writes a text as the dump does: a terminal control escaped, a byte that is
+// not UTF-8 as U+FFFD, never a raw byte or a refusal to print.
+TEST(DdhostReadable, TextsAreEscapedAsTheDumpEscapesThem) {
+  const json item = {{"kind", 0},
+                     {"Label", "a\x1b\xc2\x9b\xff"},
+                     {"Default", {{"BSTR", "\xe2\x80\xae\xe2\x81\xa6z"}}}};
+  std::ostringstream out;
+  ASSERT_NO_THROW(ddhost::PrintItem("x", item, out));
+  EXPECT_EQ(out.str(),
+            "x (variable, kind 0)\n"
+            "  Default: BSTR:\"\\u202e\\u2066z\"\n"
+            "  Label: \"a\\u001b\\u009b\xef\xbf\xbd\"\n");
+}
+
 // ---- the transcript of a method run ------------------------------------------------------
 
 // The outcome first, then what happened, then the call log.
@@ -201,6 +217,39 @@ TEST(DdhostTranscript, FurtherKeysComeBeforeTheLog) {
   EXPECT_EQ(keys, (std::vector<std::string>{"method", "result", "stopped", "steps", "errors",
                                             "values", "abort_list", "later", "log"}));
   EXPECT_EQ(json::parse(ordered.dump()), transcript);
+}
+
+// ---- texts in JSON ------------------------------------------------------------------------
+
+// A value that holds terminal controls and a byte that is not UTF-8 comes out of the dump and
+// the transcript as valid UTF-8 JSON with nothing raw that a terminal acts on: the controls
+// escaped, the byte as U+FFFD. The call log writes it as a JSON string that reads back alike.
+TEST(DdhostJson, TextsWithControlsAndBytesThatAreNotUtf8StayValidJson) {
+  const std::string text = "e\x1b[2J\xc2\x9b\xe2\x80\xae\xff";
+  const std::string read = "e\x1b[2J\xc2\x9b\xe2\x80\xae\xef\xbf\xbd";
+  const std::string set = " --set " + ShellWord("sensor_number_variable_code=\"" + text + "\"");
+  const json::json_pointer value("/values/sensor_number_variable_code/BSTR");
+  for (const std::string command : {"dump", "run dac_trim"}) {
+    SCOPED_TRACE(command);
+    const Result r = Ddhost(command + set);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(RawControlIn(r.out), "");
+    json doc;
+    ASSERT_NO_THROW(doc = json::parse(r.out));
+    EXPECT_EQ(doc.at(value), read);
+    EXPECT_NE(r.out.find("\"e\\u001b[2J\\u009b\\u202e\xef\xbf\xbd\""), std::string::npos);
+  }
+  const Result r = Ddhost("calls read_2_wire_ohms_lead_correction" + set);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(RawControlIn(r.out), "");
+  const std::string call = "IHartKernel.GetArrayElement(sensor_variables/8, BSTR:";
+  const std::size_t at = r.out.find(call);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::size_t end = r.out.find(")\n", at);
+  ASSERT_NE(end, std::string::npos);
+  json logged;
+  ASSERT_NO_THROW(logged = json::parse(r.out.substr(at + call.size(), end - at - call.size())));
+  EXPECT_EQ(logged, read);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -56,6 +57,29 @@ inline Result Ddhost(const std::string& args, const std::string& workdir = {}) {
   r.err = ReadFile(errFile);
   std::remove(errFile.c_str());
   return r;
+}
+
+// What a terminal would act on, found raw in `text`: a byte that is not UTF-8, ESC, CR, a C1
+// control or a bidirectional control; "" when there is none.
+inline std::string RawControlIn(const std::string& text) {
+  try {
+    (void)nlohmann::json(text).dump();  // the strict writer refuses what is not UTF-8
+  } catch (const nlohmann::json::type_error&) {
+    return "a byte that is not UTF-8";
+  }
+  if (text.find('\x1b') != std::string::npos) return "ESC";
+  if (text.find('\r') != std::string::npos) return "CR";
+  // Valid UTF-8 from here: C2 and E2 are lead bytes wherever they stand.
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const auto a = static_cast<unsigned char>(text[i]);
+    const auto b = static_cast<unsigned char>(text[i + 1]);
+    const auto c = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+    if (a == 0xC2 && b >= 0x80 && b <= 0x9F) return "a C1 control";
+    if (a == 0xE2 &&
+        ((b == 0x80 && c >= 0xAA && c <= 0xAE) || (b == 0x81 && c >= 0xA6 && c <= 0xA9)))
+      return "a bidirectional control";
+  }
+  return "";
 }
 
 // Writes a script into a file of its own and gives its path.

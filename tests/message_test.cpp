@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace {
@@ -35,6 +36,83 @@ TEST(MessageText, EachStyleEscapesItsOwnSet) {
   }
 }
 
+// Beyond ASCII, what a terminal acts on (C1 controls, bidirectional controls) is escaped alike
+// in every style; a byte that is not part of valid UTF-8 is shown as its value in the message
+// styles and as U+FFFD in the JSON styles. Valid UTF-8 next to them passes unchanged. None of
+// these inputs holds an ASCII character that a style escapes, so Controls writes what Message
+// writes, and WrittenJson what Json writes.
+TEST(MessageText, TerminalControlsAndBytesThatAreNotUtf8AreEscapedInEveryStyle) {
+  const std::string fffd = "\xef\xbf\xbd";
+  struct Case {
+    std::string in, message, json;
+  } cases[] = {
+      {"\xc2\x9b[2J", "\\u009b[2J", "\\u009b[2J"},  // CSI, an escape sequence's start in C1
+      {"\xc2\x80\xc2\x9f\xc2\xa0", "\\u0080\\u009f\xc2\xa0", "\\u0080\\u009f\xc2\xa0"},
+      {"\xe2\x80\xaa\xe2\x80\xae\xe2\x80\xaf", "\\u202a\\u202e\xe2\x80\xaf",
+       "\\u202a\\u202e\xe2\x80\xaf"},
+      {"\xe2\x81\xa5\xe2\x81\xa6\xe2\x81\xa9", "\xe2\x81\xa5\\u2066\\u2069",
+       "\xe2\x81\xa5\\u2066\\u2069"},
+      {"x\xff", "x\\xff", "x" + fffd},                          // never in UTF-8
+      {"\x80z", "\\x80z", fffd + "z"},                          // a stray continuation byte
+      {"a\xe2\x82", "a\\xe2\\x82", "a" + fffd},                 // cut short by the end
+      {"\xe2\x82z", "\\xe2\\x82z", fffd + "z"},                 // cut short by an ASCII byte
+      {"\xc0\xaf", "\\xc0\\xaf", fffd + fffd},                  // overlong '/'
+      {"\xe0\x80\xaf", "\\xe0\\x80\\xaf", fffd + fffd + fffd},  // overlong, three bytes
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80", fffd + fffd + fffd},  // a surrogate
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80", fffd + fffd + fffd + fffd},  // > U+10FFFF
+      {"\xf0\x9f\x8c\xa1 \xc3\xa9 \xe2\x82\xac", "\xf0\x9f\x8c\xa1 \xc3\xa9 \xe2\x82\xac",
+       "\xf0\x9f\x8c\xa1 \xc3\xa9 \xe2\x82\xac"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(refhost::Escaped(c.in));
+    struct Style {
+      refhost::EscapeStyle style;
+      const std::string& out;
+    } styles[] = {{refhost::EscapeStyle::Message, c.message},
+                  {refhost::EscapeStyle::Controls, c.message},
+                  {refhost::EscapeStyle::Json, c.json},
+                  {refhost::EscapeStyle::WrittenJson, c.json}};
+    for (const auto& [style, expected] : styles) {
+      std::string out;
+      refhost::AppendEscaped(out, c.in, style);
+      EXPECT_EQ(out, expected) << static_cast<int>(style);
+    }
+  }
+}
+
+// The call log (Json style) and the JSON documents spell a text alike: as nlohmann's writer
+// does with error_handler_t::replace, and where that writer lets a terminal control through raw,
+// as the same value with that control escaped.
+TEST(MessageText, JsonStyleAgreesWithTheJsonWriter) {
+  struct Case {
+    std::string text;
+    bool writerEscapesAll;  // nothing in it that the writer leaves raw for a terminal
+  } cases[] = {
+      {"plain \"q\" \\ \n\t\b\f\x1b\x7f \xc3\xa9", true},
+      {"\xff\xfe", true},
+      {"a\xe2\x82", true},
+      {"\xe2\x82z", true},
+      {"\xc0\xaf\xe0\x80\xaf", true},
+      {"\xed\xa0\x80", true},
+      {"\xf4\x90\x80\x80", true},
+      {"\x80\xbf\xf8", true},
+      {"\xc2\x9b\xe2\x80\xae\xe2\x81\xa6 \xc3\xa9\xff", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(refhost::Escaped(c.text));
+    std::string quoted = "\"";
+    refhost::AppendEscaped(quoted, c.text, refhost::EscapeStyle::Json);
+    quoted += "\"";
+    const nlohmann::json value(c.text);
+    const std::string writer = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (c.writerEscapesAll) {
+      EXPECT_EQ(quoted, writer);
+    }
+    EXPECT_EQ(refhost::JsonText(value), quoted);
+    ASSERT_NO_THROW(EXPECT_EQ(nlohmann::json::parse(quoted), nlohmann::json::parse(writer)));
+  }
+}
+
 TEST(MessageText, ShortensALongTextAndNamesItsLength) {
   std::string text(100000, 'x');
   std::string shown = refhost::ForMessage(text);
@@ -51,6 +129,24 @@ TEST(MessageText, NeverSplitsAMultiByteCharacter) {
   std::string shown = refhost::ForMessage(text);
   std::string kept = shown.substr(0, shown.find("..."));
   ASSERT_EQ(kept.size() % 2, 0u) << shown;
+}
+
+// A long text is cut between characters, an escaped one included: a character that would reach
+// past the kept start is left out whole, and bytes that are no character are kept one by one.
+TEST(MessageText, ACutKeepsWholeCharactersAndEscapesThem) {
+  const std::string x58(58, 'x'), x59(59, 'x'), tail(40, 'y');
+  std::string strays, shownStrays;
+  for (int i = 0; i < 100; ++i) strays += "\x80";
+  for (int i = 0; i < 60; ++i) shownStrays += "\\x80";
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {x59 + "\xe2\x80\xae" + tail, x59 + "... (102 characters)"},
+      {x58 + "\xc2\x9b" + tail, x58 + "\\u009b... (100 characters)"},
+      {x59 + "\xe2\x82" + tail, x59 + "... (101 characters)"},
+      {strays, shownStrays + "... (100 characters)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refhost::ForMessage(c.in), c.out);
 }
 
 }  // namespace

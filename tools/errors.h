@@ -1,6 +1,7 @@
 // How ddhost ends with an error: exit 2 and one line for a command line it cannot carry out,
 // exit 1 and one line for a request that failed. Every line begins "ddhost:"; a name or value
-// that a line repeats has its control characters escaped and is shortened when long.
+// that a line repeats is escaped (control characters, C1 and bidirectional controls, bytes
+// that are not UTF-8) and shortened when long.
 #pragma once
 #include <CLI/CLI.hpp>
 #include <stdexcept>
@@ -34,6 +35,8 @@ struct UsageError : ToolError {
 using refhost::Quoted;
 // The same without the quotes, for a path or an argument that a message shows as it is.
 std::string Shown(std::string_view text);
+// Escaped as Shown escapes, never shortened: a path or name that standard output repeats.
+using refhost::Escaped;
 
 // `message` on one line: control characters that are left (a message from elsewhere) escaped.
 std::string OneLine(std::string_view message);

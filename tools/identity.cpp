@@ -62,8 +62,10 @@ nlohmann::json IdentityJson(const refhost::Component& component) {
   return IdentityJson(info.get());
 }
 
+// The answers are escaped as any text ddhost repeats: a module from the store, or one in a
+// folder of any name, answers with texts that its own build did not choose.
 void PrintIdentity(const nlohmann::json& identity, std::ostream& out) {
-  auto text = [&](const char* key) { return identity.value(key, std::string()); };
+  auto text = [&](const char* key) { return Escaped(identity.value(key, std::string())); };
   out << "Manufacturer:   " << text("ManufacturerName") << "\n"
       << "Device:         " << text("DeviceName") << " (" << text("DeviceDescription") << ")\n"
       << "Server:         " << text("ServerName") << " in " << text("ServerPath") << "\n"
@@ -73,12 +75,13 @@ void PrintIdentity(const nlohmann::json& identity, std::ostream& out) {
       << "Standard menus:";
   const nlohmann::json menus = identity.value("StdMenuEntry", nlohmann::json::object());
   for (const auto& [id, name] : menus.items())
-    if (!name.get<std::string>().empty()) out << " " << id << "=" << name.get<std::string>();
+    if (!name.get<std::string>().empty())
+      out << " " << id << "=" << Escaped(name.get<std::string>());
   out << "\n";
 }
 
 void PrintIdentity(const refhost::Component& component, std::ostream& out) {
-  out << "Module:         " << component.Path() << "\n";
+  out << "Module:         " << Escaped(component.Path()) << "\n";
   PrintIdentity(IdentityJson(component), out);
 }
 

@@ -58,7 +58,7 @@ void Icon(ToolContext& ctx, const IdentityOptions& opt) {
             static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw ToolError("cannot write " + Shown(opt.file));
-  std::cout << "wrote " << opt.file << " (" << bytes.size() << " bytes)\n";
+  std::cout << "wrote " << Escaped(opt.file) << " (" << bytes.size() << " bytes)\n";
 }
 
 ComPtr<platform::IDispatch> NewDispatch(ToolContext& ctx, const std::string& name) {
@@ -76,7 +76,7 @@ void Print(const refhost::Variant& value) {
     case platform::VarType::Empty:
       break;
     case platform::VarType::BStr:
-      std::cout << value.AsStr() << "\n";
+      std::cout << Escaped(value.AsStr()) << "\n";
       break;
     default:
       std::cout << value.ToString() << "\n";
@@ -84,13 +84,15 @@ void Print(const refhost::Variant& value) {
   }
 }
 
-// Late binding by name, as a script host calls: the member's id by name, then the call with the
-// arguments parsed like --set values.
+// Late binding by name, as a script host calls: the member's id by name (a name the class does
+// not know is a usage error), then the call with the arguments parsed like --set values.
 void Invoke(ToolContext& ctx, const IdentityOptions& opt) {
   ComPtr<platform::IDispatch> object = NewDispatch(ctx, opt.class_name);
   std::int32_t id = platform::DISPID_UNKNOWN;
-  Check(object->GetIDsOfNames(&opt.member, 1, platform::LANG_EN_US, &id),
-        "looking up " + opt.class_name + "." + Shown(opt.member));
+  const HRESULT found = object->GetIDsOfNames(&opt.member, 1, platform::LANG_EN_US, &id);
+  if (found == DISP_E_UNKNOWNNAME)
+    throw UsageError("no member named " + Quoted(opt.member) + " in " + opt.class_name);
+  Check(found, "looking up " + opt.class_name + "." + Shown(opt.member));
   std::vector<refhost::Variant> args;
   for (const std::string& text : opt.args) {
     refhost::Variant value;
@@ -122,8 +124,8 @@ std::size_t ComponentClassesIn(const std::vector<platform::ClassRegistration>& c
 void Register(ToolContext& ctx, const IdentityOptions& opt) {
   auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
   Check(refhost::RegisterServer(*component), "DllRegisterServer");
-  std::cout << "registered " << component->Path() << " in " << platform::RegistrationStorePath()
-            << "\n";
+  std::cout << "registered " << Escaped(component->Path()) << " in "
+            << Escaped(platform::RegistrationStorePath()) << "\n";
 }
 
 // Removing classes that the store does not hold is no success: it says so and fails.
@@ -133,17 +135,18 @@ void Unregister(ToolContext& ctx, const IdentityOptions& opt) {
     throw ToolError("the classes of " + Shown(component->Path()) + " are not registered in " +
                     Shown(platform::RegistrationStorePath()) + "; nothing removed");
   Check(refhost::UnregisterServer(*component), "DllUnregisterServer");
-  std::cout << "unregistered " << component->Path() << " from " << platform::RegistrationStorePath()
-            << "\n";
+  std::cout << "unregistered " << Escaped(component->Path()) << " from "
+            << Escaped(platform::RegistrationStorePath()) << "\n";
 }
 
 void Registrations() {
   const std::vector<platform::ClassRegistration> classes = ReadStore();
-  std::cout << platform::RegistrationStorePath() << ": " << classes.size() << " classes\n";
+  std::cout << Escaped(platform::RegistrationStorePath()) << ": " << classes.size() << " classes\n";
+  // The ids are written anew from the ids read; the other fields are the store's own text.
   for (const auto& c : classes)
-    std::cout << "  " << c.clsid.ToString() << "  " << c.name << "  " << c.threading << "  "
-              << c.module << "  type library " << c.typelib.ToString() << " " << c.typelib_version
-              << "\n";
+    std::cout << "  " << c.clsid.ToString() << "  " << Escaped(c.name) << "  "
+              << Escaped(c.threading) << "  " << Escaped(c.module) << "  type library "
+              << c.typelib.ToString() << " " << Escaped(c.typelib_version) << "\n";
 }
 
 // Creates a class by id (or by its registered name) through the registration store, as a
@@ -158,8 +161,8 @@ void Create(const IdentityOptions& opt) {
         c.name.ends_with("." + opt.class_name))
       entry = &c;
   if (!entry && !by_id)
-    throw ToolError("no registered class named " + Quoted(opt.class_name) + " in " +
-                    Shown(platform::RegistrationStorePath()));
+    throw UsageError("no registered class named " + Quoted(opt.class_name) + " in " +
+                     Shown(platform::RegistrationStorePath()));
   if (entry) clsid = entry->clsid;
   ComPtr<platform::IUnknown> object;
   platform::ModuleLoadError failure;
@@ -169,8 +172,8 @@ void Create(const IdentityOptions& opt) {
   if (FAILED(hr) && !failure.reason.empty())
     throw ToolError(refhost::CannotLoadModule(failure.module, failure.reason));
   Check(hr, "creating " + clsid.ToString());
-  std::cout << "created " << (entry ? entry->name : clsid.ToString()) << " from "
-            << (entry ? entry->module : std::string("this process")) << "\n";
+  std::cout << "created " << (entry ? Escaped(entry->name) : clsid.ToString()) << " from "
+            << (entry ? Escaped(entry->module) : std::string("this process")) << "\n";
   ComPtr<IKernelInformation> info;
   if (SUCCEEDED(object.As(&info))) PrintIdentity(IdentityJson(info.get()), std::cout);
 }

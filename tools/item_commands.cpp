@@ -2,6 +2,7 @@
 // them into a fresh reference host.
 #include <iostream>
 
+#include "refhost/message.h"
 #include "tools/commands.h"
 #include "tools/identity.h"
 #include "tools/render.h"
@@ -26,7 +27,7 @@ void Dump(ToolContext& ctx, const ItemOptions& opt) {
   Check(hr, "evaluating " + Shown(failed));
   nlohmann::json doc = host->Dump();
   doc["identity"] = IdentityJson(ctx.Component());
-  std::cout << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  std::cout << refhost::JsonText(doc, 2) << "\n";
 }
 
 void Show(ToolContext& ctx, const ItemOptions& opt) {
@@ -37,7 +38,7 @@ void Show(ToolContext& ctx, const ItemOptions& opt) {
   std::string failed = opt.item;
   nlohmann::json item = host->ItemJson(opt.item);
   if (opt.json) {
-    std::cout << item.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    std::cout << refhost::JsonText(item, 2) << "\n";
   } else {
     // A menu's sub-menus are evaluated as the tree reaches them; the first failure ends the
     // command once the tree is printed.

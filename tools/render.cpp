@@ -7,9 +7,13 @@
 #include <string_view>
 #include <utility>
 
+#include "refhost/message.h"
+
 namespace ddhost {
 
 using nlohmann::json;
+// Scalars are written as the dump writes them, escaped alike.
+using refhost::JsonText;
 
 std::string KindName(int kind) {
   static const char* const kNames[] = {
@@ -105,14 +109,14 @@ std::string Reference(const json& ref) {
 // container, or a list of such. Numbers of an enumeration carry their names.
 std::optional<std::string> Inline(const json& v, Names names) {
   if (!names.empty() && v.is_number()) return Named(v, names);
-  if (v.is_primitive()) return v.dump();
+  if (v.is_primitive()) return JsonText(v);
   if (v.empty()) return v.is_array() ? "[]" : "{}";
   if (v.is_object() && v.size() == 1) {
     static const char* const kTags[] = {"EMPTY", "I2", "I4", "UI1", "R4", "R8", "BOOL", "BSTR"};
     const auto it = v.begin();
     const std::string& tag = it.key();
     for (const char* t : kTags)
-      if (tag == t) return tag == "EMPTY" ? tag : tag + ":" + it.value().dump();
+      if (tag == t) return tag == "EMPTY" ? tag : tag + ":" + JsonText(it.value());
   }
   if (IsReference(v)) return Reference(v);
   if (v.is_array()) {

@@ -43,9 +43,7 @@ void Run(ToolContext& ctx, const RunOptions& opt) {
   std::string error;
   if (!host->RunMethod(opt.method, std::move(script), &transcript, &error))
     throw UsageError(OneLine(error));
-  std::cout << refhost::TranscriptInOrder(transcript)
-                   .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-            << "\n";
+  std::cout << refhost::JsonText(refhost::TranscriptInOrder(transcript), 2) << "\n";
   HRESULT hr = S_OK;
   platform::ParseResult(transcript["result"].get<std::string>(), &hr);
   Check(hr, opt.method);
