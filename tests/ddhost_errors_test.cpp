@@ -313,9 +313,9 @@ TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
        "ddhost: no registered class named \"Name" + shown + "\" in " + shownStore},
       {"icon 101 " + ShellWord("/proc/no" + hostile + "/a.ico"), 1, "", "",
        "ddhost: cannot write /proc/no" + shown + "/a.ico"},
-      // The system's own message repeats the path raw; the line escapes it all the same.
       {"--module " + ShellWord("/no/such" + hostile + ".so"), 1, "", "",
-       "ddhost: cannot load module /no/such" + shown + ".so: /no/such" + shown + ".so: ", false},
+       "ddhost: cannot load module /no/such" + shown +
+           ".so: cannot be read: No such file or directory"},
   };
   for (const Repeated& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, store_));
 }
@@ -401,8 +401,8 @@ class DdhostModuleFiles : public DdhostErrors {
   void CheckRefused(const std::string& module, const std::string& reason,
                     const std::string& workdir = {}) {
     const std::string line = "ddhost: cannot load module " + module + ": " + reason;
-    ASSERT_NO_FATAL_FAILURE(Check({"dump --module " + ShellWord(module), 1, line}, workdir));
-    ASSERT_NO_FATAL_FAILURE(Check({"register " + ShellWord(module), 1, line}, workdir));
+    ASSERT_NO_FATAL_FAILURE(Check(Row{"dump --module " + ShellWord(module), 1, line}, workdir));
+    ASSERT_NO_FATAL_FAILURE(Check(Row{"register " + ShellWord(module), 1, line}, workdir));
     const platform::ClassRegistration entry{host::CLSID_KernelInformation,
                                             "ZUZEVER26190401.KernelInformation",
                                             module,
@@ -410,7 +410,7 @@ class DdhostModuleFiles : public DdhostErrors {
                                             {},
                                             "1.0"};
     ASSERT_EQ(platform::RegisterClasses(std::span(&entry, 1)), S_OK);
-    ASSERT_NO_FATAL_FAILURE(Check({"create KernelInformation", 1, line}, workdir));
+    ASSERT_NO_FATAL_FAILURE(Check(Row{"create KernelInformation", 1, line}, workdir));
   }
 
   testing_support::TempFolder folder_;
