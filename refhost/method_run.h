@@ -78,9 +78,11 @@ struct MethodScript {
 };
 
 // Reads a script; false and a one-line reason naming the place when it is not valid: an
-// unknown key, a value of the wrong type or out of range, an unknown language. Names are
-// checked when the script runs. Each part is checked by its shape before anything else is done
-// with it, and nothing in reading goes as deep as the document nests.
+// unknown key, a value of the wrong type or out of range, an unknown language, a command number
+// not written in plain decimal ("045", "+45"), a fault code neither a result code's name nor
+// "0x" and eight hexadecimal digits. Names are checked when the script runs. Each part is
+// checked by its shape before anything else is done with it, and nothing in reading goes as
+// deep as the document nests.
 bool ParseMethodScript(const nlohmann::json& doc, MethodScript* out, std::string* error);
 
 // The most a script may hold: 16 MiB, far more than any method run needs.

@@ -1,6 +1,7 @@
 // Reading a method-run script. Every part is checked by its shape where it stands: nothing
 // of the document is copied or written out, and no step goes as deep as the input nests.
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <istream>
@@ -232,8 +233,10 @@ std::map<std::int32_t, std::vector<DeviceReply>> Device(const json& v) {
   std::map<std::int32_t, std::vector<DeviceReply>> out;
   for (const auto& [key, replies] : v.items()) {
     const std::string where = Member("device", key);
-    if (key.empty() || key.size() > 5 || key.find_first_not_of("0123456789") != std::string::npos)
-      Fail(where, "a command number is written in decimal");
+    // Plain decimal digits, so that one command has one spelling: no sign, no leading zero.
+    if (key.empty() || key.size() > 5 || key.find_first_not_of("0123456789") != std::string::npos ||
+        (key.size() > 1 && key.front() == '0'))
+      Fail(where, "a command number is written in decimal digits, without a sign or leading zero");
     const std::int32_t number = std::stoi(key);
     if (!replies.is_array()) Fail(where, "expected a list of replies");
     if (replies.empty()) Fail(where, "the list of replies is empty");
@@ -242,6 +245,18 @@ std::map<std::int32_t, std::vector<DeviceReply>> Device(const json& v) {
       list.push_back(ReplyAt(replies[i], Where(where, i)));
   }
   return out;
+}
+
+// A result code by its name ("E_FAIL") or as "0x" and eight hexadecimal digits, as the
+// transcript writes it; nothing else (no decimal, no shorter or longer hexadecimal).
+bool ResultCodeIn(const json& v, HRESULT* out) {
+  if (!v.is_string()) return false;
+  const std::string& text = v.get_ref<const std::string&>();
+  const bool hex = text.size() == 10 && text.starts_with("0x") &&
+                   text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
+  // A name begins with a letter, which no number does.
+  const bool name = !text.empty() && std::isalpha(static_cast<unsigned char>(text.front()));
+  return (hex || name) && platform::ParseResult(text, out);
 }
 
 // Where the reading of a script stands: the bytes handed to the lexer, never more than the
@@ -546,9 +561,10 @@ bool ParseMethodScript(const json& doc, MethodScript* out, std::string* error) {
     if (const json* f = Find(doc, "fault")) {
       s.fault = CountAt(*f, "fault", {"call", "nth", "code"});
       if (const json* code = Find(*f, "code")) {
-        if (!(code->is_string() && platform::ParseResult(code->get<std::string>(), &s.faultCode)) &&
-            WholeIn(*code, &s.faultCode) != Whole::Fits)
-          Fail("fault.code", "expected a result code such as \"0x80004005\" or \"E_FAIL\"");
+        if (!ResultCodeIn(*code, &s.faultCode))
+          Fail("fault.code",
+               "expected a result code's name (\"E_FAIL\") or \"0x\" and eight hexadecimal "
+               "digits (\"0x80004005\")");
       }
     }
     *out = std::move(s);

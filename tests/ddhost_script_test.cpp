@@ -125,8 +125,9 @@ TEST(DdhostScript, AScriptFromAPipeRunsAsFromAFile) {
   EXPECT_EQ(pipe.out, file.out);
 }
 
-// A script says everything once: a key once in its object. Otherwise it is refused, naming the
-// place.
+// A script says everything once and in one way: a key once in its object, a command number in
+// plain decimal, a fault code by name or in full hexadecimal. Otherwise it is refused, naming
+// the place.
 TEST(DdhostScript, AmbiguousScriptsAreRefusedAtTheirPlace) {
   const Row rows[] = {
       {"run dac_trim", R"({"user": [], "user": ["ok"]})",
@@ -139,6 +140,24 @@ TEST(DdhostScript, AmbiguousScriptsAreRefusedAtTheirPlace) {
        ": user[1].choose: the key \"choose\" is given twice\n"},
       {"run dac_trim", R"({"device": {"40": [{}, {"set": {"tag": "A", "tag": "B"}}]}})",
        ": device.40[1].set.tag: the key \"tag\" is given twice\n"},
+      {"run dac_trim", R"({"device": {"45": [{}], "045": [{"response_code": 4}]}})",
+       ": device.045: a command number is written in decimal digits, without a sign or leading "
+       "zero\n"},
+      {"run dac_trim", R"({"device": {"+45": [{}]}})", ": device.+45: a command number is written"},
+      {"run dac_trim", R"({"device": {"00": [{}]}})", ": device.00: a command number is written"},
+      {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": "80004005"}})",
+       ": fault.code: expected a result code's name (\"E_FAIL\") or \"0x\" and eight "
+       "hexadecimal digits (\"0x80004005\")\n"},
+      {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": "0x8000400"}})",
+       ": fault.code: expected a result code's name"},
+      {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": "0x800040050"}})",
+       ": fault.code: expected a result code's name"},
+      {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": "0X80004005"}})",
+       ": fault.code: expected a result code's name"},
+      {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": "-2147467259"}})",
+       ": fault.code: expected a result code's name"},
+      {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": 2147500037}})",
+       ": fault.code: expected a result code's name"},
   };
   ExpectEachRefused(rows);
 }
