@@ -3,7 +3,9 @@
 // docs/method-runs.md describes the script's JSON form and the transcript.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -76,13 +78,24 @@ struct MethodScript {
 };
 
 // Reads a script; false and a one-line reason naming the place when it is not valid: an
-// unknown key, a value of the wrong type or out of range, an unknown language. Names are
-// checked when the script runs. Each part is checked by its shape before anything else is done
-// with it, and nothing in reading goes as deep as the document nests.
+// unknown key, a value of the wrong type or out of range, an unknown language, a command number
+// not written in plain decimal ("045", "+45"), a fault code neither a result code's name nor
+// "0x" and eight hexadecimal digits. Names are checked when the script runs. Each part is
+// checked by its shape before anything else is done with it, and nothing in reading goes as
+// deep as the document nests.
 bool ParseMethodScript(const nlohmann::json& doc, MethodScript* out, std::string* error);
-// The same from the script's JSON text; "no valid JSON at line L, column C" when it is none. A
-// whole number too long for 64 bits is refused where a whole number goes and read as a float
-// where one goes ({"R8": 100000000000000000000000}).
+
+// The most a script may hold: 16 MiB, far more than any method run needs.
+inline constexpr std::size_t kScriptLimit = std::size_t{16} << 20;
+
+// The same from the script's JSON text, read from the stream as it comes. Reading stops at the
+// first character that cannot begin or continue JSON ("no valid JSON at line L, column C"),
+// past kScriptLimit bytes ("script: larger than 16 MiB, ..."), and at a key that its object
+// already has (naming its place). Numbers are taken as they are written: a whole number too
+// long for 64 bits is refused where a whole number goes and read as a float where one goes
+// ({"R8": 100000000000000000000000}); one that would become 0 or infinite is refused, as is a
+// number with a fraction where a whole number goes, however close to whole it reads.
+bool ReadMethodScript(std::istream& in, MethodScript* out, std::string* error);
 bool ReadMethodScript(std::string_view text, MethodScript* out, std::string* error);
 
 // The host members a script's fault may name, as the call log writes them after the interface

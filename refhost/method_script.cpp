@@ -1,9 +1,13 @@
 // Reading a method-run script. Every part is checked by its shape where it stands: nothing
 // of the document is copied or written out, and no step goes as deep as the input nests.
+#include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <istream>
 #include <limits>
 #include <stdexcept>
+#include <streambuf>
 #include <utility>
 
 #include "refhost/message.h"
@@ -52,84 +56,49 @@ bool NonFinite(const json& text, double* out) {
   return false;
 }
 
-// A whole number too long for 64 bits, kept by ReadMethodScript as the digits it was written
-// with (see ScriptReader).
-bool IsLongWhole(const json& v) {
+// A number ReadMethodScript kept as the text it was written with (see ScriptReader), held as a
+// binary value, which JSON text cannot otherwise give.
+bool IsWritten(const json& v) {
   return v.is_binary();
 }
 
-enum class Whole { Fits, NotWhole, OutOfRange };
+bool IsNumber(const json& v) {
+  return v.is_number() || IsWritten(v);
+}
 
-// A number without a fraction, of T's range. A number written with a fraction or an exponent
-// counts when its value is whole (4.0, 1e2).
+// A number's text: as it was written where the reader kept it, else the shortest decimal that
+// reads back as the same number. The rules of the values a script shares with --set read it.
+std::string NumberText(const json& v) {
+  if (IsWritten(v)) {
+    const json::binary_t& text = v.get_binary();
+    return std::string(text.begin(), text.end());
+  }
+  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
+  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v.get<double>());
+  return std::string(buf, ec == std::errc() ? end : buf);
+}
+
+using detail::Whole;
+
+// A number whose value is whole (4.0 and 1e2 are), of T's range.
 template <class T>
 Whole WholeIn(const json& v, T* out) {
-  if (IsLongWhole(v)) return Whole::OutOfRange;
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    if (!std::in_range<T>(u)) return Whole::OutOfRange;
-    return *out = static_cast<T>(u), Whole::Fits;
-  }
-  if (v.is_number_integer()) {
-    const auto i = v.get<std::int64_t>();
-    if (!std::in_range<T>(i)) return Whole::OutOfRange;
-    return *out = static_cast<T>(i), Whole::Fits;
-  }
-  if (!v.is_number_float()) return Whole::NotWhole;
-  const double d = v.get<double>();
-  if (!std::isfinite(d) || d != std::trunc(d)) return Whole::NotWhole;
-  if (d < static_cast<double>(std::numeric_limits<T>::min()) ||
-      d > static_cast<double>(std::numeric_limits<T>::max()))
-    return Whole::OutOfRange;
-  return *out = static_cast<T>(d), Whole::Fits;
-}
-
-// A number as a double: a JSON number, a whole number too long for 64 bits, or a float that
-// JSON cannot write. False when it is none of these; *outOfRange when it is a number beyond
-// the double range.
-bool DoubleIn(const json& v, double* out, bool* outOfRange) {
-  *outOfRange = false;
-  if (v.is_number()) return *out = v.get<double>(), true;
-  if (IsLongWhole(v)) {
-    const json::binary_t& digits = v.get_binary();
-    const char* first = reinterpret_cast<const char*>(digits.data());
-    auto [end, ec] = std::from_chars(first, first + digits.size(), *out);
-    *outOfRange = ec != std::errc();
-    return !*outOfRange;
-  }
-  return NonFinite(v, out);
-}
-
-template <class T>
-bool TypedWhole(const json& v, const char* tag, T* out, std::string* why) {
-  switch (WholeIn(v, out)) {
-    case Whole::Fits:
-      return true;
-    case Whole::OutOfRange:
-      return Refuse(why, detail::OutOfRangeFor(tag));
-    default:
-      return Refuse(why, std::string(tag) + " takes a whole number");
-  }
+  if (!IsNumber(v)) return Whole::NotWhole;
+  return detail::WholeOf(NumberText(v), out);
 }
 
 // A typed variant as the dump writes it: {"I2": 5}, {"R4": "NaN"}, {"EMPTY": null} ...
 bool Typed(const std::string& tag, const json& v, Variant* out, std::string* why) {
-  std::int16_t i2 = 0;
-  std::int32_t i4 = 0;
-  std::uint8_t ui1 = 0;
-  if (tag == "I2") return TypedWhole(v, "I2", &i2, why) && (*out = Variant::I2(i2), true);
-  if (tag == "I4") return TypedWhole(v, "I4", &i4, why) && (*out = Variant::I4(i4), true);
-  if (tag == "UI1") return TypedWhole(v, "UI1", &ui1, why) && (*out = Variant::UI1(ui1), true);
-  if (tag == "R8" || tag == "R4") {
+  if (detail::IsNumberType(tag)) {
+    if (IsNumber(v)) return detail::NumberAs(tag, NumberText(v), out, why);
     double d = 0;
-    float f = 0;
-    bool outOfRange = false;
-    if (!DoubleIn(v, &d, &outOfRange) && !outOfRange)
+    if (tag == "R8" && NonFinite(v, &d)) return *out = Variant::R8(d), true;
+    if (tag == "R4" && NonFinite(v, &d)) return *out = Variant::R4(static_cast<float>(d)), true;
+    if (tag == "R8" || tag == "R4")
       return Refuse(why, tag + " takes a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
-    if (tag == "R8")
-      return outOfRange ? Refuse(why, detail::OutOfRangeFor("R8")) : (*out = Variant::R8(d), true);
-    if (outOfRange || !detail::ToSingle(d, &f)) return Refuse(why, detail::kNotSingle);
-    return *out = Variant::R4(f), true;
+    return Refuse(why, tag + " takes a whole number");
   }
   if (tag == "BOOL") {
     if (!v.is_boolean()) return Refuse(why, "BOOL takes true or false");
@@ -264,8 +233,10 @@ std::map<std::int32_t, std::vector<DeviceReply>> Device(const json& v) {
   std::map<std::int32_t, std::vector<DeviceReply>> out;
   for (const auto& [key, replies] : v.items()) {
     const std::string where = Member("device", key);
-    if (key.empty() || key.size() > 5 || key.find_first_not_of("0123456789") != std::string::npos)
-      Fail(where, "a command number is written in decimal");
+    // Plain decimal digits, so that one command has one spelling: no sign, no leading zero.
+    if (key.empty() || key.size() > 5 || key.find_first_not_of("0123456789") != std::string::npos ||
+        (key.size() > 1 && key.front() == '0'))
+      Fail(where, "a command number is written in decimal digits, without a sign or leading zero");
     const std::int32_t number = std::stoi(key);
     if (!replies.is_array()) Fail(where, "expected a list of replies");
     if (replies.empty()) Fail(where, "the list of replies is empty");
@@ -276,44 +247,232 @@ std::map<std::int32_t, std::vector<DeviceReply>> Device(const json& v) {
   return out;
 }
 
-// Builds the document as the library's own reader does, but keeps a whole number too long for
-// 64 bits as the digits it was written with (a binary value, which JSON text cannot otherwise
-// give): such a number is then refused where a whole number goes, instead of passing as a
-// float, and read as a float where a float goes.
-class ScriptReader : public nlohmann::detail::json_sax_dom_parser<json> {
- public:
-  ScriptReader(json& doc, std::string_view text) : json_sax_dom_parser(doc, false), text_(text) {}
+// A result code by its name ("E_FAIL") or as "0x" and eight hexadecimal digits, as the
+// transcript writes it; nothing else (no decimal, no shorter or longer hexadecimal).
+bool ResultCodeIn(const json& v, HRESULT* out) {
+  if (!v.is_string()) return false;
+  const std::string& text = v.get_ref<const std::string&>();
+  const bool hex = text.size() == 10 && text.starts_with("0x") &&
+                   text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
+  // A name begins with a letter, which no number does.
+  const bool name = !text.empty() && std::isalpha(static_cast<unsigned char>(text.front()));
+  return (hex || name) && platform::ParseResult(text, out);
+}
 
-  bool number_float(double value, const std::string& written) {
-    if (written.find_first_of(".eE") != std::string::npos)
-      return json_sax_dom_parser::number_float(value, written);
-    json::binary_t digits(std::vector<std::uint8_t>(written.begin(), written.end()));
-    return binary(digits);
+// Where the reading of a script stands: the bytes handed to the lexer, never more than the
+// limit, and the line and column of the last two characters it took (it steps back by one at
+// most), so that a refusal names the character it stopped at.
+class ScriptInput {
+ public:
+  explicit ScriptInput(std::streambuf* in) : in_(in) {}
+
+  std::char_traits<char>::int_type Next() {
+    using Traits = std::char_traits<char>;
+    auto c = Traits::eof();
+    if (bytes_ < kScriptLimit)
+      c = in_->sbumpc();
+    else if (!Traits::eq_int_type(in_->sgetc(), Traits::eof()))
+      tooLarge_ = true;
+    recent_[0] = recent_[1];
+    recent_[1] = {++reads_, line_, column_};
+    if (Traits::eq_int_type(c, Traits::eof())) return c;
+    ++bytes_;
+    if (c == '\n') {
+      ++line_;
+      column_ = 1;
+    } else {
+      ++column_;
+    }
+    return c;
   }
 
-  template <class Exception>
-  bool parse_error(std::size_t position, const std::string& /*token*/, const Exception& e) {
-    // The place as a text editor shows it: line and column of the character read last.
-    std::size_t line = 1, column = 0;
-    for (std::size_t i = 0; i + 1 < position && i < text_.size(); ++i) {
-      if (text_[i] == '\n') {
-        ++line;
-        column = 0;
-      } else {
-        ++column;
-      }
+  // "line L, column C" of the lexer's nth character (the end of the input counts as one).
+  std::string PlaceOf(std::size_t nth) const {
+    const Place& place = recent_[0].read == nth ? recent_[0] : recent_[1];
+    return "line " + std::to_string(place.line) + ", column " + std::to_string(place.column);
+  }
+
+  // Whether the script goes on past the limit.
+  bool TooLarge() const { return tooLarge_; }
+
+ private:
+  struct Place {
+    std::size_t read = 0, line = 1, column = 1;
+  };
+  std::streambuf* in_;
+  std::size_t bytes_ = 0, reads_ = 0;
+  std::size_t line_ = 1, column_ = 1;  // of the next byte
+  std::array<Place, 2> recent_{};
+  bool tooLarge_ = false;
+};
+
+// The lexer's input: the bytes of a script, one at a time.
+class ScriptBytes {
+ public:
+  using char_type = char;
+  explicit ScriptBytes(ScriptInput* input) : input_(input) {}
+  std::char_traits<char>::int_type get_character() { return input_->Next(); }
+
+ private:
+  ScriptInput* input_;
+};
+
+using Lexer = nlohmann::detail::lexer<json, ScriptBytes>;
+using Token = Lexer::token_type;
+
+// Reads a script's JSON as it comes, without going as deep as it nests, and builds the
+// document. It stops at the first character that cannot begin or continue the document, at the
+// limit, and at a key its object already has. A number whose value is whole (0 included) or
+// too large for a double is kept as the text it was written with: where a whole number goes,
+// the text says whether it is one (0.99999999999999999999 is not, though it reads as 1), a
+// number written otherwise than 0 that reads as 0 has underflowed, a whole number too long for
+// 64 bits is still a whole number, and -0 keeps its sign where a float goes. Any other number
+// is a double that reads as its text.
+class ScriptReader {
+ public:
+  explicit ScriptReader(std::streambuf* in) : input_(in), lexer_(ScriptBytes(&input_)) {}
+
+  bool Read(json* doc, std::string* error) {
+    try {
+      Document(doc);
+      if (!input_.TooLarge()) return true;
+    } catch (const ScriptError& e) {
+      if (error) *error = e.what();
+      if (!input_.TooLarge()) return false;
     }
-    error =
-        "no valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column + 1);
-    // A number beyond the double range is valid JSON that this reader cannot hold.
-    if (e.id == 406) error += ": a number out of range";
+    // Whatever the reader made of the part it read, the script is too large.
+    if (error)
+      *error = "script: larger than " + std::to_string(kScriptLimit >> 20) +
+               " MiB, the most a script may hold";
     return false;
   }
 
-  std::string error;
-
  private:
-  std::string_view text_;
+  struct Open {
+    json* container;
+    std::string key;  // in an object: the key of the member being read
+  };
+
+  void Document(json* doc) {
+    Token token = lexer_.scan();
+    for (;;) {
+      // `token` begins a value.
+      if (token == Token::begin_object || token == Token::begin_array) {
+        const bool object = token == Token::begin_object;
+        open_.push_back({Add(doc, object ? json::object() : json::array()), {}});
+        token = lexer_.scan();
+        if (token != (object ? Token::end_object : Token::end_array)) {
+          if (object) token = Key(token);
+          continue;
+        }
+        open_.pop_back();
+      } else {
+        Add(doc, Scalar(token));
+      }
+      // A value is complete: a separator or the end of its container follows, or the input
+      // ends after the last one.
+      for (;;) {
+        token = lexer_.scan();
+        if (open_.empty()) {
+          if (token != Token::end_of_input) NotJson();
+          return;
+        }
+        const bool object = open_.back().container->is_object();
+        if (token == Token::value_separator) {
+          token = lexer_.scan();
+          if (object) token = Key(token);
+          break;
+        }
+        if (token != (object ? Token::end_object : Token::end_array)) NotJson();
+        open_.pop_back();
+      }
+    }
+  }
+
+  // A member's key and the colon after it; the token that follows.
+  Token Key(Token token) {
+    if (token != Token::value_string) NotJson();
+    Open& open = open_.back();
+    open.key = std::move(lexer_.get_string());
+    if (open.container->contains(open.key))
+      Fail(Place(), "the key \"" + ForMessage(open.key) + "\" is given twice");
+    if (lexer_.scan() != Token::name_separator) NotJson();
+    return lexer_.scan();
+  }
+
+  json Scalar(Token token) {
+    switch (token) {
+      case Token::value_string:
+        return std::move(lexer_.get_string());
+      case Token::literal_true:
+        return true;
+      case Token::literal_false:
+        return false;
+      case Token::literal_null:
+        return nullptr;
+      case Token::value_unsigned:
+        return lexer_.get_number_unsigned();
+      case Token::value_integer:
+        // -0 is the one integer whose sign an integer does not keep.
+        if (lexer_.get_number_integer() != 0) return lexer_.get_number_integer();
+        return Written();
+      case Token::value_float: {
+        const double value = lexer_.get_number_float();
+        if (std::isfinite(value) && value != std::trunc(value)) return value;
+        return Written();
+      }
+      default:
+        NotJson();
+    }
+  }
+
+  // The number just read, as the text it was written with.
+  json Written() {
+    const std::string& text = lexer_.get_string();
+    return json::binary_t(std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
+
+  // Places the value where the reading stands; where it went.
+  json* Add(json* doc, json value) {
+    if (open_.empty()) return &(*doc = std::move(value));
+    Open& open = open_.back();
+    if (open.container->is_object()) return &((*open.container)[open.key] = std::move(value));
+    open.container->push_back(std::move(value));
+    return &open.container->back();
+  }
+
+  // The place of the value being read, as the messages name places: values.tag, user[0].
+  std::string Place() const {
+    std::string where;
+    for (std::size_t i = 0; i < open_.size(); ++i) {
+      const Open& open = open_[i];
+      if (open.container->is_object()) {
+        where = where.empty() ? ForMessage(open.key) : Member(where, open.key);
+      } else {
+        // An open array holds the open value inside it as its last element.
+        const std::size_t at = open.container->size() - (i + 1 < open_.size() ? 1 : 0);
+        where = Where(where.empty() ? "script" : where, at);
+      }
+    }
+    return where;
+  }
+
+  [[noreturn]] void NotJson() const {
+    throw ScriptError("no valid JSON at " + input_.PlaceOf(lexer_.get_position().chars_read_total));
+  }
+
+  ScriptInput input_;
+  Lexer lexer_;
+  std::vector<Open> open_;
+};
+
+// A script held in memory, read as a stream.
+class TextBuffer : public std::streambuf {
+ public:
+  explicit TextBuffer(std::string_view text) {
+    char* first = const_cast<char*>(text.data());
+    setg(first, first, first + text.size());
+  }
 };
 
 }  // namespace
@@ -366,14 +525,8 @@ bool VariantFromJson(const json& v, Variant* out, std::string* why) {
   if (v.is_boolean()) return *out = Variant::Bool(v.get<bool>()), true;
   if (v.is_string()) return *out = Variant::Str(v.get<std::string>()), true;
   if (v.is_number_float()) return *out = Variant::R8(v.get<double>()), true;
-  // A whole number is an I2 or an I4, never a float: one beyond 32 bits is refused.
-  if (v.is_number_integer() || IsLongWhole(v)) {
-    std::int32_t i4 = 0;
-    if (WholeIn(v, &i4) != Whole::Fits) return Refuse(why, detail::OutOfRangeFor("I4"));
-    if (std::in_range<std::int16_t>(i4))
-      return *out = Variant::I2(static_cast<std::int16_t>(i4)), true;
-    return *out = Variant::I4(i4), true;
-  }
+  // A whole number is an I2 or an I4, any other number an R8, as its text says.
+  if (IsNumber(v)) return detail::NumberAs("", NumberText(v), out, why);
   if (v.is_object() && v.size() == 1) return Typed(v.begin().key(), v.begin().value(), out, why);
   return Refuse(why,
                 "expected a number, a string, true/false or a typed value such as {\"R4\": 4.5}");
@@ -408,9 +561,10 @@ bool ParseMethodScript(const json& doc, MethodScript* out, std::string* error) {
     if (const json* f = Find(doc, "fault")) {
       s.fault = CountAt(*f, "fault", {"call", "nth", "code"});
       if (const json* code = Find(*f, "code")) {
-        if (!(code->is_string() && platform::ParseResult(code->get<std::string>(), &s.faultCode)) &&
-            WholeIn(*code, &s.faultCode) != Whole::Fits)
-          Fail("fault.code", "expected a result code such as \"0x80004005\" or \"E_FAIL\"");
+        if (!ResultCodeIn(*code, &s.faultCode))
+          Fail("fault.code",
+               "expected a result code's name (\"E_FAIL\") or \"0x\" and eight hexadecimal "
+               "digits (\"0x80004005\")");
       }
     }
     *out = std::move(s);
@@ -421,14 +575,16 @@ bool ParseMethodScript(const json& doc, MethodScript* out, std::string* error) {
   }
 }
 
-bool ReadMethodScript(std::string_view text, MethodScript* out, std::string* error) {
+bool ReadMethodScript(std::istream& in, MethodScript* out, std::string* error) {
   json doc;
-  ScriptReader reader(doc, text);
-  if (!json::sax_parse(text.begin(), text.end(), &reader)) {
-    if (error) *error = reader.error;
-    return false;
-  }
-  return ParseMethodScript(doc, out, error);
+  ScriptReader reader(in.rdbuf());
+  return reader.Read(&doc, error) && ParseMethodScript(doc, out, error);
+}
+
+bool ReadMethodScript(std::string_view text, MethodScript* out, std::string* error) {
+  TextBuffer buffer(text);
+  std::istream in(&buffer);
+  return ReadMethodScript(in, out, error);
 }
 
 }  // namespace refhost

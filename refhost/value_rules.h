@@ -1,10 +1,17 @@
 // What a value given to the reference host (a --set value, a script's value or answer) must be
 // to be taken, shared by the command-line and the script forms, and the words a refusal uses.
+// A number is read from the text it was written with, whichever form it came in, and a number
+// that cannot be kept as it is written is refused: one beyond its type's range, one that would
+// become 0 or lose its fraction, one a single-precision value cannot hold.
 #pragma once
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include "refhost/refhost.h"
 
 namespace refhost::detail {
 
@@ -36,5 +43,38 @@ inline bool ToSingle(double value, float* out) {
   *out = single;
   return true;
 }
+
+// An optional sign followed by decimal digits only: the form of a whole number without a type.
+bool IsWholeNumber(std::string_view text);
+
+enum class Whole { Fits, NotWhole, OutOfRange };
+
+// The value of a number whose text is an optional sign, digits with an optional fraction and an
+// optional exponent ("-32768", "2.0", "1e2", "2.55e2"), when that value is whole. NotWhole when
+// the text is no such number or its value has a fraction, however small ("1.5", "1e-400",
+// "0.99999999999999999999"); OutOfRange beyond 64 bits.
+Whole WholeValue(std::string_view text, std::int64_t* out);
+
+// The same within T's range.
+template <class T>
+Whole WholeOf(std::string_view text, T* out) {
+  std::int64_t value = 0;
+  const Whole whole = WholeValue(text, &value);
+  if (whole != Whole::Fits) return whole;
+  if (!std::in_range<T>(value)) return Whole::OutOfRange;
+  *out = static_cast<T>(value);
+  return Whole::Fits;
+}
+
+// The subtypes a number is read as: I2, I4, UI1, R4 and R8.
+bool IsNumberType(std::string_view type);
+
+// A number written as `text`, read as the subtype `type` names (one IsNumberType takes), or
+// without one (`type` empty) by its form: digits alone are an I2 where they fit, else an I4 (a
+// whole number is never a float: one beyond 32 bits is refused), any other number an R8. A
+// float that would become 0 or infinite is refused, as is one R4 cannot keep. False, and in
+// *why the reason: "out of range for I4", "I2 takes a whole number", "not representable as R4",
+// "R8 takes a decimal number" (a text that is no number).
+bool NumberAs(std::string_view type, std::string_view text, Variant* out, std::string* why);
 
 }  // namespace refhost::detail

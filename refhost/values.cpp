@@ -1,9 +1,7 @@
 // Variants in the dump's form and as typed on the command line.
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,38 +32,6 @@ const char* NonFiniteText(double v) {
   return v > 0 ? "Infinity" : "-Infinity";
 }
 
-// An optional sign followed by decimal digits only.
-bool IsWholeNumber(std::string_view text) {
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// A whole number of T's range.
-template <class T>
-bool ParseWhole(std::string_view text, const char* type, T* out, std::string* why) {
-  if (!IsWholeNumber(text)) return Refuse(why, std::string(type) + " takes a whole number");
-  if (text.front() == '+') text.remove_prefix(1);
-  long long v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::in_range<T>(v))
-    return Refuse(why, detail::OutOfRangeFor(type));
-  *out = static_cast<T>(v);
-  return true;
-}
-
-// A finite decimal number, nothing before or after it (no hexadecimal, no inf or nan).
-bool ParseFloat(std::string_view text, const char* type, double* out, std::string* why) {
-  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
-  const bool whole = end == text.data() + text.size();
-  // Beyond the double range, or so small that it would become 0.
-  if (whole && ec == std::errc::result_out_of_range)
-    return Refuse(why, detail::OutOfRangeFor(type));
-  if (!whole || ec != std::errc() || !std::isfinite(*out))
-    return Refuse(why, std::string(type) + " takes a decimal number");
-  return true;
-}
-
 // A quoted string: the text between the quotes, which may hold quotes of its own.
 bool ParseString(std::string_view text, std::string* out, std::string* why) {
   if (text.size() < 2 || text.back() != '"') return Refuse(why, detail::kUnclosedQuote);
@@ -75,21 +41,8 @@ bool ParseString(std::string_view text, std::string* out, std::string* why) {
 
 // "I2:5", "BSTR:\"x\"" ...: the subtype named as the call log names it.
 bool ParseTyped(std::string_view tag, std::string_view text, Variant* out, std::string* why) {
-  std::int16_t i2 = 0;
-  std::int32_t i4 = 0;
-  std::uint8_t ui1 = 0;
-  double d = 0;
-  float f = 0;
   std::string s;
-  if (tag == "I2") return ParseWhole(text, "I2", &i2, why) && (*out = Variant::I2(i2), true);
-  if (tag == "I4") return ParseWhole(text, "I4", &i4, why) && (*out = Variant::I4(i4), true);
-  if (tag == "UI1") return ParseWhole(text, "UI1", &ui1, why) && (*out = Variant::UI1(ui1), true);
-  if (tag == "R8") return ParseFloat(text, "R8", &d, why) && (*out = Variant::R8(d), true);
-  if (tag == "R4") {
-    if (!ParseFloat(text, "R4", &d, why) && why->rfind(detail::kOutOfRange, 0) != 0) return false;
-    if (!why->empty() || !detail::ToSingle(d, &f)) return Refuse(why, detail::kNotSingle);
-    return *out = Variant::R4(f), true;
-  }
+  if (detail::IsNumberType(tag)) return detail::NumberAs(tag, text, out, why);
   if (tag == "BOOL") {
     if (text != "true" && text != "false") return Refuse(why, "BOOL takes true or false");
     return *out = Variant::Bool(text == "true"), true;
@@ -149,21 +102,13 @@ bool ParseValue(const std::string& text, Variant* out, std::string* why) {
   if (t == "EMPTY") return *out = Variant(), true;
   if (auto colon = t.find(':'); colon != std::string_view::npos && t.front() != '"')
     return ParseTyped(t.substr(0, colon), t.substr(colon + 1), out, why);
-  std::int32_t i4 = 0;
-  double d = 0;
   std::string s;
-  // A whole number is an I2 or an I4, never a float: one beyond 32 bits is refused.
-  if (IsWholeNumber(t)) {
-    if (!ParseWhole(t, "I4", &i4, why)) return false;
-    if (std::in_range<std::int16_t>(i4))
-      return *out = Variant::I2(static_cast<std::int16_t>(i4)), true;
-    return *out = Variant::I4(i4), true;
-  }
   if (t == "true" || t == "false") return *out = Variant::Bool(t == "true"), true;
   if (!t.empty() && t.front() == '"')
     return ParseString(t, &s, why) && (*out = Variant::Str(s), true);
-  if (ParseFloat(t, "R8", &d, why)) return *out = Variant::R8(d), true;
-  // A number too large or too small for a double says so; any other text is none of the forms.
+  // A number: a whole number an I2 or an I4, any other an R8. One beyond its type's range, or
+  // too small for a double, says so; any other text is none of the forms.
+  if (detail::NumberAs("", t, out, why)) return true;
   if (why->rfind(detail::kOutOfRange, 0) != 0)
     *why = "expected an integer, a number, true, false, \"text\" or TYPE:value";
   return false;

@@ -38,14 +38,17 @@ inline std::string ShellWord(const std::string& text) {
 }
 
 // Runs `ddhost ARGS` (shell syntax) in `workdir` (the current folder when empty), for at most
-// kRunSeconds.
-inline Result Ddhost(const std::string& args, const std::string& workdir = {}) {
+// kRunSeconds, its standard input the output of the shell command `input` through a pipe when
+// one is given.
+inline Result Ddhost(const std::string& args, const std::string& workdir = {},
+                     const std::string& input = {}) {
   // One file per run: tests run in parallel processes.
   static int runs = 0;
   const std::string errFile = ::testing::TempDir() + "ddhost_stderr_" + std::to_string(getpid()) +
                               "_" + std::to_string(++runs) + ".txt";
   std::string cmd = "timeout -k 5 " + std::to_string(kRunSeconds) + " " + std::string(DD_BIN_DIR) +
                     "/ddhost " + args + " 2>" + errFile;
+  if (!input.empty()) cmd = input + " | " + cmd;
   if (!workdir.empty()) cmd = "cd '" + workdir + "' && " + cmd;
   Result r;
   FILE* pipe = popen(cmd.c_str(), "r");

@@ -16,21 +16,31 @@ using testing_support::ScriptFile;
 
 struct Row {
   std::string args;
-  std::string script;  // written to a file given with --script when not empty
-  std::string error;   // what the line on standard error holds
+  std::string script;      // written to a file given with --script when not empty
+  std::string error;       // what the line on standard error holds
+  std::string input = {};  // a shell command whose output is ddhost's standard input, a pipe
 };
 
 void ExpectRefused(const Row& row) {
   std::string args = row.args;
   std::string file;
   if (!row.script.empty()) args += " --script " + (file = ScriptFile(row.script));
-  const Result r = Ddhost(args);
+  const Result r = Ddhost(args, {}, row.input);
   if (!file.empty()) std::remove(file.c_str());
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find(row.error), std::string::npos) << r.err.substr(0, 300);
   EXPECT_EQ(r.err.rfind("ddhost: ", 0), 0u) << r.err.substr(0, 300);
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err.substr(0, 300);
+}
+
+// Each row, named in the test's output by its command line and the start of its script.
+template <std::size_t N>
+void ExpectEachRefused(const Row (&rows)[N]) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args + " " + row.script.substr(0, 80));
+    ExpectRefused(row);
+  }
 }
 
 // `depth` times `open`, a 1, `depth` times `close`.
@@ -60,10 +70,7 @@ TEST(DdhostScript, DeeplyNestedAnswersAreRefusedInOneLine) {
       {"run dac_trim", R"({"user": [)" + Nested(kDepth, R"({"a": )", "}") + "]}",
        ": user[0]: expected \"ok\", \"abort\""},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.error);
-    ExpectRefused(row);
-  }
+  ExpectEachRefused(rows);
 }
 
 // A refused value or answer says why.
@@ -83,10 +90,76 @@ TEST(DdhostScript, RefusedValuesSayWhy) {
        "values.sensor_1_type: not representable as R4"},
       {"run dac_trim", R"({"values": {"a\u001b[2Jb": 1}})", "no variable named \"a\\x1b[2Jb\""},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.args + " " + row.script);
-    ExpectRefused(row);
-  }
+  ExpectEachRefused(rows);
+}
+
+// A script is read only as far as it is JSON and within its limit, whatever the file is: a
+// device that never ends stops at its first byte, a pipe that never ends at the limit, and a
+// folder is called one.
+TEST(DdhostScript, BadScriptFilesAreRefusedInOneLine) {
+  const std::string folder = ::testing::TempDir();
+  const Row rows[] = {
+      {"run dac_trim --script /dev/zero", "",
+       "ddhost: the script /dev/zero: no valid JSON at line 1, column 1\n"},
+      {"run dac_trim --script /dev/urandom", "", "ddhost: the script /dev/urandom: no valid JSON"},
+      {"run dac_trim --script " + folder, "",
+       "ddhost: cannot read the script " + folder + ": it is a directory\n"},
+      {"run dac_trim --script /dev/stdin", "",
+       "ddhost: the script /dev/stdin: script: larger than 16 MiB, the most a script may hold\n",
+       "yes ' '"},
+      {"run dac_trim --script /dev/stdin", "", "the script /dev/stdin: no valid JSON at line 2",
+       "printf '{}\\n{}'"},
+      {"run dac_trim", "{} x", ": no valid JSON at line 1, column 4\n"},
+  };
+  ExpectEachRefused(rows);
+}
+
+// A script that comes through a pipe, as from `--script <(jq ...)`, runs as the same file does.
+TEST(DdhostScript, AScriptFromAPipeRunsAsFromAFile) {
+  const std::string example = std::string(DD_SOURCE_DIR) + "/examples/dac_trim.json";
+  const Result file = Ddhost("run dac_trim --script " + example);
+  ASSERT_EQ(file.status, 0) << file.err;
+  const Result pipe = Ddhost("run dac_trim --script /dev/stdin", {}, "cat " + example);
+  EXPECT_EQ(pipe.status, 0) << pipe.err;
+  EXPECT_EQ(pipe.err, "");
+  EXPECT_EQ(pipe.out, file.out);
+}
+
+// A script says everything once and in one way: a key once in its object, a command number in
+// plain decimal, a fault code by name or in full hexadecimal. Otherwise it is refused, naming
+// the place.
+TEST(DdhostScript, AmbiguousScriptsAreRefusedAtTheirPlace) {
+  const Row rows[] = {
+      {"run dac_trim", R"({"user": [], "user": ["ok"]})",
+       ": user: the key \"user\" is given twice\n"},
+      {"run dac_trim", R"({"values": {"tag": "A", "tag": "B"}})",
+       ": values.tag: the key \"tag\" is given twice\n"},
+      {"run dac_trim", R"({"values": {"x": {"R4": 1, "R4": 2}}})",
+       ": values.x.R4: the key \"R4\" is given twice\n"},
+      {"run dac_trim", R"({"user": ["ok", {"choose": 1, "choose": 2}]})",
+       ": user[1].choose: the key \"choose\" is given twice\n"},
+      {"run dac_trim", R"({"device": {"40": [{}, {"set": {"tag": "A", "tag": "B"}}]}})",
+       ": device.40[1].set.tag: the key \"tag\" is given twice\n"},
+      {"run dac_trim", R"({"device": {"45": [{}], "045": [{"response_code": 4}]}})",
+       ": device.045: a command number is written in decimal digits, without a sign or leading "
+       "zero\n"},
+      {"run dac_trim", R"({"device": {"+45": [{}]}})", ": device.+45: a command number is written"},
+      {"run dac_trim", R"({"device": {"00": [{}]}})", ": device.00: a command number is written"},
+      {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": "80004005"}})",
+       ": fault.code: expected a result code's name (\"E_FAIL\") or \"0x\" and eight "
+       "hexadecimal digits (\"0x80004005\")\n"},
+      {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": "0x8000400"}})",
+       ": fault.code: expected a result code's name"},
+      {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": "0x800040050"}})",
+       ": fault.code: expected a result code's name"},
+      {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": "0X80004005"}})",
+       ": fault.code: expected a result code's name"},
+      {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": "-2147467259"}})",
+       ": fault.code: expected a result code's name"},
+      {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": 2147500037}})",
+       ": fault.code: expected a result code's name"},
+  };
+  ExpectEachRefused(rows);
 }
 
 // A fault the host cannot plan is refused, as an unknown abort trigger is.
@@ -97,10 +170,7 @@ TEST(DdhostScript, FaultsTheHostCannotPlanAreRefused) {
       {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": "S_OK"}})",
        "fault: 0x00000000 S_OK is no fault on Acknowledge, which hands back no object"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.script);
-    ExpectRefused(row);
-  }
+  ExpectEachRefused(rows);
 }
 
 }  // namespace

@@ -102,9 +102,15 @@ TEST(MethodScript, ARefusedValueSaysWhy) {
       {R"({"device": {"4\u001b0": [{}]}})", "device.4\\x1b0: a command number"},
       {R"({"device": {"40": [{"more_status": [0, 0, 300, 0, 0]}]}})",
        "device.40[0].more_status[2]: out of range for a byte"},
-      {R"({"user": [{"enter": 1e400}]})",
-       "no valid JSON at line 1, column 25: a number out of range"},
-      {"{\"user\":\n [", "no valid JSON at line 2, column 3"},
+      {R"({"user": [{"enter": 1e400}]})", "user[0].enter: out of range for R8"},
+      {R"({"user": [{"choose": 1e400}]})", "user[0]: the choice is out of range"},
+      {R"({"user": [{"choose": 1e-400}]})", "user[0]: a choice is a whole number"},
+      {R"({"abort_after": [{"call": "Aborted", "nth": 1.0000000000000000001}]})",
+       "abort_after[0]: \"nth\" is a whole number from 1"},
+      {R"({"device": {"40": [{"response_code": 1e-400}]}})",
+       "device.40[0].response_code: expected a byte"},
+      {R"({"device": {"40": [{"set": {"x": 1e-400}}]}})",
+       "device.40[0].set.x: out of range for R8"},
   };
   for (const Row& row : rows) {
     refhost::MethodScript script;
@@ -112,6 +118,73 @@ TEST(MethodScript, ARefusedValueSaysWhy) {
     EXPECT_FALSE(refhost::ReadMethodScript(row.text, &script, &error)) << row.text;
     EXPECT_EQ(error.rfind(row.error, 0), 0u) << row.text << " gave: " << error;
   }
+}
+
+// A script's text that is refused, and the whole message it is refused with.
+struct Unreadable {
+  std::string text;
+  std::string error;
+};
+
+void ExpectUnreadable(const Unreadable& row) {
+  refhost::MethodScript script;
+  std::string error;
+  EXPECT_FALSE(refhost::ReadMethodScript(row.text, &script, &error)) << row.text.substr(0, 80);
+  EXPECT_EQ(error, row.error) << row.text.substr(0, 80);
+}
+
+// Reading stops at the first character that cannot begin or continue the document, and the
+// message names it by line and column as an editor counts them (a line break ends its line).
+TEST(MethodScript, ReadingStopsWhereTheTextStopsBeingJson) {
+  const Unreadable rows[] = {
+      {"", "no valid JSON at line 1, column 1"},
+      {std::string("\0{}", 3), "no valid JSON at line 1, column 1"},
+      {"{\"user\":\n [", "no valid JSON at line 2, column 3"},
+      {"{\"tag\":\n \"a\nb\"}", "no valid JSON at line 2, column 4"},
+      {"{\"user\": 1.\n}", "no valid JSON at line 1, column 12"},
+      {"{\"user\": 1 2}", "no valid JSON at line 1, column 12"},
+      {"{\n}\n{}", "no valid JSON at line 3, column 1"},
+      {"{} x", "no valid JSON at line 1, column 4"},
+      {"{\"a\": [1, {\"b\": 2}}", "no valid JSON at line 1, column 19"},
+  };
+  for (const Unreadable& row : rows) ExpectUnreadable(row);
+}
+
+// A script is read up to its limit and no further: one byte more is refused for its size,
+// whether or not the part read was a whole document.
+TEST(MethodScript, AScriptIsReadUpToItsLimit) {
+  const std::string tooLarge = "script: larger than 16 MiB, the most a script may hold";
+  const std::string text = "{}" + std::string(refhost::kScriptLimit - 2, '\n');
+  refhost::MethodScript script;
+  std::string error;
+  ASSERT_TRUE(refhost::ReadMethodScript(text, &script, &error)) << error;
+  ExpectUnreadable({text + ' ', tooLarge});
+  ExpectUnreadable({"{\"user\": [" + std::string(refhost::kScriptLimit, ' ') + "]}", tooLarge});
+}
+
+// A key is given once in its object, at any depth: the second is refused at its place.
+TEST(MethodScript, AKeyGivenTwiceIsRefusedAtItsPlace) {
+  const Unreadable rows[] = {
+      {R"({"language": "en", "language": "fr"})", "language: the key \"language\" is given twice"},
+      {R"({"values": {"a": 1, "b": 2, "a": 3}})", "values.a: the key \"a\" is given twice"},
+      {R"({"user": ["ok", {"enter": {"R4": 1, "R4": 1}}]})",
+       "user[1].enter.R4: the key \"R4\" is given twice"},
+      {R"({"abort_after": [{"call": "Aborted", "nth": 1, "nth": 2}]})",
+       "abort_after[0].nth: the key \"nth\" is given twice"},
+      {R"({"values": {"a\nb": 1, "a\nb": 2}})", "values.a\\nb: the key \"a\\nb\" is given twice"},
+      {R"([{"a": [[], {"x": 1, "x": 2}]}])", "script[0].a[1].x: the key \"x\" is given twice"},
+  };
+  for (const Unreadable& row : rows) ExpectUnreadable(row);
+  // The same key in two objects is no repetition; command 0 is written "0".
+  refhost::MethodScript script;
+  std::string error;
+  ASSERT_TRUE(refhost::ReadMethodScript(
+      R"({"user": [{"choose": 1}, {"choose": 2}], "device": {"0": [{}], "40": [{}]}})", &script,
+      &error))
+      << error;
+  EXPECT_EQ(script.user->size(), 2u);
+  EXPECT_EQ(script.device.size(), 2u);
+  EXPECT_TRUE(script.device.contains(0));
 }
 
 // Numbers are taken by their value where the form allows: a whole choice written as a float, a

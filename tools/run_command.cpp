@@ -1,8 +1,9 @@
 // run METHOD: one method run on the reference host with a scripted user and device; the
 // transcript as JSON (docs/method-runs.md).
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "refhost/message.h"
@@ -23,12 +24,14 @@ struct RunOptions {
 refhost::MethodScript ReadScript(const RunOptions& opt) {
   refhost::MethodScript script;
   if (!opt.script.empty()) {
-    std::ifstream in(opt.script);
+    // A pipe or a FIFO is read as it comes, like a file; a folder is none.
+    std::error_code ec;
+    if (std::filesystem::is_directory(opt.script, ec))
+      throw UsageError("cannot read the script " + Shown(opt.script) + ": it is a directory");
+    std::ifstream in(opt.script, std::ios::binary);
     if (!in) throw UsageError("cannot read the script " + Shown(opt.script));
-    std::stringstream text;
-    text << in.rdbuf();
     std::string error;
-    if (!refhost::ReadMethodScript(text.view(), &script, &error))
+    if (!refhost::ReadMethodScript(in, &script, &error))
       throw UsageError("the script " + Shown(opt.script) + ": " + OneLine(error));
   }
   for (const std::string& set : opt.sets) script.values.push_back(ParseSet(set));
