@@ -3,8 +3,8 @@
 // an address where the expected text belongs. Compared with a JSON value, a C string prints as
 // the text it is. The JSON value itself prints through its own stream operator.
 //
-// Every test source that compares the two sees this through fixture.h or ddhost_process.h, so
-// that no source formats them otherwise.
+// The test build includes this header first in every test source (tests/CMakeLists.txt), so
+// that no source formats the comparison otherwise.
 #pragma once
 #include <gtest/gtest.h>
 
