@@ -6,6 +6,8 @@
 
 namespace refhost::detail {
 
+using platform::Variant;
+
 namespace {
 
 bool IsDigit(char c) {

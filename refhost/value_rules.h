@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "refhost/refhost.h"
+#include "platform/variant.h"
 
 namespace refhost::detail {
 
@@ -75,6 +75,7 @@ bool IsNumberType(std::string_view type);
 // float that would become 0 or infinite is refused, as is one R4 cannot keep. False, and in
 // *why the reason: "out of range for I4", "I2 takes a whole number", "not representable as R4",
 // "R8 takes a decimal number" (a text that is no number).
-bool NumberAs(std::string_view type, std::string_view text, Variant* out, std::string* why);
+bool NumberAs(std::string_view type, std::string_view text, platform::Variant* out,
+              std::string* why);
 
 }  // namespace refhost::detail
