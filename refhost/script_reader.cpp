@@ -73,8 +73,8 @@ bool IsJsonNumber(std::string_view text) {
   return at == text.size();
 }
 
-// Whether a double holds the number `text` as a finite value that is not 0 for a number that
-// is not 0: the numbers the parser takes as they are.
+// Whether a double holds the number `text` within its range: neither infinite nor, for a
+// number that is not 0, 0. Those outside it are handed to the parser in a stand-in's form.
 bool DoubleHolds(std::string_view text) {
   double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -167,7 +167,7 @@ class ScriptInput : public std::streambuf {
     } else if (BeginsNumber(c)) {
       number_ = pending_;
       while (InNumber(Peek())) number_ += Traits::to_char_type(Take());
-      // A number too large for a double is 5 characters long at least ("1e309").
+      // A number beyond a double's range is 5 characters long at least ("1e309").
       const bool standIn = IsJsonNumber(number_) && !DoubleHolds(number_) && number_.size() > 2;
       pending_ = standIn ? "0e" + std::string(number_.size() - 2, '0') : number_;
     }
