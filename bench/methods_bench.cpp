@@ -87,7 +87,7 @@ std::unique_ptr<refhost::Host> MethodHost(benchmark::State& state, bool logging)
 refhost::MethodScript ScriptOf(const Road& road) {
   refhost::MethodScript script;
   std::string error;
-  if (!refhost::ParseMethodScript(json::parse(road.script), &script, &error))
+  if (!refhost::ReadMethodScript(road.script, &script, &error))
     throw std::runtime_error(std::string(road.method) + ": " + error);
   return script;
 }

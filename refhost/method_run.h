@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -26,8 +25,8 @@ struct Answer {
   Variant value;            // Enter: the value entered
 };
 
-// The user's answers in order, kept compact (a script may hold millions): the kind and choice
-// of each, and the entered values beside them.
+// The user's answers in order, kept compact (a script may hold hundreds of thousands): the kind
+// and choice of each, and the entered values beside them.
 class Answers {
  public:
   void Reserve(std::size_t count) { entries_.reserve(count); }
@@ -77,26 +76,34 @@ struct MethodScript {
   HRESULT faultCode = E_FAIL;
 };
 
-// Reads a script; false and a one-line reason naming the place when it is not valid: an
-// unknown key, a value of the wrong type or out of range, an unknown language, a command number
-// not written in plain decimal ("045", "+45"), a fault code neither a result code's name nor
-// "0x" and eight hexadecimal digits. Names are checked when the script runs. Each part is
-// checked by its shape before anything else is done with it, and nothing in reading goes as
-// deep as the document nests.
-bool ParseMethodScript(const nlohmann::json& doc, MethodScript* out, std::string* error);
+// The most a script may hold: 1 MiB, far more than any method run needs (a long script is a few
+// KiB); and the deepest it may nest: 16 levels of objects and lists, the script's own object
+// the first (a script needs six). Together they bound what reading a script costs.
+inline constexpr std::size_t kScriptLimit = std::size_t{1} << 20;
+inline constexpr std::size_t kScriptDepth = 16;
 
-// The most a script may hold: 16 MiB, far more than any method run needs.
-inline constexpr std::size_t kScriptLimit = std::size_t{16} << 20;
-
-// The same from the script's JSON text, read from the stream as it comes. Reading stops at the
-// first character that cannot begin or continue JSON ("no valid JSON at line L, column C"),
-// past kScriptLimit bytes ("script: larger than 16 MiB, ..."), and at a key that its object
-// already has (naming its place). Numbers are taken as they are written: a whole number too
-// long for 64 bits is refused where a whole number goes and read as a float where one goes
+// Reads a script from its JSON text; false and a one-line reason naming the place when it is
+// not valid. Reading stops at the first character that cannot begin or continue JSON, a NUL
+// byte included ("no valid JSON at line L, column C"), past kScriptLimit bytes ("script:
+// larger than 1 MiB, ..."), at an object or list nested deeper than kScriptDepth
+// ("user[0][0]: nested deeper than 16 levels, ..."), and at a key that its object already has.
+// Then each part is checked by its shape: an unknown key, a value of the wrong type or out of
+// range, an unknown language, a command number not written in plain decimal ("045", "+45"), a
+// fault code neither a result code's name nor "0x" and eight hexadecimal digits. Names are
+// checked when the script runs. Numbers are taken as they are written: a whole number too long
+// for 64 bits is refused where a whole number goes and read as a float where one goes
 // ({"R8": 100000000000000000000000}); one that would become 0 or infinite is refused, as is a
 // number with a fraction where a whole number goes, however close to whole it reads.
-bool ReadMethodScript(std::istream& in, MethodScript* out, std::string* error);
 bool ReadMethodScript(std::string_view text, MethodScript* out, std::string* error);
+
+// How reading a script's file ended.
+enum class ScriptFile { Read, Unreadable, Unusable };
+
+// Reads the script in the file at `path` as it comes (a pipe or a FIFO likewise), as
+// ReadMethodScript reads a text. Unreadable when the file cannot be opened or read, and *error
+// the system's reason ("No such file or directory", "Input/output error"); Unusable when what
+// it holds is no usable script, and *error as ReadMethodScript gives it.
+ScriptFile ReadMethodScriptFile(const std::string& path, MethodScript* out, std::string* error);
 
 // The host members a script's fault may name, as the call log writes them after the interface
 // ("put_Size", "GetArrayElement"), or a creation ("create HartMethodLocal"); and whether a call
@@ -104,12 +111,6 @@ bool ReadMethodScript(std::string_view text, MethodScript* out, std::string* err
 // faulted with a success code, which then stands for "no object".
 bool IsHostMember(std::string_view call);
 bool HandsBackObject(std::string_view call);
-
-// A value in the script's forms: a JSON number (a whole number I2 where it fits, else I4; a
-// fraction R8), string (BSTR) or Boolean, or a typed variant as the dump writes it
-// ({"R4": 4.5}, {"R8": "NaN"}, {"R4": "-Infinity"}). False, and in *why the reason, when it is
-// none of these or out of its type's range ("out of range for I4", "not representable as R4").
-bool VariantFromJson(const nlohmann::json& value, Variant* out, std::string* why = nullptr);
 
 // The transcript with its keys in reading order: the outcome first (method, result, stopped),
 // then what happened (steps, errors, values, abort_list), any other key, and the call log

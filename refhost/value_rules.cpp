@@ -1,8 +1,11 @@
-// Numbers as the reference host takes them, from the text they were written with.
+// Numbers as the reference host takes them, from the text they were written with, and the
+// spellings of the floats that JSON cannot write.
 #include "refhost/value_rules.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace refhost::detail {
 
@@ -34,18 +37,42 @@ Decimal DecimalOf(std::string_view text, double* out) {
   return Decimal::Number;
 }
 
-bool TakeWhole(Whole whole, const std::string& type, std::string* why) {
-  if (whole == Whole::OutOfRange) return Refuse(why, OutOfRangeFor(type));
-  if (whole == Whole::NotWhole) return Refuse(why, type + " takes a whole number");
-  return true;
-}
-
-}  // namespace
-
-bool IsWholeNumber(std::string_view text) {
+// An optional sign followed by decimal digits only: the form of a number that, without a
+// type, is read as a whole number.
+bool IsSignedDigits(std::string_view text) {
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
   return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
 }
+
+// A double as a single-precision value. A finite one survives when it rounds to a float that
+// is finite and, unless it is 0, a normal number: beyond the single range, or so small that it
+// becomes 0 or a subnormal float (which keeps fewer digits), it does not. NaN and the
+// infinities are taken as they are. The conversion rounds to the nearest float, as IEEE 754
+// does, so a double from halfway between the largest float and 2^128 on becomes infinite.
+bool ToSingle(double value, float* out) {
+  static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559);
+  const auto single = static_cast<float>(value);
+  if (value != 0 && std::isfinite(value) && std::fpclassify(single) != FP_NORMAL) return false;
+  *out = single;
+  return true;
+}
+
+// The whole number `text` as a T, made a variant by `make`.
+template <class T>
+Number TakeWhole(std::string_view text, Variant (*make)(T), Variant* out) {
+  T value{};
+  switch (WholeOf(text, &value)) {
+    case Whole::Fits:
+      *out = make(value);
+      return Number::Taken;
+    case Whole::OutOfRange:
+      return Number::OutOfRange;
+    default:
+      return Number::NotWhole;
+  }
+}
+
+}  // namespace
 
 Whole WholeValue(std::string_view text, std::int64_t* out) {
   std::size_t at = 0;
@@ -96,35 +123,65 @@ bool IsNumberType(std::string_view type) {
   return type == "I2" || type == "I4" || type == "UI1" || type == "R4" || type == "R8";
 }
 
-bool NumberAs(std::string_view type, std::string_view text, Variant* out, std::string* why) {
-  std::int16_t i2 = 0;
-  std::int32_t i4 = 0;
-  std::uint8_t ui1 = 0;
-  if (type == "I2")
-    return TakeWhole(WholeOf(text, &i2), "I2", why) && (*out = Variant::I2(i2), true);
-  if (type == "I4")
-    return TakeWhole(WholeOf(text, &i4), "I4", why) && (*out = Variant::I4(i4), true);
-  if (type == "UI1")
-    return TakeWhole(WholeOf(text, &ui1), "UI1", why) && (*out = Variant::UI1(ui1), true);
-  if (type.empty() && IsWholeNumber(text)) {
-    if (!TakeWhole(WholeOf(text, &i4), "I4", why)) return false;
-    if (std::in_range<std::int16_t>(i4))
-      return *out = Variant::I2(static_cast<std::int16_t>(i4)), true;
-    return *out = Variant::I4(i4), true;
+Number ReadNumber(std::string_view type, std::string_view text, Variant* out) {
+  if (type == "I2") return TakeWhole<std::int16_t>(text, &Variant::I2, out);
+  if (type == "I4") return TakeWhole<std::int32_t>(text, &Variant::I4, out);
+  if (type == "UI1") return TakeWhole<std::uint8_t>(text, &Variant::UI1, out);
+  if (type.empty() && IsSignedDigits(text)) {
+    const Number found = TakeWhole<std::int32_t>(text, &Variant::I4, out);
+    if (found == Number::Taken && std::in_range<std::int16_t>(out->AsI4()))
+      *out = Variant::I2(static_cast<std::int16_t>(out->AsI4()));
+    return found;
   }
-  const std::string name = type.empty() ? "R8" : std::string(type);
   double d = 0;
-  float f = 0;
   switch (DecimalOf(text, &d)) {
     case Decimal::NotANumber:
-      return Refuse(why, name + " takes a decimal number");
+      return Number::NotANumber;
     case Decimal::OutOfRange:
-      return Refuse(why, name == "R4" ? kNotSingle : OutOfRangeFor(name));
-    default:
-      if (name == "R8") return *out = Variant::R8(d), true;
-      if (!ToSingle(d, &f)) return Refuse(why, kNotSingle);
-      return *out = Variant::R4(f), true;
+      return type == "R4" ? Number::NotSingle : Number::OutOfRange;
+    case Decimal::Number:
+      break;
   }
+  if (type != "R4") return *out = Variant::R8(d), Number::Taken;
+  float f = 0;
+  if (!ToSingle(d, &f)) return Number::NotSingle;
+  return *out = Variant::R4(f), Number::Taken;
+}
+
+std::string NumberRefusal(Number found, std::string_view type, std::string_view text) {
+  // The subtype the number was read as: the one named, else the one its form makes it.
+  const std::string as = !type.empty() ? std::string(type) : IsSignedDigits(text) ? "I4" : "R8";
+  switch (found) {
+    case Number::NotANumber:
+      return as + " takes a decimal number";
+    case Number::NotWhole:
+      return as + " takes a whole number";
+    case Number::OutOfRange:
+      return "out of range for " + as;
+    case Number::NotSingle:
+      return "not representable as R4";
+    case Number::Taken:
+      break;
+  }
+  return {};
+}
+
+bool NumberAs(std::string_view type, std::string_view text, Variant* out, std::string* why) {
+  const Number found = ReadNumber(type, text, out);
+  return found == Number::Taken || Refuse(why, NumberRefusal(found, type, text));
+}
+
+const char* NonFiniteText(double value) {
+  if (std::isnan(value)) return "NaN";
+  return value > 0 ? "Infinity" : "-Infinity";
+}
+
+bool NonFiniteValue(std::string_view text, double* out) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  if (text == "NaN") return *out = std::numeric_limits<double>::quiet_NaN(), true;
+  if (text == "Infinity") return *out = kInfinity, true;
+  if (text == "-Infinity") return *out = -kInfinity, true;
+  return false;
 }
 
 }  // namespace refhost::detail

@@ -16,6 +16,7 @@ using nlohmann::json;
 
 namespace {
 
+using detail::NonFiniteText;
 using detail::Refuse;
 
 // A float as the shortest decimal that reads back as the same float (3.9, not 3.900000095).
@@ -26,15 +27,9 @@ double ShortestDouble(float v) {
   return std::strtod(std::string(buf, end).c_str(), nullptr);
 }
 
-// What JSON cannot write, spelled as the typed form spells it.
-const char* NonFiniteText(double v) {
-  if (std::isnan(v)) return "NaN";
-  return v > 0 ? "Infinity" : "-Infinity";
-}
-
 // A quoted string: the text between the quotes, which may hold quotes of its own.
 bool ParseString(std::string_view text, std::string* out, std::string* why) {
-  if (text.size() < 2 || text.back() != '"') return Refuse(why, detail::kUnclosedQuote);
+  if (text.size() < 2 || text.back() != '"') return Refuse(why, "unclosed quote");
   *out = std::string(text.substr(1, text.size() - 2));
   return true;
 }
@@ -108,10 +103,10 @@ bool ParseValue(const std::string& text, Variant* out, std::string* why) {
     return ParseString(t, &s, why) && (*out = Variant::Str(s), true);
   // A number: a whole number an I2 or an I4, any other an R8. One beyond its type's range, or
   // too small for a double, says so; any other text is none of the forms.
-  if (detail::NumberAs("", t, out, why)) return true;
-  if (why->rfind(detail::kOutOfRange, 0) != 0)
-    *why = "expected an integer, a number, true, false, \"text\" or TYPE:value";
-  return false;
+  const detail::Number found = detail::ReadNumber("", t, out);
+  if (found == detail::Number::Taken) return true;
+  if (found == detail::Number::OutOfRange) return Refuse(why, detail::NumberRefusal(found, "", t));
+  return Refuse(why, "expected an integer, a number, true, false, \"text\" or TYPE:value");
 }
 
 }  // namespace refhost

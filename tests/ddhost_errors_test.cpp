@@ -196,7 +196,7 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
       {"invoke " + ShellWord(longName) + " DeviceName", 2,
        "ddhost: no class named \"" + shortened + "\" (KernelInformation or DDDataModel)"},
       {"run dac_trim --script " + ShellWord("/no/such\n.json"), 2,
-       "ddhost: cannot read the script /no/such\\n.json"},
+       "ddhost: cannot read the script /no/such\\n.json: No such file or directory"},
       {"--module " + ShellWord("/no/such\x1b.so"), 1,
        "ddhost: cannot load module /no/such\\x1b.so: ", false},
   };
@@ -304,7 +304,8 @@ TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
       {"run dac_trim --set " + ShellWord("x" + hostile + "=1"), 2, "", "",
        "ddhost: values: no variable named \"x" + shown + "\""},
       {"run dac_trim --script " + ShellWord(dir + "script" + hostile + ".json"), 2, "", "",
-       "ddhost: cannot read the script " + dir + "script" + shown + ".json"},
+       "ddhost: cannot read the script " + dir + "script" + shown +
+           ".json: No such file or directory"},
       {"run dac_trim --script " + scriptKey, 2, "", "",
        "ddhost: values: no variable named \"a\\x1b[2J\\u009b\\u202e\""},
       {"invoke KernelInformation " + ShellWord("Name" + hostile), 2, "", "",

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "ddhost_process.h"
+#include "refhost/method_run.h"
 
 namespace {
 
 using testing_support::Ddhost;
+using testing_support::ReadFile;
 using testing_support::Result;
 using testing_support::ScriptFile;
 
@@ -53,22 +55,17 @@ std::string Nested(std::size_t depth, const std::string& open, const std::string
   return text;
 }
 
-// An answer nested 100,000 deep is refused at its place, never a crash.
+// An answer nested 100,000 deep is refused where it passes the bound of 16 levels, in one line.
 TEST(DdhostScript, DeeplyNestedAnswersAreRefusedInOneLine) {
   constexpr std::size_t kDepth = 100000;
+  const std::string tooDeep = ": nested deeper than 16 levels, the deepest a script may go\n";
   const Row rows[] = {
       {"run dac_trim", R"({"user": )" + Nested(kDepth, "[", "]") + "}",
-       ": user[0]: expected \"ok\", \"abort\""},
-      {"run dac_trim", R"({"user": [{"choose": )" + Nested(kDepth, "[", "]") + "}]}",
-       ": user[0]: a choice is a whole number"},
+       ": user[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]" + tooDeep},
       {"run dac_trim", R"({"user": [{"enter": )" + Nested(kDepth, "[", "]") + "}]}",
-       ": user[0].enter: expected a number"},
-      {"run dac_trim", R"({"user": [)" + Nested(kDepth, R"({"choose": )", "}") + "]}",
-       ": user[0]: a choice is a whole number"},
-      {"run dac_trim", R"({"user": [)" + Nested(kDepth, R"({"enter": )", "}") + "]}",
-       ": user[0].enter: unknown type \"enter\""},
+       ": user[0].enter[0][0][0][0][0][0][0][0][0][0][0][0][0]" + tooDeep},
       {"run dac_trim", R"({"user": [)" + Nested(kDepth, R"({"a": )", "}") + "]}",
-       ": user[0]: expected \"ok\", \"abort\""},
+       ": user[0].a.a.a.a.a.a.a.a.a.a.a.a.a.a" + tooDeep},
   };
   ExpectEachRefused(rows);
 }
@@ -94,10 +91,13 @@ TEST(DdhostScript, RefusedValuesSayWhy) {
 }
 
 // A script is read only as far as it is JSON and within its limit, whatever the file is: a
-// device that never ends stops at its first byte, a pipe that never ends at the limit, and a
-// folder is called one.
+// device that never ends stops at its first byte, a pipe that never ends at the limit, a NUL
+// byte where it stands, and a folder is called one. A file that cannot be read says why.
 TEST(DdhostScript, BadScriptFilesAreRefusedInOneLine) {
   const std::string folder = ::testing::TempDir();
+  const std::string example = std::string(DD_SOURCE_DIR) + "/examples/dac_trim.json";
+  // What fills the example up to the limit.
+  const std::size_t padding = refhost::kScriptLimit - ReadFile(example).size();
   const Row rows[] = {
       {"run dac_trim --script /dev/zero", "",
        "ddhost: the script /dev/zero: no valid JSON at line 1, column 1\n"},
@@ -105,8 +105,19 @@ TEST(DdhostScript, BadScriptFilesAreRefusedInOneLine) {
       {"run dac_trim --script " + folder, "",
        "ddhost: cannot read the script " + folder + ": it is a directory\n"},
       {"run dac_trim --script /dev/stdin", "",
-       "ddhost: the script /dev/stdin: script: larger than 16 MiB, the most a script may hold\n",
+       "ddhost: the script /dev/stdin: script: larger than 1 MiB, the most a script may hold\n",
        "yes ' '"},
+      {"run dac_trim --script /dev/stdin", "",
+       "ddhost: the script /dev/stdin: script: larger than 1 MiB, the most a script may hold\n",
+       "{ cat " + example + "; yes ' ' | head -c " + std::to_string(padding + 1) + "; }"},
+      {"run dac_trim --script /proc/self/mem", "",
+       "ddhost: cannot read the script /proc/self/mem: Input/output error\n"},
+      {"run dac_trim --script /dev/stdin", "",
+       "the script /dev/stdin: no valid JSON at line 1, column 27\n",
+       R"(printf '{"values":{"tag":"FIRST"}}\0{"values":{"tag":"SECOND"}} garbage')"},
+      {"run dac_trim --script /dev/stdin", "",
+       "the script /dev/stdin: no valid JSON at line 1, column 3\n",
+       "{ printf '{}\\0'; head -c 20000000 /dev/zero; }"},
       {"run dac_trim --script /dev/stdin", "", "the script /dev/stdin: no valid JSON at line 2",
        "printf '{}\\n{}'"},
       {"run dac_trim", "{} x", ": no valid JSON at line 1, column 4\n"},
@@ -114,15 +125,21 @@ TEST(DdhostScript, BadScriptFilesAreRefusedInOneLine) {
   ExpectEachRefused(rows);
 }
 
-// A script that comes through a pipe, as from `--script <(jq ...)`, runs as the same file does.
+// A script that comes through a pipe, as from `--script <(jq ...)`, runs as the same file does,
+// up to the limit.
 TEST(DdhostScript, AScriptFromAPipeRunsAsFromAFile) {
   const std::string example = std::string(DD_SOURCE_DIR) + "/examples/dac_trim.json";
   const Result file = Ddhost("run dac_trim --script " + example);
   ASSERT_EQ(file.status, 0) << file.err;
-  const Result pipe = Ddhost("run dac_trim --script /dev/stdin", {}, "cat " + example);
-  EXPECT_EQ(pipe.status, 0) << pipe.err;
-  EXPECT_EQ(pipe.err, "");
-  EXPECT_EQ(pipe.out, file.out);
+  const std::size_t padding = refhost::kScriptLimit - ReadFile(example).size();
+  for (const std::string& input : {"cat " + example, "{ cat " + example + "; yes ' ' | head -c " +
+                                                         std::to_string(padding) + "; }"}) {
+    SCOPED_TRACE(input);
+    const Result pipe = Ddhost("run dac_trim --script /dev/stdin", {}, input);
+    EXPECT_EQ(pipe.status, 0) << pipe.err;
+    EXPECT_EQ(pipe.err, "");
+    EXPECT_EQ(pipe.out, file.out);
+  }
 }
 
 // A script says everything once and in one way: a key once in its object, a command number in
@@ -141,8 +158,12 @@ TEST(DdhostScript, AmbiguousScriptsAreRefusedAtTheirPlace) {
       {"run dac_trim", R"({"device": {"40": [{}, {"set": {"tag": "A", "tag": "B"}}]}})",
        ": device.40[1].set.tag: the key \"tag\" is given twice\n"},
       {"run dac_trim", R"({"device": {"45": [{}], "045": [{"response_code": 4}]}})",
-       ": device.045: a command number is written in decimal digits, without a sign or leading "
-       "zero\n"},
+       ": device.045: a command number is written in decimal digits, five at most, without a "
+       "sign or leading zero\n"},
+      {"run dac_trim", R"({"device": {"123456": [{}]}})",
+       ": device.123456: a command number is written in decimal digits, five at most"},
+      {"run dac_trim", R"({"device": {"12345678901": [{}]}})",
+       ": device.12345678901: a command number is written in decimal digits, five at most"},
       {"run dac_trim", R"({"device": {"+45": [{}]}})", ": device.+45: a command number is written"},
       {"run dac_trim", R"({"device": {"00": [{}]}})", ": device.00: a command number is written"},
       {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": "80004005"}})",

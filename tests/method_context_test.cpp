@@ -22,6 +22,7 @@ using methods::Locals;
 using methods::NoIds;
 using methods::Single;
 using nlohmann::json;
+using namespace std::string_literals;
 using testing_support::Bodies;
 using testing_support::StatusBuffers;
 using testing_support::StepList;
@@ -61,7 +62,7 @@ TEST(MethodScript, AScriptThatIsNotOneIsRefusedWithItsPlace) {
   for (const Row& row : rows) {
     refhost::MethodScript script;
     std::string error;
-    EXPECT_FALSE(refhost::ParseMethodScript(row.script, &script, &error)) << row.script;
+    EXPECT_FALSE(refhost::ReadMethodScript(row.script.dump(), &script, &error)) << row.script;
     EXPECT_EQ(error.rfind(row.error, 0), 0u) << row.script << " gave: " << error;
   }
 }
@@ -138,7 +139,7 @@ void ExpectUnreadable(const Unreadable& row) {
 TEST(MethodScript, ReadingStopsWhereTheTextStopsBeingJson) {
   const Unreadable rows[] = {
       {"", "no valid JSON at line 1, column 1"},
-      {std::string("\0{}", 3), "no valid JSON at line 1, column 1"},
+      {"\0{}"s, "no valid JSON at line 1, column 1"},
       {"{\"user\":\n [", "no valid JSON at line 2, column 3"},
       {"{\"tag\":\n \"a\nb\"}", "no valid JSON at line 2, column 4"},
       {"{\"user\": 1.\n}", "no valid JSON at line 1, column 12"},
@@ -146,6 +147,16 @@ TEST(MethodScript, ReadingStopsWhereTheTextStopsBeingJson) {
       {"{\n}\n{}", "no valid JSON at line 3, column 1"},
       {"{} x", "no valid JSON at line 1, column 4"},
       {"{\"a\": [1, {\"b\": 2}}", "no valid JSON at line 1, column 19"},
+      // A number too large for a double is no end of the reading: what follows is read on.
+      {"{\"values\": {\"x\": 1e400 2}}", "no valid JSON at line 1, column 24"},
+      {"{\"values\": {\"x\": -1" + std::string(400, '0') + "}} x",
+       "no valid JSON at line 1, column 423"},
+      // A NUL byte is a character like any other, wherever it stands.
+      {"{}\0"s, "no valid JSON at line 1, column 3"},
+      {"{}\n \0{\"user\": 1}"s, "no valid JSON at line 2, column 2"},
+      {"{\"tag\": \"a\0b\"}"s, "no valid JSON at line 1, column 11"},
+      {"{\"user\":\0[]}"s, "no valid JSON at line 1, column 9"},
+      {"{\"user\": 1\0}"s, "no valid JSON at line 1, column 11"},
   };
   for (const Unreadable& row : rows) ExpectUnreadable(row);
 }
@@ -153,7 +164,7 @@ TEST(MethodScript, ReadingStopsWhereTheTextStopsBeingJson) {
 // A script is read up to its limit and no further: one byte more is refused for its size,
 // whether or not the part read was a whole document.
 TEST(MethodScript, AScriptIsReadUpToItsLimit) {
-  const std::string tooLarge = "script: larger than 16 MiB, the most a script may hold";
+  const std::string tooLarge = "script: larger than 1 MiB, the most a script may hold";
   const std::string text = "{}" + std::string(refhost::kScriptLimit - 2, '\n');
   refhost::MethodScript script;
   std::string error;
@@ -211,30 +222,36 @@ TEST(MethodScript, NumbersAreTakenByTheirValue) {
   EXPECT_EQ(s.abortAfter[0].nth, 3);
 }
 
-// An answer nested far deeper than any script needs is refused by its shape, at its place:
-// nothing reading it goes as deep as it does.
+// A script nests 16 levels deep at most, its own object the first. A script at the bound is
+// read and checked by its shape; the level past it is refused where it opens, however deep the
+// rest goes.
 TEST(MethodScript, DeeplyNestedAnswersAreRefusedAtTheirPlace) {
-  constexpr std::size_t kDepth = 100000;
-  auto nested = [&](const std::string& open, const std::string& close) {
-    std::string text;
-    for (std::size_t i = 0; i < kDepth; ++i) text += open;
-    text += "1";
-    for (std::size_t i = 0; i < kDepth; ++i) text += close;
-    return text;
+  auto repeated = [](std::size_t times, const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
   };
+  auto nested = [&](std::size_t depth, const std::string& open, const std::string& close) {
+    return repeated(depth, open) + "1" + repeated(depth, close);
+  };
+  const std::string tooDeep = ": nested deeper than 16 levels, the deepest a script may go";
   struct Row {
     std::string text;
-    const char* error;
+    std::string error;
   };
   const Row rows[] = {
-      {R"({"user": )" + nested("[", "]") + "}", "user[0]: expected \"ok\""},
-      {R"({"user": [{"choose": )" + nested("[", "]") + "}]}",
+      {R"({"user": )" + nested(15, "[", "]") + "}", "user[0]: expected \"ok\""},
+      {R"({"user": [)" + nested(14, R"({"choose": )", "}") + "]}",
        "user[0]: a choice is a whole number"},
-      {R"({"user": [{"enter": )" + nested("[", "]") + "}]}", "user[0].enter: expected a number"},
-      {R"({"user": [)" + nested(R"({"choose": )", "}") + "]}",
-       "user[0]: a choice is a whole number"},
-      {R"({"user": [)" + nested(R"({"a": )", "}") + "]}", "user[0]: expected \"ok\""},
-      {R"({"values": {"x": )" + nested(R"({"R4": )", "}") + "}}", "values.x: R4 takes a number"},
+      {R"({"values": {"x": )" + nested(14, R"({"R4": )", "}") + "}}",
+       "values.x: R4 takes a number"},
+      {R"({"user": )" + nested(16, "[", "]") + "}", "user" + repeated(15, "[0]") + tooDeep},
+      {R"({"user": )" + nested(100000, "[", "]") + "}", "user" + repeated(15, "[0]") + tooDeep},
+      {R"({"user": [)" + nested(100000, R"({"choose": )", "}") + "]}",
+       "user[0]" + repeated(14, ".choose") + tooDeep},
+      {R"({"values": {"x": )" + nested(100000, R"({"R4": )", "}") + "}}",
+       "values.x" + repeated(14, ".R4") + tooDeep},
+      {nested(100000, "[", "]"), "script" + repeated(16, "[0]") + tooDeep},
   };
   for (const Row& row : rows) {
     refhost::MethodScript script;

@@ -24,11 +24,11 @@ using Lines = Checked<std::string>;
 // The steps of one built-in; a step past the last throws, naming the built-in.
 using StepList = Checked<json>;
 
-// Throws on a script that the host refuses.
+// A script from its JSON, read as its text; throws on a script that the host refuses.
 inline refhost::MethodScript Script(const json& doc) {
   refhost::MethodScript script;
   std::string error;
-  if (!refhost::ParseMethodScript(doc, &script, &error))
+  if (!refhost::ReadMethodScript(doc.dump(), &script, &error))
     throw std::runtime_error("unusable script: " + error);
   return script;
 }

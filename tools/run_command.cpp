@@ -1,7 +1,6 @@
 // run METHOD: one method run on the reference host with a scripted user and device; the
 // transcript as JSON (docs/method-runs.md).
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <system_error>
 #include <utility>
@@ -28,11 +27,15 @@ refhost::MethodScript ReadScript(const RunOptions& opt) {
     std::error_code ec;
     if (std::filesystem::is_directory(opt.script, ec))
       throw UsageError("cannot read the script " + Shown(opt.script) + ": it is a directory");
-    std::ifstream in(opt.script, std::ios::binary);
-    if (!in) throw UsageError("cannot read the script " + Shown(opt.script));
     std::string error;
-    if (!refhost::ReadMethodScript(in, &script, &error))
-      throw UsageError("the script " + Shown(opt.script) + ": " + OneLine(error));
+    switch (refhost::ReadMethodScriptFile(opt.script, &script, &error)) {
+      case refhost::ScriptFile::Unreadable:
+        throw UsageError("cannot read the script " + Shown(opt.script) + ": " + error);
+      case refhost::ScriptFile::Unusable:
+        throw UsageError("the script " + Shown(opt.script) + ": " + OneLine(error));
+      case refhost::ScriptFile::Read:
+        break;
+    }
   }
   for (const std::string& set : opt.sets) script.values.push_back(ParseSet(set));
   if (!opt.language.empty()) script.language = opt.language;
