@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdio>
@@ -30,11 +29,10 @@
 namespace {
 
 using testing_support::Ddhost;
+using testing_support::Holds;
 using testing_support::RawControlIn;
 using testing_support::Result;
 using testing_support::ShellWord;
-
-using testing_support::Holds;
 
 // One command line and how ddhost ends it.
 struct Row {

@@ -53,9 +53,10 @@ std::string Unexpected(const std::string& arg, bool in_subcommand) {
   return "unexpected argument " + Quoted(arg);
 }
 
-// "show: " for an option or argument of a subcommand, "" for one of ddhost itself.
-std::string CommandPrefix(const CLI::App& command) {
-  return command.get_parent() ? command.get_name() + ": " : std::string();
+// A usage error's line: the subcommand it concerns ("" for ddhost itself), what is wrong, and
+// where that command's usage is.
+std::string UsageLine(const std::string& command, const std::string& what) {
+  return (command.empty() ? "" : command + ": ") + what + UsageHint(command);
 }
 
 // The subcommand named `name`, or null.
@@ -78,7 +79,7 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
     what = Unexpected(extras.front(), command != nullptr);
   else
     what = WithArgumentsShown(error.what(), args);
-  return (name.empty() ? "" : name + ": ") + what + UsageHint(name);
+  return UsageLine(name, what);
 }
 
 std::string UsageHint(const std::string& command) {
@@ -104,8 +105,8 @@ void RefuseEmptyValues(const CLI::App& app, const std::vector<std::string>& args
     const bool empty =
         eq != std::string::npos ? eq + 1 == arg.size() : i + 1 < args.size() && args[i + 1].empty();
     if (empty)
-      throw UsageError(CommandPrefix(*owner) + name + ": " + NoneGiven("value") +
-                       UsageHint(owner->get_parent() ? owner->get_name() : ""));
+      throw UsageError(
+          UsageLine(owner == &app ? "" : owner->get_name(), name + ": " + NoneGiven("value")));
     if (eq == std::string::npos) ++i;  // its value, which is no option or subcommand
   }
 }
