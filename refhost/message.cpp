@@ -58,6 +58,13 @@ bool ActsOnTerminal(char32_t code) {
          (code >= 0x2066 && code <= 0x2069);
 }
 
+// The bytes of the character at the start of `text` (not empty); a byte that is not part of a
+// character is one of its own, as the Message style shows it.
+std::size_t CharacterSize(std::string_view text) {
+  const Unit unit = NextUnit(text);
+  return unit.valid ? unit.size : 1;
+}
+
 void AppendNumbered(std::string& out, const char* format, unsigned value) {
   char buf[8];
   std::snprintf(buf, sizeof buf, format, value);
@@ -65,10 +72,6 @@ void AppendNumbered(std::string& out, const char* format, unsigned value) {
 }
 
 void AppendAscii(std::string& out, char c, EscapeStyle style) {
-  if (style == EscapeStyle::WrittenJson) {
-    out += c;
-    return;
-  }
   const bool json = style == EscapeStyle::Json;
   const bool controlsOnly = style == EscapeStyle::Controls;
   const char* escape = nullptr;
@@ -100,7 +103,7 @@ void AppendAscii(std::string& out, char c, EscapeStyle style) {
   const auto u = static_cast<unsigned char>(c);
   if (escape)
     out += escape;
-  else if (u < 0x20 || (!json && u == 0x7f))
+  else if (u < 0x20 || u == 0x7f)
     AppendNumbered(out, json ? "\\u%04x" : "\\x%02x", u);
   else
     out += c;
@@ -109,7 +112,7 @@ void AppendAscii(std::string& out, char c, EscapeStyle style) {
 }  // namespace
 
 void AppendEscaped(std::string& out, std::string_view text, EscapeStyle style) {
-  const bool json = style == EscapeStyle::Json || style == EscapeStyle::WrittenJson;
+  const bool json = style == EscapeStyle::Json;
   for (std::size_t at = 0; at < text.size();) {
     const Unit unit = NextUnit(text.substr(at));
     const std::string_view bytes = text.substr(at, unit.size);
@@ -135,12 +138,15 @@ std::string Escaped(std::string_view text) {
 }
 
 std::string ForMessage(std::string_view text) {
-  if (text.size() <= kMessageTextLimit) return Escaped(text);
-  // The start is cut between characters, so a multi-byte character is never split.
+  // Counted and cut between characters, so a multi-byte character is never split.
   constexpr std::size_t kKept = kMessageTextLimit - 20;
-  std::size_t cut = 0;
-  for (std::size_t next; (next = cut + NextUnit(text.substr(cut)).size) <= kKept;) cut = next;
-  return Escaped(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " characters)";
+  std::size_t characters = 0, cut = 0;
+  for (std::size_t at = 0; at < text.size(); at += CharacterSize(text.substr(at))) {
+    if (characters == kKept) cut = at;
+    ++characters;
+  }
+  if (characters <= kMessageTextLimit) return Escaped(text);
+  return Escaped(text.substr(0, cut)) + "... (" + std::to_string(characters) + " characters)";
 }
 
 std::string Quoted(std::string_view text) {

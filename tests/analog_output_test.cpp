@@ -524,7 +524,7 @@ TEST_F(DacTrim, TheAbortRunWalksTheListTwice) {
       "IHartKernel.ResolveMethod(return_to_normal/4)",
       "IEnumVARIANT.Next(1)",
   };
-  EXPECT_STEPS_EQ(calls, expected);
+  EXPECT_CALLS_EQ(calls, expected);
   // Failing in the first abort method: the second is not run, the second pass does not happen.
   const json failed = Run("dac_trim", {{"abort_list", {"warning_message"}},
                                        {"user", {"ok", "abort", "ok", "ok"}},

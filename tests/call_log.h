@@ -207,12 +207,6 @@ inline std::size_t Reads(const Log& log, const std::string& variable) {
   return n;
 }
 
-// Two call logs equal; see FirstDifference.
-inline ::testing::AssertionResult SameCalls(const char* actualText, const char* expectedText,
-                                            const Log& actual, const Log& expected) {
-  return FirstDifference(actualText, expectedText, actual, expected, "call");
-}
-
 // The call log as expected; a difference ends the test, naming the first call that differs.
 // Call it through ASSERT_NO_FATAL_FAILURE.
 inline void ExpectLog(const Log& actual, const Log& expected) {

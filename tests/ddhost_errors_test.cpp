@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdio>
@@ -15,8 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ddhost_process.h"
@@ -28,42 +29,46 @@
 namespace {
 
 using testing_support::Ddhost;
+using testing_support::Holds;
 using testing_support::RawControlIn;
 using testing_support::Result;
 using testing_support::ShellWord;
 
+// One command line and how ddhost ends it.
 struct Row {
   std::string args;
   int status;
-  std::string line;   // the line on standard error, without its line break
-  bool whole = true;  // false: the line begins so (the rest comes from the system)
-  bool quiet = true;  // nothing on standard output
+  // The line on standard error, without its line break; "" for none.
+  std::string err{};
+  // False: the line on standard error begins so (the rest comes from the system).
+  bool whole = true;
+  // Whole lines that standard output holds; "" for no output.
+  std::string out{};
+  // The registration store before the command, when given.
+  std::optional<std::string> store{};
 };
 
-// Standard error is `line` (the start of it when not `whole`) and a line break, and nothing a
-// terminal acts on.
-void ExpectOneLine(const std::string& err, const std::string& line, bool whole) {
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << refhost::Escaped(err);
-  ASSERT_FALSE(err.empty());
-  EXPECT_EQ(err.back(), '\n');
-  const std::string shown = err.substr(0, err.size() - 1);
-  if (whole) {
-    EXPECT_EQ(shown, line);
-  } else {
-    EXPECT_EQ(shown.rfind(line, 0), 0u) << refhost::Escaped(shown);
-  }
-  EXPECT_EQ(RawControlIn(err), "") << refhost::Escaped(err);
-}
-
-// Checks one row, run in `workdir` (the current folder when empty): its status, its one line,
-// and an empty standard output where it should be.
+// Runs one row in `workdir` (the current folder when empty) and checks its status, its lines,
+// and that neither stream holds anything raw that a terminal acts on.
 void Check(const Row& row, const std::string& workdir = {}) {
   SCOPED_TRACE(refhost::Escaped(row.args.substr(0, 200)));
-  Result r = Ddhost(row.args, workdir);
+  if (row.store)
+    std::ofstream(std::getenv("DD_REGISTRATION_STORE"), std::ios::binary) << *row.store;
+  const Result r = Ddhost(row.args, workdir);
   EXPECT_EQ(r.status, row.status) << refhost::Escaped(r.err);
-  ASSERT_NO_FATAL_FAILURE(ExpectOneLine(r.err, row.line, row.whole));
-  if (row.quiet) {
-    EXPECT_EQ(r.out, "");
+  EXPECT_EQ(RawControlIn(r.out), "") << refhost::Escaped(r.out.substr(0, 2000));
+  if (row.out.empty()) {
+    EXPECT_EQ(r.out, "") << refhost::Escaped(r.out.substr(0, 2000));
+  } else {
+    const std::size_t at = r.out.find(row.out);
+    EXPECT_TRUE(at != std::string::npos && (at == 0 || r.out[at - 1] == '\n'))
+        << refhost::Escaped(r.out.substr(0, 2000));
+  }
+  if (row.err.empty()) {
+    EXPECT_EQ(r.err, "") << refhost::Escaped(r.err);
+  } else {
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::ExpectOneLine(r.err, row.err, row.whole ? Holds::Whole : Holds::Start));
   }
 }
 
@@ -83,8 +88,9 @@ class DdhostErrors : public ::testing::Test {
 };
 
 // What the command-line parser finds: the subcommand it concerns, what is wrong, where the
-// usage is. Exit 2 and nothing done.
+// usage is. Exit 2 and nothing done. Run in a folder of its own, where a file may be written.
 TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
+  const std::string noValue = "no value given";
   const Row rows[] = {
       {"foo", 2, "ddhost: unknown subcommand \"foo\" (see ddhost --help)"},
       {"--bogus", 2, "ddhost: unknown option \"--bogus\" (see ddhost --help)"},
@@ -112,26 +118,57 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
        "ddhost: invoke: MEMBER is required (see ddhost invoke --help)"},
       {"create", 2, "ddhost: create: CLASS is required (see ddhost create --help)"},
       {"icon", 2, "ddhost: icon: ID is required (see ddhost icon --help)"},
-      {"icon abc a.ico", 2, "ddhost: icon: Could not convert: ID = abc (see ddhost icon --help)"},
+      // An icon group is a whole number as it is written in decimal digits.
+      {"icon abc a.ico", 2,
+       "ddhost: icon: ID: expected a whole number in decimal digits, not \"abc\" (see ddhost icon "
+       "--help)"},
+      {"icon 0x64 a.ico", 2,
+       "ddhost: icon: ID: expected a whole number in decimal digits, not \"0x64\" (see ddhost "
+       "icon --help)"},
+      {"icon +100 a.ico", 2,
+       "ddhost: icon: ID: expected a whole number in decimal digits, not \"+100\" (see ddhost "
+       "icon --help)"},
+      {"icon 0100 a.ico", 0, "", true, "wrote a.ico (766 bytes)\n"},
+      {"icon 0145 a.ico", 1, "ddhost: loading icon group 145 failed: ", false},
+      {"show tag --depth 0x1", 2,
+       "ddhost: show: --depth: expected a whole number in decimal digits, 1 or more, not \"0x1\" "
+       "(see ddhost show --help)"},
+      {"show tag --depth 00", 2,
+       "ddhost: show: --depth: expected a whole number in decimal digits, 1 or more, not \"0\" "
+       "(see ddhost show --help)"},
       {"icon 100 ''", 2, "ddhost: icon: FILE: no file name given (see ddhost icon --help)"},
       {"--module", 2, "ddhost: --module: 1 required TEXT missing (see ddhost --help)"},
-      {"--module ''", 2, "ddhost: --module: no module path given (see ddhost --help)"},
-      // "--module=" is an empty path too, wherever it stands, and --module is described in
-      // ddhost's own help, not in that of a subcommand.
-      {"--module=", 2, "ddhost: --module: no module path given (see ddhost --help)"},
-      {"--module= dump", 2, "ddhost: --module: no module path given (see ddhost --help)"},
-      {"dump --module=", 2, "ddhost: --module: no module path given (see ddhost --help)"},
-      {"show tag --module=", 2, "ddhost: --module: no module path given (see ddhost --help)"},
-      {"dump --module ''", 2, "ddhost: --module: no module path given (see ddhost --help)"},
-      {"register a.so --module=", 2, "ddhost: --module: no module path given (see ddhost --help)"},
+      // An empty value of an option is refused wherever it stands before "--", written
+      // "--module=" or "--module ''": never the next argument taken as the value. The line
+      // names the help that describes the option: --module is ddhost's own, not a subcommand's.
+      {"--module ''", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
+      {"--module=", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
+      {"--module= dump", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
+      {"dump --module=", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
+      {"show tag --module=", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
+      {"dump --module ''", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
+      {"register a.so --module=", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
+      {"run dac_trim --script ''", 2,
+       "ddhost: run: --script: " + noValue + " (see ddhost run --help)"},
+      {"run warning_message --script= a.json", 2,
+       "ddhost: run: --script: " + noValue + " (see ddhost run --help)"},
+      {"run warning_message --language= fr", 2,
+       "ddhost: run: --language: " + noValue + " (see ddhost run --help)"},
+      {"run warning_message --set= tag=1", 2,
+       "ddhost: run: --set: " + noValue + " (see ddhost run --help)"},
+      {"dump --set ''", 2, "ddhost: dump: --set: " + noValue + " (see ddhost dump --help)"},
+      {"show tag --depth= 1", 2, "ddhost: show: --depth: " + noValue + " (see ddhost show --help)"},
+      {"calls tag --set= --set tag=1", 2,
+       "ddhost: calls: --set: " + noValue + " (see ddhost calls --help)"},
+      // After "--" an argument is no option: this one names the file to write.
+      {"icon 100 -- --module=", 0, "", true, "wrote --module= (766 bytes)\n"},
       {"register ''", 2,
        "ddhost: register: MODULE: no module path given (see ddhost register --help)"},
-      {"run dac_trim --script ''", 2,
-       "ddhost: run: --script: no script file name given (see ddhost run --help)"},
       {"run dac_trim --language es", 2,
        "ddhost: run: --language: es not in {en,fr,de,kt} (see ddhost run --help)"},
   };
-  for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
+  const testing_support::TempFolder folder;
+  for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, folder.Path().string()));
 }
 
 // What the command itself finds wrong with its arguments: exit 2 and nothing done.
@@ -145,6 +182,10 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
        "ddhost: --set no_such_variable=1: no variable named \"no_such_variable\""},
       {"show tag --set read_pv=1", 2, "ddhost: --set read_pv=1: no variable named \"read_pv\""},
       {"calls tag --set sensor_1_type", 2, "ddhost: --set sensor_1_type: expected NAME=VALUE"},
+      {"dump --set =1", 2, "ddhost: --set =1: expected NAME=VALUE"},
+      {"run warning_message --set =1", 2, "ddhost: --set =1: expected NAME=VALUE"},
+      {"run warning_message --set nosuch=1", 2,
+       "ddhost: --set nosuch=1: no variable named \"nosuch\""},
       {"dump --set sensor_1_type=abc", 2,
        "ddhost: --set sensor_1_type=abc: cannot read the value \"abc\"", false},
       {"dump --set sensor_1_type=99999999999999999999999999", 2,
@@ -162,6 +203,7 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
        false},
       {"icon 70000 a.ico", 2,
        "ddhost: no icon group 70000 (an icon group is 0 to 65535; 100 manufacturer, 101 device)"},
+      {"icon 65535 a.ico", 1, "ddhost: loading icon group 65535 failed: ", false},
       {"icon -1 a.ico", 2,
        "ddhost: no icon group -1 (an icon group is 0 to 65535; 100 manufacturer, 101 device)"},
   };
@@ -173,10 +215,18 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
 TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
   const std::string longName(100000, 'n');
   const std::string shortened = std::string(60, 'n') + "... (100000 characters)";
+  const std::string x30(30, 'x');
+  std::string e30;
+  for (int i = 0; i < 30; ++i) e30 += "\xc3\xa9";  // e acute, two bytes
   const Row rows[] = {
       {"show " + ShellWord("a\nb"), 2, "ddhost: no item named \"a\\nb\""},
       {"calls " + ShellWord("\x1b[31mred"), 2, "ddhost: no item named \"\\x1b[31mred\""},
+      {"calls " + ShellWord("\x1f\x7f"), 2, "ddhost: no item named \"\\x1f\\x7f\""},
       {"show " + ShellWord(longName), 2, "ddhost: no item named \"" + shortened + "\""},
+      // The limit and the length count characters: 60 are repeated whole, however many bytes.
+      {"show " + ShellWord(e30 + x30), 2, "ddhost: no item named \"" + e30 + x30 + "\""},
+      {"show " + ShellWord(e30 + e30 + e30), 2,
+       "ddhost: no item named \"" + e30 + e30 + "... (90 characters)\""},
       {"run " + ShellWord("a\tb\\c"), 2, "ddhost: no method named \"a\\tb\\\\c\""},
       {ShellWord("fo\no"), 2, "ddhost: unknown subcommand \"fo\\no\" (see ddhost --help)"},
       {ShellWord(longName), 2,
@@ -184,13 +234,25 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
       {"show tag " + ShellWord("--x\x1b"), 2,
        "ddhost: show: unknown option \"--x\\x1b\" (see ddhost show --help)"},
       {"icon " + ShellWord("1\n2") + " a.ico", 2,
-       "ddhost: icon: Could not convert: ID = 1\\n2 (see ddhost icon --help)"},
+       "ddhost: icon: ID: expected a whole number in decimal digits, not \"1\\n2\" (see ddhost "
+       "icon --help)"},
       {"icon " + ShellWord(longName) + " a.ico", 2,
-       "ddhost: icon: Could not convert: ID = " + shortened + " (see ddhost icon --help)"},
+       "ddhost: icon: ID: expected a whole number in decimal digits, not \"" + shortened +
+           "\" (see ddhost icon --help)"},
+      // The parser's own messages repeat a value as every other line does.
+      {"show tag " + ShellWord("--json=" + longName), 2,
+       "ddhost: show: Could not convert: --json = " + shortened + " (see ddhost show --help)"},
+      {"show tag --json=" + ShellWord("x\ny"), 2,
+       "ddhost: show: Could not convert: --json = x\\ny (see ddhost show --help)"},
+      {"run dac_trim " + ShellWord("--language=" + longName), 2,
+       "ddhost: run: --language: " + shortened + " not in {en,fr,de,kt} (see ddhost run --help)"},
+      {"icon " + ShellWord("9" + std::string(99999, '0')) + " a.ico", 2,
+       "ddhost: icon: Could not convert: ID = 9" + std::string(59, '0') +
+           "... (100000 characters) (see ddhost icon --help)"},
       {"dump --set " + ShellWord("tag\n=1"), 2,
        "ddhost: --set tag\\n=1: no variable named \"tag\\n\""},
       {"run dac_trim --set " + ShellWord("x\ny=1"), 2,
-       "ddhost: values: no variable named \"x\\ny\""},
+       "ddhost: --set x\\ny=1: no variable named \"x\\ny\""},
       {"invoke KernelInformation StdMenuEntry " + ShellWord("x\ny"), 2,
        "ddhost: cannot read the argument \"x\\ny\"", false},
       {"invoke " + ShellWord(longName) + " DeviceName", 2,
@@ -203,45 +265,12 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
 }
 
-// One command line whose arguments, files or registration store hold what a terminal would act
-// on, and how ddhost repeats it: escaped, on standard output or in the one line on standard
-// error.
-struct Repeated {
-  std::string args;
-  int status;
-  std::string store;  // the registration store before the command
-  std::string out;    // whole lines that standard output holds; "" for no output
-  std::string err{};  // the line on standard error; "" for none
-  bool whole = true;  // false: the line on standard error begins so
-};
-
-// Checks one row: its status, its lines, and nothing raw on either stream.
-void Check(const Repeated& row, const std::string& store) {
-  SCOPED_TRACE(refhost::Escaped(row.args));
-  std::ofstream(store, std::ios::binary) << row.store;
-  const Result r = Ddhost(row.args);
-  EXPECT_EQ(r.status, row.status) << refhost::Escaped(r.err);
-  EXPECT_EQ(RawControlIn(r.out), "") << refhost::Escaped(r.out.substr(0, 2000));
-  if (row.out.empty()) {
-    EXPECT_EQ(r.out, "");
-  } else {
-    const std::size_t at = r.out.find(row.out);
-    EXPECT_TRUE(at != std::string::npos && (at == 0 || r.out[at - 1] == '\n'))
-        << refhost::Escaped(r.out.substr(0, 2000));
-  }
-  if (row.err.empty()) {
-    EXPECT_EQ(r.err, "") << refhost::Escaped(r.err);
-  } else {
-    ASSERT_NO_FATAL_FAILURE(ExpectOneLine(r.err, row.err, row.whole));
-  }
-}
-
-// A C1 control, a bidirectional control, a byte that is not UTF-8, ESC and CR, in a file name, a
-// module path, a store field, a --set name or value, a script path or key, a member or class
+// A C1 control, a bidirectional control, a byte that is not UTF-8, ESC, DEL and CR, in a file name,
+// a module path, a store field, a --set name or value, a script path or key, a member or class
 // name: each is escaped wherever ddhost repeats it, on standard output and on standard error.
 TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
-  const std::string hostile = "e\x1b[2J\xc2\x9b\xe2\x80\xae\xff";
-  const std::string shown = "e\\x1b[2J\\u009b\\u202e\\xff";
+  const std::string hostile = "e\x1b[2J\x7f\xc2\x9b\xe2\x80\xae\xff";
+  const std::string shown = "e\\x1b[2J\\x7f\\u009b\\u202e\\xff";
   const testing_support::TempFolder folder;
   const std::string dir = folder.Path().string() + "/";
   store_ = dir + "store" + hostile;
@@ -261,70 +290,82 @@ TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
   std::ofstream(scriptKey) << "{\"values\": {\"a\\u001b[2J\xc2\x9b\xe2\x80\xae\": 1}}";
   const std::string server = "Server:         ZUZEVER26190401.dll in " + shownFolder + "\n";
 
-  const Repeated rows[] = {
+  const Row rows[] = {
       // Standard output.
-      {"icon 101 " + ShellWord(dir + "icon" + hostile + ".ico"), 0, "",
-       "wrote " + dir + "icon" + shown + ".ico (1078 bytes)\n"},
-      {"--module " + ShellWord(module), 0, "",
-       "Module:         " + shownModule +
-           "\n"
-           "Manufacturer:   KORVANTH\n"
-           "Device:         7720T V04.01 (Temperature())\n" +
-           server},
-      {"--module " + ShellWord(module) + " invoke KernelInformation ServerPath", 0, "",
-       shownFolder + "\n"},
-      {"register " + ShellWord(module), 0, "",
-       "registered " + shownModule + " in " + shownStore + "\n"},
-      {"registrations", 0, registration,
-       shownStore + ": 1 classes\n  {7A1E3C21-5B4D-4E61-9C72-772054040102}  Vendor" + shown +
-           ".KernelInformation  Both" + shown + "  " + shownModule +
-           "  type library {7A1E3C10-5B4D-4E61-9C72-772054040100} 1.0\\r\n"},
-      {"create KernelInformation", 0, registration,
-       "created Vendor" + shown + ".KernelInformation from " + shownModule + "\n"},
-      {"create KernelInformation", 0, registration, server},
-      {"unregister " + ShellWord(module), 0, registration,
-       "unregistered " + shownModule + " from " + shownStore + "\n"},
+      {.args = "icon 101 " + ShellWord(dir + "icon" + hostile + ".ico"),
+       .status = 0,
+       .out = "wrote " + dir + "icon" + shown + ".ico (1078 bytes)\n"},
+      {.args = "--module " + ShellWord(module),
+       .status = 0,
+       .out = "Module:         " + shownModule +
+              "\n"
+              "Manufacturer:   KORVANTH\n"
+              "Device:         7720T V04.01 (Temperature())\n" +
+              server},
+      {.args = "--module " + ShellWord(module) + " invoke KernelInformation ServerPath",
+       .status = 0,
+       .out = shownFolder + "\n"},
+      {.args = "register " + ShellWord(module),
+       .status = 0,
+       .out = "registered " + shownModule + " in " + shownStore + "\n"},
+      {.args = "registrations",
+       .status = 0,
+       .out = shownStore + ": 1 classes\n  {7A1E3C21-5B4D-4E61-9C72-772054040102}  Vendor" + shown +
+              ".KernelInformation  Both" + shown + "  " + shownModule +
+              "  type library {7A1E3C10-5B4D-4E61-9C72-772054040100} 1.0\\r\n",
+       .store = registration},
+      {.args = "create KernelInformation",
+       .status = 0,
+       .out = "created Vendor" + shown + ".KernelInformation from " + shownModule + "\n",
+       .store = registration},
+      {.args = "create KernelInformation", .status = 0, .out = server, .store = registration},
+      {.args = "unregister " + ShellWord(module),
+       .status = 0,
+       .out = "unregistered " + shownModule + " from " + shownStore + "\n",
+       .store = registration},
       // The call log spells a text as JSON does; U+FFFD stands for what is not UTF-8.
-      {"calls read_2_wire_ohms_lead_correction --set " +
-           ShellWord("sensor_number_variable_code=\"" + hostile + "\""),
-       0, "",
-       "IHartKernel.GetArrayElement(sensor_variables/8, "
-       "BSTR:\"e\\u001b[2J\\u009b\\u202e\xef\xbf\xbd\")\n"},
+      {.args = "calls read_2_wire_ohms_lead_correction --set " +
+               ShellWord("sensor_number_variable_code=\"" + hostile + "\""),
+       .status = 0,
+       .out = "IHartKernel.GetArrayElement(sensor_variables/8, "
+              "BSTR:\"e\\u001b[2J\\u007f\\u009b\\u202e\xef\xbf\xbd\")\n"},
       // Standard error.
-      {"show " + ShellWord(hostile), 2, "", "", "ddhost: no item named \"" + shown + "\""},
-      {ShellWord(hostile), 2, "", "",
-       "ddhost: unknown subcommand \"" + shown + "\" (see ddhost --help)"},
-      {"show tag " + ShellWord("--x" + hostile), 2, "", "",
+      {"show " + ShellWord(hostile), 2, "ddhost: no item named \"" + shown + "\""},
+      {ShellWord(hostile), 2, "ddhost: unknown subcommand \"" + shown + "\" (see ddhost --help)"},
+      {"show tag " + ShellWord("--x" + hostile), 2,
        "ddhost: show: unknown option \"--x" + shown + "\" (see ddhost show --help)"},
-      {"dump --set " + ShellWord("tag" + hostile + "=1"), 2, "", "",
+      {"dump --set " + ShellWord("tag" + hostile + "=1"), 2,
        "ddhost: --set tag" + shown + "=1: no variable named \"tag" + shown + "\""},
-      {"dump --set " + ShellWord("sensor_1_type=" + hostile), 2, "", "",
+      {"dump --set " + ShellWord("sensor_1_type=" + hostile), 2,
        "ddhost: --set sensor_1_type=" + shown + ": cannot read the value \"" + shown + "\": ",
        false},
-      {"run dac_trim --set " + ShellWord("x" + hostile + "=1"), 2, "", "",
-       "ddhost: values: no variable named \"x" + shown + "\""},
-      {"run dac_trim --script " + ShellWord(dir + "script" + hostile + ".json"), 2, "", "",
+      {"run dac_trim --set " + ShellWord("x" + hostile + "=1"), 2,
+       "ddhost: --set x" + shown + "=1: no variable named \"x" + shown + "\""},
+      {"run dac_trim --script " + ShellWord(dir + "script" + hostile + ".json"), 2,
        "ddhost: cannot read the script " + dir + "script" + shown +
            ".json: No such file or directory"},
-      {"run dac_trim --script " + scriptKey, 2, "", "",
+      {"run dac_trim --script " + scriptKey, 2,
        "ddhost: values: no variable named \"a\\x1b[2J\\u009b\\u202e\""},
-      {"invoke KernelInformation " + ShellWord("Name" + hostile), 2, "", "",
+      {"invoke KernelInformation " + ShellWord("Name" + hostile), 2,
        "ddhost: no member named \"Name" + shown + "\" in KernelInformation"},
-      {"create " + ShellWord("Name" + hostile), 2, registration, "",
-       "ddhost: no registered class named \"Name" + shown + "\" in " + shownStore},
-      {"icon 101 " + ShellWord("/proc/no" + hostile + "/a.ico"), 1, "", "",
+      {.args = "create " + ShellWord("Name" + hostile),
+       .status = 2,
+       .err = "ddhost: no registered class named \"Name" + shown + "\" in " + shownStore,
+       .store = registration},
+      {"icon 101 " + ShellWord("/proc/no" + hostile + "/a.ico"), 1,
        "ddhost: cannot write /proc/no" + shown + "/a.ico"},
-      {"--module " + ShellWord("/no/such" + hostile + ".so"), 1, "", "",
+      {"--module " + ShellWord("/no/such" + hostile + ".so"), 1,
        "ddhost: cannot load module /no/such" + shown +
            ".so: cannot be read: No such file or directory"},
   };
-  for (const Repeated& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, store_));
+  for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
 }
 
 // A request that fails: exit 1, one line naming what failed and why.
 TEST_F(DdhostErrors, FailingRequestsExitOne) {
-  const std::string notAModule =
-      ::testing::TempDir() + "ddhost_errors_not_a_module_" + std::to_string(getpid()) + ".so";
+  const testing_support::TempFolder folder;  // removed however the test ends
+  const std::string dir = folder.Path().string() + "/";
+  const std::string notAModule = dir + "not-a-module.so";
   std::ofstream(notAModule) << "not a module\n";
   const std::string bin = DD_BIN_DIR;
   const Row rows[] = {
@@ -346,13 +387,12 @@ TEST_F(DdhostErrors, FailingRequestsExitOne) {
       {"show sensor_1_upper_lower_trim_units --set sensor_1_type='\"x\"'", 1,
        "ddhost: evaluating sensor_1_upper_lower_trim_units failed: 0x80020005 "
        "DISP_E_TYPEMISMATCH",
-       true, false},
+       true, "sensor_1_upper_lower_trim_units (variable, kind 0)\n"},
       {"calls sensor_1_upper_lower_trim_units --set sensor_1_type='\"x\"'", 1,
        "ddhost: evaluating sensor_1_upper_lower_trim_units failed: 0x80020005 "
        "DISP_E_TYPEMISMATCH",
-       true, false},
-      {"icon 7 " + ::testing::TempDir() + "ddhost_errors.ico", 1,
-       "ddhost: loading icon group 7 failed: ", false},
+       true, "IHartVariable.put_Label(\"Snsr 1 trim units\")\n"},
+      {"icon 7 " + dir + "a.ico", 1, "ddhost: loading icon group 7 failed: ", false},
       {"icon 100 '/proc/no such folder/a.ico'", 1,
        "ddhost: cannot write /proc/no such folder/a.ico"},
       {"create {7A1E3C21-5B4D-4E61-9C72-772054040102}", 1,
@@ -362,7 +402,41 @@ TEST_F(DdhostErrors, FailingRequestsExitOne) {
            "; nothing removed"},
   };
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
-  std::remove(notAModule.c_str());
+}
+
+// Output that cannot be written, to a full disk or a closed standard output, fails every command
+// that writes it: exit 1 and one line that says why, also where all is written at the end. A
+// command that fails on its own says that instead.
+TEST_F(DdhostErrors, AFailedWriteToStandardOutputFailsTheCommand) {
+  const testing_support::TempFolder folder;
+  const std::string commands[] = {
+      "",  // the overview
+      "--help",
+      "dump",
+      "show tag",
+      "show root_menu",
+      "show tag --json",
+      "calls tag",
+      "invoke KernelInformation StdMenuEntry 3",
+      "run warning_message",
+      "icon 101 a.ico",
+      "register",
+      "registrations",
+      "create KernelInformation",
+      "unregister",
+  };
+  const std::pair<std::string, std::string> outputs[] = {
+      {" >/dev/full", "No space left on device"},
+      {" >&-", "Bad file descriptor"},
+  };
+  std::vector<Row> rows;
+  for (const auto& [redirect, why] : outputs)
+    for (const std::string& command : commands)
+      rows.push_back({command + redirect, 1, "ddhost: writing standard output failed: " + why});
+  rows.push_back({"show sensor_1_upper_lower_trim_units --set sensor_1_type='\"x\"' >/dev/full", 1,
+                  "ddhost: evaluating sensor_1_upper_lower_trim_units failed: 0x80020005 "
+                  "DISP_E_TYPEMISMATCH"});
+  for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, folder.Path().string()));
 }
 
 // A registration store that cannot be read fails every command that reads or changes it.

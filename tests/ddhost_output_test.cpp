@@ -10,6 +10,7 @@
 
 #include "ddhost_process.h"
 #include "refhost/method_run.h"
+#include "tools/json_text.h"
 #include "tools/render.h"
 
 namespace {
@@ -221,12 +222,13 @@ TEST(DdhostTranscript, FurtherKeysComeBeforeTheLog) {
 
 // ---- texts in JSON ------------------------------------------------------------------------
 
-// A value that holds terminal controls and a byte that is not UTF-8 comes out of the dump and
-// the transcript as valid UTF-8 JSON with nothing raw that a terminal acts on: the controls
-// escaped, the byte as U+FFFD. The call log writes it as a JSON string that reads back alike.
+// A value that holds terminal controls (DEL among them) and a byte that is not UTF-8 comes out
+// of the dump and the transcript as valid UTF-8 JSON with nothing raw that a terminal acts on:
+// the controls escaped, the byte as U+FFFD. The call log writes it as a JSON string that reads
+// back alike.
 TEST(DdhostJson, TextsWithControlsAndBytesThatAreNotUtf8StayValidJson) {
-  const std::string text = "e\x1b[2J\xc2\x9b\xe2\x80\xae\xff";
-  const std::string read = "e\x1b[2J\xc2\x9b\xe2\x80\xae\xef\xbf\xbd";
+  const std::string text = "e\x1b[2J\x7f\xc2\x9b\xe2\x80\xae\xff";
+  const std::string read = "e\x1b[2J\x7f\xc2\x9b\xe2\x80\xae\xef\xbf\xbd";
   const std::string set = " --set " + ShellWord("sensor_number_variable_code=\"" + text + "\"");
   const json::json_pointer value("/values/sensor_number_variable_code/BSTR");
   for (const std::string command : {"dump", "run dac_trim"}) {
@@ -237,7 +239,7 @@ TEST(DdhostJson, TextsWithControlsAndBytesThatAreNotUtf8StayValidJson) {
     json doc;
     ASSERT_NO_THROW(doc = json::parse(r.out));
     EXPECT_EQ(doc.at(value), read);
-    EXPECT_NE(r.out.find("\"e\\u001b[2J\\u009b\\u202e\xef\xbf\xbd\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"e\\u001b[2J\\u007f\\u009b\\u202e\xef\xbf\xbd\""), std::string::npos);
   }
   const Result r = Ddhost("calls read_2_wire_ohms_lead_correction" + set);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -250,6 +252,25 @@ TEST(DdhostJson, TextsWithControlsAndBytesThatAreNotUtf8StayValidJson) {
   json logged;
   ASSERT_NO_THROW(logged = json::parse(r.out.substr(at + call.size(), end - at - call.size())));
   EXPECT_EQ(logged, read);
+}
+
+// The documents are laid out as nlohmann's writer lays them out: what ddhost prints is, byte for
+// byte, what that writer makes of the values printed, for every indentation.
+TEST(DdhostJson, DocumentsAreLaidOutAsTheJsonWriterLaysThemOut) {
+  const std::string commands[] = {
+      "dump", "show root_menu --json",
+      "run dac_trim --script " + std::string(DD_SOURCE_DIR) + "/examples/dac_trim.json"};
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const Result r = Ddhost(command);
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::ordered_json doc;
+    ASSERT_NO_THROW(doc = nlohmann::ordered_json::parse(r.out));
+    EXPECT_EQ(r.out, doc.dump(2) + "\n");
+  }
+  const json doc = json::parse(
+      R"({"a": [], "b": {}, "c": [1, {"d": [true, null, -1.5, "x"]}, []], "e": {"f": {"g": 3}}})");
+  for (const int indent : {-1, 0, 2, 4}) EXPECT_EQ(ddhost::JsonText(doc, indent), doc.dump(indent));
 }
 
 }  // namespace

@@ -4,13 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-
-#include "json_text.h"
 
 namespace testing_support {
 
@@ -62,16 +61,19 @@ inline Result Ddhost(const std::string& args, const std::string& workdir = {},
   return r;
 }
 
-// What a terminal would act on, found raw in `text`: a byte that is not UTF-8, ESC, CR, a C1
-// control or a bidirectional control; "" when there is none.
+// What a terminal would act on, found raw in `text`: a byte that is not UTF-8, a control
+// character other than the line break (ESC, CR, DEL ...), a C1 control or a bidirectional
+// control; "" when there is none.
 inline std::string RawControlIn(const std::string& text) {
   try {
     (void)nlohmann::json(text).dump();  // the strict writer refuses what is not UTF-8
   } catch (const nlohmann::json::type_error&) {
     return "a byte that is not UTF-8";
   }
-  if (text.find('\x1b') != std::string::npos) return "ESC";
-  if (text.find('\r') != std::string::npos) return "CR";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\n') || u == 0x7f) return "the control character " + std::to_string(u);
+  }
   // Valid UTF-8 from here: C2 and E2 are lead bytes wherever they stand.
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     const auto a = static_cast<unsigned char>(text[i]);
@@ -83,6 +85,38 @@ inline std::string RawControlIn(const std::string& text) {
       return "a bidirectional control";
   }
   return "";
+}
+
+// Where standard error's one line holds the text a test expects of it.
+enum class Holds {
+  Whole,   // it is the whole line
+  Start,   // the line begins so (the rest comes from the system)
+  Within,  // the line (and its line break) holds it somewhere
+};
+
+// Standard error is one line and its line break, beginning "ddhost: " and holding `line` as
+// `how` says, with nothing in it that a terminal acts on.
+inline void ExpectOneLine(const std::string& err, const std::string& line, Holds how) {
+  const auto shown = [](const std::string& text) {
+    return ::testing::PrintToString(text.substr(0, 2000));
+  };
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << shown(err);
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.back(), '\n');
+  const std::string first = err.substr(0, err.find('\n'));
+  switch (how) {
+    case Holds::Whole:
+      EXPECT_EQ(first, line);
+      break;
+    case Holds::Start:
+      EXPECT_EQ(first.rfind(line, 0), 0u) << shown(first);
+      break;
+    case Holds::Within:
+      EXPECT_EQ(first.rfind("ddhost: ", 0), 0u) << shown(first);
+      EXPECT_NE(err.find(line), std::string::npos) << shown(err);
+      break;
+  }
+  EXPECT_EQ(RawControlIn(err), "") << shown(err);
 }
 
 // Writes a script into a file of its own and gives its path.

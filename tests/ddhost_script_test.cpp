@@ -2,7 +2,6 @@
 // error and exit 2, nothing run, however the script is built.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +11,7 @@
 namespace {
 
 using testing_support::Ddhost;
+using testing_support::Holds;
 using testing_support::ReadFile;
 using testing_support::Result;
 using testing_support::ScriptFile;
@@ -29,11 +29,9 @@ void ExpectRefused(const Row& row) {
   if (!row.script.empty()) args += " --script " + (file = ScriptFile(row.script));
   const Result r = Ddhost(args, {}, row.input);
   if (!file.empty()) std::remove(file.c_str());
-  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.status, 2) << r.err.substr(0, 300);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find(row.error), std::string::npos) << r.err.substr(0, 300);
-  EXPECT_EQ(r.err.rfind("ddhost: ", 0), 0u) << r.err.substr(0, 300);
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err.substr(0, 300);
+  ASSERT_NO_FATAL_FAILURE(testing_support::ExpectOneLine(r.err, row.error, Holds::Within));
 }
 
 // Each row, named in the test's output by its command line and the start of its script.
@@ -41,7 +39,7 @@ template <std::size_t N>
 void ExpectEachRefused(const Row (&rows)[N]) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args + " " + row.script.substr(0, 80));
-    ExpectRefused(row);
+    ASSERT_NO_FATAL_FAILURE(ExpectRefused(row));
   }
 }
 

@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -337,11 +336,11 @@ TEST(Ddhost, RunRefusesUnusableScriptsAndArguments) {
     if (!row.script.empty()) args += " --script " + (file = ScriptFile(row.script));
     SCOPED_TRACE(args);
     Result r = Ddhost(args);
+    if (!file.empty()) std::remove(file.c_str());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find(row.error), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    if (!file.empty()) std::remove(file.c_str());
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::ExpectOneLine(r.err, row.error, testing_support::Holds::Within));
   }
   Result help = Ddhost("run --help");
   EXPECT_EQ(help.status, 0);

@@ -49,8 +49,18 @@ inline ::testing::AssertionResult SameSteps(const char* actualText, const char* 
   return FirstDifference(actualText, expectedText, actual, expected, "step");
 }
 
+// Two call logs (or parts of them) equal; see FirstDifference.
+inline ::testing::AssertionResult SameCalls(const char* actualText, const char* expectedText,
+                                            const std::vector<std::string>& actual,
+                                            const std::vector<std::string>& expected) {
+  return FirstDifference(actualText, expectedText, actual, expected, "call");
+}
+
 }  // namespace testing_support
 
 // EXPECT_EQ for two lists of steps: a failure names the first step that differs.
 #define EXPECT_STEPS_EQ(actual, expected) \
   EXPECT_PRED_FORMAT2(::testing_support::SameSteps, actual, expected)
+// EXPECT_EQ for two lists of host calls: a failure names the first call that differs.
+#define EXPECT_CALLS_EQ(actual, expected) \
+  EXPECT_PRED_FORMAT2(::testing_support::SameCalls, actual, expected)

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "json_text.h"
 #include "refhost/refhost.h"
 
 namespace testing_support {

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tools/json_text.h"
+
 namespace {
 
 TEST(MessageText, EscapesControlCharactersAndBackslash) {
@@ -26,7 +28,7 @@ TEST(MessageText, EachStyleEscapesItsOwnSet) {
     std::string out;
   } cases[] = {
       {refhost::EscapeStyle::Message, "a\\\\b\\n\\t\\x1b\"\\x7f"},
-      {refhost::EscapeStyle::Json, "a\\\\b\\n\\t\\u001b\\\"\x7f"},
+      {refhost::EscapeStyle::Json, "a\\\\b\\n\\t\\u001b\\\"\\u007f"},
       {refhost::EscapeStyle::Controls, "a\\b\\n\\x09\\x1b\"\\x7f"},
   };
   for (const auto& c : cases) {
@@ -38,9 +40,9 @@ TEST(MessageText, EachStyleEscapesItsOwnSet) {
 
 // Beyond ASCII, what a terminal acts on (C1 controls, bidirectional controls) is escaped alike
 // in every style; a byte that is not part of valid UTF-8 is shown as its value in the message
-// styles and as U+FFFD in the JSON styles. Valid UTF-8 next to them passes unchanged. None of
+// styles and as U+FFFD in the Json style. Valid UTF-8 next to them passes unchanged. None of
 // these inputs holds an ASCII character that a style escapes, so Controls writes what Message
-// writes, and WrittenJson what Json writes.
+// writes.
 TEST(MessageText, TerminalControlsAndBytesThatAreNotUtf8AreEscapedInEveryStyle) {
   const std::string fffd = "\xef\xbf\xbd";
   struct Case {
@@ -70,8 +72,7 @@ TEST(MessageText, TerminalControlsAndBytesThatAreNotUtf8AreEscapedInEveryStyle) 
       const std::string& out;
     } styles[] = {{refhost::EscapeStyle::Message, c.message},
                   {refhost::EscapeStyle::Controls, c.message},
-                  {refhost::EscapeStyle::Json, c.json},
-                  {refhost::EscapeStyle::WrittenJson, c.json}};
+                  {refhost::EscapeStyle::Json, c.json}};
     for (const auto& [style, expected] : styles) {
       std::string out;
       refhost::AppendEscaped(out, c.in, style);
@@ -88,7 +89,8 @@ TEST(MessageText, JsonStyleAgreesWithTheJsonWriter) {
     std::string text;
     bool writerEscapesAll;  // nothing in it that the writer leaves raw for a terminal
   } cases[] = {
-      {"plain \"q\" \\ \n\t\b\f\x1b\x7f \xc3\xa9", true},
+      {"plain \"q\" \\ \n\t\b\f\x1b \xc3\xa9", true},
+      {"del \x7f", false},
       {"\xff\xfe", true},
       {"a\xe2\x82", true},
       {"\xe2\x82z", true},
@@ -108,7 +110,7 @@ TEST(MessageText, JsonStyleAgreesWithTheJsonWriter) {
     if (c.writerEscapesAll) {
       EXPECT_EQ(quoted, writer);
     }
-    EXPECT_EQ(refhost::JsonText(value), quoted);
+    EXPECT_EQ(ddhost::JsonText(value), quoted);
     ASSERT_NO_THROW(EXPECT_EQ(nlohmann::json::parse(quoted), nlohmann::json::parse(writer)));
   }
 }
@@ -131,20 +133,27 @@ TEST(MessageText, NeverSplitsAMultiByteCharacter) {
   ASSERT_EQ(kept.size() % 2, 0u) << shown;
 }
 
-// A long text is cut between characters, an escaped one included: a character that would reach
-// past the kept start is left out whole, and bytes that are no character are kept one by one.
+// The limit and the length count characters, whatever their size in bytes: a text of 80 is
+// repeated whole, a longer one keeps its first 60, an escaped one included. A byte that is no
+// character counts as one and is kept on its own, as it is shown.
 TEST(MessageText, ACutKeepsWholeCharactersAndEscapesThem) {
-  const std::string x58(58, 'x'), x59(59, 'x'), tail(40, 'y');
-  std::string strays, shownStrays;
+  const std::string x30(30, 'x'), x58(58, 'x'), x59(59, 'x'), tail(40, 'y');
+  std::string strays, shownStrays, e30, e40, e60;
   for (int i = 0; i < 100; ++i) strays += "\x80";
   for (int i = 0; i < 60; ++i) shownStrays += "\\x80";
+  for (int i = 0; i < 30; ++i) e30 += "\xc3\xa9";  // e acute, two bytes
+  e40 = e30 + e30.substr(0, 20);
+  e60 = e30 + e30;
   struct Case {
     std::string in, out;
   } cases[] = {
-      {x59 + "\xe2\x80\xae" + tail, x59 + "... (102 characters)"},
-      {x58 + "\xc2\x9b" + tail, x58 + "\\u009b... (100 characters)"},
-      {x59 + "\xe2\x82" + tail, x59 + "... (101 characters)"},
+      {x59 + "\xe2\x80\xae" + tail, x59 + "\\u202e... (100 characters)"},
+      {x58 + "\xc2\x9b" + tail, x58 + "\\u009by... (99 characters)"},
+      {x59 + "\xe2\x82" + tail, x59 + "\\xe2... (101 characters)"},
       {strays, shownStrays + "... (100 characters)"},
+      {e30 + x30, e30 + x30},
+      {e40 + e40, e40 + e40},
+      {e40 + e40 + "z", e60 + "... (81 characters)"},
   };
   for (const auto& c : cases) EXPECT_EQ(refhost::ForMessage(c.in), c.out);
 }

@@ -242,7 +242,7 @@ TEST_F(RuntimeTest, TextLookupPathAndHandOverComeInTheirOrder) {
       "IHartMethodContext.GetDeviceVariableValue",
       "IHartMethodContext.get_Aborted",
   };
-  EXPECT_STEPS_EQ(log, expected);
+  EXPECT_CALLS_EQ(log, expected);
   EXPECT_EQ(StepsOf(t, "GetDeviceVariableValue")[0]["args"][2], "ma_analog_output_1_value");
 }
 

@@ -16,42 +16,36 @@ std::unique_ptr<refhost::Component> LoadComponent(const std::string& path) {
   return component;
 }
 
-namespace {
-
-// Applies one NAME=VALUE to a host whose catalogue is built.
-void ApplySet(refhost::Host& host, const std::string& set) {
-  auto [name, value] = ParseSet(set);
-  ComPtr<host::IHartItem> item = host.Find(name);
-  ComPtr<host::IHartVariable> variable;
-  if (!item || FAILED(item.As(&variable)))
-    throw UsageError("--set " + Shown(set) + ": no variable named " + Quoted(name));
-  host.SetValue(name, value);
-}
-
-}  // namespace
-
 std::unique_ptr<refhost::Host> ToolContext::NewHost(const std::vector<std::string>& sets) {
   ComPtr<host::IDDDataModel> model;
   HRESULT hr = Component().CreateDataModel(&model);
   if (FAILED(hr) || !model)
-    throw ToolError("the module " + Shown(module) +
+    throw ToolError("the module " + ForMessage(module) +
                     " could not create DDDataModel: " + platform::DescribeResult(hr));
   auto host = std::make_unique<refhost::Host>(model);
   Check(host->InitAll(), "building the catalogue");
-  for (const std::string& set : sets) ApplySet(*host, set);
+  for (const std::string& set : sets) {
+    const auto [name, value] = ParseSet(*host, set);
+    host->SetValue(name, value);
+  }
   return host;
 }
 
-std::pair<std::string, refhost::Variant> ParseSet(const std::string& set) {
+std::pair<std::string, refhost::Variant> ParseSet(const refhost::Host& host,
+                                                  const std::string& set) {
   auto eq = set.find('=');
   if (eq == std::string::npos || eq == 0)
-    throw UsageError("--set " + Shown(set) + ": expected NAME=VALUE");
+    throw UsageError("--set " + ForMessage(set) + ": expected NAME=VALUE");
   std::string name = set.substr(0, eq), text = set.substr(eq + 1);
   refhost::Variant value;
   std::string why;
   if (!refhost::ParseValue(text, &value, &why))
-    throw UsageError("--set " + Shown(set) + ": cannot read the value " + Quoted(text) + ": " +
+    throw UsageError("--set " + ForMessage(set) + ": cannot read the value " + Quoted(text) + ": " +
                      why);
+  ComPtr<host::IHartItem> item = host.Find(name);
+  ComPtr<host::IHartVariable> variable;
+  if (!item || FAILED(item.As(&variable)))
+    throw UsageError("--set " + ForMessage(set) + ": no variable named " + Quoted(name));
   return {name, value};
 }
 

@@ -22,7 +22,7 @@ class ToolContext {
   // The loaded component (loaded on first use). ToolError when it cannot be loaded.
   const refhost::Component& Component();
   // A new host over a new DDDataModel of the component, with the catalogue built and the
-  // values of `sets` ("NAME=VALUE") applied. ToolError for a bad --set.
+  // values of `sets` ("NAME=VALUE") applied. UsageError for a bad --set (see ParseSet).
   std::unique_ptr<refhost::Host> NewHost(const std::vector<std::string>& sets);
 
  private:
@@ -31,9 +31,11 @@ class ToolContext {
 
 // The component module at `path`. ToolError when it cannot be loaded.
 std::unique_ptr<refhost::Component> LoadComponent(const std::string& path);
-// One --set NAME=VALUE: the name and the value read as ParseValue reads it. UsageError when it
-// is not of that form.
-std::pair<std::string, refhost::Variant> ParseSet(const std::string& set);
+// One --set NAME=VALUE: the name of one of the host's variables and the value read as
+// ParseValue reads it. A UsageError naming the --set when it is not of that form, the value
+// cannot be read or the host has no variable of that name.
+std::pair<std::string, refhost::Variant> ParseSet(const refhost::Host& host,
+                                                  const std::string& set);
 // Adds the --set option (NAME=VALUE, repeatable) to a command.
 void AddSetOption(CLI::App& command, std::vector<std::string>& sets);
 // A UsageError "no item named ..." unless the host has registered an item of that name.

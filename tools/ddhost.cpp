@@ -2,8 +2,13 @@
 #include <iostream>
 
 #include "tools/commands.h"
+#include "tools/output.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// Parses the command line and carries out the command; its exit status. A command that fails
+// says so in one line on standard error.
+int Run(int argc, char** argv) {
   CLI::App app{
       "ddhost: loads the device description component as a host does and shows its catalogue, "
       "item attributes and host calls (exit 0: done, 1: the request failed, 2: the command line "
@@ -11,11 +16,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
   app.fallthrough();
   ddhost::ToolContext ctx;
-  const std::string module_path = "module path";
   app.add_option("--module", ctx.module,
                  "The component module to load (a name without a slash: from the current folder)")
-      ->capture_default_str()
-      ->check(ddhost::NotEmpty(module_path));
+      ->capture_default_str();
 
   // Command groups, one line each.
   ddhost::AddOverviewCommands(app, ctx);
@@ -25,7 +28,7 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
-    ddhost::RefuseEmptyValue(args, "--module", module_path);
+    ddhost::RefuseEmptyValues(app, args);
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help
@@ -39,4 +42,16 @@ int main(int argc, char** argv) {
     return tool ? tool->status : ddhost::kFailed;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ddhost::StandardOutput output;
+  const int status = Run(argc, argv);
+  // A command that failed has said why; one that did not fails when its output was lost.
+  const std::string lost = output.Finish();
+  if (status != 0 || lost.empty()) return status;
+  std::cerr << "ddhost: " << ddhost::OneLine("writing standard output failed: " + lost) << "\n";
+  return ddhost::kFailed;
 }

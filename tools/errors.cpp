@@ -7,10 +7,6 @@
 
 namespace ddhost {
 
-std::string Shown(std::string_view text) {
-  return refhost::ForMessage(text);
-}
-
 std::string OneLine(std::string_view message) {
   std::string out;
   refhost::AppendEscaped(out, message, refhost::EscapeStyle::Controls);
@@ -19,18 +15,29 @@ std::string OneLine(std::string_view message) {
 
 namespace {
 
+// What the parser's message may repeat of the command line: each argument, and the value of an
+// option written with it ("xyz" of "--language=xyz").
+std::vector<std::string> Repeatable(const std::vector<std::string>& args) {
+  std::vector<std::string> texts = args;
+  for (const std::string& arg : args)
+    if (arg.starts_with("-") && arg.find('=') != std::string::npos)
+      texts.push_back(arg.substr(arg.find('=') + 1));
+  return texts;
+}
+
 // The parser's message with every argument it repeats shown as a message shows it: one pass
 // from the left, the longest argument first where several start at the same place.
-std::string WithArgumentsShown(std::string_view message, std::vector<std::string> args) {
-  std::erase_if(args, [](const std::string& a) { return a.empty() || Shown(a) == a; });
-  std::sort(args.begin(), args.end(),
+std::string WithArgumentsShown(std::string_view message, const std::vector<std::string>& args) {
+  std::vector<std::string> texts = Repeatable(args);
+  std::erase_if(texts, [](const std::string& a) { return a.empty() || ForMessage(a) == a; });
+  std::sort(texts.begin(), texts.end(),
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   std::string out;
   for (std::size_t i = 0; i < message.size();) {
-    auto hit = std::find_if(args.begin(), args.end(),
+    auto hit = std::find_if(texts.begin(), texts.end(),
                             [&](const std::string& a) { return message.substr(i, a.size()) == a; });
-    if (hit != args.end()) {
-      out += Shown(*hit);
+    if (hit != texts.end()) {
+      out += ForMessage(*hit);
       i += hit->size();
     } else {
       out += message[i++];
@@ -44,6 +51,18 @@ std::string Unexpected(const std::string& arg, bool in_subcommand) {
   if (arg.size() > 1 && arg[0] == '-') return "unknown option " + Quoted(arg);
   if (!in_subcommand) return "unknown subcommand " + Quoted(arg);
   return "unexpected argument " + Quoted(arg);
+}
+
+// A usage error's line: the subcommand it concerns ("" for ddhost itself), what is wrong, and
+// where that command's usage is.
+std::string UsageLine(const std::string& command, const std::string& what) {
+  return (command.empty() ? "" : command + ": ") + what + UsageHint(command);
+}
+
+// The subcommand named `name`, or null.
+const CLI::App* Subcommand(const CLI::App& app, const std::string& name) {
+  const auto named = app.get_subcommands([&](const CLI::App* s) { return s->check_name(name); });
+  return named.empty() ? nullptr : named.front();
 }
 
 }  // namespace
@@ -60,19 +79,35 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
     what = Unexpected(extras.front(), command != nullptr);
   else
     what = WithArgumentsShown(error.what(), args);
-  return (name.empty() ? "" : name + ": ") + what + UsageHint(name);
+  return UsageLine(name, what);
 }
 
 std::string UsageHint(const std::string& command) {
   return " (see ddhost " + (command.empty() ? std::string() : command + " ") + "--help)";
 }
 
-void RefuseEmptyValue(const std::vector<std::string>& args, const std::string& option,
-                      const std::string& what) {
+void RefuseEmptyValues(const CLI::App& app, const std::vector<std::string>& args) {
+  const CLI::App* command = &app;  // the subcommand named so far, else ddhost itself
   for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
-    const bool empty = args[i] == option + "=" ||
-                       (args[i] == option && i + 1 < args.size() && args[i + 1].empty());
-    if (empty) throw UsageError(option + ": " + NoneGiven(what) + UsageHint(""));
+    const std::string& arg = args[i];
+    if (!arg.starts_with("--")) {
+      const CLI::App* sub = command == &app ? Subcommand(app, arg) : nullptr;
+      if (sub) command = sub;
+      continue;
+    }
+    // The option as the parser finds it: the subcommand's own, else one of ddhost itself.
+    const std::size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    const CLI::App* owner = command;
+    const CLI::Option* option = command->get_option_no_throw(name);
+    if (!option && command != &app) option = (owner = &app)->get_option_no_throw(name);
+    if (!option || option->get_type_size() == 0) continue;  // unknown, or a flag
+    const bool empty =
+        eq != std::string::npos ? eq + 1 == arg.size() : i + 1 < args.size() && args[i + 1].empty();
+    if (empty)
+      throw UsageError(
+          UsageLine(owner == &app ? "" : owner->get_name(), name + ": " + NoneGiven("value")));
+    if (eq == std::string::npos) ++i;  // its value, which is no option or subcommand
   }
 }
 
@@ -86,17 +121,27 @@ CLI::Validator NotEmpty(const std::string& what) {
       "NotEmpty");
 }
 
-CLI::Validator WholeNumberFrom(int least) {
+CLI::Validator WholeNumber(std::optional<int> least) {
   return CLI::Validator(
       [least](std::string& value) {
+        const bool minus = value.starts_with('-');
+        const std::size_t digits = minus ? 1 : 0;
+        const bool decimal =
+            value.size() > digits && value.find_first_not_of("0123456789", digits) == value.npos;
         int number = 0;
-        const char* end = value.data() + value.size();
-        const auto [at, ec] = std::from_chars(value.data(), end, number);
-        if (ec == std::errc() && at == end && number >= least) return std::string();
-        return "expected a whole number, " + std::to_string(least) + " or more, not " +
-               Quoted(value);
+        if (decimal) {
+          // Drops leading zeros, keeping the last digit: 007 is 7, 000 is 0.
+          value.erase(digits,
+                      std::min(value.find_first_not_of('0', digits), value.size() - 1) - digits);
+          const auto [at, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+          // A number beyond an int is left to the parser, which says it cannot convert it.
+          if (ec != std::errc() || !least || number >= *least) return std::string();
+        }
+        std::string expected = "expected a whole number in decimal digits";
+        if (least) expected += ", " + std::to_string(*least) + " or more";
+        return expected + ", not " + Quoted(value);
       },
-      "", "WholeNumberFrom");
+      "", "WholeNumber");
 }
 
 }  // namespace ddhost

@@ -4,6 +4,7 @@
 // that are not UTF-8) and shortened when long.
 #pragma once
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,8 +35,8 @@ struct UsageError : ToolError {
 // long text shortened.
 using refhost::Quoted;
 // The same without the quotes, for a path or an argument that a message shows as it is.
-std::string Shown(std::string_view text);
-// Escaped as Shown escapes, never shortened: a path or name that standard output repeats.
+using refhost::ForMessage;
+// Escaped as ForMessage escapes, never shortened: a path or name that standard output repeats.
 using refhost::Escaped;
 
 // `message` on one line: control characters that are left (a message from elsewhere) escaped.
@@ -51,19 +52,20 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
 // Where the usage is: " (see ddhost --help)", or that of a subcommand when one is named.
 std::string UsageHint(const std::string& command);
 
-// Refuses an empty value of one of ddhost's own options (--module), wherever it is written
-// before "--": "--module=" or "--module ''". The parser reads "--module=" as "--module" and
-// takes the next argument as its value ("--module= dump" would load "dump"), and it finds
-// "--module ''" only with the subcommand parsed, whose help does not list the option. A
-// UsageError "--module: no module path given (see ddhost --help)".
-void RefuseEmptyValue(const std::vector<std::string>& args, const std::string& option,
-                      const std::string& what);
+// Refuses an empty value of any option that takes one (--module, --set, --script ...), wherever
+// it is written before "--": "--script=" or "--script ''". The parser would read "--script="
+// as "--script" and take the next argument as its value ("--script= FILE" would run FILE). A
+// UsageError "run: --script: no value given (see ddhost run --help)", which names the command
+// whose help describes the option.
+void RefuseEmptyValues(const CLI::App& app, const std::vector<std::string>& args);
 
 // "no <what> given": the words for an empty value.
 std::string NoneGiven(const std::string& what);
-// A validator that refuses an empty value ("no file name given" and the like).
+// A validator that refuses an empty argument ("no file name given" and the like).
 CLI::Validator NotEmpty(const std::string& what);
-// A validator that takes a whole number of at least `least` and refuses anything else.
-CLI::Validator WholeNumberFrom(int least);
+// A transform that takes a whole number in decimal digits (with a minus sign when negative),
+// at least `least` where given, and refuses anything else. A leading zero is dropped, as the
+// parser would read 010 as octal (and 0x10 as hexadecimal): a number is read as it is written.
+CLI::Validator WholeNumber(std::optional<int> least = std::nullopt);
 
 }  // namespace ddhost

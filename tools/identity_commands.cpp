@@ -57,7 +57,7 @@ void Icon(ToolContext& ctx, const IdentityOptions& opt) {
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) throw ToolError("cannot write " + Shown(opt.file));
+  if (!out) throw ToolError("cannot write " + ForMessage(opt.file));
   std::cout << "wrote " << Escaped(opt.file) << " (" << bytes.size() << " bytes)\n";
 }
 
@@ -92,7 +92,7 @@ void Invoke(ToolContext& ctx, const IdentityOptions& opt) {
   const HRESULT found = object->GetIDsOfNames(&opt.member, 1, platform::LANG_EN_US, &id);
   if (found == DISP_E_UNKNOWNNAME)
     throw UsageError("no member named " + Quoted(opt.member) + " in " + opt.class_name);
-  Check(found, "looking up " + opt.class_name + "." + Shown(opt.member));
+  Check(found, "looking up " + opt.class_name + "." + ForMessage(opt.member));
   std::vector<refhost::Variant> args;
   for (const std::string& text : opt.args) {
     refhost::Variant value;
@@ -104,7 +104,7 @@ void Invoke(ToolContext& ctx, const IdentityOptions& opt) {
   refhost::Variant result;
   Check(object->Invoke(id, platform::LANG_EN_US,
                        platform::DISPATCH_METHOD | platform::DISPATCH_PROPERTYGET, args, &result),
-        opt.class_name + "." + Shown(opt.member));
+        opt.class_name + "." + ForMessage(opt.member));
   Print(result);
 }
 
@@ -132,8 +132,8 @@ void Register(ToolContext& ctx, const IdentityOptions& opt) {
 void Unregister(ToolContext& ctx, const IdentityOptions& opt) {
   auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
   if (ComponentClassesIn(ReadStore()) == 0)
-    throw ToolError("the classes of " + Shown(component->Path()) + " are not registered in " +
-                    Shown(platform::RegistrationStorePath()) + "; nothing removed");
+    throw ToolError("the classes of " + ForMessage(component->Path()) + " are not registered in " +
+                    ForMessage(platform::RegistrationStorePath()) + "; nothing removed");
   Check(refhost::UnregisterServer(*component), "DllUnregisterServer");
   std::cout << "unregistered " << Escaped(component->Path()) << " from "
             << Escaped(platform::RegistrationStorePath()) << "\n";
@@ -162,7 +162,7 @@ void Create(const IdentityOptions& opt) {
       entry = &c;
   if (!entry && !by_id)
     throw UsageError("no registered class named " + Quoted(opt.class_name) + " in " +
-                     Shown(platform::RegistrationStorePath()));
+                     ForMessage(platform::RegistrationStorePath()));
   if (entry) clsid = entry->clsid;
   ComPtr<platform::IUnknown> object;
   platform::ModuleLoadError failure;
@@ -185,7 +185,9 @@ void AddIdentityCommands(CLI::App& app, ToolContext& ctx) {
 
   CLI::App* icon =
       app.add_subcommand("icon", "Write an icon group of the component as an .ico file");
-  icon->add_option("ID", opt->icon, "Icon group: 100 manufacturer, 101 device")->required();
+  icon->add_option("ID", opt->icon, "Icon group: 100 manufacturer, 101 device")
+      ->required()
+      ->transform(WholeNumber());
   icon->add_option("FILE", opt->file, "The .ico file to write")
       ->required()
       ->check(NotEmpty("file name"));

@@ -2,9 +2,9 @@
 // them into a fresh reference host.
 #include <iostream>
 
-#include "refhost/message.h"
 #include "tools/commands.h"
 #include "tools/identity.h"
+#include "tools/json_text.h"
 #include "tools/render.h"
 
 namespace ddhost {
@@ -24,10 +24,10 @@ void Dump(ToolContext& ctx, const ItemOptions& opt) {
   // The document is printed only when it is whole: a failure leaves standard output empty.
   std::string failed;
   const HRESULT hr = host->EvaluateAll(&failed);
-  Check(hr, "evaluating " + Shown(failed));
+  Check(hr, "evaluating " + ForMessage(failed));
   nlohmann::json doc = host->Dump();
   doc["identity"] = IdentityJson(ctx.Component());
-  std::cout << refhost::JsonText(doc, 2) << "\n";
+  std::cout << JsonText(doc, 2) << "\n";
 }
 
 void Show(ToolContext& ctx, const ItemOptions& opt) {
@@ -38,7 +38,7 @@ void Show(ToolContext& ctx, const ItemOptions& opt) {
   std::string failed = opt.item;
   nlohmann::json item = host->ItemJson(opt.item);
   if (opt.json) {
-    std::cout << refhost::JsonText(item, 2) << "\n";
+    std::cout << JsonText(item, 2) << "\n";
   } else {
     // A menu's sub-menus are evaluated as the tree reaches them; the first failure ends the
     // command once the tree is printed.
@@ -55,7 +55,7 @@ void Show(ToolContext& ctx, const ItemOptions& opt) {
     };
     PrintItem(opt.item, item, std::cout, tree);
   }
-  Check(hr, "evaluating " + Shown(failed));
+  Check(hr, "evaluating " + ForMessage(failed));
 }
 
 void Calls(ToolContext& ctx, const ItemOptions& opt) {
@@ -64,7 +64,7 @@ void Calls(ToolContext& ctx, const ItemOptions& opt) {
   host->ClearLog();
   HRESULT hr = host->Evaluate(opt.item);
   for (const std::string& line : host->Log()) std::cout << line << "\n";
-  Check(hr, "evaluating " + Shown(opt.item));
+  Check(hr, "evaluating " + ForMessage(opt.item));
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ void AddItemCommands(CLI::App& app, ToolContext& ctx) {
   show->add_option("--depth", opt->depth,
                    "A menu's tree: the levels of items printed (1: the menu's own items; "
                    "default: the whole tree)")
-      ->check(WholeNumberFrom(1));
+      ->transform(WholeNumber(1));
   AddSetOption(*show, opt->sets);
   show->callback([&ctx, opt] { Show(ctx, *opt); });
 

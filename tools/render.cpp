@@ -7,13 +7,11 @@
 #include <string_view>
 #include <utility>
 
-#include "refhost/message.h"
+#include "tools/json_text.h"
 
 namespace ddhost {
 
 using nlohmann::json;
-// Scalars are written as the dump writes them, escaped alike.
-using refhost::JsonText;
 
 std::string KindName(int kind) {
   static const char* const kNames[] = {

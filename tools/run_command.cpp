@@ -5,9 +5,9 @@
 #include <system_error>
 #include <utility>
 
-#include "refhost/message.h"
 #include "refhost/method_run.h"
 #include "tools/commands.h"
+#include "tools/json_text.h"
 
 namespace ddhost {
 
@@ -20,36 +20,37 @@ struct RunOptions {
   std::string language;
 };
 
-refhost::MethodScript ReadScript(const RunOptions& opt) {
+// The script, with the --set values after its own values and --language over its language.
+refhost::MethodScript ReadScript(const RunOptions& opt, const refhost::Host& host) {
   refhost::MethodScript script;
   if (!opt.script.empty()) {
     // A pipe or a FIFO is read as it comes, like a file; a folder is none.
     std::error_code ec;
     if (std::filesystem::is_directory(opt.script, ec))
-      throw UsageError("cannot read the script " + Shown(opt.script) + ": it is a directory");
+      throw UsageError("cannot read the script " + ForMessage(opt.script) + ": it is a directory");
     std::string error;
     switch (refhost::ReadMethodScriptFile(opt.script, &script, &error)) {
       case refhost::ScriptFile::Unreadable:
-        throw UsageError("cannot read the script " + Shown(opt.script) + ": " + error);
+        throw UsageError("cannot read the script " + ForMessage(opt.script) + ": " + error);
       case refhost::ScriptFile::Unusable:
-        throw UsageError("the script " + Shown(opt.script) + ": " + OneLine(error));
+        throw UsageError("the script " + ForMessage(opt.script) + ": " + OneLine(error));
       case refhost::ScriptFile::Read:
         break;
     }
   }
-  for (const std::string& set : opt.sets) script.values.push_back(ParseSet(set));
+  for (const std::string& set : opt.sets) script.values.push_back(ParseSet(host, set));
   if (!opt.language.empty()) script.language = opt.language;
   return script;
 }
 
 void Run(ToolContext& ctx, const RunOptions& opt) {
-  refhost::MethodScript script = ReadScript(opt);
   std::unique_ptr<refhost::Host> host = ctx.NewHost({});
+  refhost::MethodScript script = ReadScript(opt, *host);
   nlohmann::json transcript;
   std::string error;
   if (!host->RunMethod(opt.method, std::move(script), &transcript, &error))
     throw UsageError(OneLine(error));
-  std::cout << refhost::JsonText(refhost::TranscriptInOrder(transcript), 2) << "\n";
+  std::cout << JsonText(refhost::TranscriptInOrder(transcript), 2) << "\n";
   HRESULT hr = S_OK;
   platform::ParseResult(transcript["result"].get<std::string>(), &hr);
   Check(hr, opt.method);
@@ -74,8 +75,6 @@ void AddRunCommands(CLI::App& app, ToolContext& ctx) {
   run->add_option("--language", opt->language,
                   "The language LocalizeText answers in (wins over the script's)")
       ->check(CLI::IsMember({"en", "fr", "de", "kt"}));
-  // An empty --script names no file; it is refused, never taken as "no script".
-  run->get_option("--script")->check(NotEmpty("script file name"));
   run->callback([&ctx, opt] { Run(ctx, *opt); });
 }
 
