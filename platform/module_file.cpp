@@ -238,11 +238,7 @@ HRESULT CheckImage(const RegularFile& file, std::string* why) {
 }
 
 // S_OK when `path` names a file that the loader can take as a module of this process, as
-// module_file.h says. Otherwise CO_E_DLLNOTFOUND (no path, no such file, one that cannot be
-// opened, or something that is not a regular file) or CO_E_ERRORINDLL (a file that is no
-// module of this machine, or one cut short or damaged), and in *why what is wrong, in words for
-// a user: "a directory", "a 32-bit ELF file; this host loads 64-bit modules", "cut short: a
-// segment ends at byte 905536 of 1024".
+// module_file.h lists; otherwise the code and the words that OpenModule hands on.
 HRESULT CheckModuleFile(const std::string& path, std::string* why) {
   why->clear();
   if (path.empty()) return *why = "no module path given", CO_E_DLLNOTFOUND;

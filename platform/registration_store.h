@@ -36,7 +36,7 @@ struct ClassRegistration {
 
 std::string RegistrationStorePath();
 
-// The most a store may hold: 1 MiB, a few hundred times what a store of a few classes takes.
+// The most a store may hold: 1 MiB, over a thousand times what a store of a few classes takes.
 inline constexpr std::size_t kRegistrationStoreLimit = std::size_t{1} << 20;
 
 // The registered classes in store order; a missing store is an empty one.

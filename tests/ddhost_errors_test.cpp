@@ -464,6 +464,10 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderCouldNotTakeAreRefused) {
   const auto cut = [](std::uint64_t length) {
     return [length](const Path& p) { CutModule(p, length); };
   };
+  // A whole copy with `value` written at `at`.
+  const auto patch = [](std::uint64_t at, auto value) {
+    return [at, value](const Path& p) { PatchModule(p, at, value); };
+  };
   const auto segment_ends = [end](std::uint64_t length) {
     return "cut short: a segment ends at byte " + std::to_string(end) + " of " +
            std::to_string(length);
@@ -493,6 +497,10 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderCouldNotTakeAreRefused) {
     return segments[(at - header.e_phoff) / sizeof(Segment)];
   };
   const Segment first = said(loads[0]), second = said(loads[1]);
+  // The first loadable segment one byte longer in memory than the room before the second, or
+  // one byte longer in the file than in memory.
+  using Length = decltype(Segment::p_memsz);
+  const Length overlapping = second.p_vaddr - first.p_vaddr + 1, larger = first.p_memsz + 1;
   const std::uint64_t note = testing_support::BuiltModuleSegmentHeader(PT_NOTE);
   const std::uint64_t dynamic = testing_support::BuiltModuleSegmentHeader(PT_DYNAMIC);
   ASSERT_NE(header.e_shoff, 0u) << "the built module has a section header table";
@@ -531,20 +539,16 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderCouldNotTakeAreRefused) {
                                                "ELF\x02";
        },
        "cut short: the ELF header ends at byte " + std::to_string(sizeof(Header)) + " of 5"},
-      {"no-program-headers.so",
-       [](const Path& p) { PatchModule(p, offsetof(Header, e_phnum), ElfW(Half){0}); },
+      {"no-program-headers.so", patch(offsetof(Header, e_phnum), ElfW(Half){0}),
        "damaged: it has no program headers"},
       // The loadable segments whole, and the section header table cut off, or its last byte.
       {"segments-only.so", cut(end), section_table_ends(sections_end, end)},
       {"one-byte-short-of-whole.so", cut(size - 1), section_table_ends(sections_end, size - 1)},
-      {"section-table-past-the-end.so",
-       [&](const Path& p) { PatchModule(p, offsetof(Header, e_shoff), ElfW(Off){size}); },
+      {"section-table-past-the-end.so", patch(offsetof(Header, e_shoff), ElfW(Off){size}),
        section_table_ends(size + header.e_shnum * sizeof(ElfW(Shdr)), size)},
-      {"section-table-past-any-file.so",
-       [](const Path& p) { PatchModule(p, offsetof(Header, e_shoff), ~ElfW(Off){0}); },
+      {"section-table-past-any-file.so", patch(offsetof(Header, e_shoff), ~ElfW(Off){0}),
        "damaged: the section header table ends past the largest possible file"},
-      {"short-section-headers.so",
-       [](const Path& p) { PatchModule(p, offsetof(Header, e_shentsize), ElfW(Half){32}); },
+      {"short-section-headers.so", patch(offsetof(Header, e_shentsize), ElfW(Half){32}),
        "damaged: its section headers are 32 bytes each, not " + std::to_string(sizeof(ElfW(Shdr)))},
       // More sections than e_shnum counts: 0 there, and the number in the first section
       // header; one more than the file holds.
@@ -556,26 +560,16 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderCouldNotTakeAreRefused) {
        },
        section_table_ends(sections_end + sizeof(ElfW(Shdr)), size)},
       // The segment table lies about the image.
-      {"note-far-in-memory.so",
-       [&](const Path& p) {
-         PatchModule(p, note + offsetof(Segment, p_vaddr), ElfW(Addr){0x40000000});
-       },
+      {"note-far-in-memory.so", patch(note + offsetof(Segment, p_vaddr), ElfW(Addr){0x40000000}),
        "damaged: a note segment lies outside its loadable segments"},
       {"note-elsewhere-in-the-file.so",
-       [&](const Path& p) {
-         PatchModule(p, note + offsetof(Segment, p_offset), ElfW(Off){said(note).p_offset + 8});
-       },
+       patch(note + offsetof(Segment, p_offset), ElfW(Off){said(note).p_offset + 8}),
        "damaged: a note segment lies elsewhere in the file than in memory"},
       {"dynamic-far-in-memory.so",
-       [&](const Path& p) {
-         PatchModule(p, dynamic + offsetof(Segment, p_vaddr), ElfW(Addr){0x40000000});
-       },
+       patch(dynamic + offsetof(Segment, p_vaddr), ElfW(Addr){0x40000000}),
        "damaged: its dynamic segment lies outside its loadable segments"},
       {"dynamic-elsewhere-in-the-file.so",
-       [&](const Path& p) {
-         PatchModule(p, dynamic + offsetof(Segment, p_offset),
-                     ElfW(Off){said(dynamic).p_offset + 8});
-       },
+       patch(dynamic + offsetof(Segment, p_offset), ElfW(Off){said(dynamic).p_offset + 8}),
        "damaged: its dynamic segment lies elsewhere in the file than in memory"},
       {"loads-out-of-order.so",
        [&](const Path& p) {
@@ -583,42 +577,26 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderCouldNotTakeAreRefused) {
          testing_support::PatchFile(p, loads[1], first);
        },
        "damaged: its loadable segments are not in ascending order"},
-      // The first loadable segment one byte longer in memory than the room before the second.
-      {"loads-overlapping.so",
-       [&](const Path& p) {
-         PatchModule(p, loads[0] + offsetof(Segment, p_memsz),
-                     decltype(Segment::p_memsz){second.p_vaddr - first.p_vaddr + 1});
-       },
+      {"loads-overlapping.so", patch(loads[0] + offsetof(Segment, p_memsz), overlapping),
        "damaged: two of its loadable segments overlap"},
-      {"larger-in-the-file.so",
-       [&](const Path& p) {
-         PatchModule(p, loads[0] + offsetof(Segment, p_filesz),
-                     decltype(Segment::p_filesz){first.p_memsz + 1});
-       },
+      {"larger-in-the-file.so", patch(loads[0] + offsetof(Segment, p_filesz), larger),
        "damaged: a segment is larger in the file than in memory"},
       {"segment-past-any-address.so",
-       [&](const Path& p) {
-         PatchModule(p, loads.back() + offsetof(Segment, p_memsz), ~decltype(Segment::p_memsz){0});
-       },
+       patch(loads.back() + offsetof(Segment, p_memsz), ~decltype(Segment::p_memsz){0}),
        "damaged: a segment ends past the largest possible address"},
       // A file in /sys says it holds 4096 bytes and holds a few: those decide.
       {"a-short-sys-file.so",
        [](const Path& p) { std::filesystem::create_symlink("/sys/devices/system/cpu/online", p); },
        "not an ELF file"},
       // The loader's own words, whole, without the path it puts in front of them.
-      {"missing-symbol.so", [&](const Path& p) { PatchModule(p, renamed, 'X'); },
-       "undefined symbol: " + missing},
-      {"table-past-the-end.so",
-       [&](const Path& p) { PatchModule(p, offsetof(Header, e_phoff), ElfW(Off){size}); },
+      {"missing-symbol.so", patch(renamed, 'X'), "undefined symbol: " + missing},
+      {"table-past-the-end.so", patch(offsetof(Header, e_phoff), ElfW(Off){size}),
        table_ends(size, size)},
-      {"table-past-any-file.so",
-       [](const Path& p) { PatchModule(p, offsetof(Header, e_phoff), ~ElfW(Off){0}); },
+      {"table-past-any-file.so", patch(offsetof(Header, e_phoff), ~ElfW(Off){0}),
        "damaged: the program header table ends past the largest possible file"},
-      {"segment-past-any-file.so",
-       [&](const Path& p) { PatchModule(p, load_filesz, ~decltype(Segment::p_filesz){0}); },
+      {"segment-past-any-file.so", patch(load_filesz, ~decltype(Segment::p_filesz){0}),
        "damaged: a segment ends past the largest possible file"},
-      {"short-program-headers.so",
-       [](const Path& p) { PatchModule(p, offsetof(Header, e_phentsize), ElfW(Half){32}); },
+      {"short-program-headers.so", patch(offsetof(Header, e_phentsize), ElfW(Half){32}),
        "damaged: its program headers are 32 bytes each, not " + std::to_string(sizeof(Segment))},
       {"a-fifo.so", [](const Path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "a FIFO"},
       {"a-folder.so", [](const Path& p) { std::filesystem::create_directory(p); }, "a directory"},
