@@ -4,8 +4,6 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/module_file.h"
-
 namespace platform {
 
 HRESULT CreateFromRegistrationStore(const Guid& clsid, const Guid& iid, void** out,

@@ -25,7 +25,11 @@ struct IClassFactory : IUnknown {
 HRESULT RegisterClassObject(const Guid& clsid, IClassFactory* factory, std::uint32_t* cookie);
 HRESULT RevokeClassObject(std::uint32_t cookie);
 
-struct ModuleLoadError;
+// Why the module of a class could not be loaded: its path as registered and the reason.
+struct ModuleLoadError {
+  std::string module;
+  std::string reason;
+};
 
 // Creates an object of a class: first the class objects registered in this process, then the
 // classes of the registration store (their module is loaded and asked for its class object).

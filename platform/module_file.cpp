@@ -2,30 +2,25 @@
 
 #include <dlfcn.h>
 #include <elf.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <link.h>
 
+#include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "platform/regular_file.h"
+
 namespace platform {
 namespace {
 
-// The ELF layout this process is built with: its class and byte order.
-#if UINTPTR_MAX > 0xFFFFFFFFu
-using Ehdr = Elf64_Ehdr;
-using Phdr = Elf64_Phdr;
-constexpr unsigned char kClass = ELFCLASS64;
-#else
-using Ehdr = Elf32_Ehdr;
-using Phdr = Elf32_Phdr;
-constexpr unsigned char kClass = ELFCLASS32;
-#endif
+// The ELF layout this process is built with (<link.h> names it): its class and byte order.
+using Ehdr = ElfW(Ehdr);
+using Phdr = ElfW(Phdr);
+using Shdr = ElfW(Shdr);
+constexpr unsigned char kClass = sizeof(ElfW(Addr)) == 8 ? ELFCLASS64 : ELFCLASS32;
 constexpr unsigned char kByteOrder =
     std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
 
@@ -74,20 +69,6 @@ std::string Endianness(unsigned char byte_order) {
   return byte_order == ELFDATA2MSB ? "big-endian" : "little-endian";
 }
 
-// What is at a path that is not a regular file.
-std::string KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
-std::string Unreadable(int error) {
-  return std::string("cannot be read: ") + std::strerror(error);
-}
-
 std::string NotALibrary(unsigned type) {
   switch (type) {
     case ET_EXEC:
@@ -106,115 +87,176 @@ std::string EndsPast(const std::string& what, std::uint64_t end, std::uint64_t s
          std::to_string(size);
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Reads `size` bytes at `offset`. A file that ends sooner has changed since it was measured.
-bool ReadAt(int fd, void* into, std::size_t size, std::uint64_t offset, std::string* why) {
-  auto* bytes = static_cast<unsigned char*>(into);
-  for (std::size_t done = 0; done < size;) {
-    ssize_t n = pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return *why = Unreadable(errno), false;
-    if (n == 0) return *why = "cannot be read: it changed while it was read", false;
-    done += static_cast<std::size_t>(n);
-  }
+bool ReadAt(const RegularFile& file, void* into, std::size_t size, std::uint64_t offset,
+            std::string* why) {
+  std::size_t got = 0;
+  if (!file.ReadUpTo(into, size, offset, &got, why)) return false;
+  if (got < size) return *why = "cannot be read: it changed while it was read", false;
   return true;
 }
 
-// The file's contents, open at `fd`, `size` bytes long: an ELF shared object of this process's
-// layout whose program header table and loadable segments lie within it.
-HRESULT CheckImage(int fd, std::uint64_t size, std::string* why) {
-  auto refuse = [why](std::string words) {
-    *why = std::move(words);
-    return CO_E_ERRORINDLL;
-  };
-  if (size == 0) return refuse("an empty file");
-  Ehdr header{};
-  const std::size_t have = size < sizeof header ? static_cast<std::size_t>(size) : sizeof header;
-  if (!ReadAt(fd, &header, have, 0, why)) return CO_E_ERRORINDLL;
-  const unsigned char* ident = header.e_ident;
-  if (have < SELFMAG || std::memcmp(ident, ELFMAG, SELFMAG) != 0) return refuse("not an ELF file");
-  if (have <= EI_DATA) return refuse(EndsPast("the ELF header", sizeof header, size));
-  if (ident[EI_CLASS] != ELFCLASS32 && ident[EI_CLASS] != ELFCLASS64)
-    return refuse("damaged: an ELF file of unknown class " + std::to_string(ident[EI_CLASS]));
-  if (ident[EI_CLASS] != kClass)
-    return refuse("a " + Bits(ident[EI_CLASS]) + " ELF file; this host loads " + Bits(kClass) +
-                  " modules");
-  if (ident[EI_DATA] != ELFDATA2LSB && ident[EI_DATA] != ELFDATA2MSB)
-    return refuse("damaged: an ELF file of unknown byte order " + std::to_string(ident[EI_DATA]));
-  if (ident[EI_DATA] != kByteOrder)
-    return refuse("a " + Endianness(ident[EI_DATA]) + " ELF file; this host loads " +
-                  Endianness(kByteOrder) + " modules");
-  if (have < sizeof header) return refuse(EndsPast("the ELF header", sizeof header, size));
-  if (header.e_type != ET_DYN) return refuse(NotALibrary(header.e_type));
-  static const unsigned machine = OwnMachine();
-  if (machine != EM_NONE && header.e_machine != machine)
-    return refuse("an ELF file for " + MachineName(header.e_machine) + "; this host loads " +
-                  MachineName(machine) + " modules");
-  if (header.e_phnum == 0) return refuse("damaged: it has no program headers");
-  if (header.e_phentsize != sizeof(Phdr))
-    return refuse("damaged: its program headers are " + std::to_string(header.e_phentsize) +
-                  " bytes each, not " + std::to_string(sizeof(Phdr)));
+// Refuses a file that is no module of this process, saying why in *why.
+HRESULT Refuse(std::string* why, std::string words) {
+  *why = std::move(words);
+  return CO_E_ERRORINDLL;
+}
 
-  // At most 65535 headers of a few dozen bytes: the table's length cannot overflow, its end can.
-  const std::uint64_t table_offset = header.e_phoff;
-  const std::uint64_t table_length = std::uint64_t{header.e_phnum} * sizeof(Phdr);
-  if (table_offset > kLargest - table_length)
-    return refuse("damaged: the program header table ends past the largest possible file");
-  if (table_offset + table_length > size)
-    return refuse(EndsPast("the program header table", table_offset + table_length, size));
-  std::vector<Phdr> segments(header.e_phnum);
-  if (!ReadAt(fd, segments.data(), static_cast<std::size_t>(table_length), table_offset, why))
-    return CO_E_ERRORINDLL;
+std::string PastAnyFile(const std::string& what) {
+  return "damaged: " + what + " ends past the largest possible file";
+}
 
-  // The furthest end of a loadable segment says how long the file should be.
-  std::uint64_t furthest = 0;
+// Where `offset` plus `length` ends, or false when that is past the largest possible file.
+bool End(std::uint64_t offset, std::uint64_t length, std::uint64_t* end) {
+  if (offset > kLargest - length) return false;
+  *end = offset + length;
+  return true;
+}
+
+// The segment table on its own terms: each segment ends within 64 bits, in the file and in
+// memory, and holds no more bytes in the file than in memory; the loadable segments come in
+// ascending order of address, none overlapping the next; the note and dynamic segments lie
+// within a loadable segment whose bytes in the file are theirs; and every loadable segment
+// ends within the file, `size` bytes long.
+HRESULT CheckSegments(const std::vector<Phdr>& segments, std::uint64_t size, std::string* why) {
+  std::uint64_t end = 0;
+  for (const Phdr& segment : segments) {
+    if (!End(segment.p_offset, segment.p_filesz, &end))
+      return Refuse(why, PastAnyFile("a segment"));
+    if (!End(segment.p_vaddr, segment.p_memsz, &end))
+      return Refuse(why, "damaged: a segment ends past the largest possible address");
+    if (segment.p_filesz > segment.p_memsz)
+      return Refuse(why, "damaged: a segment is larger in the file than in memory");
+  }
+  const Phdr* previous = nullptr;
   for (const Phdr& segment : segments) {
     if (segment.p_type != PT_LOAD) continue;
-    const std::uint64_t offset = segment.p_offset, length = segment.p_filesz;
-    if (offset > kLargest - length)
-      return refuse("damaged: a segment ends past the largest possible file");
-    if (offset + length > furthest) furthest = offset + length;
+    if (previous && segment.p_vaddr < previous->p_vaddr)
+      return Refuse(why, "damaged: its loadable segments are not in ascending order");
+    if (previous && segment.p_vaddr < previous->p_vaddr + previous->p_memsz)
+      return Refuse(why, "damaged: two of its loadable segments overlap");
+    previous = &segment;
   }
-  if (furthest > size) return refuse(EndsPast("a segment", furthest, size));
+  for (const Phdr& part : segments) {
+    if (part.p_type != PT_NOTE && part.p_type != PT_DYNAMIC) continue;
+    const std::string what = part.p_type == PT_NOTE ? "a note segment" : "its dynamic segment";
+    const auto holder = std::find_if(segments.begin(), segments.end(), [&](const Phdr& load) {
+      return load.p_type == PT_LOAD && part.p_vaddr >= load.p_vaddr &&
+             part.p_vaddr + part.p_memsz <= load.p_vaddr + load.p_memsz;
+    });
+    if (holder == segments.end())
+      return Refuse(why, "damaged: " + what + " lies outside its loadable segments");
+    // The bytes a loadable segment puts at the part's address are those at the same distance
+    // from its start in the file.
+    const std::uint64_t into = part.p_vaddr - holder->p_vaddr;
+    if (part.p_offset != holder->p_offset + into || into + part.p_filesz > holder->p_filesz)
+      return Refuse(why, "damaged: " + what + " lies elsewhere in the file than in memory");
+  }
+  // The furthest end of a loadable segment says how long the file should be.
+  std::uint64_t furthest = 0;
+  for (const Phdr& segment : segments)
+    if (segment.p_type == PT_LOAD)
+      furthest = std::max(furthest, std::uint64_t{segment.p_offset} + segment.p_filesz);
+  if (furthest > size) return Refuse(why, EndsPast("a segment", furthest, size));
   return S_OK;
 }
 
-}  // namespace
-
-HRESULT CheckModuleFile(const std::string& path, std::string* why) {
-  std::string unused;
-  if (!why) why = &unused;
-  why->clear();
-  auto refuse = [why](std::string words) {
-    *why = std::move(words);
-    return CO_E_DLLNOTFOUND;
-  };
-  if (path.empty()) return refuse("no module path given");
-  // Only a regular file is opened at all: opening a device may do something, and opening a
-  // FIFO waits for a writer. What is opened may still have been swapped since; without
-  // waiting, and looked at again, it cannot block either.
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return refuse(Unreadable(errno));
-  if (!S_ISREG(status.st_mode)) return refuse(KindOf(status.st_mode));
-  Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (file.get() < 0) return refuse(Unreadable(errno));
-  if (fstat(file.get(), &status) != 0) return refuse(Unreadable(errno));
-  if (!S_ISREG(status.st_mode)) return refuse(KindOf(status.st_mode));
-  return CheckImage(file.get(), static_cast<std::uint64_t>(status.st_size), why);
+// The section header table, where the file has one, ends within the file: the loader does not
+// read it, but a copy cut short past the loadable segments loses it, so it tells whether the
+// file is whole.
+HRESULT CheckSectionTable(const RegularFile& file, const Ehdr& header, std::uint64_t size,
+                          std::string* why) {
+  if (header.e_shoff == 0) return S_OK;
+  if (header.e_shentsize != sizeof(Shdr))
+    return Refuse(why, "damaged: its section headers are " + std::to_string(header.e_shentsize) +
+                           " bytes each, not " + std::to_string(sizeof(Shdr)));
+  const std::string what = "the section header table";
+  std::uint64_t end = 0;
+  if (!End(header.e_shoff, sizeof(Shdr), &end)) return Refuse(why, PastAnyFile(what));
+  // A file of more sections than e_shnum can count says 0 there and the number in the size
+  // field of its first section header.
+  std::uint64_t count = header.e_shnum;
+  if (count == 0) {
+    if (end > size) return Refuse(why, EndsPast(what, end, size));
+    Shdr first{};
+    if (!ReadAt(file, &first, sizeof first, header.e_shoff, why)) return CO_E_ERRORINDLL;
+    count = std::max<std::uint64_t>(first.sh_size, 1);
+  }
+  if (count > kLargest / sizeof(Shdr) || !End(header.e_shoff, count * sizeof(Shdr), &end))
+    return Refuse(why, PastAnyFile(what));
+  if (end > size) return Refuse(why, EndsPast(what, end, size));
+  return S_OK;
 }
+
+// The contents of `file`: an ELF shared object of this process's layout whose program header
+// table and segments pass CheckSegments, and whose section header table ends within the file.
+HRESULT CheckImage(const RegularFile& file, std::string* why) {
+  // The bytes read decide: a file may hold fewer than its size says (those in /sys do).
+  Ehdr header{};
+  std::size_t have = 0;
+  if (!file.ReadUpTo(&header, sizeof header, 0, &have, why)) return CO_E_ERRORINDLL;
+  const std::uint64_t size =
+      have < sizeof header ? have : std::max<std::uint64_t>(file.Size(), have);
+  if (size == 0) return Refuse(why, "an empty file");
+  const unsigned char* ident = header.e_ident;
+  if (have < SELFMAG || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
+    return Refuse(why, "not an ELF file");
+  if (have <= EI_DATA) return Refuse(why, EndsPast("the ELF header", sizeof header, size));
+  if (ident[EI_CLASS] != ELFCLASS32 && ident[EI_CLASS] != ELFCLASS64)
+    return Refuse(why, "damaged: an ELF file of unknown class " + std::to_string(ident[EI_CLASS]));
+  if (ident[EI_CLASS] != kClass)
+    return Refuse(why, "a " + Bits(ident[EI_CLASS]) + " ELF file; this host loads " + Bits(kClass) +
+                           " modules");
+  if (ident[EI_DATA] != ELFDATA2LSB && ident[EI_DATA] != ELFDATA2MSB)
+    return Refuse(why,
+                  "damaged: an ELF file of unknown byte order " + std::to_string(ident[EI_DATA]));
+  if (ident[EI_DATA] != kByteOrder)
+    return Refuse(why, "a " + Endianness(ident[EI_DATA]) + " ELF file; this host loads " +
+                           Endianness(kByteOrder) + " modules");
+  if (have < sizeof header) return Refuse(why, EndsPast("the ELF header", sizeof header, size));
+  if (header.e_type != ET_DYN) return Refuse(why, NotALibrary(header.e_type));
+  static const unsigned machine = OwnMachine();
+  if (machine != EM_NONE && header.e_machine != machine)
+    return Refuse(why, "an ELF file for " + MachineName(header.e_machine) + "; this host loads " +
+                           MachineName(machine) + " modules");
+  if (header.e_phnum == 0) return Refuse(why, "damaged: it has no program headers");
+  if (header.e_phentsize != sizeof(Phdr))
+    return Refuse(why, "damaged: its program headers are " + std::to_string(header.e_phentsize) +
+                           " bytes each, not " + std::to_string(sizeof(Phdr)));
+
+  // At most 65535 headers of a few dozen bytes: the table's length cannot overflow, its end can.
+  const std::string table = "the program header table";
+  const std::uint64_t table_length = std::uint64_t{header.e_phnum} * sizeof(Phdr);
+  std::uint64_t table_end = 0;
+  if (!End(header.e_phoff, table_length, &table_end)) return Refuse(why, PastAnyFile(table));
+  if (table_end > size) return Refuse(why, EndsPast(table, table_end, size));
+  std::vector<Phdr> segments(header.e_phnum);
+  if (!ReadAt(file, segments.data(), static_cast<std::size_t>(table_length), header.e_phoff, why))
+    return CO_E_ERRORINDLL;
+  if (HRESULT hr = CheckSegments(segments, size, why); FAILED(hr)) return hr;
+  return CheckSectionTable(file, header, size, why);
+}
+
+// S_OK when `path` names a file that the loader can take as a module of this process, as
+// module_file.h lists; otherwise the code and the words that OpenModule hands on.
+HRESULT CheckModuleFile(const std::string& path, std::string* why) {
+  why->clear();
+  if (path.empty()) return *why = "no module path given", CO_E_DLLNOTFOUND;
+  RegularFile file;
+  if (!file.Open(path, why)) return CO_E_DLLNOTFOUND;
+  return CheckImage(file, why);
+}
+
+// The loader's words without the module's name, which it puts in front of most of them
+// ("./top.so: undefined symbol: ...").
+std::string LoaderWords(const char* words, const std::string& target) {
+  if (!words) return "the loader refused it";
+  std::string text = words;
+  const std::string name = target + ": ";
+  return text.starts_with(name) && text.size() > name.size() ? text.substr(name.size()) : text;
+}
+
+}  // namespace
 
 HRESULT OpenModule(const std::string& path, void** handle, std::string* why) {
   std::string unused;
@@ -228,8 +270,7 @@ HRESULT OpenModule(const std::string& path, void** handle, std::string* why) {
   dlerror();
   *handle = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (*handle) return S_OK;
-  const char* words = dlerror();
-  *why = words ? words : "the loader refused it";
+  *why = LoaderWords(dlerror(), target);
   return CO_E_DLLNOTFOUND;
 }
 

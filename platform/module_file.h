@@ -1,7 +1,8 @@
 // Module files as the system loader takes them. The loader trusts a file's headers and maps its
 // segments straight from it: a file cut short makes it touch pages past the end (the process
-// dies of SIGBUS), and opening a FIFO waits for a writer for ever. So every module is looked at
-// before it is handed over, and refused in a few words when the loader could not take it.
+// dies of SIGBUS), a segment table that points elsewhere sends a reader of the module's notes
+// to memory that is not there, and opening a FIFO waits for a writer for ever. So every module
+// file is looked at before it is handed over: its headers and segment table, not its code.
 #pragma once
 #include <string>
 
@@ -9,27 +10,27 @@
 
 namespace platform {
 
-// S_OK when `path` names a file that the loader can take as a module of this process: a
-// regular file that can be read, an ELF shared object of this machine (its class, byte order
-// and machine), whose program header table and loadable segments all lie within the file.
-// Otherwise CO_E_DLLNOTFOUND (no path, no such file, one that cannot be opened, or something
-// that is not a regular file) or CO_E_ERRORINDLL (a file that is no module of this machine, or
-// one cut short or damaged), and in *why (when given) what is wrong, in words for a user:
-// "a directory", "a 32-bit ELF file; this host loads 64-bit modules", "cut short: a segment ends
-// at byte 905536 of 1024". Nothing is opened that could block: only a regular file is opened at
-// all, and without waiting.
-HRESULT CheckModuleFile(const std::string& path, std::string* why);
-
-// Loads the module at `path` (RTLD_NOW | RTLD_LOCAL) once CheckModuleFile lets it pass; a path
-// without a slash is a file in the current folder, never one looked for on the library path.
-// *handle is the loader's handle, or null on failure: the code of CheckModuleFile, or
-// CO_E_DLLNOTFOUND when the loader refuses the file, with its words in *why.
+// Loads the module at `path` (RTLD_NOW | RTLD_LOCAL) when it is a regular file that can be
+// read (only such a file is opened at all, and without waiting) and an ELF shared object of
+// this machine (its class, byte order and machine) whose tables hold together:
+// - its program header table lies within the file;
+// - no segment is larger in the file than in memory, and each ends within 64 bits;
+// - its loadable segments come in ascending order of address and do not overlap, and all lie
+//   within the file;
+// - its note and dynamic segments lie within a loadable segment, at the same place in the file
+//   as in memory;
+// - its section header table, where it has one, ends within the file, so that a copy cut
+//   short anywhere is refused.
+// A path without a slash is a file in the current folder, never one looked for on the library
+// path. *handle is the loader's handle, or null on failure: CO_E_DLLNOTFOUND (no path, no such
+// file, one that cannot be opened, something that is not a regular file) or CO_E_ERRORINDLL (a
+// file that is no module of this machine, or one cut short or damaged), with what is wrong in
+// *why, in words for a user ("a directory", "a 32-bit ELF file; this host loads 64-bit
+// modules", "cut short: a segment ends at byte 905536 of 1024"); or CO_E_DLLNOTFOUND when the
+// loader refuses the file, with its words in *why (without the path it puts in front of them).
+// A file that passes is still code: one damaged inside its code or relocations can crash the
+// process as it would crash any that loads it, and a file replaced between the check and the
+// load is loaded unchecked.
 HRESULT OpenModule(const std::string& path, void** handle, std::string* why);
-
-// Why the module of a class could not be loaded: its path as registered and the reason.
-struct ModuleLoadError {
-  std::string module;
-  std::string reason;
-};
 
 }  // namespace platform

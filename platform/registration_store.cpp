@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
+#include <string_view>
 
 #include "platform/com.h"
 #include "platform/module_file.h"
+#include "platform/regular_file.h"
 
 namespace platform {
 namespace {
@@ -24,28 +24,64 @@ constexpr char kHeader[] =
     "# Registration store of the component platform: one class per line, fields separated by "
     "tabs:\n"
     "# class id, class name, module path, threading model, type-library id, type-library "
-    "version\n";
+    "version;\n"
+    "# a backslash, tab, line break or carriage return in a field written as \\\\, \\t, \\n, \\r\n";
 
-std::vector<std::string> SplitTabs(const std::string& line) {
+std::vector<std::string> SplitTabs(std::string_view line) {
   std::vector<std::string> fields;
   std::size_t start = 0;
   for (;;) {
     std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab - start));
-    if (tab == std::string::npos) return fields;
+    fields.emplace_back(line.substr(start, tab - start));
+    if (tab == std::string_view::npos) return fields;
     start = tab + 1;
   }
 }
 
-bool Clean(const std::string& field) {
-  return field.find_first_of("\t\r\n") == std::string::npos;
+// What a field may hold that the store writes escaped, so that every class is one line
+// whatever its fields hold: a backslash, tab, line break or carriage return, written as \\, \t,
+// \n, \r.
+constexpr std::string_view kEscaped = "\\\t\n\r";
+constexpr std::string_view kEscapeLetters = "\\tnr";
+
+std::string Escape(const std::string& field) {
+  std::string out;
+  for (char c : field) {
+    const std::size_t code = kEscaped.find(c);
+    if (code == std::string_view::npos) {
+      out += c;
+    } else {
+      out += '\\';
+      out += kEscapeLetters[code];
+    }
+  }
+  return out;
+}
+
+// A field as it was before Escape. A backslash before anything else stays as it is, as in a
+// store written by hand.
+std::string Unescape(const std::string& field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const std::size_t code = field[i] == '\\' && i + 1 < field.size()
+                                 ? kEscapeLetters.find(field[i + 1])
+                                 : std::string_view::npos;
+    if (code == std::string_view::npos) {
+      out += field[i];
+    } else {
+      out += kEscaped[code];
+      ++i;
+    }
+  }
+  return out;
 }
 
 std::string Serialize(const std::vector<ClassRegistration>& classes) {
   std::string text = kHeader;
   for (const ClassRegistration& c : classes)
-    text += c.clsid.ToString() + '\t' + c.name + '\t' + c.module + '\t' + c.threading + '\t' +
-            c.typelib.ToString() + '\t' + c.typelib_version + '\n';
+    text += c.clsid.ToString() + '\t' + Escape(c.name) + '\t' + Escape(c.module) + '\t' +
+            Escape(c.threading) + '\t' + c.typelib.ToString() + '\t' + Escape(c.typelib_version) +
+            '\n';
   return text;
 }
 
@@ -79,28 +115,62 @@ std::mutex& StoreMutex() {
   return m;
 }
 
-HRESULT ReadLocked(std::vector<ClassRegistration>* out) {
-  out->clear();
-  std::string path = RegistrationStorePath();
-  std::ifstream in(path);
-  if (!in) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec) || ec ? REGDB_E_READREGDB : S_OK;
+// The store's text: "" for a store that is not there. Only a regular file is read, and only up
+// to kRegistrationStoreLimit bytes.
+HRESULT ReadStoreText(const std::string& path, std::string* text, std::string* why) {
+  text->clear();
+  RegularFile file;
+  if (!file.Open(path, why))
+    return file.Error() == ENOENT || file.Error() == ENOTDIR ? S_OK : REGDB_E_READREGDB;
+  // Read as far as one byte past the limit, whatever size the file claims.
+  text->resize(kRegistrationStoreLimit + 1);
+  std::size_t got = 0;
+  if (!file.ReadUpTo(text->data(), text->size(), 0, &got, why)) return REGDB_E_READREGDB;
+  if (got > kRegistrationStoreLimit) {
+    *why = "larger than " + std::to_string(kRegistrationStoreLimit >> 20) +
+           " MiB, the most a registration store may hold";
+    return REGDB_E_READREGDB;
   }
-  std::string line;
-  while (std::getline(in, line)) {
+  text->resize(got);
+  return S_OK;
+}
+
+HRESULT ReadLocked(std::vector<ClassRegistration>* out, std::string* why) {
+  out->clear();
+  std::string text;
+  if (HRESULT hr = ReadStoreText(RegistrationStorePath(), &text, why); FAILED(hr)) return hr;
+  auto malformed = [why](std::size_t line, const std::string& words) {
+    *why = "line " + std::to_string(line) + ": " + words;
+    return REGDB_E_READREGDB;
+  };
+  std::vector<std::size_t> lines;  // where each entry of *out stands
+  std::size_t number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    start = end + 1;
+    ++number;
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string> f = SplitTabs(line);
     ClassRegistration c;
-    if (f.size() != 6 || !Guid::Parse(f[0], &c.clsid) || !Guid::Parse(f[4], &c.typelib))
-      return REGDB_E_READREGDB;
-    c.name = f[1];
-    c.module = f[2];
-    c.threading = f[3];
-    c.typelib_version = f[5];
+    if (f.size() != 6)
+      return malformed(number,
+                       "expected 6 fields separated by tabs, not " + std::to_string(f.size()));
+    if (!Guid::Parse(f[0], &c.clsid)) return malformed(number, "the class id is not one");
+    if (!Guid::Parse(f[4], &c.typelib)) return malformed(number, "the type-library id is not one");
+    // Two entries of one class would leave open which module serves it.
+    for (std::size_t i = 0; i < out->size(); ++i)
+      if ((*out)[i].clsid == c.clsid)
+        return malformed(number, "class " + c.clsid.ToString() + " is registered on line " +
+                                     std::to_string(lines[i]) + " too");
+    c.name = Unescape(f[1]);
+    c.module = Unescape(f[2]);
+    c.threading = Unescape(f[3]);
+    c.typelib_version = Unescape(f[5]);
     out->push_back(std::move(c));
+    lines.push_back(number);
   }
-  return in.bad() ? REGDB_E_READREGDB : S_OK;
+  return S_OK;
 }
 
 // Modules loaded for classes of the store stay loaded for the life of the process.
@@ -133,19 +203,18 @@ std::string RegistrationStorePath() {
   return base + "/ddplatform/registrations";
 }
 
-HRESULT ReadRegistrations(std::vector<ClassRegistration>* out) {
+HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why) {
   if (!out) return E_POINTER;
+  std::string unused;
   std::lock_guard lock(StoreMutex());
-  return ReadLocked(out);
+  return ReadLocked(out, why ? why : &unused);
 }
 
 HRESULT RegisterClasses(std::span<const ClassRegistration> classes) {
-  for (const ClassRegistration& c : classes)
-    if (!Clean(c.name) || !Clean(c.module) || !Clean(c.threading) || !Clean(c.typelib_version))
-      return E_INVALIDARG;
   std::lock_guard lock(StoreMutex());
   std::vector<ClassRegistration> store;
-  if (HRESULT hr = ReadLocked(&store); FAILED(hr)) return hr;
+  std::string why;
+  if (HRESULT hr = ReadLocked(&store, &why); FAILED(hr)) return hr;
   for (const ClassRegistration& c : classes) {
     auto same = std::find_if(store.begin(), store.end(),
                              [&](const ClassRegistration& s) { return s.clsid == c.clsid; });
@@ -160,7 +229,8 @@ HRESULT RegisterClasses(std::span<const ClassRegistration> classes) {
 HRESULT UnregisterClasses(std::span<const Guid> clsids) {
   std::lock_guard lock(StoreMutex());
   std::vector<ClassRegistration> store;
-  if (HRESULT hr = ReadLocked(&store); FAILED(hr)) return hr;
+  std::string why;
+  if (HRESULT hr = ReadLocked(&store, &why); FAILED(hr)) return hr;
   std::size_t before = store.size();
   std::erase_if(store, [&](const ClassRegistration& s) {
     return std::find(clsids.begin(), clsids.end(), s.clsid) != clsids.end();

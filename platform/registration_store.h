@@ -8,9 +8,13 @@
 // by tabs:
 //   class id ({...}), readable class name, module path, threading model, type-library id,
 //   type-library version ("1.0")
-// The store is never half written: a change goes to a temporary file in the same folder,
-// which then replaces the store in one rename.
+// A backslash, tab, line break or carriage return in a field is written \\, \t, \n, \r; a
+// backslash before any other character stands for itself. Each class id stands on one line
+// at most. The store is never half written: a change goes to a temporary file in the same
+// folder, which then replaces the store in one rename. It is read only when it is a regular
+// file (opened without waiting), and only up to kRegistrationStoreLimit bytes.
 #pragma once
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,13 +36,19 @@ struct ClassRegistration {
 
 std::string RegistrationStorePath();
 
+// The most a store may hold: 1 MiB, over a thousand times what a store of a few classes takes.
+inline constexpr std::size_t kRegistrationStoreLimit = std::size_t{1} << 20;
+
 // The registered classes in store order; a missing store is an empty one.
-// REGDB_E_READREGDB when the store cannot be read or a line is malformed.
-HRESULT ReadRegistrations(std::vector<ClassRegistration>* out);
+// REGDB_E_READREGDB when the store cannot be read (something other than a regular file, one
+// larger than kRegistrationStoreLimit, a line that is malformed, a class id on two lines), with
+// why in *why (when given), in words for a user: "a FIFO", "line 3: class {...} is registered
+// on line 2 too".
+HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why = nullptr);
 
 // Adds the classes, replacing entries with the same class ids (registering twice leaves one
-// entry). E_INVALIDARG for a field holding a tab or a line break; REGDB_E_READREGDB when the
-// store cannot be read; REGDB_E_WRITEREGDB when it cannot be written (the store is unchanged).
+// entry). REGDB_E_READREGDB when the store cannot be read; REGDB_E_WRITEREGDB when it cannot
+// be written (the store is unchanged).
 HRESULT RegisterClasses(std::span<const ClassRegistration> classes);
 
 // Removes the entries of these class ids. Ids that are not registered are no failure; when

@@ -19,12 +19,16 @@ struct NoteSearch {
   std::span<const std::uint8_t> table;
 };
 
-bool Contains(const dl_phdr_info* info, std::uintptr_t address) {
+// Whether [address, address + size) lies within one loaded segment of the module; with
+// `readable`, one mapped for reading.
+bool Contains(const dl_phdr_info* info, std::uintptr_t address, std::size_t size = 1,
+              bool readable = false) {
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    if (ph.p_type != PT_LOAD) continue;
+    if (ph.p_type != PT_LOAD || (readable && !(ph.p_flags & PF_R))) continue;
     std::uintptr_t start = info->dlpi_addr + ph.p_vaddr;
-    if (address >= start && address - start < ph.p_memsz) return true;
+    if (address >= start && address - start < ph.p_memsz && size <= ph.p_memsz - (address - start))
+      return true;
   }
   return false;
 }
@@ -51,8 +55,12 @@ int VisitObject(dl_phdr_info* info, std::size_t, void* data) {
   for (int i = 0; i < info->dlpi_phnum && search->table.empty(); ++i) {
     const ElfW(Phdr)& ph = info->dlpi_phdr[i];
     if (ph.p_type != PT_NOTE) continue;
-    const auto* start = reinterpret_cast<const std::uint8_t*>(info->dlpi_addr + ph.p_vaddr);
-    search->table = FindNote({start, ph.p_memsz}, ph.p_align == 8 ? 8 : 4);
+    // A note segment is read only where the module's loaded segments hold it: a file whose
+    // table says otherwise would send the reading to memory that is not there.
+    const std::uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+    if (!Contains(info, start, ph.p_memsz, true)) continue;
+    search->table = FindNote({reinterpret_cast<const std::uint8_t*>(start), ph.p_memsz},
+                             ph.p_align == 8 ? 8 : 4);
   }
   return 1;
 }
@@ -86,6 +94,24 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
   }
 }
 
+// The path of a mapped file as /proc/self/maps writes it: a line break as "\012", everything
+// else as it is. Undone where that names a file, since a backslash is not escaped and a name
+// may hold "\012" as it stands.
+std::string UnescapedMapsPath(const std::string& path) {
+  std::string unescaped;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path.compare(i, 4, "\\012") == 0) {
+      unescaped += '\n';
+      i += 3;
+    } else {
+      unescaped += path[i];
+    }
+  }
+  std::error_code ec;
+  if (unescaped == path || std::filesystem::exists(unescaped, ec)) return unescaped;
+  return std::filesystem::exists(path, ec) ? path : unescaped;
+}
+
 // The file mapped at `address`, from the kernel's list of this process's mappings: absolute,
 // whatever path the module was opened with.
 std::string MappedFile(std::uintptr_t address) {
@@ -102,7 +128,7 @@ std::string MappedFile(std::uintptr_t address) {
     if (address < from || address >= to) continue;
     std::string path;
     std::getline(fields >> std::ws, path);
-    return path.starts_with("/") ? path : std::string();
+    return path.starts_with("/") ? UnescapedMapsPath(path) : std::string();
   }
   return {};
 }

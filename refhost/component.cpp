@@ -13,7 +13,7 @@ namespace refhost {
 
 std::string CannotLoadModule(const std::string& path, const std::string& why) {
   const std::string module = path.empty() ? std::string() : " " + ForMessage(path);
-  return "cannot load module" + module + ": " + ForMessage(why);
+  return "cannot load module" + module + ": " + Escaped(why);
 }
 
 std::unique_ptr<Component> Component::Load(const std::string& path, std::string* error) {

@@ -48,7 +48,8 @@ class Component {
 };
 
 // The one line for a module that cannot be loaded: "cannot load module PATH: WHY", the path as
-// it was given.
+// it was given (shortened when long, as a message repeats input), the reason whole; both
+// escaped.
 std::string CannotLoadModule(const std::string& path, const std::string& why);
 
 // A planned failure: the nth host call from now (1-based), or, with a pattern, the nth call

@@ -439,18 +439,50 @@ TEST_F(DdhostErrors, AFailedWriteToStandardOutputFailsTheCommand) {
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, folder.Path().string()));
 }
 
-// A registration store that cannot be read fails every command that reads or changes it.
+// A registration store that cannot be read fails every command that reads or changes it, with
+// one line that names the store and says why. Nothing but a regular file is opened, nothing is
+// read past the bound, and a class id on two lines leaves no doubt which module is meant.
 TEST_F(DdhostErrors, AnUnreadableStoreFailsTheRequest) {
-  std::ofstream(store_) << "not a registration\n";
-  const std::string unreadable = "0x80040150 REGDB_E_READREGDB";
-  const Row rows[] = {
-      {"registrations", 1, "ddhost: reading the registration store failed: " + unreadable},
-      {"create KernelInformation", 1,
-       "ddhost: reading the registration store failed: " + unreadable},
-      {"register", 1, "ddhost: DllRegisterServer failed: " + unreadable},
-      {"unregister", 1, "ddhost: reading the registration store failed: " + unreadable},
+  using Path = std::filesystem::path;
+  const testing_support::TempFolder folder;
+  const auto holding = [](const std::string& text) {
+    return [text](const Path& p) { std::ofstream(p, std::ios::binary) << text; };
   };
-  for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
+  const std::string entry = "\t{7A1E3C10-5B4D-4E61-9C72-772054040100}\t1.0\n";
+  const std::string first = "{7A1E3C21-5B4D-4E61-9C72-772054040102}\tFirst.KernelInformation\t" +
+                            testing_support::BuiltModulePath() + "\tBoth" + entry;
+  const std::string second =
+      "{7A1E3C21-5B4D-4E61-9C72-772054040102}\tSecond\t"
+      "/nonexistent/second.so\tBoth" +
+      entry;
+  struct Store {
+    std::string file;                       // its name in the test's folder
+    std::function<void(const Path&)> make;  // makes it at its path
+    std::string reason;
+  };
+  const Store stores[] = {
+      {"malformed", holding("not a registration\n"),
+       "line 1: expected 6 fields separated by tabs, not 1"},
+      {"one-class-twice", holding("# two entries of one class\n" + first + second),
+       "line 3: class {7A1E3C21-5B4D-4E61-9C72-772054040102} is registered on line 2 too"},
+      {"a-fifo", [](const Path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "a FIFO"},
+      {"endless", [](const Path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "a character device"},
+      {"a-folder", [](const Path& p) { std::filesystem::create_directory(p); }, "a directory"},
+      {"one-byte-too-large", holding(std::string(platform::kRegistrationStoreLimit, '#') + "\n"),
+       "larger than 1 MiB, the most a registration store may hold"},
+  };
+  for (const Store& store : stores) {
+    SCOPED_TRACE(store.file);
+    const Path path = folder.Path() / store.file;
+    ASSERT_NO_FATAL_FAILURE(store.make(path));
+    setenv("DD_REGISTRATION_STORE", path.c_str(), 1);
+    const std::string line =
+        "ddhost: cannot read the registration store " + path.string() + ": " + store.reason;
+    for (const std::string command :
+         {"registrations", "create KernelInformation", "create Second", "register", "unregister"})
+      ASSERT_NO_FATAL_FAILURE(Check(Row{command, 1, line}));
+  }
 }
 
 // Unregistering twice: the second time the store holds none of the classes, and says so.
@@ -507,6 +539,10 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderCouldNotTakeAreRefused) {
   const auto cut = [](std::uint64_t length) {
     return [length](const Path& p) { CutModule(p, length); };
   };
+  // A whole copy with `value` written at `at`.
+  const auto patch = [](std::uint64_t at, auto value) {
+    return [at, value](const Path& p) { PatchModule(p, at, value); };
+  };
   const auto segment_ends = [end](std::uint64_t length) {
     return "cut short: a segment ends at byte " + std::to_string(end) + " of " +
            std::to_string(length);
@@ -526,6 +562,38 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderCouldNotTakeAreRefused) {
   ASSERT_NE(load_filesz, 0u);
   const bool little = std::endian::native == std::endian::little;
   const bool x86 = header.e_machine == EM_X86_64;
+  // Where the program headers of the loadable, note and dynamic segments lie, and what the
+  // first two loadable ones say.
+  std::vector<std::uint64_t> loads;
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    if (segments[i].p_type == PT_LOAD) loads.push_back(header.e_phoff + i * sizeof(Segment));
+  ASSERT_GE(loads.size(), 2u);
+  const auto said = [&](std::uint64_t at) {
+    return segments[(at - header.e_phoff) / sizeof(Segment)];
+  };
+  const Segment first = said(loads[0]), second = said(loads[1]);
+  // The first loadable segment one byte longer in memory than the room before the second, or
+  // one byte longer in the file than in memory.
+  using Length = decltype(Segment::p_memsz);
+  const Length overlapping = second.p_vaddr - first.p_vaddr + 1, larger = first.p_memsz + 1;
+  const std::uint64_t note = testing_support::BuiltModuleSegmentHeader(PT_NOTE);
+  const std::uint64_t dynamic = testing_support::BuiltModuleSegmentHeader(PT_DYNAMIC);
+  ASSERT_NE(header.e_shoff, 0u) << "the built module has a section header table";
+  const std::uint64_t sections_end = header.e_shoff + header.e_shnum * sizeof(ElfW(Shdr));
+  ASSERT_EQ(sections_end, size) << "the section header table ends the file";
+  const auto section_table_ends = [](std::uint64_t at, std::uint64_t length) {
+    return "cut short: the section header table ends at byte " + std::to_string(at) + " of " +
+           std::to_string(length);
+  };
+  // A reference to a function of the platform library, renamed where the module's names for
+  // the loader lie (the first place the file holds it): the loader refuses it, naming the
+  // symbol.
+  const std::string bytes = testing_support::BuiltModuleBytes();
+  const std::size_t renamed = bytes.find("ModuleFileName");
+  ASSERT_NE(renamed, std::string::npos);
+  const std::size_t symbol = bytes.rfind('\0', renamed) + 1;
+  std::string missing = bytes.substr(symbol, bytes.find('\0', renamed) - symbol);
+  missing[renamed - symbol] = 'X';
 
   struct BadModule {
     std::string file;                       // its name in the test's folder
@@ -540,17 +608,70 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderCouldNotTakeAreRefused) {
       {"header-only.so", cut(sizeof(Header)), table_ends(sizeof(Header), sizeof(Header))},
       {"half-a-header.so", cut(20),
        "cut short: the ELF header ends at byte " + std::to_string(sizeof(Header)) + " of 20"},
-      {"table-past-the-end.so",
-       [&](const Path& p) { PatchModule(p, offsetof(Header, e_phoff), ElfW(Off){size}); },
+      {"magic-and-class.so",
+       [](const Path& p) {
+         std::ofstream(p, std::ios::binary) << "\x7f"
+                                               "ELF\x02";
+       },
+       "cut short: the ELF header ends at byte " + std::to_string(sizeof(Header)) + " of 5"},
+      {"no-program-headers.so", patch(offsetof(Header, e_phnum), ElfW(Half){0}),
+       "damaged: it has no program headers"},
+      // The loadable segments whole, and the section header table cut off, or its last byte.
+      {"segments-only.so", cut(end), section_table_ends(sections_end, end)},
+      {"one-byte-short-of-whole.so", cut(size - 1), section_table_ends(sections_end, size - 1)},
+      {"section-table-past-the-end.so", patch(offsetof(Header, e_shoff), ElfW(Off){size}),
+       section_table_ends(size + header.e_shnum * sizeof(ElfW(Shdr)), size)},
+      {"section-table-past-any-file.so", patch(offsetof(Header, e_shoff), ~ElfW(Off){0}),
+       "damaged: the section header table ends past the largest possible file"},
+      {"short-section-headers.so", patch(offsetof(Header, e_shentsize), ElfW(Half){32}),
+       "damaged: its section headers are 32 bytes each, not " + std::to_string(sizeof(ElfW(Shdr)))},
+      // More sections than e_shnum counts: 0 there, and the number in the first section
+      // header; one more than the file holds.
+      {"counted-in-the-first-section.so",
+       [&](const Path& p) {
+         PatchModule(p, offsetof(Header, e_shnum), ElfW(Half){0});
+         testing_support::PatchFile(p, header.e_shoff + offsetof(ElfW(Shdr), sh_size),
+                                    decltype(ElfW(Shdr)::sh_size){header.e_shnum + 1u});
+       },
+       section_table_ends(sections_end + sizeof(ElfW(Shdr)), size)},
+      // The segment table lies about the image.
+      {"note-far-in-memory.so", patch(note + offsetof(Segment, p_vaddr), ElfW(Addr){0x40000000}),
+       "damaged: a note segment lies outside its loadable segments"},
+      {"note-elsewhere-in-the-file.so",
+       patch(note + offsetof(Segment, p_offset), ElfW(Off){said(note).p_offset + 8}),
+       "damaged: a note segment lies elsewhere in the file than in memory"},
+      {"dynamic-far-in-memory.so",
+       patch(dynamic + offsetof(Segment, p_vaddr), ElfW(Addr){0x40000000}),
+       "damaged: its dynamic segment lies outside its loadable segments"},
+      {"dynamic-elsewhere-in-the-file.so",
+       patch(dynamic + offsetof(Segment, p_offset), ElfW(Off){said(dynamic).p_offset + 8}),
+       "damaged: its dynamic segment lies elsewhere in the file than in memory"},
+      {"loads-out-of-order.so",
+       [&](const Path& p) {
+         PatchModule(p, loads[0], second);
+         testing_support::PatchFile(p, loads[1], first);
+       },
+       "damaged: its loadable segments are not in ascending order"},
+      {"loads-overlapping.so", patch(loads[0] + offsetof(Segment, p_memsz), overlapping),
+       "damaged: two of its loadable segments overlap"},
+      {"larger-in-the-file.so", patch(loads[0] + offsetof(Segment, p_filesz), larger),
+       "damaged: a segment is larger in the file than in memory"},
+      {"segment-past-any-address.so",
+       patch(loads.back() + offsetof(Segment, p_memsz), ~decltype(Segment::p_memsz){0}),
+       "damaged: a segment ends past the largest possible address"},
+      // A file in /sys says it holds 4096 bytes and holds a few: those decide.
+      {"a-short-sys-file.so",
+       [](const Path& p) { std::filesystem::create_symlink("/sys/devices/system/cpu/online", p); },
+       "not an ELF file"},
+      // The loader's own words, whole, without the path it puts in front of them.
+      {"missing-symbol.so", patch(renamed, 'X'), "undefined symbol: " + missing},
+      {"table-past-the-end.so", patch(offsetof(Header, e_phoff), ElfW(Off){size}),
        table_ends(size, size)},
-      {"table-past-any-file.so",
-       [](const Path& p) { PatchModule(p, offsetof(Header, e_phoff), ~ElfW(Off){0}); },
+      {"table-past-any-file.so", patch(offsetof(Header, e_phoff), ~ElfW(Off){0}),
        "damaged: the program header table ends past the largest possible file"},
-      {"segment-past-any-file.so",
-       [&](const Path& p) { PatchModule(p, load_filesz, ~decltype(Segment::p_filesz){0}); },
+      {"segment-past-any-file.so", patch(load_filesz, ~decltype(Segment::p_filesz){0}),
        "damaged: a segment ends past the largest possible file"},
-      {"short-program-headers.so",
-       [](const Path& p) { PatchModule(p, offsetof(Header, e_phentsize), ElfW(Half){32}); },
+      {"short-program-headers.so", patch(offsetof(Header, e_phentsize), ElfW(Half){32}),
        "damaged: its program headers are 32 bytes each, not " + std::to_string(sizeof(Segment))},
       {"a-fifo.so", [](const Path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "a FIFO"},
       {"a-folder.so", [](const Path& p) { std::filesystem::create_directory(p); }, "a directory"},

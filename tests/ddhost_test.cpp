@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
 #include "ddhost_process.h"
+#include "module_copy.h"
+#include "platform/registration_store.h"
+#include "refhost/message.h"
 #include "tools/render.h"
 
 namespace {
@@ -273,6 +277,34 @@ TEST(Ddhost, RegisterCreateAndUnregisterThroughTheStore) {
   r = Ddhost("register");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("REGDB_E_WRITEREGDB"), std::string::npos) << r.err;
+  unsetenv("DD_REGISTRATION_STORE");
+}
+
+// A module registered by a path relative to the current folder, in a folder whose name holds a
+// line break, is stored by its true absolute path: another folder's ddhost creates its class
+// from there, and the module names its own folder whole.
+TEST(Ddhost, AModuleInAFolderWithALineBreakIsRegisteredWhereItLies) {
+  const testing_support::TempFolder folder;
+  const std::filesystem::path where = folder.Path() / "d\nx";
+  testing_support::CopyModule(where, DD_COMPONENT_FILE);
+  const std::string relative = testing_support::ShellWord("d\nx/" DD_COMPONENT_FILE);
+  const std::filesystem::path store = folder.Path() / "registrations";
+  setenv("DD_REGISTRATION_STORE", store.c_str(), 1);  // inherited by ddhost
+  const std::string module = (std::filesystem::canonical(where) / DD_COMPONENT_FILE).string();
+
+  Result r = Ddhost("register " + relative, folder.Path().string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<platform::ClassRegistration> entries;
+  ASSERT_EQ(platform::ReadRegistrations(&entries), S_OK);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].module, module);
+  r = Ddhost("create KernelInformation", "/");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" from " + refhost::Escaped(module) + "\n"), std::string::npos) << r.out;
+  r = Ddhost("--module " + relative + " invoke KernelInformation ServerPath",
+             folder.Path().string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, refhost::Escaped(std::filesystem::canonical(where).string()) + "\n");
   unsetenv("DD_REGISTRATION_STORE");
 }
 

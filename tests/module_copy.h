@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -90,14 +91,37 @@ inline void CutModule(const std::filesystem::path& target, std::uint64_t size) {
   if (!out) throw std::runtime_error("cannot write " + target.string());
 }
 
-// A whole copy of the built module at `target` with `value` written over it at `offset`.
+// Writes `value` over the file at `target`, at `offset`.
 template <class T>
-void PatchModule(const std::filesystem::path& target, std::uint64_t offset, const T& value) {
-  CopyModule(target.parent_path(), target.filename().string());
+void PatchFile(const std::filesystem::path& target, std::uint64_t offset, const T& value) {
   std::fstream file(target, std::ios::binary | std::ios::in | std::ios::out);
   file.seekp(static_cast<std::streamoff>(offset));
   file.write(reinterpret_cast<const char*>(&value), sizeof value);
   if (!file) throw std::runtime_error("cannot patch " + target.string());
+}
+
+// A whole copy of the built module at `target` with `value` written over it at `offset`.
+template <class T>
+void PatchModule(const std::filesystem::path& target, std::uint64_t offset, const T& value) {
+  CopyModule(target.parent_path(), target.filename().string());
+  PatchFile(target, offset, value);
+}
+
+// Where the program header of the built module's first segment of `type` lies in the file;
+// throws when it has none.
+inline std::uint64_t BuiltModuleSegmentHeader(std::uint32_t type) {
+  const std::vector<ElfW(Phdr)> segments = BuiltModuleSegments();
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    if (segments[i].p_type == type) return BuiltModuleHeader().e_phoff + i * sizeof(ElfW(Phdr));
+  throw std::runtime_error("the built module has no segment of type " + std::to_string(type));
+}
+
+// The built module's bytes.
+inline std::string BuiltModuleBytes() {
+  std::ifstream in(BuiltModulePath(), std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in) throw std::runtime_error("cannot read " + BuiltModulePath());
+  return bytes;
 }
 
 inline std::unique_ptr<refhost::Component> LoadModule(const std::string& path) {

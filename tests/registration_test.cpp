@@ -11,7 +11,7 @@
 #include "fixture.h"
 #include "frame/component.h"
 #include "module_copy.h"
-#include "platform/module_file.h"
+#include "platform/com.h"
 #include "platform/registration_store.h"
 #include "refhost/identity.h"
 
@@ -182,14 +182,52 @@ TEST_F(RegistrationTest, AMalformedStoreIsReportedAndLeftAlone) {
   EXPECT_EQ(platform::CreateInstance(frame::CLSID_KernelInformation, &info), REGDB_E_READREGDB);
 }
 
-TEST_F(RegistrationTest, FieldsThatWouldBreakTheStoreAreRefused) {
+// A field holding what separates fields and lines, or backslashes, comes back as it was, and
+// every class stays one line of the store. A backslash that escapes nothing, as a store written
+// by hand may hold, stands for itself.
+TEST_F(RegistrationTest, FieldsComeBackWhateverTheyHold) {
   const ClassRegistration entries[] = {
-      {platform::Guid::FromName("a"), "Name\twith tab", "/m.so", "Apartment", {}, "1.0"},
-      {platform::Guid::FromName("b"), "Name", "/line\nbreak.so", "Apartment", {}, "1.0"},
+      {platform::Guid::FromName("a"),
+       "Name\twith tab",
+       "/line\nbreak.so",
+       "Apart\rment",
+       {},
+       "1.0"},
+      {platform::Guid::FromName("b"), "Name", "/back\\slash\\n/\\\\.so", "Both", {}, "1\\"},
   };
-  for (const ClassRegistration& e : entries)
-    EXPECT_EQ(platform::RegisterClasses(std::span(&e, 1)), E_INVALIDARG) << e.name;
-  EXPECT_FALSE(std::filesystem::exists(store_));
+  ASSERT_EQ(platform::RegisterClasses(entries), S_OK);
+  EXPECT_EQ(Entries(), std::vector<ClassRegistration>(std::begin(entries), std::end(entries)));
+  std::istringstream text(ReadAll(store_));
+  int classes = 0;
+  for (std::string line; std::getline(text, line);) classes += !line.starts_with("#");
+  EXPECT_EQ(classes, 2) << "one line per class";
+
+  std::ofstream(store_, std::ios::binary)
+      << platform::Guid::FromName("c").ToString() << "\tName\tC:\\dir\\module.so\tBoth\t"
+      << platform::Guid{}.ToString() << "\t1.0\n";
+  const std::vector<ClassRegistration> read = Entries();
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].module, "C:\\dir\\module.so");
+}
+
+// A store is read up to 1 MiB: one of exactly that size is read whole, a byte more is refused.
+TEST_F(RegistrationTest, AStoreIsReadUpToItsBound) {
+  const ClassRegistration entry{
+      platform::Guid::FromName("last"), "Last.Class", "/last.so", "Both", {}, "1.0"};
+  ASSERT_EQ(platform::RegisterClasses(std::span(&entry, 1)), S_OK);
+  const std::string written = ReadAll(store_);
+  ASSERT_LT(written.size(), platform::kRegistrationStoreLimit);
+  const std::string filler(platform::kRegistrationStoreLimit - written.size() - 1, '#');
+  std::ofstream(store_, std::ios::binary) << filler << "\n" << written;
+  ASSERT_EQ(std::filesystem::file_size(store_), platform::kRegistrationStoreLimit);
+  EXPECT_EQ(Entries(), std::vector<ClassRegistration>{entry});
+
+  std::ofstream(store_, std::ios::binary) << filler << "#\n" << written;
+  std::vector<ClassRegistration> read;
+  std::string why;
+  EXPECT_EQ(platform::ReadRegistrations(&read, &why), REGDB_E_READREGDB);
+  EXPECT_EQ(why, "larger than 1 MiB, the most a registration store may hold");
+  EXPECT_TRUE(read.empty());
 }
 
 TEST_F(RegistrationTest, AClassWhoseModuleIsGoneCannotBeCreated) {

@@ -1,8 +1,13 @@
 // The module's resources, read as a host reads them: by type, id and language.
 #include "platform/resources.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +15,7 @@
 #include "fixture.h"
 #include "frame/component.h"
 #include "frame/kernel_information.h"
+#include "module_copy.h"
 #include "platform/binary.h"
 #include "refhost/identity.h"
 
@@ -231,6 +237,28 @@ TEST(Resources, ModulesWithoutResourcesAreReported) {
             E_RESOURCE_DATA_NOT_FOUND);
   int on_the_stack = 0;
   EXPECT_EQ(FindResource(&on_the_stack, "TYPELIB", 1, LANG_NEUTRAL, &data), E_INVALIDARG);
+}
+
+// A module whose segment table puts its notes far outside its image (loaded here as any host
+// might, without the check that refuses such a file) holds no resources for a reader: the
+// reader stays within what the loader mapped. In a process of its own, since a reader that went
+// there would end it with SIGSEGV.
+TEST(Resources, NotesOutsideTheLoadedImageAreNotRead) {
+  const testing_support::TempFolder folder;
+  const std::filesystem::path path = folder.Path() / "note-far.so";
+  testing_support::PatchModule(
+      path, testing_support::BuiltModuleSegmentHeader(PT_NOTE) + offsetof(ElfW(Phdr), p_vaddr),
+      ElfW(Addr){0x40000000});
+  EXPECT_EXIT(
+      {
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) std::_Exit(2);
+        std::span<const std::uint8_t> data;
+        const HRESULT hr = FindResource(platform::ModuleOfHandle(handle), platform::RT_GROUP_ICON,
+                                        100, LANG_NEUTRAL, &data);
+        std::_Exit(hr == E_RESOURCE_DATA_NOT_FOUND ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <iostream>
 
 #include "host/component_ids.h"
+#include "platform/com.h"
 #include "platform/late_binding.h"
-#include "platform/module_file.h"
 #include "platform/registration_store.h"
 #include "platform/resources.h"
 #include "refhost/identity.h"
@@ -108,9 +108,14 @@ void Invoke(ToolContext& ctx, const IdentityOptions& opt) {
   Print(result);
 }
 
+// The classes of the registration store; a store that cannot be read ends the command,
+// named with the reason.
 std::vector<platform::ClassRegistration> ReadStore() {
   std::vector<platform::ClassRegistration> classes;
-  Check(platform::ReadRegistrations(&classes), "reading the registration store");
+  std::string why;
+  if (FAILED(platform::ReadRegistrations(&classes, &why)))
+    throw ToolError("cannot read the registration store " +
+                    Shown(platform::RegistrationStorePath()) + ": " + why);
   return classes;
 }
 
@@ -123,6 +128,7 @@ std::size_t ComponentClassesIn(const std::vector<platform::ClassRegistration>& c
 
 void Register(ToolContext& ctx, const IdentityOptions& opt) {
   auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
+  ReadStore();  // the module's registration would fail on it without saying why
   Check(refhost::RegisterServer(*component), "DllRegisterServer");
   std::cout << "registered " << Escaped(component->Path()) << " in "
             << Escaped(platform::RegistrationStorePath()) << "\n";
