@@ -115,7 +115,7 @@ std::vector<platform::ClassRegistration> ReadStore() {
   std::string why;
   if (FAILED(platform::ReadRegistrations(&classes, &why)))
     throw ToolError("cannot read the registration store " +
-                    Shown(platform::RegistrationStorePath()) + ": " + why);
+                    ForMessage(platform::RegistrationStorePath()) + ": " + why);
   return classes;
 }
 
