@@ -315,6 +315,15 @@ TEST(Ddhost, AModuleInAFolderWithALineBreakIsRegisteredWhereItLies) {
 
 // ---- run ---------------------------------------------------------------------------------
 
+// Runs `ddhost ARGS` with `script` written to a file given with --script, when not empty.
+Result RunScripted(const std::string& args, const std::string& script) {
+  if (script.empty()) return Ddhost(args);
+  const std::string file = ScriptFile(script);
+  const Result r = Ddhost(args + " --script " + file);
+  std::remove(file.c_str());
+  return r;
+}
+
 TEST(Ddhost, RunPrintsTheTranscriptOfTheExampleScript) {
   Result r =
       Ddhost("run dac_trim --script " + std::string(DD_SOURCE_DIR) + "/examples/dac_trim.json");
@@ -361,12 +370,8 @@ TEST(Ddhost, RunExitsOneWhenTheComponentFails) {
        "ddhost: loop_test failed: 0x80004005 E_FAIL: call bound: more than 10000 context calls"},
   };
   for (const Row& row : rows) {
-    std::string args = row.args;
-    std::string file;
-    if (!row.script.empty()) args += " --script " + (file = ScriptFile(row.script));
-    SCOPED_TRACE(args);
-    Result r = Ddhost(args);
-    if (!file.empty()) std::remove(file.c_str());
+    SCOPED_TRACE(row.args + " " + row.script);
+    const Result r = RunScripted(row.args, row.script);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(json::parse(r.out)["result"], row.result);
     ASSERT_NO_FATAL_FAILURE(
@@ -394,12 +399,8 @@ TEST(Ddhost, RunRefusesUnusableScriptsAndArguments) {
       {"run", "", "METHOD"},
   };
   for (const Row& row : rows) {
-    std::string args = row.args;
-    std::string file;
-    if (!row.script.empty()) args += " --script " + (file = ScriptFile(row.script));
-    SCOPED_TRACE(args);
-    Result r = Ddhost(args);
-    if (!file.empty()) std::remove(file.c_str());
+    SCOPED_TRACE(row.args + " " + row.script);
+    const Result r = RunScripted(row.args, row.script);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     ASSERT_NO_FATAL_FAILURE(
