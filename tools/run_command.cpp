@@ -66,9 +66,9 @@ void AddRunCommands(CLI::App& app, ToolContext& ctx) {
       "Run a method with a scripted user and device; print the transcript of the run as JSON "
       "(exit 0: the method returned success; 1: it returned a failure, as it does when the "
       "script runs out of answers, an answer does not fit its prompt, the run passes 10,000 "
-      "context calls or a planned fault strikes; the transcript is printed all the same and "
-      "stopped says why the host ended the run; 2: the arguments or the script cannot be used, "
-      "and nothing runs)");
+      "context calls or a planned fault strikes; the transcript is printed all the same, and its "
+      "\"stopped\" says why the host ended the run; 2: the arguments or the script cannot be "
+      "used, and nothing runs)");
   run->footer(
       "Writing a script and reading the transcript: docs/method-runs.md. Example scripts, named "
       "after the method they run: examples/ (README lists each with its command).");
