@@ -67,6 +67,9 @@ class MethodSession {
   bool AbortsNow(const std::string& member) const;
   // The user's next answer; nullopt (and the reason in `stopped`) when none is left.
   std::optional<Answer> NextAnswer(const std::string& member);
+  // How many of the script's answers the run has not taken; 0 when the script gives none (every
+  // prompt is then answered "ok").
+  std::size_t UnusedAnswers() const;
   // Ends the run at a wrong answer: the reason in `stopped`.
   HRESULT WrongAnswer(const std::string& member, const Answer& answer);
   // The device's next reply to a command (the last one repeats; none: all zeros).

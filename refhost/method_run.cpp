@@ -10,6 +10,7 @@
 #include "refhost/message.h"
 #include "refhost/method_context.h"
 #include "refhost/model.h"
+#include "refhost/script_reader.h"
 
 namespace refhost {
 
@@ -18,8 +19,8 @@ using nlohmann::json;
 
 namespace {
 
-// The built-ins of a method context, as the transcript names them.
-constexpr std::string_view kBuiltIns[] = {
+// The calls of a method context, as the transcript names them.
+constexpr std::string_view kContextCalls[] = {
     "Aborted",
     "AbortMethods",
     "SetCommStatusAction",
@@ -58,28 +59,37 @@ std::string Hex(HRESULT hr) {
   return buf;
 }
 
-// A name the script uses that the host does not know, or a fault it cannot plan; empty when
-// all are known.
+// A name the script uses that the host does not know, or a fault it cannot plan, as
+// "PLACE: why"; empty when all are known.
 std::string UnknownName(const Core& core, const MethodScript& script) {
+  using detail::ElementPlace;
+  using detail::MemberPlace;
   const auto variable = host::Int(host::ReferenceKind::Variable);
   const auto method = host::Int(host::ReferenceKind::Method);
+  auto noVariable = [](const std::string& where, const std::string& name) {
+    return MemberPlace(where, name) + ": no variable named " + Quoted(name);
+  };
   for (const auto& [name, value] : script.values)
-    if (!core.FindItem(name, variable)) return "values: no variable named " + Quoted(name);
-  for (const std::string& name : script.abortList)
-    if (!core.FindItem(name, method)) return "abort_list: no method named " + Quoted(name);
+    if (!core.FindItem(name, variable)) return noVariable("values", name);
+  for (std::size_t i = 0; i < script.abortList.size(); ++i)
+    if (!core.FindItem(script.abortList[i], method))
+      return ElementPlace("abort_list", i) + ": no method named " + Quoted(script.abortList[i]);
   for (const auto& [number, replies] : script.device)
-    for (const DeviceReply& reply : replies)
-      for (const auto& [name, value] : reply.set)
+    for (std::size_t i = 0; i < replies.size(); ++i)
+      for (const auto& [name, value] : replies[i].set)
         if (!core.FindItem(name, variable))
-          return "device." + std::to_string(number) + ": no variable named " + Quoted(name);
-  for (const CallCount& after : script.abortAfter)
-    if (std::find(std::begin(kBuiltIns), std::end(kBuiltIns), after.call) == std::end(kBuiltIns))
-      return "abort_after: no built-in named " + Quoted(after.call);
+          return noVariable(ElementPlace("device." + std::to_string(number), i) + ".set", name);
+  for (std::size_t i = 0; i < script.abortAfter.size(); ++i) {
+    const std::string& call = script.abortAfter[i].call;
+    if (std::find(std::begin(kContextCalls), std::end(kContextCalls), call) ==
+        std::end(kContextCalls))
+      return ElementPlace("abort_after", i) + ".call: no context call named " + Quoted(call);
+  }
   if (script.fault && !IsHostMember(script.fault->call))
-    return "fault: no host member named " + Quoted(script.fault->call);
+    return "fault.call: no host call named " + Quoted(script.fault->call);
   if (script.fault && SUCCEEDED(script.faultCode) && !HandsBackObject(script.fault->call))
-    return "fault: " + platform::DescribeResult(script.faultCode) + " is no fault on " +
-           script.fault->call + ", which hands back no object";
+    return "fault.code: " + platform::DescribeResult(script.faultCode) + " is no fault on " +
+           ForMessage(script.fault->call) + ", which hands back no object";
   return {};
 }
 
@@ -109,6 +119,13 @@ std::string Pattern(const std::string& call) {
 
 }  // namespace
 
+bool Host::CheckScriptNames(const MethodScript& script, std::string* error) const {
+  std::string unknown = UnknownName(*state_->core, script);
+  if (unknown.empty()) return true;
+  if (error) *error = std::move(unknown);
+  return false;
+}
+
 bool Host::BeginMethodRun(const std::string& method, MethodScript script, std::string* error) {
   Core& core = *state_->core;
   auto refuse = [&](const std::string& why) {
@@ -117,7 +134,7 @@ bool Host::BeginMethodRun(const std::string& method, MethodScript script, std::s
   };
   if (!core.FindItem(method, host::Int(host::ReferenceKind::Method)))
     return refuse("no method named " + Quoted(method));
-  if (std::string unknown = UnknownName(core, script); !unknown.empty()) return refuse(unknown);
+  if (!CheckScriptNames(script, error)) return false;
 
   for (const auto& [name, value] : script.values) core.values[name] = value;
   // The host knows its commands before the run (numbers, requests, response texts): what their
@@ -155,6 +172,7 @@ json Host::EndMethodRun(HRESULT result) {
   for (const auto& [name, value] : core.values) values[name] = VariantJson(value);
   out["values"] = std::move(values);
   out["abort_list"] = session->abortList;
+  out["unused_answers"] = session->UnusedAnswers();
   json log = json::array();
   for (std::size_t i = session->logStart; i < core.Log().size(); ++i) log.push_back(core.Log()[i]);
   out["log"] = std::move(log);
@@ -163,8 +181,8 @@ json Host::EndMethodRun(HRESULT result) {
 
 nlohmann::ordered_json TranscriptInOrder(const json& transcript) {
   if (!transcript.is_object()) return nlohmann::ordered_json(transcript);
-  static constexpr const char* kOutcomeFirst[] = {"method", "result", "stopped",   "steps",
-                                                  "errors", "values", "abort_list"};
+  static constexpr const char* kOutcomeFirst[] = {
+      "method", "result", "stopped", "steps", "errors", "values", "abort_list", "unused_answers"};
   static constexpr const char* kLast = "log";
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   for (const char* key : kOutcomeFirst)

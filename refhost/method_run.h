@@ -113,8 +113,8 @@ bool IsHostMember(std::string_view call);
 bool HandsBackObject(std::string_view call);
 
 // The transcript with its keys in reading order: the outcome first (method, result, stopped),
-// then what happened (steps, errors, values, abort_list), any other key, and the call log
-// (log) last. The members' own keys keep their order.
+// then what happened (steps, errors, values, abort_list, unused_answers), any other key, and
+// the call log (log) last. The members' own keys keep their order.
 nlohmann::ordered_json TranscriptInOrder(const nlohmann::json& transcript);
 
 }  // namespace refhost

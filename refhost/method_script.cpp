@@ -128,9 +128,9 @@ std::vector<std::pair<std::string, Variant>> Values(const json& v, const std::st
 std::vector<std::string> Names(const json& v, const std::string& where) {
   if (!v.is_array()) Fail(where, "expected a list of method names");
   std::vector<std::string> out;
-  for (const json& name : v) {
-    if (!name.is_string()) Fail(where, "expected a list of method names");
-    out.push_back(name.get<std::string>());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (!v[i].is_string()) Fail(ElementPlace(where, i), "expected a method name");
+    out.push_back(v[i].get<std::string>());
   }
   return out;
 }
@@ -148,9 +148,9 @@ Answer AnswerAt(const json& v, const std::string& where) {
         case Whole::Fits:
           return a.kind = Answer::Kind::Choose, a;
         case Whole::OutOfRange:
-          Fail(where, "the choice is out of range");
+          Fail(where + ".choose", "the choice is out of range");
         default:
-          Fail(where, "a choice is a whole number");
+          Fail(where + ".choose", "a choice is a whole number");
       }
     }
     if (const json* entry = Find(v, "enter")) {
@@ -177,18 +177,22 @@ void Only(const json& v, std::initializer_list<const char*> keys, const std::str
   }
 }
 
-// {"call": "<member>", "nth": N} and whatever other keys the entry may have.
-CallCount CountAt(const json& v, const std::string& where,
-                  std::initializer_list<const char*> keys) {
-  if (v.is_object()) Only(v, keys, where);
+// An entry that names the nth call of one kind: {"call": "<call>", "nth": N} and the other
+// keys `form` shows (the form a refusal names). `calls` says what kind of call it names.
+CallCount CountAt(const json& v, const std::string& where, std::initializer_list<const char*> keys,
+                  const std::string& form, const std::string& calls) {
+  if (!v.is_object()) Fail(where, "expected " + form);
+  Only(v, keys, where);
   const json* call = Find(v, "call");
-  if (!call || !call->is_string() || call->get_ref<const std::string&>().empty())
-    Fail(where, "expected {\"call\": \"<member>\", \"nth\": N}");
+  if (!call) Fail(where, "no \"call\" given; expected " + form);
+  if (!call->is_string() || call->get_ref<const std::string&>().empty())
+    Fail(MemberPlace(where, "call"), "expected the name of a " + calls);
   CallCount c{call->get<std::string>(), 1};
   if (const json* nth = Find(v, "nth")) {
     const Whole whole = WholeIn(*nth, &c.nth);
-    if (whole == Whole::OutOfRange) Fail(where, "\"nth\" is out of range");
-    if (whole == Whole::NotWhole || c.nth < 1) Fail(where, "\"nth\" is a whole number from 1");
+    if (whole == Whole::OutOfRange) Fail(MemberPlace(where, "nth"), "out of range");
+    if (whole == Whole::NotWhole || c.nth < 1)
+      Fail(MemberPlace(where, "nth"), "expected a whole number from 1");
   }
   return c;
 }
@@ -281,13 +285,15 @@ bool ParseScript(const json& doc, MethodScript* out, std::string* error) {
     if (const json* after = Find(doc, "abort_after")) {
       if (!after->is_array()) Fail("abort_after", "expected a list");
       for (std::size_t i = 0; i < after->size(); ++i) {
-        s.abortAfter.push_back(
-            CountAt((*after)[i], ElementPlace("abort_after", i), {"call", "nth"}));
+        s.abortAfter.push_back(CountAt((*after)[i], ElementPlace("abort_after", i), {"call", "nth"},
+                                       R"({"call": "<context call>", "nth": N})", "context call"));
       }
     }
     if (const json* device = Find(doc, "device")) s.device = Device(*device);
     if (const json* f = Find(doc, "fault")) {
-      s.fault = CountAt(*f, "fault", {"call", "nth", "code"});
+      s.fault =
+          CountAt(*f, "fault", {"call", "nth", "code"},
+                  R"({"call": "<host call>", "nth": N, "code": "<result code>"})", "host call");
       if (const json* code = Find(*f, "code")) {
         if (!ResultCodeIn(*code, &s.faultCode))
           Fail("fault.code",

@@ -72,6 +72,10 @@ std::optional<Answer> MethodSession::NextAnswer(const std::string& member) {
   return std::nullopt;
 }
 
+std::size_t MethodSession::UnusedAnswers() const {
+  return script.user ? script.user->size() - nextAnswer_ : 0;
+}
+
 HRESULT MethodSession::WrongAnswer(const std::string& member, const Answer& answer) {
   if (!stopped)
     stopped = "wrong answer for " + member + ": " + AnswerText(answer) + " (answer " +

@@ -6,6 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -161,6 +162,10 @@ class Host {
   // The script is taken by value: a caller done with it moves it in.
   bool RunMethod(const std::string& method, MethodScript script, nlohmann::json* transcript,
                  std::string* error);
+  // Whether every name the script uses is registered, and its fault one the host can plan:
+  // false, and in *error "PLACE: why" naming the script's place ("abort_list[1]: no method
+  // named ...", "fault.call: no host call named ..."), when not. RunMethod checks the same.
+  bool CheckScriptNames(const MethodScript& script, std::string* error) const;
   // The same in two halves, for a caller that runs a method body itself: BeginMethodRun
   // prepares the scripted context for the run of `method` (false and a reason as above);
   // EndMethodRun gives the transcript with the result the run ended with.
@@ -198,6 +203,10 @@ const std::vector<std::pair<std::string, Variant>>& DefaultValues();
 // survive as a single-precision number: beyond its range, or nonzero and below its smallest
 // normal value), "unclosed quote" ...
 bool ParseValue(const std::string& text, Variant* out, std::string* why = nullptr);
+// The reason ParseValue gives for a text that is none of its forms: neither a number, true,
+// false, a quoted text nor TYPE:value.
+inline constexpr std::string_view kNoValueForm =
+    "expected an integer, a number, true, false, \"text\" or TYPE:value";
 // A variant in the dump's form: {"I2": 21}, {"BSTR": "x"}, {"EMPTY": null} ...; a float
 // that JSON cannot write as {"R4": "NaN"}, {"R8": "Infinity"}, {"R4": "-Infinity"}.
 nlohmann::json VariantJson(const Variant& value);

@@ -106,7 +106,7 @@ bool ParseValue(const std::string& text, Variant* out, std::string* why) {
   const detail::Number found = detail::ReadNumber("", t, out);
   if (found == detail::Number::Taken) return true;
   if (found == detail::Number::OutOfRange) return Refuse(why, detail::NumberRefusal(found, "", t));
-  return Refuse(why, "expected an integer, a number, true, false, \"text\" or TYPE:value");
+  return Refuse(why, std::string(kNoValueForm));
 }
 
 }  // namespace refhost

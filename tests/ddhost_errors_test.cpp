@@ -91,6 +91,7 @@ class DdhostErrors : public ::testing::Test {
 // usage is. Exit 2 and nothing done. Run in a folder of its own, where a file may be written.
 TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
   const std::string noValue = "no value given";
+  const std::string groups = "; the icon groups are 100 the manufacturer's, 101 the device's";
   const Row rows[] = {
       {"foo", 2, "ddhost: unknown subcommand \"foo\" (see ddhost --help)"},
       {"--bogus", 2, "ddhost: unknown option \"--bogus\" (see ddhost --help)"},
@@ -120,19 +121,24 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
       {"icon", 2, "ddhost: icon: ID is required (see ddhost icon --help)"},
       // An icon group is a whole number as it is written in decimal digits.
       {"icon abc a.ico", 2,
-       "ddhost: icon: ID: expected a whole number in decimal digits, not \"abc\" (see ddhost icon "
-       "--help)"},
+       "ddhost: icon: ID: expected a whole number in decimal digits, not \"abc\"" + groups +
+           " (see ddhost icon --help)"},
       {"icon 0x64 a.ico", 2,
-       "ddhost: icon: ID: expected a whole number in decimal digits, not \"0x64\" (see ddhost "
-       "icon --help)"},
+       "ddhost: icon: ID: expected a whole number in decimal digits, not \"0x64\"" + groups +
+           " (see ddhost icon --help)"},
       {"icon +100 a.ico", 2,
-       "ddhost: icon: ID: expected a whole number in decimal digits, not \"+100\" (see ddhost "
-       "icon --help)"},
+       "ddhost: icon: ID: expected a whole number in decimal digits, not \"+100\"" + groups +
+           " (see ddhost icon --help)"},
       {"icon 0100 a.ico", 0, "", true, "wrote a.ico (766 bytes)\n"},
-      {"icon 0145 a.ico", 1, "ddhost: loading icon group 145 failed: ", false},
+      {"icon 0145 a.ico", 2,
+       "ddhost: no icon group 145 (the icon groups are 100 the manufacturer's, 101 the device's)"},
       {"show tag --depth 0x1", 2,
        "ddhost: show: --depth: expected a whole number in decimal digits, 1 or more, not \"0x1\" "
        "(see ddhost show --help)"},
+      {"show tag --depth 2147483648", 2,
+       "ddhost: show: --depth: out of range: \"2147483648\" (see ddhost show --help)"},
+      {"icon 2147483648 a.ico", 2,
+       "ddhost: icon: ID: out of range: \"2147483648\"" + groups + " (see ddhost icon --help)"},
       {"show tag --depth 00", 2,
        "ddhost: show: --depth: expected a whole number in decimal digits, 1 or more, not \"0\" "
        "(see ddhost show --help)"},
@@ -166,6 +172,20 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
        "ddhost: register: MODULE: no module path given (see ddhost register --help)"},
       {"run dac_trim --language es", 2,
        "ddhost: run: --language: es not in {en,fr,de,kt} (see ddhost run --help)"},
+      // An option of a subcommand written before the subcommand: where it goes.
+      {"--set tag=1 show tag", 2,
+       "ddhost: --set goes after the subcommand: ddhost show tag --set ... (see ddhost show "
+       "--help)"},
+      {"--set= show tag --json", 2,
+       "ddhost: --set goes after the subcommand: ddhost show tag --set ... (see ddhost show "
+       "--help)"},
+      {"--json --module x.so show tag", 2,
+       "ddhost: --json goes after the subcommand: ddhost show tag --json (see ddhost show --help)"},
+      {"--module x.so --script=a.json --language fr run dac_trim --set tag=1", 2,
+       "ddhost: --script goes after the subcommand: ddhost run dac_trim --script ... (see ddhost "
+       "run --help)"},
+      {"--depth 2 calls tag", 2,
+       "ddhost: calls: unknown option \"--depth\" (see ddhost calls --help)"},
   };
   const testing_support::TempFolder folder;
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, folder.Path().string()));
@@ -201,11 +221,20 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
       {"create NoSuchClass", 2, "ddhost: no registered class named \"NoSuchClass\" in " + store_},
       {"invoke KernelInformation StdMenuEntry abc", 2, "ddhost: cannot read the argument \"abc\"",
        false},
+      // An icon group the module does not have, as a class the store does not hold, names
+      // nothing: the line says which there are.
       {"icon 70000 a.ico", 2,
-       "ddhost: no icon group 70000 (an icon group is 0 to 65535; 100 manufacturer, 101 device)"},
-      {"icon 65535 a.ico", 1, "ddhost: loading icon group 65535 failed: ", false},
+       "ddhost: no icon group 70000 (the icon groups are 100 the manufacturer's, 101 the "
+       "device's)"},
+      {"icon 65535 a.ico", 2,
+       "ddhost: no icon group 65535 (the icon groups are 100 the manufacturer's, 101 the "
+       "device's)"},
       {"icon -1 a.ico", 2,
-       "ddhost: no icon group -1 (an icon group is 0 to 65535; 100 manufacturer, 101 device)"},
+       "ddhost: no icon group -1 (the icon groups are 100 the manufacturer's, 101 the device's)"},
+      {"icon 102 a.ico", 2,
+       "ddhost: no icon group 102 (the icon groups are 100 the manufacturer's, 101 the device's)"},
+      {"create {7A1E3C21-5B4D-4E61-9C72-772054040102}", 2,
+       "ddhost: no registered class {7A1E3C21-5B4D-4E61-9C72-772054040102} in " + store_},
   };
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
 }
@@ -216,6 +245,7 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
   const std::string longName(100000, 'n');
   const std::string shortened = std::string(60, 'n') + "... (100000 characters)";
   const std::string x30(30, 'x');
+  const std::string groups = "; the icon groups are 100 the manufacturer's, 101 the device's";
   std::string e30;
   for (int i = 0; i < 30; ++i) e30 += "\xc3\xa9";  // e acute, two bytes
   const Row rows[] = {
@@ -234,11 +264,19 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
       {"show tag " + ShellWord("--x\x1b"), 2,
        "ddhost: show: unknown option \"--x\\x1b\" (see ddhost show --help)"},
       {"icon " + ShellWord("1\n2") + " a.ico", 2,
-       "ddhost: icon: ID: expected a whole number in decimal digits, not \"1\\n2\" (see ddhost "
-       "icon --help)"},
+       "ddhost: icon: ID: expected a whole number in decimal digits, not \"1\\n2\"" + groups +
+           " (see ddhost icon --help)"},
       {"icon " + ShellWord(longName) + " a.ico", 2,
-       "ddhost: icon: ID: expected a whole number in decimal digits, not \"" + shortened +
-           "\" (see ddhost icon --help)"},
+       "ddhost: icon: ID: expected a whole number in decimal digits, not \"" + shortened + "\"" +
+           groups + " (see ddhost icon --help)"},
+      {"dump --set " + ShellWord("tag=" + longName), 2,
+       "ddhost: --set tag=" + shortened.substr(0, 56) +
+           "... (100004 characters): cannot read the "
+           "value \"" +
+           shortened +
+           "\": expected an integer, a number, true, false, \"text\" or "
+           "TYPE:value; to give a text, quote it for the shell too: --set 'tag=\"" +
+           shortened.substr(0, 54) + "... (100008 characters)"},
       // The parser's own messages repeat a value as every other line does.
       {"show tag " + ShellWord("--json=" + longName), 2,
        "ddhost: show: Could not convert: --json = " + shortened + " (see ddhost show --help)"},
@@ -247,8 +285,8 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
       {"run dac_trim " + ShellWord("--language=" + longName), 2,
        "ddhost: run: --language: " + shortened + " not in {en,fr,de,kt} (see ddhost run --help)"},
       {"icon " + ShellWord("9" + std::string(99999, '0')) + " a.ico", 2,
-       "ddhost: icon: Could not convert: ID = 9" + std::string(59, '0') +
-           "... (100000 characters) (see ddhost icon --help)"},
+       "ddhost: icon: ID: out of range: \"9" + std::string(59, '0') + "... (100000 characters)\"" +
+           groups + " (see ddhost icon --help)"},
       {"dump --set " + ShellWord("tag\n=1"), 2,
        "ddhost: --set tag\\n=1: no variable named \"tag\\n\""},
       {"run dac_trim --set " + ShellWord("x\ny=1"), 2,
@@ -288,6 +326,8 @@ TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
   const std::string scriptKey = dir + "values.json";
   // ESC as JSON writes it, the C1 and bidirectional controls raw (JSON takes them so).
   std::ofstream(scriptKey) << "{\"values\": {\"a\\u001b[2J\xc2\x9b\xe2\x80\xae\": 1}}";
+  const std::string scriptPath = dir + "named" + hostile + ".json";
+  std::ofstream(scriptPath) << "{\"values\": {\"a\": 1}}";
   const std::string server = "Server:         ZUZEVER26190401.dll in " + shownFolder + "\n";
 
   const Row rows[] = {
@@ -337,15 +377,20 @@ TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
       {"dump --set " + ShellWord("tag" + hostile + "=1"), 2,
        "ddhost: --set tag" + shown + "=1: no variable named \"tag" + shown + "\""},
       {"dump --set " + ShellWord("sensor_1_type=" + hostile), 2,
-       "ddhost: --set sensor_1_type=" + shown + ": cannot read the value \"" + shown + "\": ",
-       false},
+       "ddhost: --set sensor_1_type=" + shown + ": cannot read the value \"" + shown +
+           "\": expected an integer, a number, true, false, \"text\" or TYPE:value; to give a "
+           "text, quote it for the shell too: --set 'sensor_1_type=\"" +
+           shown + "\"'"},
       {"run dac_trim --set " + ShellWord("x" + hostile + "=1"), 2,
        "ddhost: --set x" + shown + "=1: no variable named \"x" + shown + "\""},
       {"run dac_trim --script " + ShellWord(dir + "script" + hostile + ".json"), 2,
        "ddhost: cannot read the script " + dir + "script" + shown +
            ".json: No such file or directory"},
       {"run dac_trim --script " + scriptKey, 2,
-       "ddhost: values: no variable named \"a\\x1b[2J\\u009b\\u202e\""},
+       "ddhost: the script " + scriptKey +
+           ": values.a\\x1b[2J\\u009b\\u202e: no variable named \"a\\x1b[2J\\u009b\\u202e\""},
+      {"run dac_trim --script " + ShellWord(scriptPath), 2,
+       "ddhost: the script " + dir + "named" + shown + ".json: values.a: no variable named \"a\""},
       {"invoke KernelInformation " + ShellWord("Name" + hostile), 2,
        "ddhost: no member named \"Name" + shown + "\" in KernelInformation"},
       {.args = "create " + ShellWord("Name" + hostile),
@@ -353,7 +398,7 @@ TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
        .err = "ddhost: no registered class named \"Name" + shown + "\" in " + shownStore,
        .store = registration},
       {"icon 101 " + ShellWord("/proc/no" + hostile + "/a.ico"), 1,
-       "ddhost: cannot write /proc/no" + shown + "/a.ico"},
+       "ddhost: cannot write /proc/no" + shown + "/a.ico: No such file or directory"},
       {"--module " + ShellWord("/no/such" + hostile + ".so"), 1,
        "ddhost: cannot load module /no/such" + shown +
            ".so: cannot be read: No such file or directory"},
@@ -392,11 +437,11 @@ TEST_F(DdhostErrors, FailingRequestsExitOne) {
        "ddhost: evaluating sensor_1_upper_lower_trim_units failed: 0x80020005 "
        "DISP_E_TYPEMISMATCH",
        true, "IHartVariable.put_Label(\"Snsr 1 trim units\")\n"},
-      {"icon 7 " + dir + "a.ico", 1, "ddhost: loading icon group 7 failed: ", false},
+      // A file that cannot be written says why, in the system's words.
       {"icon 100 '/proc/no such folder/a.ico'", 1,
-       "ddhost: cannot write /proc/no such folder/a.ico"},
-      {"create {7A1E3C21-5B4D-4E61-9C72-772054040102}", 1,
-       "ddhost: creating {7A1E3C21-5B4D-4E61-9C72-772054040102} failed: ", false},
+       "ddhost: cannot write /proc/no such folder/a.ico: No such file or directory"},
+      {"icon 100 /dev/full", 1, "ddhost: cannot write /dev/full: No space left on device"},
+      {"icon 100 " + dir, 1, "ddhost: cannot write " + dir + ": Is a directory"},
       {"unregister", 1,
        "ddhost: the classes of " + bin + "/ZUZEVER26190401.so are not registered in " + store_ +
            "; nothing removed"},

@@ -196,7 +196,8 @@ TEST(DdhostTranscript, KeysReadFromTheTop) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : t.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"method", "result", "stopped", "steps", "errors",
-                                            "values", "abort_list", "log"}));
+                                            "values", "abort_list", "unused_answers", "log"}));
+  EXPECT_EQ(t["unused_answers"], 0) << "the example takes every answer it gives";
   EXPECT_EQ(r.out.rfind("{\n  \"method\": \"dac_trim\",\n  \"result\": \"0x00000000\",\n"
                         "  \"stopped\": null,\n",
                         0),
@@ -207,16 +208,17 @@ TEST(DdhostTranscript, KeysReadFromTheTop) {
 // A key the transcript gains later takes its place before the call log; the values stay as
 // they were.
 TEST(DdhostTranscript, FurtherKeysComeBeforeTheLog) {
-  const json transcript = {{"log", {"a"}},        {"values", {{"tag", {{"BSTR", "x"}}}}},
-                           {"later", 1},          {"abort_list", json::array()},
-                           {"errors", {"e"}},     {"steps", json::array()},
-                           {"stopped", nullptr},  {"result", "0x00000000"},
-                           {"method", "dac_trim"}};
+  const json transcript = {{"log", {"a"}},         {"values", {{"tag", {{"BSTR", "x"}}}}},
+                           {"later", 1},           {"abort_list", json::array()},
+                           {"errors", {"e"}},      {"steps", json::array()},
+                           {"stopped", nullptr},   {"result", "0x00000000"},
+                           {"method", "dac_trim"}, {"unused_answers", 0}};
   const nlohmann::ordered_json ordered = refhost::TranscriptInOrder(transcript);
   std::vector<std::string> keys;
   for (const auto& [key, value] : ordered.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"method", "result", "stopped", "steps", "errors",
-                                            "values", "abort_list", "later", "log"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"method", "result", "stopped", "steps", "errors", "values",
+                                      "abort_list", "unused_answers", "later", "log"}));
   EXPECT_EQ(json::parse(ordered.dump()), transcript);
 }
 

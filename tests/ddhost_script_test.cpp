@@ -23,6 +23,7 @@ struct Row {
   std::string input = {};  // a shell command whose output is ddhost's standard input, a pipe
 };
 
+// A refusal of a script's file begins by naming the file: "ddhost: the script FILE: ".
 void ExpectRefused(const Row& row) {
   std::string args = row.args;
   std::string file;
@@ -31,6 +32,10 @@ void ExpectRefused(const Row& row) {
   if (!file.empty()) std::remove(file.c_str());
   EXPECT_EQ(r.status, 2) << r.err.substr(0, 300);
   EXPECT_EQ(r.out, "");
+  if (!file.empty()) {
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::ExpectOneLine(r.err, "ddhost: the script " + file + ": ", Holds::Start));
+  }
   ASSERT_NO_FATAL_FAILURE(testing_support::ExpectOneLine(r.err, row.error, Holds::Within));
 }
 
@@ -75,15 +80,28 @@ TEST(DdhostScript, RefusedValuesSayWhy) {
        "--set sensor_1_type=R4:1e-50: cannot read the value \"R4:1e-50\": not representable as R4"},
       {"run dac_trim --set tag='BSTR:\"x'", "", "unclosed quote"},
       {"run dac_trim --set sensor_1_type=I2:40000", "", "out of range for I2"},
-      {"run dac_trim", R"({"user": [{"choose": 1e10}]})", "user[0]: the choice is out of range"},
+      {"run dac_trim", R"({"user": [{"choose": 1e10}]})",
+       "user[0].choose: the choice is out of range"},
       {"run dac_trim", R"({"abort_after": [{"call": "Acknowledge", "nth": 1e30}]})",
-       "abort_after[0]: \"nth\" is out of range"},
+       "abort_after[0].nth: out of range"},
       {"run dac_trim", R"({"device": {"45": []}})", "device.45: the list of replies is empty"},
       {"run dac_trim", R"({"values": {"sensor_1_type": 1180591620717411303424}})",
        "values.sensor_1_type: out of range for I4"},
       {"run dac_trim", R"({"values": {"sensor_1_type": {"R4": 1e-50}}})",
        "values.sensor_1_type: not representable as R4"},
-      {"run dac_trim", R"({"values": {"a\u001b[2Jb": 1}})", "no variable named \"a\\x1b[2Jb\""},
+      {"run dac_trim", R"({"values": {"a\u001b[2Jb": 1}})",
+       ": values.a\\x1b[2Jb: no variable named \"a\\x1b[2Jb\"\n"},
+      // A --set value beside a script is named as the command line gives it.
+      {"run dac_trim --script /dev/stdin --set nosuch=1", "",
+       "ddhost: --set nosuch=1: no variable named \"nosuch\"\n",
+       R"(echo '{"values": {"tag": "A"}}')"},
+      // A text that the shell took the quotes of says how to quote it.
+      {"run dac_trim --set tag=TT-205", "",
+       "ddhost: --set tag=TT-205: cannot read the value \"TT-205\": expected an integer, a number, "
+       "true, false, \"text\" or TYPE:value; to give a text, quote it for the shell too: --set "
+       "'tag=\"TT-205\"'\n"},
+      {"run dac_trim --set \"tag=it's\"", "",
+       "to give a text, quote it for the shell too: --set 'tag=\"it'\"'\"'s\"'\n"},
   };
   ExpectEachRefused(rows);
 }
@@ -181,13 +199,25 @@ TEST(DdhostScript, AmbiguousScriptsAreRefusedAtTheirPlace) {
   ExpectEachRefused(rows);
 }
 
-// A fault the host cannot plan is refused, as an unknown abort trigger is.
-TEST(DdhostScript, FaultsTheHostCannotPlanAreRefused) {
+// A name the host does not know, or a fault it cannot plan, is refused at its place in the
+// script, in the guide's words.
+TEST(DdhostScript, NamesTheHostDoesNotKnowAreRefusedAtTheirPlace) {
   const Row rows[] = {
       {"run dac_trim", R"({"fault": {"call": "NoSuchMember"}})",
-       "fault: no host member named \"NoSuchMember\""},
+       ": fault.call: no host call named \"NoSuchMember\"\n"},
       {"run dac_trim", R"({"fault": {"call": "Acknowledge", "code": "S_OK"}})",
-       "fault: 0x00000000 S_OK is no fault on Acknowledge, which hands back no object"},
+       ": fault.code: 0x00000000 S_OK is no fault on Acknowledge, which hands back no object\n"},
+      {"run dac_trim", R"({"fault": {"nth": 2}})",
+       ": fault: no \"call\" given; expected {\"call\": \"<host call>\", \"nth\": N, \"code\": "
+       "\"<result code>\"}\n"},
+      {"run dac_trim", R"({"values": {"tag": "A", "upper_range_value": 150}})",
+       ": values.upper_range_value: no variable named \"upper_range_value\"\n"},
+      {"run dac_trim", R"({"abort_list": ["return_to_normal", "tag"]})",
+       ": abort_list[1]: no method named \"tag\"\n"},
+      {"run dac_trim", R"({"device": {"45": [{}, {"set": {"nosuch": 1}}]}})",
+       ": device.45[1].set.nosuch: no variable named \"nosuch\"\n"},
+      {"run dac_trim", R"({"abort_after": [{"call": "Acknowledge"}, {"call": "SendCmd"}]})",
+       ": abort_after[1].call: no context call named \"SendCmd\"\n"},
   };
   ExpectEachRefused(rows);
 }

@@ -245,8 +245,10 @@ TEST(Ddhost, IconWritesAnIcoFile) {
   ASSERT_EQ(ico.size(), 6u + 2 * 16 + 744 + 296);
   EXPECT_EQ(ico.substr(0, 6), std::string("\0\0\1\0\2\0", 6)) << "icon file with two images";
   r = Ddhost("icon 7 " + file);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("E_RESOURCE_NAME_NOT_FOUND"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 2) << "a group the module does not have is no usable name";
+  EXPECT_EQ(r.err,
+            "ddhost: no icon group 7 (the icon groups are 100 the manufacturer's, 101 the "
+            "device's)\n");
 }
 
 TEST(Ddhost, RegisterCreateAndUnregisterThroughTheStore) {
@@ -266,11 +268,14 @@ TEST(Ddhost, RegisterCreateAndUnregisterThroughTheStore) {
   EXPECT_NE(r.out.find("Manufacturer:   KORVANTH"), std::string::npos) << r.out;
   r = Ddhost("unregister");
   EXPECT_EQ(r.status, 0) << r.err;
+  // A class the store does not hold is no usable name, by name as by class id.
   r = Ddhost("create KernelInformation");
   EXPECT_EQ(r.status, 2) << "no class of that name is registered";
-  r = Ddhost("create {7A1E3C21-5B4D-4E61-9C72-772054040102}");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("REGDB_E_CLASSNOTREG"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "ddhost: no registered class named \"KernelInformation\" in " + store + "\n");
+  r = Ddhost("create {7a1e3c21-5b4d-4e61-9c72-772054040102}");
+  EXPECT_EQ(r.status, 2) << "no class of that id is registered";
+  EXPECT_EQ(r.err, "ddhost: no registered class {7A1E3C21-5B4D-4E61-9C72-772054040102} in " +
+                       store + "\n");
   std::remove(store.c_str());
 
   setenv("DD_REGISTRATION_STORE", "/proc/no such folder/registrations", 1);
@@ -310,6 +315,15 @@ TEST(Ddhost, AModuleInAFolderWithALineBreakIsRegisteredWhereItLies) {
 
 // ---- run ---------------------------------------------------------------------------------
 
+// Runs `ddhost ARGS` with `script` written to a file given with --script, when not empty.
+Result RunScripted(const std::string& args, const std::string& script) {
+  if (script.empty()) return Ddhost(args);
+  const std::string file = ScriptFile(script);
+  const Result r = Ddhost(args + " --script " + file);
+  std::remove(file.c_str());
+  return r;
+}
+
 TEST(Ddhost, RunPrintsTheTranscriptOfTheExampleScript) {
   Result r =
       Ddhost("run dac_trim --script " + std::string(DD_SOURCE_DIR) + "/examples/dac_trim.json");
@@ -332,15 +346,37 @@ TEST(Ddhost, RunPrintsTheTranscriptOfTheExampleScript) {
   EXPECT_EQ(fr["values"].at("tag"), json({{"BSTR", "X"}}));
 }
 
-// A run whose component returns a failure prints its transcript and exits 1.
+// A run whose component returns a failure prints its transcript and exits 1; the line on
+// standard error names the failure and, when the host stopped the run, why (as `stopped` says).
 TEST(Ddhost, RunExitsOneWhenTheComponentFails) {
-  const std::string script =
-      ScriptFile(R"({"fault": {"call": "Acknowledge", "code": "E_ACCESSDENIED"}})");
-  Result r = Ddhost("run warning_message --script " + script);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(json::parse(r.out)["result"], "0x80070005");
-  EXPECT_NE(r.err.find("E_ACCESSDENIED"), std::string::npos) << r.err;
-  std::remove(script.c_str());
+  struct Row {
+    std::string args;
+    std::string script;  // written to a file given with --script when not empty
+    const char* result;
+    std::string error;  // the whole line on standard error
+  };
+  const Row rows[] = {
+      {"run warning_message", R"({"fault": {"call": "Acknowledge", "code": "E_ACCESSDENIED"}})",
+       "0x80070005",
+       "ddhost: warning_message failed: 0x80070005 E_ACCESSDENIED: planned fault: call 1 of "
+       "Acknowledge failed with 0x80070005 E_ACCESSDENIED"},
+      {"run dac_trim", R"({"user": ["ok"]})", "0x80004005",
+       "ddhost: dac_trim failed: 0x80004005 E_FAIL: script exhausted: no answer left for "
+       "Acknowledge (answer 2)"},
+      {"run dac_trim", R"({"user": [{"choose": 1}]})", "0x80070057",
+       "ddhost: dac_trim failed: 0x80070057 E_INVALIDARG: wrong answer for Acknowledge: "
+       "{\"choose\":1} (answer 1)"},
+      {"run loop_test", "", "0x80004005",
+       "ddhost: loop_test failed: 0x80004005 E_FAIL: call bound: more than 10000 context calls"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args + " " + row.script);
+    const Result r = RunScripted(row.args, row.script);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(json::parse(r.out)["result"], row.result);
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::ExpectOneLine(r.err, row.error, testing_support::Holds::Whole));
+  }
 }
 
 // Unusable arguments or scripts: one line on standard error, exit 2, nothing run.
@@ -356,19 +392,15 @@ TEST(Ddhost, RunRefusesUnusableScriptsAndArguments) {
       {"run dac_trim", R"({"in_abort": "yes"})", "in_abort: expected true or false"},
       {"run dac_trim", R"({"user": [{"enter": [1]}]})", "user[0].enter: expected a number"},
       {"run no_such_method", "", "ddhost: no method named \"no_such_method\""},
-      {"run dac_trim", R"({"abort_list": ["tag"]})", "abort_list: no method named \"tag\""},
+      {"run dac_trim", R"({"abort_list": ["tag"]})", ": abort_list[0]: no method named \"tag\""},
       {"run dac_trim --script /no/such/script.json", "", "ddhost: cannot read the script"},
       {"run dac_trim --set tag", "", "ddhost: --set tag: expected NAME=VALUE"},
       {"run dac_trim --language es", "", "--language"},
       {"run", "", "METHOD"},
   };
   for (const Row& row : rows) {
-    std::string args = row.args;
-    std::string file;
-    if (!row.script.empty()) args += " --script " + (file = ScriptFile(row.script));
-    SCOPED_TRACE(args);
-    Result r = Ddhost(args);
-    if (!file.empty()) std::remove(file.c_str());
+    SCOPED_TRACE(row.args + " " + row.script);
+    const Result r = RunScripted(row.args, row.script);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     ASSERT_NO_FATAL_FAILURE(
@@ -377,6 +409,13 @@ TEST(Ddhost, RunRefusesUnusableScriptsAndArguments) {
   Result help = Ddhost("run --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--script"), std::string::npos) << help.out;
+  // What each exit status covers, as the command ends a run.
+  EXPECT_NE(help.out.find("(exit 0: the method returned success; 1: it returned a failure, as it "
+                          "does when the script runs out of answers, an answer does not fit its "
+                          "prompt, the run passes 10,000 context calls or a planned fault "
+                          "strikes;"),
+            std::string::npos)
+      << help.out;
 }
 
 }  // namespace

@@ -44,14 +44,25 @@ TEST(MethodScript, AScriptThatIsNotOneIsRefusedWithItsPlace) {
       {{{"answers", json::array()}}, "script: unknown key \"answers\""},
       {{{"language", "es"}}, "language: expected \"en\", \"fr\", \"de\" or \"kt\""},
       {{{"user", {"ok", "maybe"}}}, "user[1]: expected \"ok\", \"abort\""},
-      {{{"user", {{{"choose", "x"}}}}}, "user[0]: a choice is a whole number"},
+      {{{"user", {{{"choose", "x"}}}}}, "user[0].choose: a choice is a whole number"},
       {{{"user", {{{"enter", {{"R4", 1e300}}}}}}}, "user[0].enter: not representable as R4"},
       {{{"values", {{"tag", {1, 2}}}}}, "values.tag: expected a number"},
       {{{"values", {{"device_id", 99999999999}}}}, "values.device_id: out of range for I4"},
       {{{"in_abort", 1}}, "in_abort: expected true or false"},
-      {{{"abort_list", {"dac_trim", 4}}}, "abort_list: expected a list of method names"},
-      {{{"abort_after", {{{"nth", 1}}}}}, "abort_after[0]: expected {\"call\""},
-      {{{"abort_after", {{{"call", "Acknowledge"}, {"nth", 0}}}}}, "abort_after[0]: \"nth\""},
+      {{{"abort_list", {"dac_trim", 4}}}, "abort_list[1]: expected a method name"},
+      {{{"abort_list", "dac_trim"}}, "abort_list: expected a list of method names"},
+      {{{"abort_after", {{{"nth", 1}}}}},
+       "abort_after[0]: no \"call\" given; expected {\"call\": \"<context call>\", \"nth\": N}"},
+      {{{"abort_after", {{{"call", ""}}}}},
+       "abort_after[0].call: expected the name of a context call"},
+      {{{"fault", {{"nth", 2}}}},
+       "fault: no \"call\" given; expected {\"call\": \"<host call>\", \"nth\": N, \"code\": "
+       "\"<result code>\"}"},
+      {{{"fault", "Acknowledge"}},
+       "fault: expected {\"call\": \"<host call>\", \"nth\": N, \"code\""},
+      {{{"fault", {{"call", 3}}}}, "fault.call: expected the name of a host call"},
+      {{{"abort_after", {{{"call", "Acknowledge"}, {"nth", 0}}}}},
+       "abort_after[0].nth: expected a whole number from 1"},
       {{{"device", {{"forty", json::array({json::object()})}}}}, "device.forty: a command number"},
       {{{"device", {{"40", {{{"response_code", 256}}}}}}},
        "device.40[0].response_code: out of range for a byte"},
@@ -75,13 +86,13 @@ TEST(MethodScript, ARefusedValueSaysWhy) {
     const char* error;
   };
   const Row rows[] = {
-      {R"({"user": [{"choose": 1e10}]})", "user[0]: the choice is out of range"},
-      {R"({"user": [{"choose": -1180591620717411303424}]})", "user[0]: the choice is out of range"},
-      {R"({"user": ["ok", {"choose": 1.5}]})", "user[1]: a choice is a whole number"},
+      {R"({"user": [{"choose": 1e10}]})", "user[0].choose: the choice is out of range"},
+      {R"({"user": [{"choose": -1180591620717411303424}]})",
+       "user[0].choose: the choice is out of range"},
+      {R"({"user": ["ok", {"choose": 1.5}]})", "user[1].choose: a choice is a whole number"},
       {R"({"abort_after": [{"call": "Aborted", "nth": 1e30}]})",
-       "abort_after[0]: \"nth\" is out of range"},
-      {R"({"fault": {"call": "Acknowledge", "nth": 4294967296}})",
-       "fault: \"nth\" is out of range"},
+       "abort_after[0].nth: out of range"},
+      {R"({"fault": {"call": "Acknowledge", "nth": 4294967296}})", "fault.nth: out of range"},
       {R"({"device": {"45": []}})", "device.45: the list of replies is empty"},
       {R"({"values": {"device_id": 1099511627776}})", "values.device_id: out of range for I4"},
       {R"({"values": {"device_id": 1180591620717411303424}})",
@@ -104,10 +115,10 @@ TEST(MethodScript, ARefusedValueSaysWhy) {
       {R"({"device": {"40": [{"more_status": [0, 0, 300, 0, 0]}]}})",
        "device.40[0].more_status[2]: out of range for a byte"},
       {R"({"user": [{"enter": 1e400}]})", "user[0].enter: out of range for R8"},
-      {R"({"user": [{"choose": 1e400}]})", "user[0]: the choice is out of range"},
-      {R"({"user": [{"choose": 1e-400}]})", "user[0]: a choice is a whole number"},
+      {R"({"user": [{"choose": 1e400}]})", "user[0].choose: the choice is out of range"},
+      {R"({"user": [{"choose": 1e-400}]})", "user[0].choose: a choice is a whole number"},
       {R"({"abort_after": [{"call": "Aborted", "nth": 1.0000000000000000001}]})",
-       "abort_after[0]: \"nth\" is a whole number from 1"},
+       "abort_after[0].nth: expected a whole number from 1"},
       {R"({"device": {"40": [{"response_code": 1e-400}]}})",
        "device.40[0].response_code: expected a byte"},
       {R"({"device": {"40": [{"set": {"x": 1e-400}}]}})",
@@ -242,7 +253,7 @@ TEST(MethodScript, DeeplyNestedAnswersAreRefusedAtTheirPlace) {
   const Row rows[] = {
       {R"({"user": )" + nested(15, "[", "]") + "}", "user[0]: expected \"ok\""},
       {R"({"user": [)" + nested(14, R"({"choose": )", "}") + "]}",
-       "user[0]: a choice is a whole number"},
+       "user[0].choose: a choice is a whole number"},
       {R"({"values": {"x": )" + nested(14, R"({"R4": )", "}") + "}}",
        "values.x: R4 takes a number"},
       {R"({"user": )" + nested(16, "[", "]") + "}", "user" + repeated(15, "[0]") + tooDeep},
@@ -291,29 +302,31 @@ TEST_F(ContextTest, NamesThatAreNotRegisteredRefuseTheRun) {
   const Row rows[] = {
       {"no_such_method", json::object(), "no method named \"no_such_method\""},
       {"sensor_1_type", json::object(), "no method named \"sensor_1_type\""},
-      {"dac_trim", {{"abort_list", {"tag"}}}, "abort_list: no method named \"tag\""},
-      {"dac_trim", {{"values", {{"read_pv", 1}}}}, "values: no variable named \"read_pv\""},
+      {"dac_trim", {{"abort_list", {"dac_trim", "tag"}}}, "abort_list[1]: no method named \"tag\""},
+      {"dac_trim", {{"values", {{"read_pv", 1}}}}, "values.read_pv: no variable named \"read_pv\""},
       {"dac_trim",
-       {{"device", {{"40", {{{"set", {{"nothing", 1}}}}}}}}},
-       "device.40: no variable named \"nothing\""},
+       {{"device", {{"40", {json::object(), {{"set", {{"tag", "A"}, {"nothing", 1}}}}}}}}},
+       "device.40[1].set.nothing: no variable named \"nothing\""},
       {"dac_trim",
-       {{"abort_after", {{{"call", "Acknowledged"}}}}},
-       "abort_after: no built-in named \"Acknowledged\""},
+       {{"abort_after", {{{"call", "Acknowledge"}}, {{"call", "Acknowledged"}}}}},
+       "abort_after[1].call: no context call named \"Acknowledged\""},
       {"dac_trim",
        {{"fault", {{"call", "NoSuchMember"}}}},
-       "fault: no host member named \"NoSuchMember\""},
+       "fault.call: no host call named \"NoSuchMember\""},
       // The call log's names, not the transcript's.
-      {"dac_trim", {{"fault", {{"call", "Aborted"}}}}, "fault: no host member named \"Aborted\""},
+      {"dac_trim",
+       {{"fault", {{"call", "Aborted"}}}},
+       "fault.call: no host call named \"Aborted\""},
       {"dac_trim",
        {{"fault", {{"call", "create HartThing\n"}}}},
-       "fault: no host member named \"create HartThing\\n\""},
+       "fault.call: no host call named \"create HartThing\\n\""},
       // A success code is "no object": only a call that hands one back can answer so.
       {"dac_trim",
        {{"fault", {{"call", "Acknowledge"}, {"code", "S_OK"}}}},
-       "fault: 0x00000000 S_OK is no fault on Acknowledge, which hands back no object"},
+       "fault.code: 0x00000000 S_OK is no fault on Acknowledge, which hands back no object"},
       {"dac_trim",
        {{"fault", {{"call", "SetByte"}, {"code", "S_FALSE"}, {"nth", 2}}}},
-       "fault: 0x00000001 S_FALSE is no fault on SetByte, which hands back no object"},
+       "fault.code: 0x00000001 S_FALSE is no fault on SetByte, which hands back no object"},
   };
   host().ClearLog();
   for (const Row& row : rows) {
@@ -328,28 +341,44 @@ TEST_F(ContextTest, NamesThatAreNotRegisteredRefuseTheRun) {
 
 // ---- answers and bounds ----------------------------------------------------------------------
 
+// An answer of the wrong kind, or none left, stops the run; the answers the run never took are
+// counted (a wrong answer was taken; without any answers given there are none to leave).
 TEST_F(ContextTest, AnswersOfTheWrongKindOrNoneLeftStopTheRun) {
   Bodies()["self_test"] = Steps([](methods::Run& run) {
     run.Acknowledge("first");
     run.SelectFromList("second", NoIds, "a;b");
   });
   struct Row {
-    json user;
+    json user;  // null: the script gives no answers
     const char* result;
     const char* stopped;
+    std::size_t unused;
   };
   const Row rows[] = {
-      {{"ok", {{"choose", 1}}}, "0x00000000", nullptr},
-      {{{{"choose", 1}}}, "0x80070057", "wrong answer for Acknowledge: {\"choose\":1} (answer 1)"},
+      {{"ok", {{"choose", 1}}}, "0x00000000", nullptr, 0},
+      {{{{"choose", 1}}},
+       "0x80070057",
+       "wrong answer for Acknowledge: {\"choose\":1} (answer 1)",
+       0},
       {{"ok", {{"enter", 2}}},
        "0x80070057",
-       "wrong answer for SelectFromList: {\"enter\":2} (answer 2)"},
-      {{"ok"}, "0x80004005", "script exhausted: no answer left for SelectFromList (answer 2)"},
+       "wrong answer for SelectFromList: {\"enter\":2} (answer 2)",
+       0},
+      {{"ok"}, "0x80004005", "script exhausted: no answer left for SelectFromList (answer 2)", 0},
+      {{"ok", {{"choose", 1}}, "ok", "abort"}, "0x00000000", nullptr, 2},
+      {{{{"choose", 1}}, "ok", "ok"},
+       "0x80070057",
+       "wrong answer for Acknowledge: {\"choose\":1} (answer 1)",
+       2},
+      {nullptr, "0x00000000", nullptr, 0},
   };
   for (const Row& row : rows) {
-    const json t = RunBody("self_test", {{"user", row.user}});
+    SCOPED_TRACE(row.user.dump());
+    const json t =
+        RunBody("self_test", row.user.is_null() ? json::object() : json{{"user", row.user}});
     EXPECT_EQ(t["result"], row.result);
     EXPECT_EQ(t["stopped"], row.stopped ? json(row.stopped) : json(nullptr));
+    EXPECT_EQ(t["unused_answers"], row.unused);
   }
 }
 

@@ -150,7 +150,7 @@ TEST(ValueReaders, BothTakeOrRefuseANumberAlike) {
     if (!line.taken)
       choice.why = line.why == "out of range for I4" ? "the choice is out of range"
                                                      : "a choice is a whole number";
-    ExpectSame(FromScript(R"({"user": [{"choose": )" + row.text + "}]}", "user[0]",
+    ExpectSame(FromScript(R"({"user": [{"choose": )" + row.text + "}]}", "user[0].choose",
                           [](const refhost::MethodScript& s) {
                             return Variant::I4(s.user.value()[0].choice);
                           }),

@@ -31,6 +31,18 @@ std::unique_ptr<refhost::Host> ToolContext::NewHost(const std::vector<std::strin
   return host;
 }
 
+namespace {
+
+// `word` as one word for the shell, in single quotes, as a message shows it: 'tag="TT-205"'.
+std::string ShellQuoted(const std::string& word) {
+  std::string out = "'";
+  // A quote inside is written '"'"' (no backslash, which a message would escape).
+  for (const char c : word) out += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+  return ForMessage(out + "'");
+}
+
+}  // namespace
+
 std::pair<std::string, refhost::Variant> ParseSet(const refhost::Host& host,
                                                   const std::string& set) {
   auto eq = set.find('=');
@@ -39,9 +51,15 @@ std::pair<std::string, refhost::Variant> ParseSet(const refhost::Host& host,
   std::string name = set.substr(0, eq), text = set.substr(eq + 1);
   refhost::Variant value;
   std::string why;
-  if (!refhost::ParseValue(text, &value, &why))
+  if (!refhost::ParseValue(text, &value, &why)) {
+    // The shell takes the quotes of tag="TT-205": a text reaches ddhost without them unless the
+    // whole argument is quoted too.
+    if (why == refhost::kNoValueForm)
+      why += "; to give a text, quote it for the shell too: --set " +
+             ShellQuoted(name + "=\"" + text + "\"");
     throw UsageError("--set " + ForMessage(set) + ": cannot read the value " + Quoted(text) + ": " +
                      why);
+  }
   ComPtr<host::IHartItem> item = host.Find(name);
   ComPtr<host::IHartVariable> variable;
   if (!item || FAILED(item.As(&variable)))
@@ -61,8 +79,10 @@ void RequireItem(const refhost::Host& host, const std::string& name) {
   if (!host.Find(name)) throw UsageError("no item named " + Quoted(name));
 }
 
-void Check(HRESULT hr, const std::string& what) {
-  if (FAILED(hr)) throw ToolError(what + " failed: " + platform::DescribeResult(hr));
+void Check(HRESULT hr, const std::string& what, const std::string& why) {
+  if (FAILED(hr))
+    throw ToolError(what + " failed: " + platform::DescribeResult(hr) +
+                    (why.empty() ? std::string() : ": " + why));
 }
 
 }  // namespace ddhost

@@ -40,7 +40,8 @@ std::pair<std::string, refhost::Variant> ParseSet(const refhost::Host& host,
 void AddSetOption(CLI::App& command, std::vector<std::string>& sets);
 // A UsageError "no item named ..." unless the host has registered an item of that name.
 void RequireItem(const refhost::Host& host, const std::string& name);
-// Ends the command with "<what> failed: 0x80004005 E_FAIL" when hr is a failure.
-void Check(HRESULT hr, const std::string& what);
+// Ends the command with "<what> failed: 0x80004005 E_FAIL" when hr is a failure, followed by
+// ": <why>" when a reason is given.
+void Check(HRESULT hr, const std::string& what, const std::string& why = {});
 
 }  // namespace ddhost

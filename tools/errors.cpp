@@ -65,10 +65,48 @@ const CLI::App* Subcommand(const CLI::App& app, const std::string& name) {
   return named.empty() ? nullptr : named.front();
 }
 
+// Whether an option takes a value: a flag (--json) takes none.
+bool TakesValue(const CLI::Option& option) {
+  return option.get_expected_max() != 0 && option.get_type_size() != 0;
+}
+
+// An option of a subcommand written before the subcommand, as in "ddhost --set tag=1 show
+// tag": the line that says where it goes ("--set goes after the subcommand: ddhost show tag
+// --set ... (see ddhost show --help)"); empty when the command line has none.
+std::string MisplacedOption(const CLI::App& app, const std::vector<std::string>& args) {
+  std::vector<std::string> unknown;  // options before the subcommand that ddhost has not
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    const std::string& arg = args[i];
+    if (const CLI::App* sub = Subcommand(app, arg)) {
+      for (const std::string& name : unknown) {
+        const CLI::Option* option = sub->get_option_no_throw(name);
+        if (!option) continue;
+        // The subcommand with the arguments that follow it, up to its first option.
+        std::string usage = "ddhost " + sub->get_name();
+        for (std::size_t j = i + 1; j < args.size() && !args[j].starts_with("-"); ++j)
+          usage += " " + ForMessage(args[j]);
+        usage += " " + name + (TakesValue(*option) ? " ..." : "");
+        return name + " goes after the subcommand: " + usage + UsageHint(sub->get_name());
+      }
+      return {};
+    }
+    if (!arg.starts_with("--")) continue;
+    const std::size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    const CLI::Option* own = app.get_option_no_throw(name);
+    if (!own)
+      unknown.push_back(name);
+    else if (TakesValue(*own) && eq == std::string::npos)
+      ++i;  // its value, which is no subcommand
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
                            const std::vector<std::string>& args) {
+  if (std::string misplaced = MisplacedOption(app, args); !misplaced.empty()) return misplaced;
   const CLI::App* command = nullptr;
   for (const CLI::App* sub : app.get_subcommands()) command = sub;
   const std::string name = command ? command->get_name() : std::string();
@@ -101,7 +139,7 @@ void RefuseEmptyValues(const CLI::App& app, const std::vector<std::string>& args
     const CLI::App* owner = command;
     const CLI::Option* option = command->get_option_no_throw(name);
     if (!option && command != &app) option = (owner = &app)->get_option_no_throw(name);
-    if (!option || option->get_type_size() == 0) continue;  // unknown, or a flag
+    if (!option || !TakesValue(*option)) continue;  // unknown, or a flag
     const bool empty =
         eq != std::string::npos ? eq + 1 == arg.size() : i + 1 < args.size() && args[i + 1].empty();
     if (empty)
@@ -121,25 +159,26 @@ CLI::Validator NotEmpty(const std::string& what) {
       "NotEmpty");
 }
 
-CLI::Validator WholeNumber(std::optional<int> least) {
+CLI::Validator WholeNumber(std::optional<int> least, std::string names) {
   return CLI::Validator(
-      [least](std::string& value) {
+      [least, names](std::string& value) {
         const bool minus = value.starts_with('-');
         const std::size_t digits = minus ? 1 : 0;
         const bool decimal =
             value.size() > digits && value.find_first_not_of("0123456789", digits) == value.npos;
+        const std::string named = names.empty() ? "" : "; " + names;
         int number = 0;
         if (decimal) {
           // Drops leading zeros, keeping the last digit: 007 is 7, 000 is 0.
           value.erase(digits,
                       std::min(value.find_first_not_of('0', digits), value.size() - 1) - digits);
           const auto [at, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-          // A number beyond an int is left to the parser, which says it cannot convert it.
-          if (ec != std::errc() || !least || number >= *least) return std::string();
+          if (ec != std::errc()) return "out of range: " + Quoted(value) + named;
+          if (!least || number >= *least) return std::string();
         }
         std::string expected = "expected a whole number in decimal digits";
         if (least) expected += ", " + std::to_string(*least) + " or more";
-        return expected + ", not " + Quoted(value);
+        return expected + ", not " + Quoted(value) + named;
       },
       "", "WholeNumber");
 }

@@ -44,7 +44,8 @@ std::string OneLine(std::string_view message);
 
 // The line (without "ddhost: ") for a usage error that the command-line parser found: the
 // subcommand it concerns, what is wrong (an unknown subcommand or option, an unexpected
-// argument, a missing or unreadable value) and where to find the usage. `args` are the
+// argument, a missing or unreadable value, an option of a subcommand written before the
+// subcommand, with the place it goes) and where to find the usage. `args` are the
 // command line's arguments, which the parser's own message may repeat.
 std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
                            const std::vector<std::string>& args);
@@ -65,7 +66,10 @@ std::string NoneGiven(const std::string& what);
 CLI::Validator NotEmpty(const std::string& what);
 // A transform that takes a whole number in decimal digits (with a minus sign when negative),
 // at least `least` where given, and refuses anything else. A leading zero is dropped, as the
-// parser would read 010 as octal (and 0x10 as hexadecimal): a number is read as it is written.
-CLI::Validator WholeNumber(std::optional<int> least = std::nullopt);
+// parser would read 010 as octal (and 0x10 as hexadecimal): a number is read as it is written,
+// and one beyond an int is refused as out of range.
+// `names`, where given, says which numbers name something, after a refusal: "...; 100 the
+// manufacturer's, 101 the device's".
+CLI::Validator WholeNumber(std::optional<int> least = std::nullopt, std::string names = {});
 
 }  // namespace ddhost

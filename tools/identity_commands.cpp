@@ -1,8 +1,11 @@
 // icon, invoke, register, unregister, registrations and create: the component's identity,
 // icons, late binding and self-registration, as a host uses them.
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <string_view>
 
 #include "host/component_ids.h"
 #include "platform/com.h"
@@ -20,6 +23,12 @@ using host::IKernelInformation;
 using platform::Guid;
 using platform::IPicture;
 
+// The module's icon groups, as the help names them, and as a message that refuses a group.
+constexpr std::string_view kIconGroups = "100 the manufacturer's, 101 the device's";
+std::string IconGroupsAre() {
+  return "the icon groups are " + std::string(kIconGroups);
+}
+
 struct IdentityOptions {
   int icon = 0;
   std::string file;
@@ -35,29 +44,44 @@ ComPtr<IKernelInformation> NewInformation(ToolContext& ctx) {
   return info;
 }
 
+// A usage error for an icon group that the module does not have, naming those it has.
+[[noreturn]] void NoIconGroup(int group) {
+  throw UsageError("no icon group " + std::to_string(group) + " (" + IconGroupsAre() + ")");
+}
+
+// Writes `bytes` to the file at `path`; a ToolError with the system's reason when it cannot.
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  int error = file ? 0 : errno;
+  if (file) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) error = errno;
+    if (std::fclose(file) != 0 && error == 0) error = errno;
+  }
+  if (file && error == 0) return;
+  throw ToolError("cannot write " + ForMessage(path) + ": " +
+                  std::strerror(error != 0 ? error : EIO));
+}
+
 // Icons 100 and 101 as KernelInformation hands them over; any other group straight from the
 // module's resources.
 void Icon(ToolContext& ctx, const IdentityOptions& opt) {
-  if (opt.icon < 0 || opt.icon > 0xFFFF)
-    throw UsageError("no icon group " + std::to_string(opt.icon) +
-                     " (an icon group is 0 to 65535; 100 manufacturer, 101 device)");
+  if (opt.icon < 0 || opt.icon > 0xFFFF) NoIconGroup(opt.icon);
   ComPtr<IPicture> picture;
-  if (opt.icon == 100)
+  if (opt.icon == 100) {
     Check(NewInformation(ctx)->get_ManufacturerIcon(picture.put()), "ManufacturerIcon");
-  else if (opt.icon == 101)
+  } else if (opt.icon == 101) {
     Check(NewInformation(ctx)->get_DeviceIcon(picture.put()), "DeviceIcon");
-  else
-    Check(platform::LoadIconPicture(refhost::ModuleOf(ctx.Component()),
-                                    static_cast<std::uint16_t>(opt.icon), platform::LANG_NEUTRAL,
-                                    picture.put()),
-          "loading icon group " + std::to_string(opt.icon));
+  } else {
+    const HRESULT hr = platform::LoadIconPicture(refhost::ModuleOf(ctx.Component()),
+                                                 static_cast<std::uint16_t>(opt.icon),
+                                                 platform::LANG_NEUTRAL, picture.put());
+    if (hr == E_RESOURCE_NAME_NOT_FOUND) NoIconGroup(opt.icon);
+    Check(hr, "loading icon group " + std::to_string(opt.icon));
+  }
   std::vector<std::uint8_t> bytes;
   Check(picture->SaveAsFile(&bytes), "saving the icon");
-  std::ofstream out(opt.file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw ToolError("cannot write " + ForMessage(opt.file));
+  WriteFile(opt.file, bytes);
   std::cout << "wrote " << Escaped(opt.file) << " (" << bytes.size() << " bytes)\n";
 }
 
@@ -97,8 +121,8 @@ void Invoke(ToolContext& ctx, const IdentityOptions& opt) {
   for (const std::string& text : opt.args) {
     refhost::Variant value;
     if (!refhost::ParseValue(text, &value))
-      throw UsageError("cannot read the argument " + Quoted(text) +
-                       " (expected an integer, a number, true, false, \"text\" or TYPE:value)");
+      throw UsageError("cannot read the argument " + Quoted(text) + " (" +
+                       std::string(refhost::kNoValueForm) + ")");
     args.push_back(value);
   }
   refhost::Variant result;
@@ -156,30 +180,30 @@ void Registrations() {
 }
 
 // Creates a class by id (or by its registered name) through the registration store, as a
-// host that knows nothing but the id does.
+// host that knows nothing but the id does. A class the store does not hold is named, by id as
+// by name, as a name that names nothing.
 void Create(const IdentityOptions& opt) {
   const std::vector<platform::ClassRegistration> classes = ReadStore();
   Guid clsid;
-  bool by_id = Guid::Parse(opt.class_name, &clsid);
+  const bool by_id = Guid::Parse(opt.class_name, &clsid);
   const platform::ClassRegistration* entry = nullptr;
   for (const auto& c : classes)
     if ((by_id && c.clsid == clsid) || c.name == opt.class_name ||
         c.name.ends_with("." + opt.class_name))
       entry = &c;
-  if (!entry && !by_id)
-    throw UsageError("no registered class named " + Quoted(opt.class_name) + " in " +
+  if (!entry)
+    throw UsageError("no registered class " +
+                     (by_id ? clsid.ToString() : "named " + Quoted(opt.class_name)) + " in " +
                      ForMessage(platform::RegistrationStorePath()));
-  if (entry) clsid = entry->clsid;
   ComPtr<platform::IUnknown> object;
   platform::ModuleLoadError failure;
   HRESULT hr =
-      platform::CreateInstance(clsid, platform::IUnknown::iid, object.put_void(), &failure);
+      platform::CreateInstance(entry->clsid, platform::IUnknown::iid, object.put_void(), &failure);
   // A registered module that cannot be loaded is named with the reason, as --module names one.
   if (FAILED(hr) && !failure.reason.empty())
     throw ToolError(refhost::CannotLoadModule(failure.module, failure.reason));
-  Check(hr, "creating " + clsid.ToString());
-  std::cout << "created " << (entry ? Escaped(entry->name) : clsid.ToString()) << " from "
-            << (entry ? Escaped(entry->module) : std::string("this process")) << "\n";
+  Check(hr, "creating " + entry->clsid.ToString());
+  std::cout << "created " << Escaped(entry->name) << " from " << Escaped(entry->module) << "\n";
   ComPtr<IKernelInformation> info;
   if (SUCCEEDED(object.As(&info))) PrintIdentity(IdentityJson(info.get()), std::cout);
 }
@@ -191,9 +215,9 @@ void AddIdentityCommands(CLI::App& app, ToolContext& ctx) {
 
   CLI::App* icon =
       app.add_subcommand("icon", "Write an icon group of the component as an .ico file");
-  icon->add_option("ID", opt->icon, "Icon group: 100 manufacturer, 101 device")
+  icon->add_option("ID", opt->icon, "Icon group: " + std::string(kIconGroups))
       ->required()
-      ->transform(WholeNumber());
+      ->transform(WholeNumber(std::nullopt, IconGroupsAre()));
   icon->add_option("FILE", opt->file, "The .ico file to write")
       ->required()
       ->check(NotEmpty("file name"));

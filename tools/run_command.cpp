@@ -21,6 +21,8 @@ struct RunOptions {
 };
 
 // The script, with the --set values after its own values and --language over its language.
+// Every refusal of the script's content names the file and the place: "the script FILE: PLACE:
+// why"; one of a --set names the --set.
 refhost::MethodScript ReadScript(const RunOptions& opt, const refhost::Host& host) {
   refhost::MethodScript script;
   if (!opt.script.empty()) {
@@ -29,14 +31,11 @@ refhost::MethodScript ReadScript(const RunOptions& opt, const refhost::Host& hos
     if (std::filesystem::is_directory(opt.script, ec))
       throw UsageError("cannot read the script " + ForMessage(opt.script) + ": it is a directory");
     std::string error;
-    switch (refhost::ReadMethodScriptFile(opt.script, &script, &error)) {
-      case refhost::ScriptFile::Unreadable:
-        throw UsageError("cannot read the script " + ForMessage(opt.script) + ": " + error);
-      case refhost::ScriptFile::Unusable:
-        throw UsageError("the script " + ForMessage(opt.script) + ": " + OneLine(error));
-      case refhost::ScriptFile::Read:
-        break;
-    }
+    const refhost::ScriptFile read = refhost::ReadMethodScriptFile(opt.script, &script, &error);
+    if (read == refhost::ScriptFile::Unreadable)
+      throw UsageError("cannot read the script " + ForMessage(opt.script) + ": " + error);
+    if (read == refhost::ScriptFile::Unusable || !host.CheckScriptNames(script, &error))
+      throw UsageError("the script " + ForMessage(opt.script) + ": " + OneLine(error));
   }
   for (const std::string& set : opt.sets) script.values.push_back(ParseSet(host, set));
   if (!opt.language.empty()) script.language = opt.language;
@@ -53,7 +52,9 @@ void Run(ToolContext& ctx, const RunOptions& opt) {
   std::cout << JsonText(refhost::TranscriptInOrder(transcript), 2) << "\n";
   HRESULT hr = S_OK;
   platform::ParseResult(transcript["result"].get<std::string>(), &hr);
-  Check(hr, opt.method);
+  // A failed run names the failure and, when the host stopped the run, why.
+  const nlohmann::json& stopped = transcript["stopped"];
+  Check(hr, opt.method, stopped.is_string() ? stopped.get<std::string>() : std::string());
 }
 
 }  // namespace
@@ -63,7 +64,11 @@ void AddRunCommands(CLI::App& app, ToolContext& ctx) {
   CLI::App* run = app.add_subcommand(
       "run",
       "Run a method with a scripted user and device; print the transcript of the run as JSON "
-      "(exit 0: the run completed, 1: the component returned a failure, 2: unusable arguments)");
+      "(exit 0: the method returned success; 1: it returned a failure, as it does when the "
+      "script runs out of answers, an answer does not fit its prompt, the run passes 10,000 "
+      "context calls or a planned fault strikes; the transcript is printed all the same, and its "
+      "\"stopped\" says why the host ended the run; 2: the arguments or the script cannot be "
+      "used, and nothing runs)");
   run->footer(
       "Writing a script and reading the transcript: docs/method-runs.md. Example scripts, named "
       "after the method they run: examples/ (README lists each with its command).");
