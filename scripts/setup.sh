@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs the build tools and libraries the project needs (Debian packages), where missing,
-# and says which it installs.
+# Installs the build tools and libraries the project needs, and jq for the examples of README
+# and docs/ (Debian packages), where missing, and says which it installs.
 set -euo pipefail
 packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-          libcli11-dev clang-format)
+          libcli11-dev clang-format jq)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
