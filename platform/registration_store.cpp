@@ -122,17 +122,20 @@ HRESULT ReadStoreText(const std::string& path, std::string* text, std::string* w
   RegularFile file;
   if (!file.Open(path, why))
     return file.Error() == ENOENT || file.Error() == ENOTDIR ? S_OK : REGDB_E_READREGDB;
-  // Read as far as one byte past the limit, whatever size the file claims.
-  text->resize(kRegistrationStoreLimit + 1);
-  std::size_t got = 0;
-  if (!file.ReadUpTo(text->data(), text->size(), 0, &got, why)) return REGDB_E_READREGDB;
-  if (got > kRegistrationStoreLimit) {
-    *why = "larger than " + std::to_string(kRegistrationStoreLimit >> 20) +
-           " MiB, the most a registration store may hold";
-    return REGDB_E_READREGDB;
+  // What the file holds counts, whatever size it claims.
+  switch (ReadWhole(file.Descriptor(), kRegistrationStoreLimit, text, why)) {
+    case WholeRead::Read:
+      return S_OK;
+    case WholeRead::TooLarge:
+      *why = "larger than " + std::to_string(kRegistrationStoreLimit >> 20) +
+             " MiB, the most a registration store may hold";
+      break;
+    case WholeRead::Failed:
+      *why = "cannot be read: " + *why;
+      break;
   }
-  text->resize(got);
-  return S_OK;
+  text->clear();
+  return REGDB_E_READREGDB;
 }
 
 HRESULT ReadLocked(std::vector<ClassRegistration>* out, std::string* why) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -50,18 +51,72 @@ bool RegularFile::Open(const std::string& path, std::string* why) {
   return true;
 }
 
-bool RegularFile::ReadUpTo(void* into, std::size_t size, std::uint64_t offset, std::size_t* got,
-                           std::string* why) const {
+namespace {
+
+// The one read loop: fills `into` with up to `size` bytes, from `*offset` on (pread) when an
+// offset is given, else from where the descriptor stands; fewer only where the input ends. A
+// read that a signal interrupts is made again. *got is how many; 0 on success, else errno.
+int ReadInto(int fd, void* into, std::size_t size, const std::uint64_t* offset, std::size_t* got) {
   auto* bytes = static_cast<unsigned char*>(into);
   *got = 0;
   while (*got < size) {
-    ssize_t n = pread(fd_, bytes + *got, size - *got, static_cast<off_t>(offset + *got));
+    const ssize_t n = offset
+                          ? pread(fd, bytes + *got, size - *got, static_cast<off_t>(*offset + *got))
+                          : read(fd, bytes + *got, size - *got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return *why = Unreadable(errno), false;
+    if (n < 0) return errno;
     if (n == 0) break;
     *got += static_cast<std::size_t>(n);
   }
-  return true;
+  return 0;
+}
+
+}  // namespace
+
+bool RegularFile::ReadUpTo(void* into, std::size_t size, std::uint64_t offset, std::size_t* got,
+                           std::string* why) const {
+  const int error = ReadInto(fd_, into, size, &offset, got);
+  if (error != 0) *why = Unreadable(error);
+  return error == 0;
+}
+
+WholeRead ReadWhole(int fd, std::size_t limit, std::string* text, std::string* why,
+                    PastLimit past) {
+  text->clear();
+  bool too_large = false;
+  for (;;) {
+    char chunk[1 << 16];
+    std::size_t got = 0;
+    if (const int error = ReadInto(fd, chunk, sizeof chunk, nullptr, &got); error != 0) {
+      *why = std::strerror(error);
+      return WholeRead::Failed;
+    }
+    const std::size_t room = limit - text->size();
+    text->append(chunk, std::min(got, room));
+    too_large = too_large || got > room;
+    if (got < sizeof chunk) break;  // the end
+    if (too_large && past == PastLimit::Stop) break;
+  }
+  return too_large ? WholeRead::TooLarge : WholeRead::Read;
+}
+
+int OpenForReading(const std::string& path, std::string* why) {
+  int fd = -1;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) *why = std::strerror(errno);
+  return fd;
+}
+
+WholeRead ReadFileWhole(const std::string& path, std::size_t limit, std::string* text,
+                        std::string* why) {
+  text->clear();
+  const int fd = OpenForReading(path, why);
+  if (fd < 0) return WholeRead::Failed;
+  const WholeRead read = ReadWhole(fd, limit, text, why);
+  close(fd);
+  return read;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
-// Files that the platform reads by a path that anyone may set (module files, the registration
-// store): only a regular file is opened at all, and without waiting. Opening a device may do
-// something, opening a FIFO waits for a writer, and a device such as /dev/zero never ends.
+// Reading files and descriptors. Files that the platform reads by a path that anyone may set
+// (module files, the registration store) are opened only when they are regular files, and
+// without waiting: opening a device may do something, opening a FIFO waits for a writer, and a
+// device such as /dev/zero never ends. Whatever is read to its end is read within a bound.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -29,11 +30,40 @@ class RegularFile {
   // False, with *why, when reading fails.
   bool ReadUpTo(void* into, std::size_t size, std::uint64_t offset, std::size_t* got,
                 std::string* why) const;
+  // The open file's descriptor (-1 before a successful Open), e.g. for ReadWhole.
+  int Descriptor() const { return fd_; }
 
  private:
   int fd_ = -1;
   int error_ = 0;
   std::uint64_t size_ = 0;
 };
+
+// How ReadWhole ended.
+enum class WholeRead {
+  Read,      // to the end, all of it within the limit
+  TooLarge,  // more than the limit
+  Failed,    // a read failed: *why holds the system's reason ("Input/output error")
+};
+
+// What to do with bytes past the limit: stop reading there, or read on to the end and drop
+// them (so that a writer at the other end of a pipe is never left blocked).
+enum class PastLimit { Stop, Drain };
+
+// Reads `fd` from where it stands to its end into *text, keeping at most `limit` bytes. Reads
+// retry after a signal. *text grows with what arrives, never to more than `limit` bytes; after
+// TooLarge it holds the first `limit` bytes.
+WholeRead ReadWhole(int fd, std::size_t limit, std::string* text, std::string* why,
+                    PastLimit past = PastLimit::Stop);
+
+// Opens `path` for reading whatever it names: a regular file, a pipe or a FIFO alike (which
+// waits for its writer). The descriptor (closed on exec), or -1 with the system's reason in
+// *why. The caller closes it.
+int OpenForReading(const std::string& path, std::string* why);
+
+// Reads the file at `path` whole, within `limit` bytes (OpenForReading, then ReadWhole); Failed
+// also when it cannot be opened.
+WholeRead ReadFileWhole(const std::string& path, std::size_t limit, std::string* text,
+                        std::string* why);
 
 }  // namespace platform

@@ -1,10 +1,14 @@
 // The component platform layer: interface query, reference counting, variants, class objects
 // and the module's unload check.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "fixture.h"
 #include "frame/component.h"
 #include "platform/com.h"
+#include "platform/regular_file.h"
 #include "platform/variant.h"
 
 namespace {
@@ -173,3 +177,50 @@ TEST(Platform, ResultCodesParseAndDescribe) {
 }
 
 }  // namespace
+
+// The one reader of whole inputs: what a pipe holds within the limit; past it, stopped or read
+// to the end and dropped (so that a writer is never left blocked); a descriptor that cannot be
+// read gives the system's reason.
+TEST(Platform, ReadWholeKeepsWithinItsLimit) {
+  struct Row {
+    std::size_t written, limit;
+    platform::PastLimit past;
+    platform::WholeRead outcome;
+    std::size_t kept;
+  };
+  const Row rows[] = {
+      {0, 10, platform::PastLimit::Stop, platform::WholeRead::Read, 0},
+      {10, 10, platform::PastLimit::Stop, platform::WholeRead::Read, 10},
+      {11, 10, platform::PastLimit::Stop, platform::WholeRead::TooLarge, 10},
+      {300000, 200000, platform::PastLimit::Drain, platform::WholeRead::TooLarge, 200000},
+      {300000, 300000, platform::PastLimit::Stop, platform::WholeRead::Read, 300000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.written) + " bytes, limit " + std::to_string(row.limit));
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    // A writer larger than the pipe's buffer needs the reader to go on: it writes from a thread.
+    std::string bytes(row.written, 'x');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    std::thread writer([&] {
+      for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(ends[1], bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;  // the reader stopped: the rest is not wanted
+        done += static_cast<std::size_t>(n);
+      }
+      close(ends[1]);
+    });
+    std::string text, why;
+    const platform::WholeRead outcome =
+        platform::ReadWhole(ends[0], row.limit, &text, &why, row.past);
+    close(ends[0]);
+    writer.join();
+    EXPECT_EQ(outcome, row.outcome);
+    EXPECT_EQ(text, bytes.substr(0, row.kept));
+  }
+  std::string text, why;
+  EXPECT_EQ(platform::ReadWhole(-1, 10, &text, &why), platform::WholeRead::Failed);
+  EXPECT_EQ(why, "Bad file descriptor");
+  EXPECT_EQ(platform::ReadFileWhole("/no/such/file", 10, &text, &why), platform::WholeRead::Failed);
+  EXPECT_EQ(why, "No such file or directory");
+}
