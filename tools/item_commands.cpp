@@ -4,7 +4,6 @@
 
 #include "tools/commands.h"
 #include "tools/identity.h"
-#include "tools/json_text.h"
 #include "tools/render.h"
 
 namespace ddhost {

@@ -1,5 +1,6 @@
 #include "tools/render.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <span>
@@ -7,11 +8,30 @@
 #include <string_view>
 #include <utility>
 
-#include "tools/json_text.h"
+#include "refhost/message.h"
 
 namespace ddhost {
 
 using nlohmann::json;
+
+std::string TerminalSafe(std::string json) {
+  const auto beyondAscii = [](char c) { return static_cast<unsigned char>(c) >= 0x7f; };
+  auto at = std::find_if(json.begin(), json.end(), beyondAscii);
+  if (at == json.end()) return json;
+  std::string out(json.begin(), at);
+  out.reserve(json.size() + 64);
+  while (at != json.end()) {
+    // DEL or the first byte of a character beyond ASCII (the writer's text is valid UTF-8), taken
+    // whole: the Json style escapes it or keeps it.
+    const auto lead = static_cast<unsigned char>(*at);
+    const std::size_t size = lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    const auto end = at + static_cast<std::ptrdiff_t>(std::min<std::size_t>(size, json.end() - at));
+    refhost::AppendEscaped(out, std::string_view(at, end), refhost::EscapeStyle::Json);
+    at = std::find_if(end, json.end(), beyondAscii);
+    out.append(end, at);
+  }
+  return out;
+}
 
 std::string KindName(int kind) {
   static const char* const kNames[] = {

@@ -7,7 +7,7 @@
 
 #include "refhost/method_run.h"
 #include "tools/commands.h"
-#include "tools/json_text.h"
+#include "tools/render.h"
 
 namespace ddhost {
 
