@@ -46,6 +46,8 @@ struct Row {
   std::string out{};
   // The registration store before the command, when given.
   std::optional<std::string> store{};
+  // Shell commands run before ddhost, in its shell: a limit on what it may write.
+  std::string before{};
 };
 
 // Runs one row in `workdir` (the current folder when empty) and checks its status, its lines,
@@ -54,7 +56,7 @@ void Check(const Row& row, const std::string& workdir = {}) {
   SCOPED_TRACE(refhost::Escaped(row.args.substr(0, 200)));
   if (row.store)
     std::ofstream(std::getenv("DD_REGISTRATION_STORE"), std::ios::binary) << *row.store;
-  const Result r = Ddhost(row.args, workdir);
+  const Result r = Ddhost(row.args, workdir, {}, row.before);
   EXPECT_EQ(r.status, row.status) << refhost::Escaped(r.err);
   EXPECT_EQ(RawControlIn(r.out), "") << refhost::Escaped(r.out.substr(0, 2000));
   if (row.out.empty()) {
@@ -450,8 +452,8 @@ TEST_F(DdhostErrors, FailingRequestsExitOne) {
 }
 
 // Output that cannot be written, to a full disk or a closed standard output, fails every command
-// that writes it: exit 1 and one line that says why, also where all is written at the end. A
-// command that fails on its own says that instead.
+// that writes it: exit 1 and one line that says why, also where all is written at the end, and
+// where only a part of it could be written. A command that fails on its own says that instead.
 TEST_F(DdhostErrors, AFailedWriteToStandardOutputFailsTheCommand) {
   const testing_support::TempFolder folder;
   const std::string commands[] = {
@@ -478,6 +480,11 @@ TEST_F(DdhostErrors, AFailedWriteToStandardOutputFailsTheCommand) {
   for (const auto& [redirect, why] : outputs)
     for (const std::string& command : commands)
       rows.push_back({command + redirect, 1, "ddhost: writing standard output failed: " + why});
+  // A file that may grow to 1024 bytes takes the first 1024 of 1502 and refuses the rest.
+  rows.push_back({.args = "show tag >tag.txt",
+                  .status = 1,
+                  .err = "ddhost: writing standard output failed: File too large",
+                  .before = "trap '' XFSZ && ulimit -f 1"});
   rows.push_back({"show sensor_1_upper_lower_trim_units --set sensor_1_type='\"x\"' >/dev/full", 1,
                   "ddhost: evaluating sensor_1_upper_lower_trim_units failed: 0x80020005 "
                   "DISP_E_TYPEMISMATCH"});

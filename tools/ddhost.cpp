@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "tools/commands.h"
-#include "tools/output.h"
+#include "tools/streams.h"
 
 namespace {
 
@@ -35,8 +35,9 @@ int Run(int argc, char** argv) {
     std::cerr << "ddhost: " << ddhost::ParseErrorLine(app, e, args) << "\n";
     return ddhost::kUsage;
   } catch (const std::exception& e) {
-    // ToolError, and anything else a command meets: one line, never an abort.
-    std::cout.flush();
+    // ToolError, and anything else a command meets: one line, never an abort, after what the
+    // command printed.
+    ddhost::WriteOutput();
     std::cerr << "ddhost: " << ddhost::OneLine(e.what()) << "\n";
     const auto* tool = dynamic_cast<const ddhost::ToolError*>(&e);
     return tool ? tool->status : ddhost::kFailed;
@@ -47,10 +48,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ddhost::StandardOutput output;
+  ddhost::HoldStandardStreams();
   const int status = Run(argc, argv);
   // A command that failed has said why; one that did not fails when its output was lost.
-  const std::string lost = output.Finish();
+  const std::string lost = ddhost::WriteOutput();
   if (status != 0 || lost.empty()) return status;
   std::cerr << "ddhost: " << ddhost::OneLine("writing standard output failed: " + lost) << "\n";
   return ddhost::kFailed;

@@ -26,7 +26,7 @@ void Dump(ToolContext& ctx, const ItemOptions& opt) {
   Check(hr, "evaluating " + ForMessage(failed));
   nlohmann::json doc = host->Dump();
   doc["identity"] = IdentityJson(ctx.Component());
-  std::cout << JsonText(doc, 2) << "\n";
+  PrintJson(doc);
 }
 
 void Show(ToolContext& ctx, const ItemOptions& opt) {
@@ -37,7 +37,7 @@ void Show(ToolContext& ctx, const ItemOptions& opt) {
   std::string failed = opt.item;
   nlohmann::json item = host->ItemJson(opt.item);
   if (opt.json) {
-    std::cout << JsonText(item, 2) << "\n";
+    PrintJson(item);
   } else {
     // A menu's sub-menus are evaluated as the tree reaches them; the first failure ends the
     // command once the tree is printed.

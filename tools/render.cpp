@@ -15,22 +15,27 @@ namespace ddhost {
 using nlohmann::json;
 
 std::string TerminalSafe(std::string json) {
-  const auto beyondAscii = [](char c) { return static_cast<unsigned char>(c) >= 0x7f; };
-  auto at = std::find_if(json.begin(), json.end(), beyondAscii);
-  if (at == json.end()) return json;
-  std::string out(json.begin(), at);
-  out.reserve(json.size() + 64);
-  while (at != json.end()) {
+  std::string out, character;  // out: the text before `copied`, once a character is escaped
+  std::size_t copied = 0;
+  for (std::size_t at = 0; at < json.size(); ++at) {
     // DEL or the first byte of a character beyond ASCII (the writer's text is valid UTF-8), taken
     // whole: the Json style escapes it or keeps it.
-    const auto lead = static_cast<unsigned char>(*at);
-    const std::size_t size = lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-    const auto end = at + static_cast<std::ptrdiff_t>(std::min<std::size_t>(size, json.end() - at));
-    refhost::AppendEscaped(out, std::string_view(at, end), refhost::EscapeStyle::Json);
-    at = std::find_if(end, json.end(), beyondAscii);
-    out.append(end, at);
+    const auto lead = static_cast<unsigned char>(json[at]);
+    if (lead < 0x7f) continue;
+    const std::string_view whole = std::string_view(json).substr(at, lead < 0xc0   ? 1
+                                                                     : lead < 0xe0 ? 2
+                                                                     : lead < 0xf0 ? 3
+                                                                                   : 4);
+    character.clear();
+    refhost::AppendEscaped(character, whole, refhost::EscapeStyle::Json);
+    if (character != whole) {
+      out.append(json, copied, at - copied) += character;
+      copied = at + whole.size();
+    }
+    at += whole.size() - 1;
   }
-  return out;
+  if (copied == 0) return json;
+  return out.append(json, copied);
 }
 
 std::string KindName(int kind) {

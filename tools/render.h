@@ -4,6 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <utility>
+
+#include "tools/streams.h"
 
 namespace ddhost {
 
@@ -18,6 +21,14 @@ std::string TerminalSafe(std::string json);
 template <class Json>
 std::string JsonText(const Json& value, int indent = -1) {
   return TerminalSafe(value.dump(indent, ' ', false, Json::error_handler_t::replace));
+}
+
+// Prints a document on standard output: its JsonText, two spaces a level, and a line break.
+template <class Json>
+void PrintJson(const Json& document) {
+  std::string text = JsonText(document, 2);
+  text += '\n';
+  PrintWhole(std::move(text));
 }
 
 // "variable", "command" ... for a ReferenceKind number.

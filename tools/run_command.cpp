@@ -1,7 +1,6 @@
 // run METHOD: one method run on the reference host with a scripted user and device; the
 // transcript as JSON (docs/method-runs.md).
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 #include <utility>
 
@@ -49,7 +48,7 @@ void Run(ToolContext& ctx, const RunOptions& opt) {
   std::string error;
   if (!host->RunMethod(opt.method, std::move(script), &transcript, &error))
     throw UsageError(OneLine(error));
-  std::cout << JsonText(refhost::TranscriptInOrder(transcript), 2) << "\n";
+  PrintJson(refhost::TranscriptInOrder(transcript));
   HRESULT hr = S_OK;
   platform::ParseResult(transcript["result"].get<std::string>(), &hr);
   // A failed run names the failure and, when the host stopped the run, why.
