@@ -10,7 +10,6 @@
 #include "refhost/message.h"
 #include "refhost/method_context.h"
 #include "refhost/model.h"
-#include "refhost/script_reader.h"
 
 namespace refhost {
 
@@ -62,8 +61,6 @@ std::string Hex(HRESULT hr) {
 // A name the script uses that the host does not know, or a fault it cannot plan, as
 // "PLACE: why"; empty when all are known.
 std::string UnknownName(const Core& core, const MethodScript& script) {
-  using detail::ElementPlace;
-  using detail::MemberPlace;
   const auto variable = host::Int(host::ReferenceKind::Variable);
   const auto method = host::Int(host::ReferenceKind::Method);
   auto noVariable = [](const std::string& where, const std::string& name) {

@@ -99,10 +99,10 @@ bool ReadMethodScript(std::string_view text, MethodScript* out, std::string* err
 // How reading a script's file ended.
 enum class ScriptFile { Read, Unreadable, Unusable };
 
-// Reads the script in the file at `path` as it comes (a pipe or a FIFO likewise), as
-// ReadMethodScript reads a text. Unreadable when the file cannot be opened or read, and *error
-// the system's reason ("No such file or directory", "Input/output error"); Unusable when what
-// it holds is no usable script, and *error as ReadMethodScript gives it.
+// Reads the script in the file at `path` whole, within kScriptLimit bytes (a pipe or a FIFO
+// likewise), as ReadMethodScript reads a text. Unreadable when the file cannot be opened or read,
+// and *error the system's reason ("No such file or directory", "Input/output error"); Unusable when
+// what it holds is no usable script, and *error as ReadMethodScript gives it.
 ScriptFile ReadMethodScriptFile(const std::string& path, MethodScript* out, std::string* error);
 
 // The host members a script's fault may name, as the call log writes them after the interface

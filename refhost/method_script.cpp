@@ -2,11 +2,10 @@
 // part checked by its shape where it stands.
 #include <cctype>
 #include <charconv>
-#include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
+#include "platform/regular_file.h"
 #include "refhost/message.h"
 #include "refhost/method_run.h"
 #include "refhost/script_reader.h"
@@ -27,9 +26,6 @@ struct ScriptError : std::runtime_error {
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
   throw ScriptError(where + ": " + what);
 }
-
-using detail::ElementPlace;
-using detail::MemberPlace;
 
 // The member `key` of an object, or null.
 const json* Find(const json& v, const char* key) {
@@ -356,21 +352,24 @@ std::string AnswerText(const Answer& answer) {
 }
 
 bool ReadMethodScript(std::string_view text, MethodScript* out, std::string* error) {
-  detail::TextBytes bytes(text);
   json doc;
-  return detail::ReadScriptDocument(&bytes, &doc, error) && ParseScript(doc, out, error);
+  return detail::ReadScriptDocument(text.substr(0, kScriptLimit), text.size() > kScriptLimit, &doc,
+                                    error) &&
+         ParseScript(doc, out, error);
 }
 
 ScriptFile ReadMethodScriptFile(const std::string& path, MethodScript* out, std::string* error) {
-  detail::FileBytes bytes(path);
-  json doc;
-  const bool read = detail::ReadScriptDocument(&bytes, &doc, error) && ParseScript(doc, out, error);
-  // What was read of a file that could not be read whole is no script.
-  if (bytes.Error() != 0) {
-    if (error) *error = std::strerror(bytes.Error());
+  std::string text, why;
+  const platform::WholeRead read = platform::ReadFileWhole(path, kScriptLimit, &text, &why);
+  if (read == platform::WholeRead::Failed) {
+    if (error) *error = why;
     return ScriptFile::Unreadable;
   }
-  return read ? ScriptFile::Read : ScriptFile::Unusable;
+  json doc;
+  return detail::ReadScriptDocument(text, read == platform::WholeRead::TooLarge, &doc, error) &&
+                 ParseScript(doc, out, error)
+             ? ScriptFile::Read
+             : ScriptFile::Unusable;
 }
 
 }  // namespace refhost

@@ -96,6 +96,8 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
   const std::string groups = "; the icon groups are 100 the manufacturer's, 101 the device's";
   const Row rows[] = {
       {"foo", 2, "ddhost: unknown subcommand \"foo\" (see ddhost --help)"},
+      // The end-of-options marker is no argument: the word after it is the one named.
+      {"-- x", 2, "ddhost: unknown subcommand \"x\" (see ddhost --help)"},
       {"--bogus", 2, "ddhost: unknown option \"--bogus\" (see ddhost --help)"},
       {"show tag --bogus", 2, "ddhost: show: unknown option \"--bogus\" (see ddhost show --help)"},
       {"show tag extra", 2, "ddhost: show: unexpected argument \"extra\" (see ddhost show --help)"},
@@ -390,7 +392,7 @@ TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
            ".json: No such file or directory"},
       {"run dac_trim --script " + scriptKey, 2,
        "ddhost: the script " + scriptKey +
-           ": values.a\\x1b[2J\\u009b\\u202e: no variable named \"a\\x1b[2J\\u009b\\u202e\""},
+           ": values.\"a\\x1b[2J\\u009b\\u202e\": no variable named \"a\\x1b[2J\\u009b\\u202e\""},
       {"run dac_trim --script " + ShellWord(scriptPath), 2,
        "ddhost: the script " + dir + "named" + shown + ".json: values.a: no variable named \"a\""},
       {"invoke KernelInformation " + ShellWord("Name" + hostile), 2,

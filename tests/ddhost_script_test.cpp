@@ -90,7 +90,7 @@ TEST(DdhostScript, RefusedValuesSayWhy) {
       {"run dac_trim", R"({"values": {"sensor_1_type": {"R4": 1e-50}}})",
        "values.sensor_1_type: not representable as R4"},
       {"run dac_trim", R"({"values": {"a\u001b[2Jb": 1}})",
-       ": values.a\\x1b[2Jb: no variable named \"a\\x1b[2Jb\"\n"},
+       ": values.\"a\\x1b[2Jb\": no variable named \"a\\x1b[2Jb\"\n"},
       // A --set value beside a script is named as the command line gives it.
       {"run dac_trim --script /dev/stdin --set nosuch=1", "",
        "ddhost: --set nosuch=1: no variable named \"nosuch\"\n",
