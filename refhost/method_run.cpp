@@ -116,7 +116,7 @@ std::string Pattern(const std::string& call) {
 
 }  // namespace
 
-bool Host::CheckScriptNames(const MethodScript& script, std::string* error) const {
+bool Host::CheckScriptAgainstHost(const MethodScript& script, std::string* error) const {
   std::string unknown = UnknownName(*state_->core, script);
   if (unknown.empty()) return true;
   if (error) *error = std::move(unknown);
@@ -131,7 +131,7 @@ bool Host::BeginMethodRun(const std::string& method, MethodScript script, std::s
   };
   if (!core.FindItem(method, host::Int(host::ReferenceKind::Method)))
     return refuse("no method named " + Quoted(method));
-  if (!CheckScriptNames(script, error)) return false;
+  if (!CheckScriptAgainstHost(script, error)) return false;
 
   for (const auto& [name, value] : script.values) core.values[name] = value;
   // The host knows its commands before the run (numbers, requests, response texts): what their

@@ -1,5 +1,5 @@
-// What every ddhost command shares: the component module, fresh reference hosts over it, the
-// --set values, and the one-line errors a command ends with.
+// What every ddhost command shares: the component module, fresh reference hosts over it, and
+// the --set values.
 #pragma once
 #include <CLI/CLI.hpp>
 #include <memory>

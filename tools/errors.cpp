@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "refhost/message.h"
-
 namespace ddhost {
 
 std::string OneLine(std::string_view message) {
@@ -53,6 +51,16 @@ std::string Unexpected(const std::string& arg, bool in_subcommand) {
   return "unexpected argument " + Quoted(arg);
 }
 
+// Where the usage is: " (see ddhost --help)", or that of a subcommand when one is named.
+std::string UsageHint(const std::string& command) {
+  return " (see ddhost " + (command.empty() ? std::string() : command + " ") + "--help)";
+}
+
+// "no <what> given": the words for an empty value.
+std::string NoneGiven(const std::string& what) {
+  return "no " + what + " given";
+}
+
 // A usage error's line: the subcommand it concerns ("" for ddhost itself), what is wrong, and
 // where that command's usage is.
 std::string UsageLine(const std::string& command, const std::string& what) {
@@ -70,43 +78,68 @@ bool TakesValue(const CLI::Option& option) {
   return option.get_expected_max() != 0 && option.get_type_size() != 0;
 }
 
-// An option of a subcommand written before the subcommand, as in "ddhost --set tag=1 show
-// tag": the line that says where it goes ("--set goes after the subcommand: ddhost show tag
-// --set ... (see ddhost show --help)"); empty when the command line has none.
-std::string MisplacedOption(const CLI::App& app, const std::vector<std::string>& args) {
-  std::vector<std::string> unknown;  // options before the subcommand that ddhost has not
-  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
-    const std::string& arg = args[i];
-    if (const CLI::App* sub = Subcommand(app, arg)) {
-      for (const std::string& name : unknown) {
-        const CLI::Option* option = sub->get_option_no_throw(name);
-        if (!option) continue;
-        // The subcommand with the arguments that follow it, up to its first option.
-        std::string usage = "ddhost " + sub->get_name();
-        for (std::size_t j = i + 1; j < args.size() && !args[j].starts_with("-"); ++j)
-          usage += " " + ForMessage(args[j]);
-        usage += " " + name + (TakesValue(*option) ? " ..." : "");
-        return name + " goes after the subcommand: " + usage + UsageHint(sub->get_name());
-      }
-      return {};
-    }
-    if (!arg.starts_with("--")) continue;
-    const std::size_t eq = arg.find('=');
-    const std::string name = arg.substr(0, eq);
-    const CLI::Option* own = app.get_option_no_throw(name);
-    if (!own)
-      unknown.push_back(name);
-    else if (TakesValue(*own) && eq == std::string::npos)
-      ++i;  // its value, which is no subcommand
+// The line for the first of `unknown`, options written before the subcommand args[at], that is
+// an option of that subcommand `sub`: where it goes ("--set goes after the subcommand: ddhost
+// show tag --set ... (see ddhost show --help)"); empty when none is.
+std::string Misplaced(const CLI::App& sub, const std::vector<std::string>& unknown,
+                      const std::vector<std::string>& args, std::size_t at) {
+  for (const std::string& name : unknown) {
+    const CLI::Option* option = sub.get_option_no_throw(name);
+    if (!option) continue;
+    // The subcommand with the arguments that follow it, up to its first option.
+    std::string usage = "ddhost " + sub.get_name();
+    for (std::size_t j = at + 1; j < args.size() && !args[j].starts_with("-"); ++j)
+      usage += " " + ForMessage(args[j]);
+    usage += " " + name + (TakesValue(*option) ? " ..." : "");
+    return name + " goes after the subcommand: " + usage + UsageHint(sub.get_name());
   }
   return {};
+}
+
+// What the command line, up to "--", holds that the parser would misread or name in words of
+// its own, each as the line that says so.
+struct Misreadings {
+  // An option of a subcommand written before the subcommand, as in "ddhost --set tag=1 show tag".
+  std::string misplaced;
+  // The first empty value of an option that takes one (RefuseEmptyValues).
+  std::string empty;
+};
+
+// One walk over the arguments as the parser takes them: an option is the subcommand's own, else
+// one of ddhost itself; the value of an option written without "=" is the next argument.
+Misreadings Misread(const CLI::App& app, const std::vector<std::string>& args) {
+  Misreadings found;
+  const CLI::App* command = &app;    // the subcommand named so far, else ddhost itself
+  std::vector<std::string> unknown;  // options before the subcommand that ddhost does not have
+  for (std::size_t i = 0; i < args.size() && args[i] != "--" && found.empty.empty(); ++i) {
+    const std::string& arg = args[i];
+    if (!arg.starts_with("--")) {
+      if (const CLI::App* sub = command == &app ? Subcommand(app, arg) : nullptr) {
+        found.misplaced = Misplaced(*sub, unknown, args, i);
+        command = sub;
+      }
+      continue;
+    }
+    const std::size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    const CLI::App* owner = command;
+    const CLI::Option* option = command->get_option_no_throw(name);
+    if (!option && command != &app) option = (owner = &app)->get_option_no_throw(name);
+    if (!option && command == &app) unknown.push_back(name);
+    if (!option || !TakesValue(*option)) continue;  // unknown, or a flag
+    if (eq != std::string::npos ? eq + 1 == arg.size() : i + 1 < args.size() && args[i + 1].empty())
+      found.empty =
+          UsageLine(owner == &app ? "" : owner->get_name(), name + ": " + NoneGiven("value"));
+    if (eq == std::string::npos) ++i;  // its value, which is no option or subcommand
+  }
+  return found;
 }
 
 }  // namespace
 
 std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
                            const std::vector<std::string>& args) {
-  if (std::string misplaced = MisplacedOption(app, args); !misplaced.empty()) return misplaced;
+  if (std::string misplaced = Misread(app, args).misplaced; !misplaced.empty()) return misplaced;
   const CLI::App* command = nullptr;
   for (const CLI::App* sub : app.get_subcommands()) command = sub;
   const std::string name = command ? command->get_name() : std::string();
@@ -120,37 +153,8 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
   return UsageLine(name, what);
 }
 
-std::string UsageHint(const std::string& command) {
-  return " (see ddhost " + (command.empty() ? std::string() : command + " ") + "--help)";
-}
-
 void RefuseEmptyValues(const CLI::App& app, const std::vector<std::string>& args) {
-  const CLI::App* command = &app;  // the subcommand named so far, else ddhost itself
-  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
-    const std::string& arg = args[i];
-    if (!arg.starts_with("--")) {
-      const CLI::App* sub = command == &app ? Subcommand(app, arg) : nullptr;
-      if (sub) command = sub;
-      continue;
-    }
-    // The option as the parser finds it: the subcommand's own, else one of ddhost itself.
-    const std::size_t eq = arg.find('=');
-    const std::string name = arg.substr(0, eq);
-    const CLI::App* owner = command;
-    const CLI::Option* option = command->get_option_no_throw(name);
-    if (!option && command != &app) option = (owner = &app)->get_option_no_throw(name);
-    if (!option || !TakesValue(*option)) continue;  // unknown, or a flag
-    const bool empty =
-        eq != std::string::npos ? eq + 1 == arg.size() : i + 1 < args.size() && args[i + 1].empty();
-    if (empty)
-      throw UsageError(
-          UsageLine(owner == &app ? "" : owner->get_name(), name + ": " + NoneGiven("value")));
-    if (eq == std::string::npos) ++i;  // its value, which is no option or subcommand
-  }
-}
-
-std::string NoneGiven(const std::string& what) {
-  return "no " + what + " given";
+  if (std::string empty = Misread(app, args).empty; !empty.empty()) throw UsageError(empty);
 }
 
 CLI::Validator NotEmpty(const std::string& what) {

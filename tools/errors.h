@@ -1,7 +1,6 @@
 // How ddhost ends with an error: exit 2 and one line for a command line it cannot carry out,
 // exit 1 and one line for a request that failed. Every line begins "ddhost:"; a name or value
-// that a line repeats is escaped (control characters, C1 and bidirectional controls, bytes
-// that are not UTF-8) and shortened when long.
+// that a line repeats is escaped and shortened as refhost/message.h says.
 #pragma once
 #include <CLI/CLI.hpp>
 #include <optional>
@@ -31,13 +30,10 @@ struct UsageError : ToolError {
   explicit UsageError(const std::string& what) : ToolError(what, kUsage) {}
 };
 
-// A name or value as a message repeats it: in double quotes, control characters escaped, a
-// long text shortened.
-using refhost::Quoted;
-// The same without the quotes, for a path or an argument that a message shows as it is.
-using refhost::ForMessage;
-// Escaped as ForMessage escapes, never shortened: a path or name that standard output repeats.
+// Repeated texts as every command shows them (refhost/message.h).
 using refhost::Escaped;
+using refhost::ForMessage;
+using refhost::Quoted;
 
 // `message` on one line: control characters that are left (a message from elsewhere) escaped.
 std::string OneLine(std::string_view message);
@@ -50,9 +46,6 @@ std::string OneLine(std::string_view message);
 std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
                            const std::vector<std::string>& args);
 
-// Where the usage is: " (see ddhost --help)", or that of a subcommand when one is named.
-std::string UsageHint(const std::string& command);
-
 // Refuses an empty value of any option that takes one (--module, --set, --script ...), wherever
 // it is written before "--": "--script=" or "--script ''". The parser would read "--script="
 // as "--script" and take the next argument as its value ("--script= FILE" would run FILE). A
@@ -60,8 +53,6 @@ std::string UsageHint(const std::string& command);
 // whose help describes the option.
 void RefuseEmptyValues(const CLI::App& app, const std::vector<std::string>& args);
 
-// "no <what> given": the words for an empty value.
-std::string NoneGiven(const std::string& what);
 // A validator that refuses an empty argument ("no file name given" and the like).
 CLI::Validator NotEmpty(const std::string& what);
 // A transform that takes a whole number in decimal digits (with a minus sign when negative),

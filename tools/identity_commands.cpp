@@ -152,8 +152,10 @@ std::size_t ComponentClassesIn(const std::vector<platform::ClassRegistration>& c
 
 void Register(ToolContext& ctx, const IdentityOptions& opt) {
   auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
-  ReadStore();  // the module's registration would fail on it without saying why
-  Check(refhost::RegisterServer(*component), "DllRegisterServer");
+  const HRESULT hr = refhost::RegisterServer(*component);
+  // The module's export hands back no more than the code: the store, read again, says why.
+  if (hr == REGDB_E_READREGDB) ReadStore();
+  Check(hr, "DllRegisterServer");
   std::cout << "registered " << Escaped(component->Path()) << " in "
             << Escaped(platform::RegistrationStorePath()) << "\n";
 }

@@ -33,7 +33,7 @@ refhost::MethodScript ReadScript(const RunOptions& opt, const refhost::Host& hos
     const refhost::ScriptFile read = refhost::ReadMethodScriptFile(opt.script, &script, &error);
     if (read == refhost::ScriptFile::Unreadable)
       throw UsageError("cannot read the script " + ForMessage(opt.script) + ": " + error);
-    if (read == refhost::ScriptFile::Unusable || !host.CheckScriptNames(script, &error))
+    if (read == refhost::ScriptFile::Unusable || !host.CheckScriptAgainstHost(script, &error))
       throw UsageError("the script " + ForMessage(opt.script) + ": " + OneLine(error));
   }
   for (const std::string& set : opt.sets) script.values.push_back(ParseSet(host, set));
