@@ -88,7 +88,8 @@ inline constexpr std::size_t kScriptDepth = 16;
 // larger than 1 MiB, ..."), at an object or list nested deeper than kScriptDepth
 // ("user[0][0]: nested deeper than 16 levels, ..."), and at a key that its object already has.
 // Then each part is checked by its shape: an unknown key, a value of the wrong type or out of
-// range, an unknown language, a command number not written in plain decimal ("045", "+45"), a
+// range, a plain string entered as an answer (a text is entered as {"BSTR": "..."}), an
+// unknown language, a command number not written in plain decimal ("045", "+45"), a
 // fault code neither a result code's name nor "0x" and eight hexadecimal digits. Names are
 // checked when the script runs. Numbers are taken as they are written: a whole number too long
 // for 64 bits is refused where a whole number goes and read as a float where one goes

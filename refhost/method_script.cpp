@@ -150,6 +150,12 @@ Answer AnswerAt(const json& v, const std::string& where) {
       }
     }
     if (const json* entry = Find(v, "enter")) {
+      // A prompt for a value takes a number; a text as a plain string is most likely a number
+      // written in quotes, and is entered only when its type says so.
+      if (entry->is_string())
+        Fail(where + ".enter",
+             "expected a number or a typed value; a text is entered as {\"BSTR\": " +
+                 ForMessage(entry->dump(-1, ' ', false, json::error_handler_t::replace)) + "}");
       a.value = ValueAt(*entry, where + ".enter");
       return a.kind = Answer::Kind::Enter, a;
     }
@@ -339,11 +345,12 @@ std::string AnswerText(const Answer& answer) {
       text = {{"choose", answer.choice}};
       break;
     case Answer::Kind::Enter: {
-      // In the plain form where the value reads back as the same variant, else typed.
+      // In the plain form where the value reads back as the same variant, else typed; a text
+      // always typed, as a script enters it.
       const json typed = VariantJson(answer.value);
       const json& plain = typed.begin().value();
       Variant back;
-      const bool same = VariantFromJson(plain, &back) && back == answer.value;
+      const bool same = !plain.is_string() && VariantFromJson(plain, &back) && back == answer.value;
       text = {{"enter", same ? plain : typed}};
       break;
     }

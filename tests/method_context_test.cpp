@@ -639,7 +639,8 @@ TEST_F(ContextTest, ANameThatIsNoVariableTakesNothing) {
     run.GetDeviceVariableValue("v", NoIds, "!Nothing!");
     run.GetDeviceVariableValue("v", NoIds, "tag");
   });
-  const json t = RunBody("self_test", {{"user", {{{"enter", 9}}, {{"enter", "TT-202"}}}}});
+  const json t =
+      RunBody("self_test", {{"user", {{{"enter", 9}}, {{"enter", {{"BSTR", "TT-202"}}}}}}});
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
   EXPECT_FALSE(t["values"].contains("!Nothing!"));
   EXPECT_EQ(t["values"].at("tag"), json({{"BSTR", "TT-202"}}));
