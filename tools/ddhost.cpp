@@ -18,6 +18,7 @@ int Run(int argc, char** argv) {
   ddhost::ToolContext ctx;
   app.add_option("--module", ctx.module,
                  "The component module to load (a name without a slash: from the current folder)")
+      ->type_name("FILE")
       ->capture_default_str();
 
   // Command groups, one line each.
@@ -28,7 +29,7 @@ int Run(int argc, char** argv) {
 
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
-    ddhost::RefuseEmptyValues(app, args);
+    ddhost::RefuseMisreadings(app, args);
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help

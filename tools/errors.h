@@ -38,23 +38,30 @@ using refhost::Quoted;
 // `message` on one line: control characters that are left (a message from elsewhere) escaped.
 std::string OneLine(std::string_view message);
 
-// The line (without "ddhost: ") for a usage error that the command-line parser found: the
-// subcommand it concerns, what is wrong (an unknown subcommand or option, an unexpected
-// argument, a missing or unreadable value, an option of a subcommand written before the
-// subcommand, with the place it goes) and where to find the usage. `args` are the
-// command line's arguments, which the parser's own message may repeat.
+// The line (without "ddhost: ") for a usage error that the command-line parser found, in
+// ddhost's words whatever the parser's were: the subcommand it concerns, what is wrong (an
+// unknown subcommand or option, an unexpected argument, a positional argument or an option's
+// value missing, an option given twice, a flag given a value, a value refused, an option of a
+// subcommand written before the subcommand, with the place it goes) and where to find the
+// usage. `args` are the command line's arguments.
 std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
                            const std::vector<std::string>& args);
 
-// Refuses an empty value of any option that takes one (--module, --set, --script ...), wherever
-// it is written before "--": "--script=" or "--script ''". The parser would read "--script="
-// as "--script" and take the next argument as its value ("--script= FILE" would run FILE). A
-// UsageError "run: --script: no value given (see ddhost run --help)", which names the command
-// whose help describes the option.
-void RefuseEmptyValues(const CLI::App& app, const std::vector<std::string>& args);
+// Refuses, wherever it is written before "--", what the parser would misread:
+// - an empty value of an option that takes one (--module, --set, --script ...): "--script=" or
+//   "--script ''". The parser would read "--script=" as "--script" and take the next argument
+//   as its value ("--script= FILE" would run FILE). A UsageError "run: --script: no value given
+//   (see ddhost run --help)", which names the command whose help describes the option;
+// - a setting where the item or method name belongs, as the second setting of "show --set
+//   tag=1 message=2 tag": "show: \"message=2\" was taken as the ITEM; give each setting its own
+//   --set (see ddhost show --help)".
+void RefuseMisreadings(const CLI::App& app, const std::vector<std::string>& args);
 
 // A validator that refuses an empty argument ("no file name given" and the like).
 CLI::Validator NotEmpty(const std::string& what);
+// A validator that takes one of `words` and refuses anything else ("expected en, fr, de or kt,
+// not \"es\"").
+CLI::Validator OneOf(std::vector<std::string> words);
 // A transform that takes a whole number in decimal digits (with a minus sign when negative),
 // at least `least` where given, and refuses anything else. A leading zero is dropped, as the
 // parser would read 010 as octal (and 0x10 as hexadecimal): a number is read as it is written,

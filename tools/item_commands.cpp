@@ -73,7 +73,7 @@ void AddItemCommands(CLI::App& app, ToolContext& ctx) {
 
   CLI::App* dump = app.add_subcommand(
       "dump", "Build the catalogue, evaluate every item and print everything written as JSON");
-  AddSetOption(*dump, opt->sets);
+  AddSetOption(*dump, opt->sets, "before evaluation");
   dump->callback([&ctx, opt] { Dump(ctx, *opt); });
 
   CLI::App* show = app.add_subcommand(
@@ -83,14 +83,15 @@ void AddItemCommands(CLI::App& app, ToolContext& ctx) {
   show->add_option("--depth", opt->depth,
                    "A menu's tree: the levels of items printed (1: the menu's own items; "
                    "default: the whole tree)")
+      ->type_name("NUMBER")
       ->transform(WholeNumber(1));
-  AddSetOption(*show, opt->sets);
+  AddSetOption(*show, opt->sets, "before evaluation");
   show->callback([&ctx, opt] { Show(ctx, *opt); });
 
   CLI::App* calls =
       app.add_subcommand("calls", "Evaluate one item and print the host calls it made, one a line");
   calls->add_option("ITEM", opt->item, "Item name")->required();
-  AddSetOption(*calls, opt->sets);
+  AddSetOption(*calls, opt->sets, "before evaluation");
   calls->callback([&ctx, opt] { Calls(ctx, *opt); });
 }
 

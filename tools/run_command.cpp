@@ -74,11 +74,14 @@ void AddRunCommands(CLI::App& app, ToolContext& ctx) {
   run->add_option("METHOD", opt->method, "Method name")->required();
   run->add_option("--script", opt->script,
                   "The script (JSON): user answers, device replies, values, abort list, faults; "
-                  "without one every prompt is answered \"ok\" and every command answers 0");
-  AddSetOption(*run, opt->sets);
+                  "without one every prompt is answered \"ok\" and every command answers 0")
+      ->type_name("FILE");
+  AddSetOption(*run, opt->sets, "before the method runs");
   run->add_option("--language", opt->language,
-                  "The language LocalizeText answers in (wins over the script's)")
-      ->check(CLI::IsMember({"en", "fr", "de", "kt"}));
+                  "The language LocalizeText answers in: en, fr, de or kt (wins over the "
+                  "script's)")
+      ->type_name("LANGUAGE")
+      ->check(OneOf({"en", "fr", "de", "kt"}));
   run->callback([&ctx, opt] { Run(ctx, *opt); });
 }
 
