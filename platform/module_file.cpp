@@ -137,19 +137,21 @@ HRESULT CheckSegments(const std::vector<Phdr>& segments, std::uint64_t size, std
       return Refuse(why, "damaged: two of its loadable segments overlap");
     previous = &segment;
   }
-  for (const Phdr& part : segments) {
-    if (part.p_type != PT_NOTE && part.p_type != PT_DYNAMIC) continue;
-    const std::string what = part.p_type == PT_NOTE ? "a note segment" : "its dynamic segment";
+  for (const Phdr& noteOrDynamic : segments) {
+    if (noteOrDynamic.p_type != PT_NOTE && noteOrDynamic.p_type != PT_DYNAMIC) continue;
+    const std::string what =
+        noteOrDynamic.p_type == PT_NOTE ? "a note segment" : "its dynamic segment";
     const auto holder = std::find_if(segments.begin(), segments.end(), [&](const Phdr& load) {
-      return load.p_type == PT_LOAD && part.p_vaddr >= load.p_vaddr &&
-             part.p_vaddr + part.p_memsz <= load.p_vaddr + load.p_memsz;
+      return load.p_type == PT_LOAD && noteOrDynamic.p_vaddr >= load.p_vaddr &&
+             noteOrDynamic.p_vaddr + noteOrDynamic.p_memsz <= load.p_vaddr + load.p_memsz;
     });
     if (holder == segments.end())
       return Refuse(why, "damaged: " + what + " lies outside its loadable segments");
-    // The bytes a loadable segment puts at the part's address are those at the same distance
-    // from its start in the file.
-    const std::uint64_t into = part.p_vaddr - holder->p_vaddr;
-    if (part.p_offset != holder->p_offset + into || into + part.p_filesz > holder->p_filesz)
+    // The bytes a loadable segment puts at that segment's address are those at the same
+    // distance from its start in the file.
+    const std::uint64_t into = noteOrDynamic.p_vaddr - holder->p_vaddr;
+    if (noteOrDynamic.p_offset != holder->p_offset + into ||
+        into + noteOrDynamic.p_filesz > holder->p_filesz)
       return Refuse(why, "damaged: " + what + " lies elsewhere in the file than in memory");
   }
   // The furthest end of a loadable segment says how long the file should be.

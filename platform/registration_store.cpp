@@ -1,7 +1,6 @@
 #include "platform/registration_store.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,18 +90,13 @@ HRESULT WriteStore(const std::vector<ClassRegistration>& classes) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   std::string temp = path.string() + ".XXXXXX";
-  int fd = mkstemp(temp.data());
+  const int fd = mkstemp(temp.data());
   if (fd < 0) return REGDB_E_WRITEREGDB;
-  std::string text = Serialize(classes);
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
+  std::FILE* file = fdopen(fd, "w");
+  const std::string text = Serialize(classes);
+  bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+            std::fflush(file) == 0 && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+  ok = (file ? std::fclose(file) : close(fd)) == 0 && ok;
   if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
     std::remove(temp.c_str());
     return REGDB_E_WRITEREGDB;
@@ -213,11 +207,11 @@ HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why)
   return ReadLocked(out, why ? why : &unused);
 }
 
-HRESULT RegisterClasses(std::span<const ClassRegistration> classes) {
+HRESULT RegisterClasses(std::span<const ClassRegistration> classes, std::string* why) {
   std::lock_guard lock(StoreMutex());
   std::vector<ClassRegistration> store;
-  std::string why;
-  if (HRESULT hr = ReadLocked(&store, &why); FAILED(hr)) return hr;
+  std::string unused;
+  if (HRESULT hr = ReadLocked(&store, why ? why : &unused); FAILED(hr)) return hr;
   for (const ClassRegistration& c : classes) {
     auto same = std::find_if(store.begin(), store.end(),
                              [&](const ClassRegistration& s) { return s.clsid == c.clsid; });
@@ -229,11 +223,11 @@ HRESULT RegisterClasses(std::span<const ClassRegistration> classes) {
   return WriteStore(store);
 }
 
-HRESULT UnregisterClasses(std::span<const Guid> clsids) {
+HRESULT UnregisterClasses(std::span<const Guid> clsids, std::string* why) {
   std::lock_guard lock(StoreMutex());
   std::vector<ClassRegistration> store;
-  std::string why;
-  if (HRESULT hr = ReadLocked(&store, &why); FAILED(hr)) return hr;
+  std::string unused;
+  if (HRESULT hr = ReadLocked(&store, why ? why : &unused); FAILED(hr)) return hr;
   std::size_t before = store.size();
   std::erase_if(store, [&](const ClassRegistration& s) {
     return std::find(clsids.begin(), clsids.end(), s.clsid) != clsids.end();

@@ -47,12 +47,13 @@ inline constexpr std::size_t kRegistrationStoreLimit = std::size_t{1} << 20;
 HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why = nullptr);
 
 // Adds the classes, replacing entries with the same class ids (registering twice leaves one
-// entry). REGDB_E_READREGDB when the store cannot be read; REGDB_E_WRITEREGDB when it cannot
-// be written (the store is unchanged).
-HRESULT RegisterClasses(std::span<const ClassRegistration> classes);
+// entry). REGDB_E_READREGDB when the store cannot be read, with why in *why (when given) as
+// ReadRegistrations gives it; REGDB_E_WRITEREGDB when it cannot be written (the store is
+// unchanged).
+HRESULT RegisterClasses(std::span<const ClassRegistration> classes, std::string* why = nullptr);
 
-// Removes the entries of these class ids. Ids that are not registered are no failure; when
-// none is, the store is left untouched.
-HRESULT UnregisterClasses(std::span<const Guid> clsids);
+// Removes the entries of these class ids, failing as RegisterClasses does. Ids that are not
+// registered are no failure; when none is, the store is left untouched.
+HRESULT UnregisterClasses(std::span<const Guid> clsids, std::string* why = nullptr);
 
 }  // namespace platform

@@ -153,4 +153,21 @@ std::string Quoted(std::string_view text) {
   return "\"" + ForMessage(text) + "\"";
 }
 
+std::string ElementPlace(const std::string& list, std::size_t at) {
+  return list + "[" + std::to_string(at) + "]";
+}
+
+std::string MemberPlace(const std::string& where, std::string_view key) {
+  std::string place = where.empty() ? where : where + ".";
+  if (!key.empty() && key.find_first_of(".[]\"\\") == std::string_view::npos)
+    return place + ForMessage(key);
+  // ForMessage already writes a backslash as JSON does.
+  place += '"';
+  for (const char c : ForMessage(key)) {
+    if (c == '"') place += '\\';
+    place += c;
+  }
+  return place + '"';
+}
+
 }  // namespace refhost

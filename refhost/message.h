@@ -38,4 +38,12 @@ std::string ForMessage(std::string_view text);
 // The same in double quotes, as a message names a name or a value.
 std::string Quoted(std::string_view text);
 
+// Places in a JSON document (a method-run script) as a message names them: values.tag,
+// user[0], device.40[1].set.tag, script[0] for an element of a document that is a list. A key
+// is written as a message repeats a name; one that is empty or holds `.`, `[`, `]`, `"` or `\`,
+// which a place could not tell from its own, as a JSON string: values."a.b", device."".
+std::string ElementPlace(const std::string& list, std::size_t at);
+// The member `key` of the object at `where` ("" for the document itself).
+std::string MemberPlace(const std::string& where, std::string_view key);
+
 }  // namespace refhost

@@ -10,7 +10,6 @@
 #include "refhost/message.h"
 #include "refhost/method_context.h"
 #include "refhost/model.h"
-#include "refhost/script_reader.h"
 
 namespace refhost {
 
@@ -62,8 +61,6 @@ std::string Hex(HRESULT hr) {
 // A name the script uses that the host does not know, or a fault it cannot plan, as
 // "PLACE: why"; empty when all are known.
 std::string UnknownName(const Core& core, const MethodScript& script) {
-  using detail::ElementPlace;
-  using detail::MemberPlace;
   const auto variable = host::Int(host::ReferenceKind::Variable);
   const auto method = host::Int(host::ReferenceKind::Method);
   auto noVariable = [](const std::string& where, const std::string& name) {
@@ -119,7 +116,7 @@ std::string Pattern(const std::string& call) {
 
 }  // namespace
 
-bool Host::CheckScriptNames(const MethodScript& script, std::string* error) const {
+bool Host::CheckScriptAgainstHost(const MethodScript& script, std::string* error) const {
   std::string unknown = UnknownName(*state_->core, script);
   if (unknown.empty()) return true;
   if (error) *error = std::move(unknown);
@@ -134,7 +131,7 @@ bool Host::BeginMethodRun(const std::string& method, MethodScript script, std::s
   };
   if (!core.FindItem(method, host::Int(host::ReferenceKind::Method)))
     return refuse("no method named " + Quoted(method));
-  if (!CheckScriptNames(script, error)) return false;
+  if (!CheckScriptAgainstHost(script, error)) return false;
 
   for (const auto& [name, value] : script.values) core.values[name] = value;
   // The host knows its commands before the run (numbers, requests, response texts): what their

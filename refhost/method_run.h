@@ -88,7 +88,8 @@ inline constexpr std::size_t kScriptDepth = 16;
 // larger than 1 MiB, ..."), at an object or list nested deeper than kScriptDepth
 // ("user[0][0]: nested deeper than 16 levels, ..."), and at a key that its object already has.
 // Then each part is checked by its shape: an unknown key, a value of the wrong type or out of
-// range, an unknown language, a command number not written in plain decimal ("045", "+45"), a
+// range, a plain string entered as an answer (a text is entered as {"BSTR": "..."}), an
+// unknown language, a command number not written in plain decimal ("045", "+45"), a
 // fault code neither a result code's name nor "0x" and eight hexadecimal digits. Names are
 // checked when the script runs. Numbers are taken as they are written: a whole number too long
 // for 64 bits is refused where a whole number goes and read as a float where one goes
@@ -99,10 +100,10 @@ bool ReadMethodScript(std::string_view text, MethodScript* out, std::string* err
 // How reading a script's file ended.
 enum class ScriptFile { Read, Unreadable, Unusable };
 
-// Reads the script in the file at `path` as it comes (a pipe or a FIFO likewise), as
-// ReadMethodScript reads a text. Unreadable when the file cannot be opened or read, and *error
-// the system's reason ("No such file or directory", "Input/output error"); Unusable when what
-// it holds is no usable script, and *error as ReadMethodScript gives it.
+// Reads the script in the file at `path` whole, within kScriptLimit bytes (a pipe or a FIFO
+// likewise), as ReadMethodScript reads a text. Unreadable when the file cannot be opened or read,
+// and *error the system's reason ("No such file or directory", "Input/output error"); Unusable when
+// what it holds is no usable script, and *error as ReadMethodScript gives it.
 ScriptFile ReadMethodScriptFile(const std::string& path, MethodScript* out, std::string* error);
 
 // The host members a script's fault may name, as the call log writes them after the interface

@@ -2,11 +2,10 @@
 // part checked by its shape where it stands.
 #include <cctype>
 #include <charconv>
-#include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
+#include "platform/regular_file.h"
 #include "refhost/message.h"
 #include "refhost/method_run.h"
 #include "refhost/script_reader.h"
@@ -27,9 +26,6 @@ struct ScriptError : std::runtime_error {
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
   throw ScriptError(where + ": " + what);
 }
-
-using detail::ElementPlace;
-using detail::MemberPlace;
 
 // The member `key` of an object, or null.
 const json* Find(const json& v, const char* key) {
@@ -154,6 +150,12 @@ Answer AnswerAt(const json& v, const std::string& where) {
       }
     }
     if (const json* entry = Find(v, "enter")) {
+      // A prompt for a value takes a number; a text as a plain string is most likely a number
+      // written in quotes, and is entered only when its type says so.
+      if (entry->is_string())
+        Fail(where + ".enter",
+             "expected a number or a typed value; a text is entered as {\"BSTR\": " +
+                 ForMessage(entry->dump(-1, ' ', false, json::error_handler_t::replace)) + "}");
       a.value = ValueAt(*entry, where + ".enter");
       return a.kind = Answer::Kind::Enter, a;
     }
@@ -343,11 +345,12 @@ std::string AnswerText(const Answer& answer) {
       text = {{"choose", answer.choice}};
       break;
     case Answer::Kind::Enter: {
-      // In the plain form where the value reads back as the same variant, else typed.
+      // In the plain form where the value reads back as the same variant, else typed; a text
+      // always typed, as a script enters it.
       const json typed = VariantJson(answer.value);
       const json& plain = typed.begin().value();
       Variant back;
-      const bool same = VariantFromJson(plain, &back) && back == answer.value;
+      const bool same = !plain.is_string() && VariantFromJson(plain, &back) && back == answer.value;
       text = {{"enter", same ? plain : typed}};
       break;
     }
@@ -356,21 +359,24 @@ std::string AnswerText(const Answer& answer) {
 }
 
 bool ReadMethodScript(std::string_view text, MethodScript* out, std::string* error) {
-  detail::TextBytes bytes(text);
   json doc;
-  return detail::ReadScriptDocument(&bytes, &doc, error) && ParseScript(doc, out, error);
+  return detail::ReadScriptDocument(text.substr(0, kScriptLimit), text.size() > kScriptLimit, &doc,
+                                    error) &&
+         ParseScript(doc, out, error);
 }
 
 ScriptFile ReadMethodScriptFile(const std::string& path, MethodScript* out, std::string* error) {
-  detail::FileBytes bytes(path);
-  json doc;
-  const bool read = detail::ReadScriptDocument(&bytes, &doc, error) && ParseScript(doc, out, error);
-  // What was read of a file that could not be read whole is no script.
-  if (bytes.Error() != 0) {
-    if (error) *error = std::strerror(bytes.Error());
+  std::string text, why;
+  const platform::WholeRead read = platform::ReadFileWhole(path, kScriptLimit, &text, &why);
+  if (read == platform::WholeRead::Failed) {
+    if (error) *error = why;
     return ScriptFile::Unreadable;
   }
-  return read ? ScriptFile::Read : ScriptFile::Unusable;
+  json doc;
+  return detail::ReadScriptDocument(text, read == platform::WholeRead::TooLarge, &doc, error) &&
+                 ParseScript(doc, out, error)
+             ? ScriptFile::Read
+             : ScriptFile::Unusable;
 }
 
 }  // namespace refhost

@@ -165,7 +165,7 @@ class Host {
   // Whether every name the script uses is registered, and its fault one the host can plan:
   // false, and in *error "PLACE: why" naming the script's place ("abort_list[1]: no method
   // named ...", "fault.call: no host call named ..."), when not. RunMethod checks the same.
-  bool CheckScriptNames(const MethodScript& script, std::string* error) const;
+  bool CheckScriptAgainstHost(const MethodScript& script, std::string* error) const;
   // The same in two halves, for a caller that runs a method body itself: BeginMethodRun
   // prepares the scripted context for the run of `method` (false and a reason as above);
   // EndMethodRun gives the transcript with the result the run ended with.

@@ -1,17 +1,12 @@
-// Reading a script's JSON text through the JSON library's SAX parser: an input of our own hands
-// the parser the script's bytes one at a time and counts their places, and a handler builds the
-// document from the parser's events.
+// Reading a script's JSON text, held whole in memory, through the JSON library's SAX parser: a
+// handler builds the document from the parser's events, and a refusal names the place where the
+// parser stopped.
 #include "refhost/script_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <istream>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,26 +19,15 @@ using nlohmann::json;
 
 namespace {
 
-using Traits = std::char_traits<char>;
-
-// A character's place as an editor counts it: a line break ends its line.
-struct Place {
-  std::size_t line = 1, column = 1;
-
-  std::string Text() const {
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
-  }
-};
-
-bool IsDigit(Traits::int_type c) {
+bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
 // The characters a JSON number begins with, and those it may go on with.
-bool BeginsNumber(Traits::int_type c) {
+bool BeginsNumber(char c) {
   return c == '-' || IsDigit(c);
 }
-bool InNumber(Traits::int_type c) {
+bool InNumber(char c) {
   return IsDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
@@ -81,122 +65,73 @@ bool DoubleHolds(std::string_view text) {
   return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
-// The script's bytes as the parser takes them, one at a time: never more than the limit, each
-// counted by its place, so that a refusal names the character the parser stopped at.
+// The script's text as the parser reads it, and each number of it as written.
 //
-// Two things the parser does are undone here. It takes a NUL byte as the end of the input, so
-// the input keeps the place of the first one, and the reading refuses it. And it refuses a
-// number too large for a double outright, where the script's rules refuse such a number for
-// the reason its place gives ("out of range for I4", "the choice is out of range") once the
-// whole document is read: so a number a double does not hold is handed to the parser as a
-// stand-in of the same length ("0e000"), which keeps every place after it right. Every number's
-// text, as it was written, is kept for the handler.
-class ScriptInput : public std::streambuf {
- public:
-  explicit ScriptInput(std::streambuf* source) : source_(source) {}
-
-  // The place of the parser's nth character, the first being 1 and the end of the input
-  // counting as one. The parser steps back by one character at most, so it never asks for
-  // one before the last two it took.
-  Place PlaceOf(std::size_t nth) const {
-    if (nth > handed_) return next_;
-    return nth == handed_ ? last_[1] : last_[0];
-  }
-
-  const std::optional<Place>& FirstNul() const { return nul_; }
-
-  // Whether the script goes on past the limit.
-  bool TooLarge() const { return tooLarge_; }
-
-  // The text of the last number, as written: the number the parser has just read.
-  const std::string& NumberText() const { return number_; }
-
- protected:
-  int_type underflow() override { return Fill() ? Traits::to_int_type(pending_[at_]) : eof(); }
-
-  int_type uflow() override {
-    if (!Fill()) return eof();
-    const char c = pending_[at_++];
-    last_[0] = last_[1];
-    last_[1] = next_;
-    ++handed_;
-    if (c == '\0' && !nul_) nul_ = next_;
-    if (c == '\n')
-      next_ = {next_.line + 1, 1};
-    else
-      ++next_.column;
-    return Traits::to_int_type(c);
-  }
-
- private:
-  static int_type eof() { return Traits::eof(); }
-  static bool IsEnd(int_type c) { return Traits::eq_int_type(c, eof()); }
-
-  // The script's next byte, or the end: where the source ends, or at the limit.
-  int_type Take() {
-    if (ended_) return eof();
-    int_type c = eof();
-    if (taken_ < kScriptLimit)
-      c = source_->sbumpc();
-    else
-      tooLarge_ = !IsEnd(source_->sgetc());
-    ended_ = IsEnd(c);
-    if (!ended_) ++taken_;
-    return c;
-  }
-
-  // The script's next byte, not taken.
-  int_type Peek() { return ended_ || taken_ == kScriptLimit ? eof() : source_->sgetc(); }
-
-  // Makes sure a byte is pending: false at the end of the script. A number is taken whole.
-  bool Fill() {
-    if (at_ < pending_.size()) return true;
-    const int_type c = Take();
-    if (IsEnd(c)) return false;
-    pending_.assign(1, Traits::to_char_type(c));
-    at_ = 0;
-    if (inString_) {
-      if (escaped_)
-        escaped_ = false;
-      else if (c == '\\')
-        escaped_ = true;
-      else if (c == '"')
-        inString_ = false;
-    } else if (c == '"') {
-      inString_ = true;
-    } else if (BeginsNumber(c)) {
-      number_ = pending_;
-      while (InNumber(Peek())) number_ += Traits::to_char_type(Take());
-      // A number beyond a double's range is 5 characters long at least ("1e309").
-      const bool standIn = IsJsonNumber(number_) && !DoubleHolds(number_) && number_.size() > 2;
-      pending_ = standIn ? "0e" + std::string(number_.size() - 2, '0') : number_;
-    }
-    return true;
-  }
-
-  std::streambuf* source_;
-  std::size_t taken_ = 0;  // bytes taken from the source
-  bool ended_ = false, tooLarge_ = false;
-  bool inString_ = false, escaped_ = false;
-  std::string pending_;  // the bytes to hand to the parser next, from `at_` on
-  std::size_t at_ = 0;
-  std::string number_;
-  std::size_t handed_ = 0;  // bytes handed to the parser
-  Place next_;              // of the next byte
-  std::array<Place, 2> last_{};
-  std::optional<Place> nul_;
+// The parser refuses a number beyond a double's range (1e400) outright, where the script's rules
+// refuse such a number for the reason its place gives ("out of range for I4", "the choice is out
+// of range") once the whole document is read; and it reads a number that a double makes 0
+// (1e-400) as 0, where the rules judge it by its text. So each number a double does not hold
+// is handed to the parser as a stand-in of the same length ("0e000"), which keeps the place of
+// every character after it, and the handler takes every number's text as written.
+struct ParserText {
+  std::string text;
+  std::vector<std::string_view> numbers;  // in the order the parser meets them
 };
 
-// Builds the document from the parser's events, each value where the reading stands. It stops
-// at a key its object already has and at a container nested deeper than the bound, naming the
-// place, and at the first character that cannot begin or continue the document, naming its line
-// and column.
+ParserText ForTheParser(std::string_view text) {
+  ParserText out{std::string(text), {}};
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == '"') {
+      // Past the string's end: a backslash takes the character after it along.
+      for (++at; at < text.size() && text[at] != '"'; ++at)
+        if (text[at] == '\\') ++at;
+      ++at;
+    } else if (BeginsNumber(text[at])) {
+      const std::size_t end =
+          std::find_if_not(text.begin() + at, text.end(), InNumber) - text.begin();
+      const std::string_view number = text.substr(at, end - at);
+      out.numbers.push_back(number);
+      // A number a double does not hold is 5 characters long at least ("1e309"), room for one.
+      if (IsJsonNumber(number) && !DoubleHolds(number) && number.size() > 2)
+        out.text.replace(at, number.size(), "0e" + std::string(number.size() - 2, '0'));
+      at = end;
+    } else {
+      ++at;
+    }
+  }
+  return out;
+}
+
+// The refusal of the character at `offset` of `text`, by its line and column as an editor counts
+// them: a line ends at a line feed, a carriage return or the two together, and a column is a
+// character (a UTF-8 sequence).
+std::string NoValidJsonAt(std::string_view text, std::size_t offset) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t at = 0; at < offset && at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '\n' || (c == '\r' && text.substr(at + 1, 1) != "\n")) {
+      ++line;
+      column = 1;
+    } else if (c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return "no valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Builds the document from the parser's events, each value where the reading stands, each
+// number as the text it was written with. It stops at a key its object already has and at a
+// container nested deeper than the bound, naming the place, and notes where the parser met the
+// first character that cannot begin or continue the document.
 class ScriptHandler final : public nlohmann::json_sax<json> {
  public:
-  ScriptHandler(const ScriptInput& input, json* doc) : input_(input), doc_(doc) {}
+  ScriptHandler(const std::vector<std::string_view>& numbers, json* doc)
+      : numbers_(numbers), doc_(doc) {}
 
-  // Why the reading stopped.
+  // Why the handler stopped the reading; empty when it did not.
   const std::string& Error() const { return error_; }
+  // The offset of the character the parser stopped at, when it found no valid JSON there.
+  std::size_t Stopped() const { return stopped_; }
 
   bool null() override { return Add(nullptr); }
   bool boolean(bool value) override { return Add(value); }
@@ -218,8 +153,10 @@ class ScriptHandler final : public nlohmann::json_sax<json> {
     return Stop(Where() + ": the key \"" + ForMessage(level.key) + "\" is given twice");
   }
 
+  // `position` counts the characters the parser took, the one it stopped at the last.
   bool parse_error(std::size_t position, const std::string&, const json::exception&) override {
-    return Stop("no valid JSON at " + input_.PlaceOf(position).Text());
+    stopped_ = position - 1;
+    return false;
   }
 
  private:
@@ -229,8 +166,8 @@ class ScriptHandler final : public nlohmann::json_sax<json> {
   };
 
   // The number just read, as the text it was written with.
-  json Written() const {
-    const std::string& text = input_.NumberText();
+  json Written() {
+    const std::string_view text = numbers_.at(next_++);
     return json::binary_t(std::vector<std::uint8_t>(text.begin(), text.end()));
   }
 
@@ -272,7 +209,7 @@ class ScriptHandler final : public nlohmann::json_sax<json> {
     for (std::size_t i = 0; i < open_.size(); ++i) {
       const Level& level = open_[i];
       if (level.container->is_object()) {
-        where = where.empty() ? ForMessage(level.key) : MemberPlace(where, level.key);
+        where = MemberPlace(where, level.key);
       } else {
         // An open list holds the open value inside it as its last element.
         const std::size_t at = level.container->size() - (i + 1 < open_.size() ? 1 : 0);
@@ -282,37 +219,38 @@ class ScriptHandler final : public nlohmann::json_sax<json> {
     return where;
   }
 
-  const ScriptInput& input_;
+  const std::vector<std::string_view>& numbers_;
+  std::size_t next_ = 0;  // the next number's place in numbers_
   json* doc_;
   std::vector<Level> open_;
   std::string error_;
+  std::size_t stopped_ = std::string_view::npos;
 };
 
 }  // namespace
 
-std::string ElementPlace(const std::string& list, std::size_t at) {
-  return list + "[" + std::to_string(at) + "]";
-}
-
-std::string MemberPlace(const std::string& where, const std::string& key) {
-  return where + "." + ForMessage(key);
-}
-
-bool ReadScriptDocument(std::streambuf* source, json* doc, std::string* error) {
-  ScriptInput input(source);
-  std::istream in(&input);
-  ScriptHandler handler(input, doc);
-  const bool read = json::sax_parse(in, &handler);
+bool ReadScriptDocument(std::string_view text, bool tooLarge, json* doc, std::string* error) {
+  // The parser takes a NUL byte for the end of its input (or, in a string, refuses it): the text
+  // is read up to the first one, where the reading stops.
+  const std::size_t nul = std::min(text.find('\0'), text.size());
+  const ParserText parsed = ForTheParser(text.substr(0, nul));
+  ScriptHandler handler(parsed.numbers, doc);
+  const bool read = json::sax_parse(parsed.text.begin(), parsed.text.end(), &handler);
   std::string why = handler.Error();
-  // Whatever the reader made of the part it read, a script that goes on past the limit is too
-  // large; one the parser took up to a NUL byte stops there.
-  if (input.TooLarge())
-    why = "script: larger than " + std::to_string(kScriptLimit >> 20) +
-          " MiB, the most a script may hold";
-  else if (read && input.FirstNul())
-    why = "no valid JSON at " + input.FirstNul()->Text();
-  else if (read)
-    return true;
+  // A script that goes on past the limit is too large, unless the parser stopped before it.
+  if (why.empty()) {
+    if (!read && handler.Stopped() < nul)
+      why = NoValidJsonAt(text, handler.Stopped());
+    else if (nul < text.size())
+      why = NoValidJsonAt(text, nul);
+    else if (tooLarge)
+      why = "script: larger than " + std::to_string(kScriptLimit >> 20) +
+            " MiB, the most a script may hold";
+    else if (!read)
+      why = NoValidJsonAt(text, nul);
+    else
+      return true;
+  }
   if (error) *error = why;
   return false;
 }
@@ -324,34 +262,6 @@ bool IsWrittenNumber(const json& value) {
 std::string WrittenNumberText(const json& value) {
   const json::binary_t& text = value.get_binary();
   return std::string(text.begin(), text.end());
-}
-
-TextBytes::TextBytes(std::string_view text) {
-  char* first = const_cast<char*>(text.data());
-  setg(first, first, first + text.size());
-}
-
-FileBytes::FileBytes(const std::string& path) {
-  do {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) error_ = errno;
-}
-
-FileBytes::~FileBytes() {
-  if (fd_ >= 0) close(fd_);
-}
-
-FileBytes::int_type FileBytes::underflow() {
-  if (fd_ < 0 || error_ != 0) return traits_type::eof();
-  ssize_t n = 0;
-  do {
-    n = read(fd_, buffer_.data(), buffer_.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) error_ = errno;
-  if (n <= 0) return traits_type::eof();
-  setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
-  return traits_type::to_int_type(buffer_[0]);
 }
 
 }  // namespace refhost::detail

@@ -59,16 +59,16 @@ bool ToSingle(double value, float* out) {
 
 // The whole number `text` as a T, made a variant by `make`.
 template <class T>
-Number TakeWhole(std::string_view text, Variant (*make)(T), Variant* out) {
+NumberRead TakeWhole(std::string_view text, Variant (*make)(T), Variant* out) {
   T value{};
   switch (WholeOf(text, &value)) {
     case Whole::Fits:
       *out = make(value);
-      return Number::Taken;
+      return NumberRead::Taken;
     case Whole::OutOfRange:
-      return Number::OutOfRange;
+      return NumberRead::OutOfRange;
     default:
-      return Number::NotWhole;
+      return NumberRead::NotWhole;
   }
 }
 
@@ -123,52 +123,52 @@ bool IsNumberType(std::string_view type) {
   return type == "I2" || type == "I4" || type == "UI1" || type == "R4" || type == "R8";
 }
 
-Number ReadNumber(std::string_view type, std::string_view text, Variant* out) {
+NumberRead ReadNumber(std::string_view type, std::string_view text, Variant* out) {
   if (type == "I2") return TakeWhole<std::int16_t>(text, &Variant::I2, out);
   if (type == "I4") return TakeWhole<std::int32_t>(text, &Variant::I4, out);
   if (type == "UI1") return TakeWhole<std::uint8_t>(text, &Variant::UI1, out);
   if (type.empty() && IsSignedDigits(text)) {
-    const Number found = TakeWhole<std::int32_t>(text, &Variant::I4, out);
-    if (found == Number::Taken && std::in_range<std::int16_t>(out->AsI4()))
+    const NumberRead found = TakeWhole<std::int32_t>(text, &Variant::I4, out);
+    if (found == NumberRead::Taken && std::in_range<std::int16_t>(out->AsI4()))
       *out = Variant::I2(static_cast<std::int16_t>(out->AsI4()));
     return found;
   }
   double d = 0;
   switch (DecimalOf(text, &d)) {
     case Decimal::NotANumber:
-      return Number::NotANumber;
+      return NumberRead::NotANumber;
     case Decimal::OutOfRange:
-      return type == "R4" ? Number::NotSingle : Number::OutOfRange;
+      return type == "R4" ? NumberRead::NotSingle : NumberRead::OutOfRange;
     case Decimal::Number:
       break;
   }
-  if (type != "R4") return *out = Variant::R8(d), Number::Taken;
+  if (type != "R4") return *out = Variant::R8(d), NumberRead::Taken;
   float f = 0;
-  if (!ToSingle(d, &f)) return Number::NotSingle;
-  return *out = Variant::R4(f), Number::Taken;
+  if (!ToSingle(d, &f)) return NumberRead::NotSingle;
+  return *out = Variant::R4(f), NumberRead::Taken;
 }
 
-std::string NumberRefusal(Number found, std::string_view type, std::string_view text) {
+std::string NumberRefusal(NumberRead found, std::string_view type, std::string_view text) {
   // The subtype the number was read as: the one named, else the one its form makes it.
   const std::string as = !type.empty() ? std::string(type) : IsSignedDigits(text) ? "I4" : "R8";
   switch (found) {
-    case Number::NotANumber:
+    case NumberRead::NotANumber:
       return as + " takes a decimal number";
-    case Number::NotWhole:
+    case NumberRead::NotWhole:
       return as + " takes a whole number";
-    case Number::OutOfRange:
+    case NumberRead::OutOfRange:
       return "out of range for " + as;
-    case Number::NotSingle:
+    case NumberRead::NotSingle:
       return "not representable as R4";
-    case Number::Taken:
+    case NumberRead::Taken:
       break;
   }
   return {};
 }
 
 bool NumberAs(std::string_view type, std::string_view text, Variant* out, std::string* why) {
-  const Number found = ReadNumber(type, text, out);
-  return found == Number::Taken || Refuse(why, NumberRefusal(found, type, text));
+  const NumberRead found = ReadNumber(type, text, out);
+  return found == NumberRead::Taken || Refuse(why, NumberRefusal(found, type, text));
 }
 
 const char* NonFiniteText(double value) {

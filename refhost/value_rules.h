@@ -42,7 +42,7 @@ Whole WholeOf(std::string_view text, T* out) {
 bool IsNumberType(std::string_view type);
 
 // What reading a number found: a value taken, or why none was.
-enum class Number {
+enum class NumberRead {
   Taken,
   NotANumber,  // the text is no decimal number (an R4 or R8 was asked for)
   NotWhole,    // a whole subtype was asked for, and the text is no number with a whole value
@@ -55,11 +55,11 @@ enum class Number {
 // they fit, else an I4 (a whole number is never a float: one beyond 32 bits is out of range),
 // any other number an R8. A float that would become 0 or infinite is refused, as is one R4
 // cannot keep.
-Number ReadNumber(std::string_view type, std::string_view text, platform::Variant* out);
+NumberRead ReadNumber(std::string_view type, std::string_view text, platform::Variant* out);
 
 // Why ReadNumber did not take `text` as `type`, in the words a refusal gives: "out of range
 // for I4", "I2 takes a whole number", "not representable as R4", "R8 takes a decimal number".
-std::string NumberRefusal(Number found, std::string_view type, std::string_view text);
+std::string NumberRefusal(NumberRead found, std::string_view type, std::string_view text);
 
 // ReadNumber; false, and in *why the words of the refusal, when it takes no value.
 bool NumberAs(std::string_view type, std::string_view text, platform::Variant* out,

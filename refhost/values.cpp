@@ -103,9 +103,10 @@ bool ParseValue(const std::string& text, Variant* out, std::string* why) {
     return ParseString(t, &s, why) && (*out = Variant::Str(s), true);
   // A number: a whole number an I2 or an I4, any other an R8. One beyond its type's range, or
   // too small for a double, says so; any other text is none of the forms.
-  const detail::Number found = detail::ReadNumber("", t, out);
-  if (found == detail::Number::Taken) return true;
-  if (found == detail::Number::OutOfRange) return Refuse(why, detail::NumberRefusal(found, "", t));
+  const detail::NumberRead found = detail::ReadNumber("", t, out);
+  if (found == detail::NumberRead::Taken) return true;
+  if (found == detail::NumberRead::OutOfRange)
+    return Refuse(why, detail::NumberRefusal(found, "", t));
   return Refuse(why, std::string(kNoValueForm));
 }
 

@@ -540,7 +540,7 @@ TEST_F(CodeTableTest, TheNormalCubicMetresHelpIsTheLongestUnitText) {
   }
 }
 
-TEST_F(CodeTableTest, ASmallTableMakesExactlyTheSpecifiedCalls) {
+TEST_F(CodeTableTest, ASmallTableLogsItsEntriesAndClassesAlikeOnEveryRequest) {
   std::vector<std::string> expected = testing_support::EnumTypeLog(253);
   for (const auto& [value, text] : std::vector<std::pair<int, std::string>>{
            {0, "Normal|fr|Normal|kt|no-maru"},

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,7 @@
 #include "module_copy.h"
 #include "platform/registration_store.h"
 #include "refhost/message.h"
+#include "tools/errors.h"
 
 namespace {
 
@@ -46,6 +48,8 @@ struct Row {
   std::string out{};
   // The registration store before the command, when given.
   std::optional<std::string> store{};
+  // Shell commands run before ddhost, in its shell: a limit on what it may write.
+  std::string before{};
 };
 
 // Runs one row in `workdir` (the current folder when empty) and checks its status, its lines,
@@ -54,7 +58,7 @@ void Check(const Row& row, const std::string& workdir = {}) {
   SCOPED_TRACE(refhost::Escaped(row.args.substr(0, 200)));
   if (row.store)
     std::ofstream(std::getenv("DD_REGISTRATION_STORE"), std::ios::binary) << *row.store;
-  const Result r = Ddhost(row.args, workdir);
+  const Result r = Ddhost(row.args, workdir, {}, row.before);
   EXPECT_EQ(r.status, row.status) << refhost::Escaped(r.err);
   EXPECT_EQ(RawControlIn(r.out), "") << refhost::Escaped(r.out.substr(0, 2000));
   if (row.out.empty()) {
@@ -94,6 +98,8 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
   const std::string groups = "; the icon groups are 100 the manufacturer's, 101 the device's";
   const Row rows[] = {
       {"foo", 2, "ddhost: unknown subcommand \"foo\" (see ddhost --help)"},
+      // The end-of-options marker is no argument: the word after it is the one named.
+      {"-- x", 2, "ddhost: unknown subcommand \"x\" (see ddhost --help)"},
       {"--bogus", 2, "ddhost: unknown option \"--bogus\" (see ddhost --help)"},
       {"show tag --bogus", 2, "ddhost: show: unknown option \"--bogus\" (see ddhost show --help)"},
       {"show tag extra", 2, "ddhost: show: unexpected argument \"extra\" (see ddhost show --help)"},
@@ -143,7 +149,38 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
        "ddhost: show: --depth: expected a whole number in decimal digits, 1 or more, not \"0\" "
        "(see ddhost show --help)"},
       {"icon 100 ''", 2, "ddhost: icon: FILE: no file name given (see ddhost icon --help)"},
-      {"--module", 2, "ddhost: --module: 1 required TEXT missing (see ddhost --help)"},
+      // Whatever the parser says underneath, each kind of its findings in ddhost's words: a
+      // value missing, an option given more than once, a flag given a value.
+      {"--module", 2, "ddhost: --module needs a FILE (see ddhost --help)"},
+      {"run dac_trim --script", 2, "ddhost: run: --script needs a FILE (see ddhost run --help)"},
+      {"run dac_trim --language", 2,
+       "ddhost: run: --language needs a LANGUAGE (see ddhost run --help)"},
+      {"show tag --depth", 2, "ddhost: show: --depth needs a NUMBER (see ddhost show --help)"},
+      {"dump --set tag=1 --set", 2,
+       "ddhost: dump: --set needs a NAME=VALUE (see ddhost dump --help)"},
+      {"show tag --depth 1 --depth 2", 2,
+       "ddhost: show: --depth given twice (see ddhost show --help)"},
+      {"--module a.so --module b.so", 2, "ddhost: --module given twice (see ddhost --help)"},
+      {"run dac_trim --script a.json --script b.json --script c.json", 2,
+       "ddhost: run: --script given 3 times (see ddhost run --help)"},
+      {"show tag --json=x", 2,
+       "ddhost: show: --json takes no value, not \"x\" (see ddhost show --help)"},
+      // A setting without its own --set, where the item or method name belongs or after it.
+      {"show --set tag=BSTR:a message=BSTR:b tag", 2,
+       "ddhost: show: \"message=BSTR:b\" was taken as the ITEM; give each setting its own --set "
+       "(see ddhost show --help)"},
+      {"calls --set tag=1 message=2", 2,
+       "ddhost: calls: \"message=2\" was taken as the ITEM; give each setting its own --set (see "
+       "ddhost calls --help)"},
+      {"run --set tag=1 x=2 dac_trim", 2,
+       "ddhost: run: \"x=2\" was taken as the METHOD; give each setting its own --set (see ddhost "
+       "run --help)"},
+      {"dump --set tag=1 message=2", 2,
+       "ddhost: dump: unexpected argument \"message=2\"; give each setting its own --set (see "
+       "ddhost dump --help)"},
+      {"show tag --set tag=1 message=2", 2,
+       "ddhost: show: unexpected argument \"message=2\"; give each setting its own --set (see "
+       "ddhost show --help)"},
       // An empty value of an option is refused wherever it stands before "--", written
       // "--module=" or "--module ''": never the next argument taken as the value. The line
       // names the help that describes the option: --module is ddhost's own, not a subcommand's.
@@ -171,7 +208,7 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
       {"register ''", 2,
        "ddhost: register: MODULE: no module path given (see ddhost register --help)"},
       {"run dac_trim --language es", 2,
-       "ddhost: run: --language: es not in {en,fr,de,kt} (see ddhost run --help)"},
+       "ddhost: run: --language: expected en, fr, de or kt, not \"es\" (see ddhost run --help)"},
       // An option of a subcommand written before the subcommand: where it goes.
       {"--set tag=1 show tag", 2,
        "ddhost: --set goes after the subcommand: ddhost show tag --set ... (see ddhost show "
@@ -189,6 +226,37 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
   };
   const testing_support::TempFolder folder;
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, folder.Path().string()));
+}
+
+// Every kind of finding the parser has is said in ddhost's words, never in the parser's: also
+// the kinds no ddhost command line meets (a configuration file, options that need or exclude
+// others, the parser's own faults), which name the option they concern, else the command line.
+TEST(DdhostParseErrors, EveryKindIsSaidInDdhostsWords) {
+  CLI::App app;
+  int depth = 0;
+  app.add_option("--depth", depth);
+  using Error = std::shared_ptr<const CLI::ParseError>;
+  const std::string unreadable = "--depth: cannot be read as given (see ddhost --help)";
+  const std::pair<Error, std::string> rows[] = {
+      {std::make_shared<CLI::FileError>(CLI::FileError::Missing("a.ini")),
+       "the command line cannot be read (see ddhost --help)"},
+      {std::make_shared<CLI::ConfigError>(CLI::ConfigError::Extras("--depth")), unreadable},
+      {std::make_shared<CLI::RequiresError>("--depth", "--json"), unreadable},
+      {std::make_shared<CLI::ExcludesError>("--depth", "--json"), unreadable},
+      {std::make_shared<CLI::ConversionError>("--depth", std::vector<std::string>{"x"}),
+       unreadable},
+      {std::make_shared<CLI::ValidationError>("not --depth's words"), unreadable},
+      {std::make_shared<CLI::InvalidError>("ddhost"),
+       "the command line cannot be read (see ddhost --help)"},
+      {std::make_shared<CLI::HorribleError>("you should not see this"),
+       "the command line cannot be read (see ddhost --help)"},
+      {std::make_shared<CLI::RuntimeError>(),
+       "the command line cannot be read (see ddhost --help)"},
+  };
+  for (const auto& [error, line] : rows) {
+    SCOPED_TRACE(error->what());
+    EXPECT_EQ(ddhost::ParseErrorLine(app, *error, {}), line);
+  }
 }
 
 // What the command itself finds wrong with its arguments: exit 2 and nothing done.
@@ -277,13 +345,14 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
            "\": expected an integer, a number, true, false, \"text\" or "
            "TYPE:value; to give a text, quote it for the shell too: --set 'tag=\"" +
            shortened.substr(0, 54) + "... (100008 characters)"},
-      // The parser's own messages repeat a value as every other line does.
+      // What the parser found repeats a value as every other line does.
       {"show tag " + ShellWord("--json=" + longName), 2,
-       "ddhost: show: Could not convert: --json = " + shortened + " (see ddhost show --help)"},
+       "ddhost: show: --json takes no value, not \"" + shortened + "\" (see ddhost show --help)"},
       {"show tag --json=" + ShellWord("x\ny"), 2,
-       "ddhost: show: Could not convert: --json = x\\ny (see ddhost show --help)"},
+       "ddhost: show: --json takes no value, not \"x\\ny\" (see ddhost show --help)"},
       {"run dac_trim " + ShellWord("--language=" + longName), 2,
-       "ddhost: run: --language: " + shortened + " not in {en,fr,de,kt} (see ddhost run --help)"},
+       "ddhost: run: --language: expected en, fr, de or kt, not \"" + shortened +
+           "\" (see ddhost run --help)"},
       {"icon " + ShellWord("9" + std::string(99999, '0')) + " a.ico", 2,
        "ddhost: icon: ID: out of range: \"9" + std::string(59, '0') + "... (100000 characters)\"" +
            groups + " (see ddhost icon --help)"},
@@ -363,6 +432,12 @@ TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
        .status = 0,
        .out = "unregistered " + shownModule + " from " + shownStore + "\n",
        .store = registration},
+      // The classes are found by class id: the line names the path the store held, not the one
+      // given (here the module beside ddhost).
+      {.args = "unregister",
+       .status = 0,
+       .out = "unregistered " + shownModule + " from " + shownStore + "\n",
+       .store = registration},
       // The call log spells a text as JSON does; U+FFFD stands for what is not UTF-8.
       {.args = "calls read_2_wire_ohms_lead_correction --set " +
                ShellWord("sensor_number_variable_code=\"" + hostile + "\""),
@@ -388,7 +463,7 @@ TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
            ".json: No such file or directory"},
       {"run dac_trim --script " + scriptKey, 2,
        "ddhost: the script " + scriptKey +
-           ": values.a\\x1b[2J\\u009b\\u202e: no variable named \"a\\x1b[2J\\u009b\\u202e\""},
+           ": values.\"a\\x1b[2J\\u009b\\u202e\": no variable named \"a\\x1b[2J\\u009b\\u202e\""},
       {"run dac_trim --script " + ShellWord(scriptPath), 2,
        "ddhost: the script " + dir + "named" + shown + ".json: values.a: no variable named \"a\""},
       {"invoke KernelInformation " + ShellWord("Name" + hostile), 2,
@@ -450,8 +525,8 @@ TEST_F(DdhostErrors, FailingRequestsExitOne) {
 }
 
 // Output that cannot be written, to a full disk or a closed standard output, fails every command
-// that writes it: exit 1 and one line that says why, also where all is written at the end. A
-// command that fails on its own says that instead.
+// that writes it: exit 1 and one line that says why, also where all is written at the end, and
+// where only a part of it could be written. A command that fails on its own says that instead.
 TEST_F(DdhostErrors, AFailedWriteToStandardOutputFailsTheCommand) {
   const testing_support::TempFolder folder;
   const std::string commands[] = {
@@ -478,6 +553,11 @@ TEST_F(DdhostErrors, AFailedWriteToStandardOutputFailsTheCommand) {
   for (const auto& [redirect, why] : outputs)
     for (const std::string& command : commands)
       rows.push_back({command + redirect, 1, "ddhost: writing standard output failed: " + why});
+  // A file that may grow to 1024 bytes takes the first 1024 of 1502 and refuses the rest.
+  rows.push_back({.args = "show tag >tag.txt",
+                  .status = 1,
+                  .err = "ddhost: writing standard output failed: File too large",
+                  .before = "trap '' XFSZ && ulimit -f 1"});
   rows.push_back({"show sensor_1_upper_lower_trim_units --set sensor_1_type='\"x\"' >/dev/full", 1,
                   "ddhost: evaluating sensor_1_upper_lower_trim_units failed: 0x80020005 "
                   "DISP_E_TYPEMISMATCH"});

@@ -10,7 +10,6 @@
 
 #include "ddhost_process.h"
 #include "refhost/method_run.h"
-#include "tools/json_text.h"
 #include "tools/render.h"
 
 namespace {
@@ -257,7 +256,7 @@ TEST(DdhostJson, TextsWithControlsAndBytesThatAreNotUtf8StayValidJson) {
 }
 
 // The documents are laid out as nlohmann's writer lays them out: what ddhost prints is, byte for
-// byte, what that writer makes of the values printed, for every indentation.
+// byte, what that writer makes of the values printed (the escaping after it leaves the layout).
 TEST(DdhostJson, DocumentsAreLaidOutAsTheJsonWriterLaysThemOut) {
   const std::string commands[] = {
       "dump", "show root_menu --json",
@@ -270,9 +269,6 @@ TEST(DdhostJson, DocumentsAreLaidOutAsTheJsonWriterLaysThemOut) {
     ASSERT_NO_THROW(doc = nlohmann::ordered_json::parse(r.out));
     EXPECT_EQ(r.out, doc.dump(2) + "\n");
   }
-  const json doc = json::parse(
-      R"({"a": [], "b": {}, "c": [1, {"d": [true, null, -1.5, "x"]}, []], "e": {"f": {"g": 3}}})");
-  for (const int indent : {-1, 0, 2, 4}) EXPECT_EQ(ddhost::JsonText(doc, indent), doc.dump(indent));
 }
 
 }  // namespace

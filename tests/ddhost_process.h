@@ -38,9 +38,9 @@ inline std::string ShellWord(const std::string& text) {
 
 // Runs `ddhost ARGS` (shell syntax) in `workdir` (the current folder when empty), for at most
 // kRunSeconds, its standard input the output of the shell command `input` through a pipe when
-// one is given.
+// one is given, after the shell commands `before` (a limit on what it may write) when given.
 inline Result Ddhost(const std::string& args, const std::string& workdir = {},
-                     const std::string& input = {}) {
+                     const std::string& input = {}, const std::string& before = {}) {
   // One file per run: tests run in parallel processes.
   static int runs = 0;
   const std::string errFile = ::testing::TempDir() + "ddhost_stderr_" + std::to_string(getpid()) +
@@ -48,6 +48,7 @@ inline Result Ddhost(const std::string& args, const std::string& workdir = {},
   std::string cmd = "timeout -k 5 " + std::to_string(kRunSeconds) + " " + std::string(DD_BIN_DIR) +
                     "/ddhost " + args + " 2>" + errFile;
   if (!input.empty()) cmd = input + " | " + cmd;
+  if (!before.empty()) cmd = before + " && " + cmd;
   if (!workdir.empty()) cmd = "cd '" + workdir + "' && " + cmd;
   Result r;
   FILE* pipe = popen(cmd.c_str(), "r");

@@ -82,6 +82,14 @@ TEST(DdhostScript, RefusedValuesSayWhy) {
       {"run dac_trim --set sensor_1_type=I2:40000", "", "out of range for I2"},
       {"run dac_trim", R"({"user": [{"choose": 1e10}]})",
        "user[0].choose: the choice is out of range"},
+      // A number in quotes is no number: refused before anything runs, at a value prompt and
+      // at a prompt for a number the method keeps alike.
+      {"run dac_trim", R"({"user": ["ok", "ok", "ok", {"enter": "4.03"}]})",
+       ": user[3].enter: expected a number or a typed value; a text is entered as {\"BSTR\": "
+       "\"4.03\"}\n"},
+      {"run scaled_dac_trim", R"({"user": ["ok", {"choose": 1}, {"enter": "0"}]})",
+       ": user[2].enter: expected a number or a typed value; a text is entered as {\"BSTR\": "
+       "\"0\"}\n"},
       {"run dac_trim", R"({"abort_after": [{"call": "Acknowledge", "nth": 1e30}]})",
        "abort_after[0].nth: out of range"},
       {"run dac_trim", R"({"device": {"45": []}})", "device.45: the list of replies is empty"},
@@ -90,7 +98,7 @@ TEST(DdhostScript, RefusedValuesSayWhy) {
       {"run dac_trim", R"({"values": {"sensor_1_type": {"R4": 1e-50}}})",
        "values.sensor_1_type: not representable as R4"},
       {"run dac_trim", R"({"values": {"a\u001b[2Jb": 1}})",
-       ": values.a\\x1b[2Jb: no variable named \"a\\x1b[2Jb\"\n"},
+       ": values.\"a\\x1b[2Jb\": no variable named \"a\\x1b[2Jb\"\n"},
       // A --set value beside a script is named as the command line gives it.
       {"run dac_trim --script /dev/stdin --set nosuch=1", "",
        "ddhost: --set nosuch=1: no variable named \"nosuch\"\n",

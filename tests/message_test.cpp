@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tools/json_text.h"
+#include "tools/render.h"
 
 namespace {
 

@@ -111,6 +111,14 @@ TEST(MethodScript, ARefusedValueSaysWhy) {
       {R"({"values": {"x": {"EMPTY": 0}}})", "values.x: EMPTY takes null"},
       {R"({"values": {"x": {"R16": 1}}})", "values.x: unknown type \"R16\""},
       {R"({"values": {"a\nb": [1]}})", "values.a\\nb: expected a number"},
+      // A key that a place could not tell from its own is named as a JSON string.
+      {R"({"values": {"a.b": [1]}})", "values.\"a.b\": expected a number"},
+      {R"({"values": {"a[0]": [1]}})", "values.\"a[0]\": expected a number"},
+      {R"({"values": {"a\"b\\": [1]}})", "values.\"a\\\"b\\\\\": expected a number"},
+      {R"({"device": {"": [{}]}})", "device.\"\": a command number"},
+      // A string's escaped quote does not end it: the number after it is read as one.
+      {R"({"values": {"tag": "\""}, "user": [{"choose": 1e400}]})",
+       "user[0].choose: the choice is out of range"},
       {R"({"device": {"4\u001b0": [{}]}})", "device.4\\x1b0: a command number"},
       {R"({"device": {"40": [{"more_status": [0, 0, 300, 0, 0]}]}})",
        "device.40[0].more_status[2]: out of range for a byte"},
@@ -168,6 +176,17 @@ TEST(MethodScript, ReadingStopsWhereTheTextStopsBeingJson) {
       {"{\"tag\": \"a\0b\"}"s, "no valid JSON at line 1, column 11"},
       {"{\"user\":\0[]}"s, "no valid JSON at line 1, column 9"},
       {"{\"user\": 1\0}"s, "no valid JSON at line 1, column 11"},
+      // A column is a character, however many bytes it takes: 2, 3 or 4.
+      {"{\"values\": {\"tag\": \"abc\xc3\xa9\xc3\xa9\xc3\xa9\0\"}}"s,
+       "no valid JSON at line 1, column 27"},
+      {"{\"values\": {\"tag\": \"\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\t\"}}",
+       "no valid JSON at line 1, column 24"},
+      {"{\"values\": {\"tag\": \"\xf0\x9f\x8c\xa1\xf0\x9f\x8c\xa1\"}, x}",
+       "no valid JSON at line 1, column 27"},
+      // A carriage return ends a line as a line feed does, and the two together end one.
+      {"{\r}\r{}", "no valid JSON at line 3, column 1"},
+      {"{\r\n}\r\n{}", "no valid JSON at line 3, column 1"},
+      {"{\r\n\"user\":\r [\n1,\r\n 2 x]}", "no valid JSON at line 5, column 4"},
   };
   for (const Unreadable& row : rows) ExpectUnreadable(row);
 }
@@ -195,6 +214,8 @@ TEST(MethodScript, AKeyGivenTwiceIsRefusedAtItsPlace) {
        "abort_after[0].nth: the key \"nth\" is given twice"},
       {R"({"values": {"a\nb": 1, "a\nb": 2}})", "values.a\\nb: the key \"a\\nb\" is given twice"},
       {R"([{"a": [[], {"x": 1, "x": 2}]}])", "script[0].a[1].x: the key \"x\" is given twice"},
+      {R"({"values": {"a.b": 1, "a.b": 2}})", "values.\"a.b\": the key \"a.b\" is given twice"},
+      {R"({"": {"": 1, "": 2}})", "\"\".\"\": the key \"\" is given twice"},
   };
   for (const Unreadable& row : rows) ExpectUnreadable(row);
   // The same key in two objects is no repetition; command 0 is written "0".
@@ -263,6 +284,9 @@ TEST(MethodScript, DeeplyNestedAnswersAreRefusedAtTheirPlace) {
       {R"({"values": {"x": )" + nested(100000, R"({"R4": )", "}") + "}}",
        "values.x" + repeated(14, ".R4") + tooDeep},
       {nested(100000, "[", "]"), "script" + repeated(16, "[0]") + tooDeep},
+      // An empty key is a place of its own, never the top of the script.
+      {R"({"": {"": )" + nested(100000, "[", "]") + "}}",
+       "\"\".\"\"" + repeated(14, "[0]") + tooDeep},
   };
   for (const Row& row : rows) {
     refhost::MethodScript script;
@@ -304,6 +328,7 @@ TEST_F(ContextTest, NamesThatAreNotRegisteredRefuseTheRun) {
       {"sensor_1_type", json::object(), "no method named \"sensor_1_type\""},
       {"dac_trim", {{"abort_list", {"dac_trim", "tag"}}}, "abort_list[1]: no method named \"tag\""},
       {"dac_trim", {{"values", {{"read_pv", 1}}}}, "values.read_pv: no variable named \"read_pv\""},
+      {"dac_trim", {{"values", {{"tag.x", 1}}}}, "values.\"tag.x\": no variable named \"tag.x\""},
       {"dac_trim",
        {{"device", {{"40", {json::object(), {{"set", {{"tag", "A"}, {"nothing", 1}}}}}}}}},
        "device.40[1].set.nothing: no variable named \"nothing\""},
@@ -614,7 +639,8 @@ TEST_F(ContextTest, ANameThatIsNoVariableTakesNothing) {
     run.GetDeviceVariableValue("v", NoIds, "!Nothing!");
     run.GetDeviceVariableValue("v", NoIds, "tag");
   });
-  const json t = RunBody("self_test", {{"user", {{{"enter", 9}}, {{"enter", "TT-202"}}}}});
+  const json t =
+      RunBody("self_test", {{"user", {{{"enter", 9}}, {{"enter", {{"BSTR", "TT-202"}}}}}}});
   ASSERT_EQ(t["result"], "0x00000000") << t["stopped"];
   EXPECT_FALSE(t["values"].contains("!Nothing!"));
   EXPECT_EQ(t["values"].at("tag"), json({{"BSTR", "TT-202"}}));
@@ -705,6 +731,10 @@ TEST_F(ContextTest, AScriptsFaultFailsTheNthCallOfItsMember) {
        "0x80004001",
        8,
        "planned fault: call 1 of get_Aborted failed with 0x80004001 E_NOTIMPL"},
+      {{{"call", "get_Aborted"}, {"code", "0x8007000E"}},
+       "0x8007000E",
+       8,
+       "planned fault: call 1 of get_Aborted failed with 0x8007000E E_OUTOFMEMORY"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fault.dump());

@@ -177,6 +177,15 @@ TEST_F(RegistrationTest, AMalformedStoreIsReportedAndLeftAlone) {
   const std::string before = ReadAll(store_);
   EXPECT_EQ(refhost::RegisterServer(Module()), REGDB_E_READREGDB);
   EXPECT_EQ(refhost::UnregisterServer(Module()), REGDB_E_READREGDB);
+  // Called in the process, the store's functions say why.
+  const ClassRegistration entry{platform::Guid::FromName("a"), "A", "/a.so", "Both", {}, "1.0"};
+  const std::string malformed = "line 1: expected 6 fields separated by tabs, not 2";
+  std::string why;
+  EXPECT_EQ(platform::RegisterClasses(std::span(&entry, 1), &why), REGDB_E_READREGDB);
+  EXPECT_EQ(why, malformed);
+  why.clear();
+  EXPECT_EQ(platform::UnregisterClasses(std::span(&entry.clsid, 1), &why), REGDB_E_READREGDB);
+  EXPECT_EQ(why, malformed);
   EXPECT_EQ(ReadAll(store_), before);
   ComPtr<host::IKernelInformation> info;
   EXPECT_EQ(platform::CreateInstance(frame::CLSID_KernelInformation, &info), REGDB_E_READREGDB);

@@ -67,11 +67,15 @@ std::pair<std::string, refhost::Variant> ParseSet(const refhost::Host& host,
   return {name, value};
 }
 
-void AddSetOption(CLI::App& command, std::vector<std::string>& sets) {
+void AddSetOption(CLI::App& command, std::vector<std::string>& sets, const std::string& when) {
   command
       .add_option("--set", sets,
-                  "Set a variable's value before evaluation, NAME=VALUE (repeatable); VALUE is "
-                  "an integer, a number, true/false, \"text\" or TYPE:value (I2:5, R4:3.5 ...)")
+                  "Set a variable's value " + when +
+                      "; repeat the option for each setting. VALUE is an integer, a number, "
+                      "true/false, \"text\" or TYPE:value (I2:5, R4:3.5 ...)")
+      ->type_name("NAME=VALUE")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
 }
 

@@ -1,5 +1,5 @@
-// What every ddhost command shares: the component module, fresh reference hosts over it, the
-// --set values, and the one-line errors a command ends with.
+// What every ddhost command shares: the component module, fresh reference hosts over it, and
+// the --set values.
 #pragma once
 #include <CLI/CLI.hpp>
 #include <memory>
@@ -36,8 +36,9 @@ std::unique_ptr<refhost::Component> LoadComponent(const std::string& path);
 // cannot be read or the host has no variable of that name.
 std::pair<std::string, refhost::Variant> ParseSet(const refhost::Host& host,
                                                   const std::string& set);
-// Adds the --set option (NAME=VALUE, repeatable) to a command.
-void AddSetOption(CLI::App& command, std::vector<std::string>& sets);
+// Adds the --set option (NAME=VALUE, one setting each, repeated for more) to a command; `when`
+// says when the value is set ("before evaluation").
+void AddSetOption(CLI::App& command, std::vector<std::string>& sets, const std::string& when);
 // A UsageError "no item named ..." unless the host has registered an item of that name.
 void RequireItem(const refhost::Host& host, const std::string& name);
 // Ends the command with "<what> failed: 0x80004005 E_FAIL" when hr is a failure, followed by

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "tools/commands.h"
-#include "tools/output.h"
+#include "tools/streams.h"
 
 namespace {
 
@@ -18,6 +18,7 @@ int Run(int argc, char** argv) {
   ddhost::ToolContext ctx;
   app.add_option("--module", ctx.module,
                  "The component module to load (a name without a slash: from the current folder)")
+      ->type_name("FILE")
       ->capture_default_str();
 
   // Command groups, one line each.
@@ -28,15 +29,16 @@ int Run(int argc, char** argv) {
 
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
-    ddhost::RefuseEmptyValues(app, args);
+    ddhost::RefuseMisreadings(app, args);
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help
     std::cerr << "ddhost: " << ddhost::ParseErrorLine(app, e, args) << "\n";
     return ddhost::kUsage;
   } catch (const std::exception& e) {
-    // ToolError, and anything else a command meets: one line, never an abort.
-    std::cout.flush();
+    // ToolError, and anything else a command meets: one line, never an abort, after what the
+    // command printed.
+    ddhost::WriteOutput();
     std::cerr << "ddhost: " << ddhost::OneLine(e.what()) << "\n";
     const auto* tool = dynamic_cast<const ddhost::ToolError*>(&e);
     return tool ? tool->status : ddhost::kFailed;
@@ -47,10 +49,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ddhost::StandardOutput output;
+  ddhost::HoldStandardStreams();
   const int status = Run(argc, argv);
   // A command that failed has said why; one that did not fails when its output was lost.
-  const std::string lost = output.Finish();
+  const std::string lost = ddhost::WriteOutput();
   if (status != 0 || lost.empty()) return status;
   std::cerr << "ddhost: " << ddhost::OneLine("writing standard output failed: " + lost) << "\n";
   return ddhost::kFailed;

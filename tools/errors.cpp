@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "refhost/message.h"
-
 namespace ddhost {
 
 std::string OneLine(std::string_view message) {
@@ -15,42 +13,14 @@ std::string OneLine(std::string_view message) {
 
 namespace {
 
-// What the parser's message may repeat of the command line: each argument, and the value of an
-// option written with it ("xyz" of "--language=xyz").
-std::vector<std::string> Repeatable(const std::vector<std::string>& args) {
-  std::vector<std::string> texts = args;
-  for (const std::string& arg : args)
-    if (arg.starts_with("-") && arg.find('=') != std::string::npos)
-      texts.push_back(arg.substr(arg.find('=') + 1));
-  return texts;
+// Where the usage is: " (see ddhost --help)", or that of a subcommand when one is named.
+std::string UsageHint(const std::string& command) {
+  return " (see ddhost " + (command.empty() ? std::string() : command + " ") + "--help)";
 }
 
-// The parser's message with every argument it repeats shown as a message shows it: one pass
-// from the left, the longest argument first where several start at the same place.
-std::string WithArgumentsShown(std::string_view message, const std::vector<std::string>& args) {
-  std::vector<std::string> texts = Repeatable(args);
-  std::erase_if(texts, [](const std::string& a) { return a.empty() || ForMessage(a) == a; });
-  std::sort(texts.begin(), texts.end(),
-            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  std::string out;
-  for (std::size_t i = 0; i < message.size();) {
-    auto hit = std::find_if(texts.begin(), texts.end(),
-                            [&](const std::string& a) { return message.substr(i, a.size()) == a; });
-    if (hit != texts.end()) {
-      out += ForMessage(*hit);
-      i += hit->size();
-    } else {
-      out += message[i++];
-    }
-  }
-  return OneLine(out);
-}
-
-// The argument the parser found no place for, in words.
-std::string Unexpected(const std::string& arg, bool in_subcommand) {
-  if (arg.size() > 1 && arg[0] == '-') return "unknown option " + Quoted(arg);
-  if (!in_subcommand) return "unknown subcommand " + Quoted(arg);
-  return "unexpected argument " + Quoted(arg);
+// "no <what> given": the words for an empty value.
+std::string NoneGiven(const std::string& what) {
+  return "no " + what + " given";
 }
 
 // A usage error's line: the subcommand it concerns ("" for ddhost itself), what is wrong, and
@@ -70,87 +40,169 @@ bool TakesValue(const CLI::Option& option) {
   return option.get_expected_max() != 0 && option.get_type_size() != 0;
 }
 
-// An option of a subcommand written before the subcommand, as in "ddhost --set tag=1 show
-// tag": the line that says where it goes ("--set goes after the subcommand: ddhost show tag
-// --set ... (see ddhost show --help)"); empty when the command line has none.
-std::string MisplacedOption(const CLI::App& app, const std::vector<std::string>& args) {
-  std::vector<std::string> unknown;  // options before the subcommand that ddhost has not
-  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
-    const std::string& arg = args[i];
-    if (const CLI::App* sub = Subcommand(app, arg)) {
-      for (const std::string& name : unknown) {
-        const CLI::Option* option = sub->get_option_no_throw(name);
-        if (!option) continue;
-        // The subcommand with the arguments that follow it, up to its first option.
-        std::string usage = "ddhost " + sub->get_name();
-        for (std::size_t j = i + 1; j < args.size() && !args[j].starts_with("-"); ++j)
-          usage += " " + ForMessage(args[j]);
-        usage += " " + name + (TakesValue(*option) ? " ..." : "");
-        return name + " goes after the subcommand: " + usage + UsageHint(sub->get_name());
+// Whether an argument reads as a setting, NAME=VALUE, where a command takes --set.
+bool IsSetting(const std::string& arg, const CLI::App& command) {
+  return arg.find('=') != std::string::npos && arg.front() != '=' &&
+         command.get_option_no_throw("--set") != nullptr;
+}
+
+// The name of a command's first positional argument (ITEM, METHOD), or "" when it has none.
+std::string PositionalName(const CLI::App& command) {
+  const auto positionals =
+      command.get_options([](const CLI::Option* option) { return option->get_positional(); });
+  return positionals.empty() ? std::string() : positionals.front()->get_name();
+}
+
+// The argument the parser found no place for, in words; `command` the subcommand it came in,
+// if any.
+std::string Unexpected(const std::string& arg, const CLI::App* command) {
+  if (arg.size() > 1 && arg[0] == '-') return "unknown option " + Quoted(arg);
+  if (!command) return "unknown subcommand " + Quoted(arg);
+  const std::string hint = IsSetting(arg, *command) ? "; give each setting its own --set" : "";
+  return "unexpected argument " + Quoted(arg) + hint;
+}
+
+// The option of `command` or of ddhost itself that a parser's message is about: the one whose
+// name stands first in it, the longer where two stand at the same place; null when none does.
+const CLI::Option* OptionConcerned(const CLI::App& app, const CLI::App* command,
+                                   std::string_view message) {
+  const CLI::Option* found = nullptr;
+  std::size_t first = std::string_view::npos;
+  for (const CLI::App* owner : {command, &app}) {
+    if (!owner) continue;
+    for (const CLI::Option* option : owner->get_options()) {
+      const std::size_t at = message.find(option->get_name());
+      if (at < first || (at == first && at != std::string_view::npos &&
+                         option->get_name().size() > found->get_name().size())) {
+        found = option;
+        first = at;
       }
-      return {};
     }
-    if (!arg.starts_with("--")) continue;
-    const std::size_t eq = arg.find('=');
-    const std::string name = arg.substr(0, eq);
-    const CLI::Option* own = app.get_option_no_throw(name);
-    if (!own)
-      unknown.push_back(name);
-    else if (TakesValue(*own) && eq == std::string::npos)
-      ++i;  // its value, which is no subcommand
+  }
+  return found;
+}
+
+// "given twice", "given 3 times".
+std::string Given(std::size_t times) {
+  return "given " + (times == 2 ? std::string("twice") : std::to_string(times) + " times");
+}
+
+// What the parser found wrong with an option or argument, in ddhost's words, whatever the
+// parser's own words were: the kind of its error says what, the option it names says which.
+std::string InOwnWords(const CLI::App& app, const CLI::App* command, const CLI::ParseError& error) {
+  const std::string message = error.what();
+  const CLI::Option* option = OptionConcerned(app, command, message);
+  if (!option) return "the command line cannot be read";
+  const std::string name = option->get_name();
+  if (dynamic_cast<const CLI::RequiredError*>(&error)) return name + " is required";
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+    if (option->count() > 1) return name + " " + Given(option->count());
+    return name + " needs a " + option->get_type_name();
+  }
+  if (dynamic_cast<const CLI::ConversionError*>(&error) && !TakesValue(*option)) {
+    const auto& given = option->results();
+    return name + " takes no value" + (given.empty() ? "" : ", not " + Quoted(given.back()));
+  }
+  // Ours: the validators' words, which escape what they repeat.
+  if (dynamic_cast<const CLI::ValidationError*>(&error) && message.starts_with(name + ": "))
+    return OneLine(message);
+  return name + ": cannot be read as given";
+}
+
+// The line for the first of `unknown`, options written before the subcommand args[at], that is
+// an option of that subcommand `sub`: where it goes ("--set goes after the subcommand: ddhost
+// show tag --set ... (see ddhost show --help)"); empty when none is.
+std::string Misplaced(const CLI::App& sub, const std::vector<std::string>& unknown,
+                      const std::vector<std::string>& args, std::size_t at) {
+  for (const std::string& name : unknown) {
+    const CLI::Option* option = sub.get_option_no_throw(name);
+    if (!option) continue;
+    // The subcommand with the arguments that follow it, up to its first option.
+    std::string usage = "ddhost " + sub.get_name();
+    for (std::size_t j = at + 1; j < args.size() && !args[j].starts_with("-"); ++j)
+      usage += " " + ForMessage(args[j]);
+    usage += " " + name + (TakesValue(*option) ? " ..." : "");
+    return name + " goes after the subcommand: " + usage + UsageHint(sub.get_name());
   }
   return {};
+}
+
+// What the command line, up to "--", holds that the parser would misread or name in words of
+// its own, each as the line that says so.
+struct Misreadings {
+  // An option of a subcommand written before the subcommand, as in "ddhost --set tag=1 show tag".
+  std::string misplaced;
+  // The first that RefuseMisreadings refuses: an empty value, or a setting where the item or
+  // method name belongs.
+  std::string refused;
+};
+
+// One walk over the arguments as the parser takes them: an option is the subcommand's own, else
+// one of ddhost itself; the value of an option written without "=" is the next argument; the
+// first other argument after the subcommand is its positional one (ITEM, METHOD).
+Misreadings Misread(const CLI::App& app, const std::vector<std::string>& args) {
+  Misreadings found;
+  const CLI::App* command = &app;    // the subcommand named so far, else ddhost itself
+  std::vector<std::string> unknown;  // options before the subcommand that ddhost does not have
+  bool positional = false;           // whether the subcommand's positional argument came
+  for (std::size_t i = 0; i < args.size() && args[i] != "--" && found.refused.empty(); ++i) {
+    const std::string& arg = args[i];
+    if (!arg.starts_with("--")) {
+      if (command != &app && !std::exchange(positional, true) && IsSetting(arg, *command) &&
+          !PositionalName(*command).empty())
+        found.refused = UsageLine(command->get_name(), Quoted(arg) + " was taken as the " +
+                                                           PositionalName(*command) +
+                                                           "; give each setting its own --set");
+      if (const CLI::App* sub = command == &app ? Subcommand(app, arg) : nullptr) {
+        found.misplaced = Misplaced(*sub, unknown, args, i);
+        command = sub;
+      }
+      continue;
+    }
+    const std::size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    const CLI::App* owner = command;
+    const CLI::Option* option = command->get_option_no_throw(name);
+    if (!option && command != &app) option = (owner = &app)->get_option_no_throw(name);
+    if (!option && command == &app) unknown.push_back(name);
+    if (!option || !TakesValue(*option)) continue;  // unknown, or a flag
+    if (eq != std::string::npos ? eq + 1 == arg.size() : i + 1 < args.size() && args[i + 1].empty())
+      found.refused =
+          UsageLine(owner == &app ? "" : owner->get_name(), name + ": " + NoneGiven("value"));
+    if (eq == std::string::npos) ++i;  // its value, which is no option or subcommand
+  }
+  return found;
 }
 
 }  // namespace
 
 std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
                            const std::vector<std::string>& args) {
-  if (std::string misplaced = MisplacedOption(app, args); !misplaced.empty()) return misplaced;
+  if (std::string misplaced = Misread(app, args).misplaced; !misplaced.empty()) return misplaced;
   const CLI::App* command = nullptr;
   for (const CLI::App* sub : app.get_subcommands()) command = sub;
   const std::string name = command ? command->get_name() : std::string();
-  std::string what;
   std::vector<std::string> extras = app.remaining(true);
   std::erase(extras, "--");  // the end-of-options marker is no argument of its own
   if (dynamic_cast<const CLI::ExtrasError*>(&error) && !extras.empty())
-    what = Unexpected(extras.front(), command != nullptr);
-  else
-    what = WithArgumentsShown(error.what(), args);
-  return UsageLine(name, what);
+    return UsageLine(name, Unexpected(extras.front(), command));
+  return UsageLine(name, InOwnWords(app, command, error));
 }
 
-std::string UsageHint(const std::string& command) {
-  return " (see ddhost " + (command.empty() ? std::string() : command + " ") + "--help)";
+void RefuseMisreadings(const CLI::App& app, const std::vector<std::string>& args) {
+  if (std::string refused = Misread(app, args).refused; !refused.empty()) throw UsageError(refused);
 }
 
-void RefuseEmptyValues(const CLI::App& app, const std::vector<std::string>& args) {
-  const CLI::App* command = &app;  // the subcommand named so far, else ddhost itself
-  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
-    const std::string& arg = args[i];
-    if (!arg.starts_with("--")) {
-      const CLI::App* sub = command == &app ? Subcommand(app, arg) : nullptr;
-      if (sub) command = sub;
-      continue;
-    }
-    // The option as the parser finds it: the subcommand's own, else one of ddhost itself.
-    const std::size_t eq = arg.find('=');
-    const std::string name = arg.substr(0, eq);
-    const CLI::App* owner = command;
-    const CLI::Option* option = command->get_option_no_throw(name);
-    if (!option && command != &app) option = (owner = &app)->get_option_no_throw(name);
-    if (!option || !TakesValue(*option)) continue;  // unknown, or a flag
-    const bool empty =
-        eq != std::string::npos ? eq + 1 == arg.size() : i + 1 < args.size() && args[i + 1].empty();
-    if (empty)
-      throw UsageError(
-          UsageLine(owner == &app ? "" : owner->get_name(), name + ": " + NoneGiven("value")));
-    if (eq == std::string::npos) ++i;  // its value, which is no option or subcommand
-  }
-}
-
-std::string NoneGiven(const std::string& what) {
-  return "no " + what + " given";
+CLI::Validator OneOf(std::vector<std::string> words) {
+  std::string list;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+  return CLI::Validator(
+      [words, list](std::string& value) {
+        if (std::find(words.begin(), words.end(), value) != words.end()) return std::string();
+        return "expected " + list + ", not " + Quoted(value);
+      },
+      "", "OneOf");
 }
 
 CLI::Validator NotEmpty(const std::string& what) {

@@ -1,7 +1,6 @@
 // How ddhost ends with an error: exit 2 and one line for a command line it cannot carry out,
 // exit 1 and one line for a request that failed. Every line begins "ddhost:"; a name or value
-// that a line repeats is escaped (control characters, C1 and bidirectional controls, bytes
-// that are not UTF-8) and shortened when long.
+// that a line repeats is escaped and shortened as refhost/message.h says.
 #pragma once
 #include <CLI/CLI.hpp>
 #include <optional>
@@ -31,39 +30,38 @@ struct UsageError : ToolError {
   explicit UsageError(const std::string& what) : ToolError(what, kUsage) {}
 };
 
-// A name or value as a message repeats it: in double quotes, control characters escaped, a
-// long text shortened.
-using refhost::Quoted;
-// The same without the quotes, for a path or an argument that a message shows as it is.
-using refhost::ForMessage;
-// Escaped as ForMessage escapes, never shortened: a path or name that standard output repeats.
+// Repeated texts as every command shows them (refhost/message.h).
 using refhost::Escaped;
+using refhost::ForMessage;
+using refhost::Quoted;
 
 // `message` on one line: control characters that are left (a message from elsewhere) escaped.
 std::string OneLine(std::string_view message);
 
-// The line (without "ddhost: ") for a usage error that the command-line parser found: the
-// subcommand it concerns, what is wrong (an unknown subcommand or option, an unexpected
-// argument, a missing or unreadable value, an option of a subcommand written before the
-// subcommand, with the place it goes) and where to find the usage. `args` are the
-// command line's arguments, which the parser's own message may repeat.
+// The line (without "ddhost: ") for a usage error that the command-line parser found, in
+// ddhost's words whatever the parser's were: the subcommand it concerns, what is wrong (an
+// unknown subcommand or option, an unexpected argument, a positional argument or an option's
+// value missing, an option given twice, a flag given a value, a value refused, an option of a
+// subcommand written before the subcommand, with the place it goes) and where to find the
+// usage. `args` are the command line's arguments.
 std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
                            const std::vector<std::string>& args);
 
-// Where the usage is: " (see ddhost --help)", or that of a subcommand when one is named.
-std::string UsageHint(const std::string& command);
+// Refuses, wherever it is written before "--", what the parser would misread:
+// - an empty value of an option that takes one (--module, --set, --script ...): "--script=" or
+//   "--script ''". The parser would read "--script=" as "--script" and take the next argument
+//   as its value ("--script= FILE" would run FILE). A UsageError "run: --script: no value given
+//   (see ddhost run --help)", which names the command whose help describes the option;
+// - a setting where the item or method name belongs, as the second setting of "show --set
+//   tag=1 message=2 tag": "show: \"message=2\" was taken as the ITEM; give each setting its own
+//   --set (see ddhost show --help)".
+void RefuseMisreadings(const CLI::App& app, const std::vector<std::string>& args);
 
-// Refuses an empty value of any option that takes one (--module, --set, --script ...), wherever
-// it is written before "--": "--script=" or "--script ''". The parser would read "--script="
-// as "--script" and take the next argument as its value ("--script= FILE" would run FILE). A
-// UsageError "run: --script: no value given (see ddhost run --help)", which names the command
-// whose help describes the option.
-void RefuseEmptyValues(const CLI::App& app, const std::vector<std::string>& args);
-
-// "no <what> given": the words for an empty value.
-std::string NoneGiven(const std::string& what);
 // A validator that refuses an empty argument ("no file name given" and the like).
 CLI::Validator NotEmpty(const std::string& what);
+// A validator that takes one of `words` and refuses anything else ("expected en, fr, de or kt,
+// not \"es\"").
+CLI::Validator OneOf(std::vector<std::string> words);
 // A transform that takes a whole number in decimal digits (with a minus sign when negative),
 // at least `least` where given, and refuses anything else. A leading zero is dropped, as the
 // parser would read 010 as octal (and 0x10 as hexadecimal): a number is read as it is written,

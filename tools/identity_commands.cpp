@@ -143,30 +143,41 @@ std::vector<platform::ClassRegistration> ReadStore() {
   return classes;
 }
 
-// How many of the component's classes the store holds.
-std::size_t ComponentClassesIn(const std::vector<platform::ClassRegistration>& classes) {
-  return static_cast<std::size_t>(std::count_if(classes.begin(), classes.end(), [](const auto& c) {
-    return c.clsid == host::CLSID_KernelInformation || c.clsid == host::CLSID_DDDataModel;
-  }));
+// The module paths the store holds the component's classes under (found by class id, whatever
+// module registered them), each once, joined with " and ".
+std::string ComponentModulesIn(const std::vector<platform::ClassRegistration>& classes) {
+  std::vector<std::string> modules;
+  for (const auto& c : classes)
+    if ((c.clsid == host::CLSID_KernelInformation || c.clsid == host::CLSID_DDDataModel) &&
+        std::find(modules.begin(), modules.end(), c.module) == modules.end())
+      modules.push_back(c.module);
+  std::string joined;
+  for (const std::string& module : modules)
+    joined += (joined.empty() ? "" : " and ") + Escaped(module);
+  return joined;
 }
 
 void Register(ToolContext& ctx, const IdentityOptions& opt) {
   auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
-  ReadStore();  // the module's registration would fail on it without saying why
-  Check(refhost::RegisterServer(*component), "DllRegisterServer");
+  const HRESULT hr = refhost::RegisterServer(*component);
+  // The module's export hands back no more than the code: the store, read again, says why.
+  if (hr == REGDB_E_READREGDB) ReadStore();
+  Check(hr, "DllRegisterServer");
   std::cout << "registered " << Escaped(component->Path()) << " in "
             << Escaped(platform::RegistrationStorePath()) << "\n";
 }
 
-// Removing classes that the store does not hold is no success: it says so and fails.
+// Removing classes that the store does not hold is no success: it says so and fails. What is
+// removed is named by the module path the store held, which need not be the one given.
 void Unregister(ToolContext& ctx, const IdentityOptions& opt) {
   auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
-  if (ComponentClassesIn(ReadStore()) == 0)
+  const std::string held = ComponentModulesIn(ReadStore());
+  if (held.empty())
     throw ToolError("the classes of " + ForMessage(component->Path()) + " are not registered in " +
                     ForMessage(platform::RegistrationStorePath()) + "; nothing removed");
   Check(refhost::UnregisterServer(*component), "DllUnregisterServer");
-  std::cout << "unregistered " << Escaped(component->Path()) << " from "
-            << Escaped(platform::RegistrationStorePath()) << "\n";
+  std::cout << "unregistered " << held << " from " << Escaped(platform::RegistrationStorePath())
+            << "\n";
 }
 
 void Registrations() {

@@ -4,7 +4,6 @@
 
 #include "tools/commands.h"
 #include "tools/identity.h"
-#include "tools/json_text.h"
 #include "tools/render.h"
 
 namespace ddhost {
@@ -27,7 +26,7 @@ void Dump(ToolContext& ctx, const ItemOptions& opt) {
   Check(hr, "evaluating " + ForMessage(failed));
   nlohmann::json doc = host->Dump();
   doc["identity"] = IdentityJson(ctx.Component());
-  std::cout << JsonText(doc, 2) << "\n";
+  PrintJson(doc);
 }
 
 void Show(ToolContext& ctx, const ItemOptions& opt) {
@@ -38,7 +37,7 @@ void Show(ToolContext& ctx, const ItemOptions& opt) {
   std::string failed = opt.item;
   nlohmann::json item = host->ItemJson(opt.item);
   if (opt.json) {
-    std::cout << JsonText(item, 2) << "\n";
+    PrintJson(item);
   } else {
     // A menu's sub-menus are evaluated as the tree reaches them; the first failure ends the
     // command once the tree is printed.
@@ -74,7 +73,7 @@ void AddItemCommands(CLI::App& app, ToolContext& ctx) {
 
   CLI::App* dump = app.add_subcommand(
       "dump", "Build the catalogue, evaluate every item and print everything written as JSON");
-  AddSetOption(*dump, opt->sets);
+  AddSetOption(*dump, opt->sets, "before evaluation");
   dump->callback([&ctx, opt] { Dump(ctx, *opt); });
 
   CLI::App* show = app.add_subcommand(
@@ -84,14 +83,15 @@ void AddItemCommands(CLI::App& app, ToolContext& ctx) {
   show->add_option("--depth", opt->depth,
                    "A menu's tree: the levels of items printed (1: the menu's own items; "
                    "default: the whole tree)")
+      ->type_name("NUMBER")
       ->transform(WholeNumber(1));
-  AddSetOption(*show, opt->sets);
+  AddSetOption(*show, opt->sets, "before evaluation");
   show->callback([&ctx, opt] { Show(ctx, *opt); });
 
   CLI::App* calls =
       app.add_subcommand("calls", "Evaluate one item and print the host calls it made, one a line");
   calls->add_option("ITEM", opt->item, "Item name")->required();
-  AddSetOption(*calls, opt->sets);
+  AddSetOption(*calls, opt->sets, "before evaluation");
   calls->callback([&ctx, opt] { Calls(ctx, *opt); });
 }
 

@@ -1,5 +1,6 @@
 #include "tools/render.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <span>
@@ -7,11 +8,35 @@
 #include <string_view>
 #include <utility>
 
-#include "tools/json_text.h"
+#include "refhost/message.h"
 
 namespace ddhost {
 
 using nlohmann::json;
+
+std::string TerminalSafe(std::string json) {
+  std::string out, character;  // out: the text before `copied`, once a character is escaped
+  std::size_t copied = 0;
+  for (std::size_t at = 0; at < json.size(); ++at) {
+    // DEL or the first byte of a character beyond ASCII (the writer's text is valid UTF-8), taken
+    // whole: the Json style escapes it or keeps it.
+    const auto lead = static_cast<unsigned char>(json[at]);
+    if (lead < 0x7f) continue;
+    const std::string_view whole = std::string_view(json).substr(at, lead < 0xc0   ? 1
+                                                                     : lead < 0xe0 ? 2
+                                                                     : lead < 0xf0 ? 3
+                                                                                   : 4);
+    character.clear();
+    refhost::AppendEscaped(character, whole, refhost::EscapeStyle::Json);
+    if (character != whole) {
+      out.append(json, copied, at - copied) += character;
+      copied = at + whole.size();
+    }
+    at += whole.size() - 1;
+  }
+  if (copied == 0) return json;
+  return out.append(json, copied);
+}
 
 std::string KindName(int kind) {
   static const char* const kNames[] = {

@@ -1,13 +1,12 @@
 // run METHOD: one method run on the reference host with a scripted user and device; the
 // transcript as JSON (docs/method-runs.md).
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 #include <utility>
 
 #include "refhost/method_run.h"
 #include "tools/commands.h"
-#include "tools/json_text.h"
+#include "tools/render.h"
 
 namespace ddhost {
 
@@ -34,7 +33,7 @@ refhost::MethodScript ReadScript(const RunOptions& opt, const refhost::Host& hos
     const refhost::ScriptFile read = refhost::ReadMethodScriptFile(opt.script, &script, &error);
     if (read == refhost::ScriptFile::Unreadable)
       throw UsageError("cannot read the script " + ForMessage(opt.script) + ": " + error);
-    if (read == refhost::ScriptFile::Unusable || !host.CheckScriptNames(script, &error))
+    if (read == refhost::ScriptFile::Unusable || !host.CheckScriptAgainstHost(script, &error))
       throw UsageError("the script " + ForMessage(opt.script) + ": " + OneLine(error));
   }
   for (const std::string& set : opt.sets) script.values.push_back(ParseSet(host, set));
@@ -49,7 +48,7 @@ void Run(ToolContext& ctx, const RunOptions& opt) {
   std::string error;
   if (!host->RunMethod(opt.method, std::move(script), &transcript, &error))
     throw UsageError(OneLine(error));
-  std::cout << JsonText(refhost::TranscriptInOrder(transcript), 2) << "\n";
+  PrintJson(refhost::TranscriptInOrder(transcript));
   HRESULT hr = S_OK;
   platform::ParseResult(transcript["result"].get<std::string>(), &hr);
   // A failed run names the failure and, when the host stopped the run, why.
@@ -75,11 +74,14 @@ void AddRunCommands(CLI::App& app, ToolContext& ctx) {
   run->add_option("METHOD", opt->method, "Method name")->required();
   run->add_option("--script", opt->script,
                   "The script (JSON): user answers, device replies, values, abort list, faults; "
-                  "without one every prompt is answered \"ok\" and every command answers 0");
-  AddSetOption(*run, opt->sets);
+                  "without one every prompt is answered \"ok\" and every command answers 0")
+      ->type_name("FILE");
+  AddSetOption(*run, opt->sets, "before the method runs");
   run->add_option("--language", opt->language,
-                  "The language LocalizeText answers in (wins over the script's)")
-      ->check(CLI::IsMember({"en", "fr", "de", "kt"}));
+                  "The language LocalizeText answers in: en, fr, de or kt (wins over the "
+                  "script's)")
+      ->type_name("LANGUAGE")
+      ->check(OneOf({"en", "fr", "de", "kt"}));
   run->callback([&ctx, opt] { Run(ctx, *opt); });
 }
 
