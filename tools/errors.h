@@ -36,6 +36,8 @@ struct UsageError : ToolError {
 using refhost::Quoted;
 // The same without the quotes, for a path or an argument that a message shows as it is.
 using refhost::ForMessage;
+// A file's path as a message names it: shortened in its middle, its file name kept whole.
+using refhost::PathForMessage;
 // Escaped as ForMessage escapes, never shortened: a path or name that standard output repeats.
 using refhost::Escaped;
 
