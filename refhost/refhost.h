@@ -71,6 +71,13 @@ struct Fault {
   }
 };
 
+// A value that the component read through IHartVariable.get_Value: the variable's name and
+// the value the host handed over.
+struct ValueRead {
+  std::string variable;
+  Variant value;
+};
+
 // The call log.
 // One line per host call that the component makes, in call order:
 //   Interface.member(arguments)
@@ -105,13 +112,6 @@ struct Fault {
 // evaluated yet, the host calls the component's evaluating member for it. Such nested
 // evaluations are quiet (not logged, not counted, never failed by a planned fault) and an item
 // is never evaluated again inside its own evaluation.
-// A value that the component read through IHartVariable.get_Value: the variable's name and
-// the value the host handed over.
-struct ValueRead {
-  std::string variable;
-  Variant value;
-};
-
 class Host {
  public:
   // Registers the host's record classes with the platform for as long as the host lives (while
@@ -146,8 +146,8 @@ class Host {
   HRESULT EvaluateAll(std::string* failed = nullptr);
   // The last value an evaluation read through its own calls (evaluation on demand inside it
   // not counted): that of the latest Evaluate, or after EvaluateAll that of the evaluation whose
-  // failure it returned; none when it read none. A failed request names with it the value it
-  // likely failed on: a text read where a condition compares numbers.
+  // failure it returned; none when it read none. The value a request failed on is most often
+  // the last one it read: a text where a condition compares numbers fails it at once.
   std::optional<ValueRead> LastValueRead() const;
 
   // Current values of variables (what IHartVariable.Value returns).
