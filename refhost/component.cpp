@@ -12,7 +12,7 @@
 namespace refhost {
 
 std::string CannotLoadModule(const std::string& path, const std::string& why) {
-  const std::string module = path.empty() ? std::string() : " " + ForMessage(path);
+  const std::string module = path.empty() ? std::string() : " " + PathForMessage(path);
   return "cannot load module" + module + ": " + Escaped(why);
 }
 

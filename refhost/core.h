@@ -125,6 +125,9 @@ class Core {
     Core& core_;
   };
 
+  // Whether calls are made inside an evaluation on demand (quiet).
+  bool Suspended() const { return suspended_ > 0; }
+
   void EnableLog(bool on) { logging_ = on; }
   bool Logging() const { return logging_; }
   const std::vector<std::string>& Log() const { return log_; }
@@ -137,6 +140,8 @@ class Core {
   bool FaultPending() const { return !faults_.empty(); }
 
   std::map<std::string, Variant> values;
+  // The last value read by the evaluation going on or last made (Host::LastValueRead).
+  std::optional<ValueRead> lastRead;
   // The method run in progress (Host::RunMethod); a context asked for outside one starts a
   // run with an empty script.
   std::shared_ptr<MethodSession> methodSession;

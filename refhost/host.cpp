@@ -74,6 +74,16 @@ ComPtr<host::IHartItem> Host::Find(const std::string& name) const {
   return item ? ComPtr<host::IHartItem>(item->View()) : nullptr;
 }
 
+std::vector<std::string> Host::ItemNames(std::int32_t kind) const {
+  std::vector<std::string> names;
+  const Core& core = *state_->core;
+  if (!core.componentModel) return names;
+  for (const detail::ItemBase* item : core.componentModel->Items().Items())
+    if (kind < 0 || host::Int(item->Kind()) == kind)
+      names.push_back(detail::InfoOf(item->Reference()).name);
+  return names;
+}
+
 HRESULT Host::Evaluate(const std::string& name) {
   detail::ItemBase* item = state_->core->FindItem(name, -1);
   if (!item) return E_INVALIDARG;
@@ -84,6 +94,7 @@ HRESULT Host::Evaluate(const std::string& name) {
 HRESULT Host::EvaluateAll(std::string* failed) {
   Core& core = *state_->core;
   HRESULT first = S_OK;
+  std::optional<ValueRead> firstRead;
   std::vector<ComPtr<host::IHartItem>> hold;
   for (detail::ItemBase* item : core.componentModel->Items().Items())
     hold.emplace_back(item->View());
@@ -94,10 +105,16 @@ HRESULT Host::EvaluateAll(std::string* failed) {
     HRESULT hr = core.Evaluate(*item);
     if (FAILED(hr) && SUCCEEDED(first)) {
       first = hr;
+      firstRead = core.lastRead;
       if (failed) *failed = std::move(name);
     }
   }
+  if (FAILED(first)) core.lastRead = std::move(firstRead);
   return first;
+}
+
+std::optional<ValueRead> Host::LastValueRead() const {
+  return state_->core->lastRead;
 }
 
 void Host::SetValue(const std::string& name, const Variant& value) {

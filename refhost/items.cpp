@@ -74,8 +74,10 @@ HRESULT Variable::get_Value(Variant* out) {
     *out = Variant();
     const auto& values = core().values;
     if (IHartItemRef* ref = Reference()) {
-      auto it = values.find(InfoOf(ref).name);
+      const std::string& name = InfoOf(ref).name;
+      auto it = values.find(name);
       if (it != values.end()) *out = it->second;
+      if (!core().Suspended()) core().lastRead = ValueRead{name, *out};
     }
     return S_OK;
   });

@@ -137,16 +137,49 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
-std::string ForMessage(std::string_view text) {
-  // Counted and cut between characters, so a multi-byte character is never split.
-  constexpr std::size_t kKept = kMessageTextLimit - 20;
-  std::size_t characters = 0, cut = 0;
+namespace {
+
+// What a shortened text keeps, in characters: its start, or its start and its file name.
+constexpr std::size_t kKept = kMessageTextLimit - 20;
+
+// The characters of `text`, and in *cut (when given) the byte where its first `kept` end.
+std::size_t Characters(std::string_view text, std::size_t kept = 0, std::size_t* cut = nullptr) {
+  std::size_t characters = 0;
   for (std::size_t at = 0; at < text.size(); at += CharacterSize(text.substr(at))) {
-    if (characters == kKept) cut = at;
+    if (cut && characters == kept) *cut = at;
     ++characters;
   }
+  return characters;
+}
+
+std::string CharactersNote(std::size_t characters) {
+  return " (" + std::to_string(characters) + " characters)";
+}
+
+}  // namespace
+
+std::string ForMessage(std::string_view text) {
+  // Counted and cut between characters, so a multi-byte character is never split.
+  std::size_t cut = 0;
+  const std::size_t characters = Characters(text, kKept, &cut);
   if (characters <= kMessageTextLimit) return Escaped(text);
-  return Escaped(text.substr(0, cut)) + "... (" + std::to_string(characters) + " characters)";
+  return Escaped(text.substr(0, cut)) + "..." + CharactersNote(characters);
+}
+
+std::string PathForMessage(std::string_view path) {
+  const std::size_t characters = Characters(path);
+  if (characters <= kMessageTextLimit) return Escaped(path);
+  // The last component: after the last slash but one that ends the path ("dir/" names dir).
+  const std::size_t end = path.ends_with('/') ? path.size() - 1 : path.size();
+  const std::size_t slash = end == 0 ? std::string_view::npos : path.rfind('/', end - 1);
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash);
+  const std::size_t nameCharacters = Characters(name);
+  if (nameCharacters >= kKept) return ForMessage(path);
+  // The start fills what the name leaves of the characters kept; it is always cut, as the
+  // whole path is longer than the start and the name together.
+  std::size_t cut = 0;
+  Characters(path.substr(0, slash), kKept - nameCharacters, &cut);
+  return Escaped(path.substr(0, cut)) + "..." + Escaped(name) + CharactersNote(characters);
 }
 
 std::string Quoted(std::string_view text) {

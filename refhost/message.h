@@ -37,6 +37,11 @@ std::string Escaped(std::string_view text);
 std::string ForMessage(std::string_view text);
 // The same in double quotes, as a message names a name or a value.
 std::string Quoted(std::string_view text);
+// A file's path as a message names it: escaped as ForMessage escapes; one longer than
+// kMessageTextLimit characters is shortened in its middle and keeps its last component whole,
+// the file's name that the reader looks for: "/work/aaaa.../dac_trim.json (137 characters)".
+// A last component that is itself too long to keep is shortened as ForMessage shortens.
+std::string PathForMessage(std::string_view path);
 
 // Places in a JSON document (a method-run script) as a message names them: values.tag,
 // user[0], device.40[1].set.tag, script[0] for an element of a document that is a list. A key

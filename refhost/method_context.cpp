@@ -208,12 +208,12 @@ HRESULT MethodContext::Step(const std::string& member, json args, Body&& body,
 }
 
 HRESULT MethodContext::Answered(const std::string& member, std::initializer_list<Kind> kinds,
-                                Answer* out) {
+                                const json& shown, Answer* out) {
   std::optional<Answer> answer = session_->NextAnswer(member);
   if (!answer) return E_FAIL;
   const bool fits = answer->kind == Kind::Ok || answer->kind == Kind::Abort ||
                     std::find(kinds.begin(), kinds.end(), answer->kind) != kinds.end();
-  if (!fits) return session_->WrongAnswer(member, *answer);
+  if (!fits) return session_->WrongAnswer(member, *answer, shown);
   if (answer->kind == Kind::Abort) aborted_ = true;
   *out = std::move(*answer);
   return S_OK;
@@ -350,7 +350,7 @@ HRESULT MethodContext::Acknowledge(const std::string& prompt, const Variant& ids
         if (!out) return E_POINTER;
         step["shown"] = Shown(prompt, ids);
         Answer answer;
-        if (HRESULT hr = Answered("Acknowledge", {}, &answer); FAILED(hr)) return hr;
+        if (HRESULT hr = Answered("Acknowledge", {}, step["shown"], &answer); FAILED(hr)) return hr;
         step["result"] = *out = 0;
         return S_OK;
       },
@@ -366,7 +366,9 @@ HRESULT MethodContext::SelectFromList(const std::string& prompt, const Variant& 
         if (!out) return E_POINTER;
         step["shown"] = Shown(prompt, ids);
         Answer answer;
-        if (HRESULT hr = Answered("SelectFromList", {Kind::Choose}, &answer); FAILED(hr)) return hr;
+        if (HRESULT hr = Answered("SelectFromList", {Kind::Choose}, step["shown"], &answer);
+            FAILED(hr))
+          return hr;
         step["result"] = *out = answer.kind == Kind::Choose ? answer.choice : 0;
         return S_OK;
       },
@@ -394,7 +396,8 @@ HRESULT MethodContext::GetDeviceVariableValue(const std::string& prompt, const V
         if (!out) return E_POINTER;
         step["shown"] = Shown(prompt, ids);
         Answer answer;
-        if (HRESULT hr = Answered("GetDeviceVariableValue", {Kind::Enter}, &answer); FAILED(hr))
+        if (HRESULT hr = Answered("GetDeviceVariableValue", {Kind::Enter}, step["shown"], &answer);
+            FAILED(hr))
           return hr;
         if (answer.kind == Kind::Enter && Assign(name, answer.value))
           step["entered"] = VariantJson(answer.value);
@@ -415,12 +418,13 @@ HRESULT MethodContext::GetLocalFloatValue(const std::string& prompt, const Varia
         if (!out || !value) return E_POINTER;
         step["shown"] = Shown(prompt, ids);
         Answer answer;
-        if (HRESULT hr = Answered("GetLocalFloatValue", {Kind::Enter}, &answer); FAILED(hr))
+        if (HRESULT hr = Answered("GetLocalFloatValue", {Kind::Enter}, step["shown"], &answer);
+            FAILED(hr))
           return hr;
         if (answer.kind == Kind::Enter) {
           double entered = 0;
           if (FAILED(answer.value.ToDouble(&entered)))
-            return session_->WrongAnswer("GetLocalFloatValue", answer);
+            return session_->WrongAnswer("GetLocalFloatValue", answer, step["shown"]);
           const float infinity = std::numeric_limits<float>::infinity();
           if (std::isfinite(entered) && std::fabs(entered) > std::numeric_limits<float>::max())
             *value = entered > 0 ? infinity : -infinity;

@@ -70,8 +70,9 @@ class MethodSession {
   // How many of the script's answers the run has not taken; 0 when the script gives none (every
   // prompt is then answered "ok").
   std::size_t UnusedAnswers() const;
-  // Ends the run at a wrong answer: the reason in `stopped`.
-  HRESULT WrongAnswer(const std::string& member, const Answer& answer);
+  // Ends the run at a wrong answer to a prompt (`shown`, as the user saw it: a text): the
+  // reason in `stopped`, which names the answer and the prompt.
+  HRESULT WrongAnswer(const std::string& member, const Answer& answer, const nlohmann::json& shown);
   // The device's next reply to a command (the last one repeats; none: all zeros).
   DeviceReply NextReply(std::int32_t command);
 
@@ -187,9 +188,10 @@ class MethodContext final : public Record<MethodContext, IHartMethodContext> {
   template <class V>
   HRESULT AssignStep(const char* member, const std::string& name, V value, const Variant& stored,
                      bool* out);
-  // The user's answer to a prompt, checked against the kinds the built-in takes.
+  // The user's answer to a prompt (`shown`, the prompt as the user sees it), checked against
+  // the kinds the built-in takes.
   HRESULT Answered(const std::string& member, std::initializer_list<Answer::Kind> kinds,
-                   Answer* out);
+                   const nlohmann::json& shown, Answer* out);
   // Sends a command as the status policy says, recording request, sent and status.
   Sent Send(std::int32_t command, std::int32_t transaction, nlohmann::json& step);
   std::int32_t ActionFor(const DeviceReply& reply) const;

@@ -1,4 +1,5 @@
 // The state of one scripted run: answers, replies, call counts, the abort list, the transcript.
+#include "refhost/message.h"
 #include "refhost/method_context.h"
 #include "refhost/model.h"
 
@@ -76,10 +77,12 @@ std::size_t MethodSession::UnusedAnswers() const {
   return script.user ? script.user->size() - nextAnswer_ : 0;
 }
 
-HRESULT MethodSession::WrongAnswer(const std::string& member, const Answer& answer) {
+HRESULT MethodSession::WrongAnswer(const std::string& member, const Answer& answer,
+                                   const json& shown) {
   if (!stopped)
     stopped = "wrong answer for " + member + ": " + AnswerText(answer) + " (answer " +
-              std::to_string(nextAnswer_) + ")";
+              std::to_string(nextAnswer_) + ") at the prompt " +
+              Quoted(shown.is_string() ? shown.get<std::string>() : std::string());
   return E_INVALIDARG;
 }
 

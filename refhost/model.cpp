@@ -212,6 +212,7 @@ void Core::EnsureEvaluated(ItemBase& item) {
 
 HRESULT Core::Evaluate(ItemBase& item) {
   item.evaluated = true;
+  lastRead.reset();
   return item.Compute(InfoOf(item.Reference()).name);
 }
 

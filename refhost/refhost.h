@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,6 +71,13 @@ struct Fault {
   }
 };
 
+// A value that the component read through IHartVariable.get_Value: the variable's name and
+// the value the host handed over.
+struct ValueRead {
+  std::string variable;
+  Variant value;
+};
+
 // The call log.
 // One line per host call that the component makes, in call order:
 //   Interface.member(arguments)
@@ -125,6 +133,9 @@ class Host {
   HRESULT InitAll();
   // The registered object of an item (the last one registered under that name), or empty.
   ComPtr<host::IHartItem> Find(const std::string& name) const;
+  // The names of the registered items of one kind (a ReferenceKind number; every kind when
+  // negative), in catalogue order.
+  std::vector<std::string> ItemNames(std::int32_t kind = -1) const;
   // Calls the evaluating member of the item's kind on its registered object (its calls are
   // logged) and marks the item evaluated; the member's result. E_INVALIDARG when no item of
   // that name is registered.
@@ -133,6 +144,11 @@ class Host {
   // catalogue order, going on after a failure; the first failure's code, and in *failed (when
   // given) the name of the item whose evaluation returned it.
   HRESULT EvaluateAll(std::string* failed = nullptr);
+  // The last value an evaluation read through its own calls (evaluation on demand inside it
+  // not counted): that of the latest Evaluate, or after EvaluateAll that of the evaluation whose
+  // failure it returned; none when it read none. The value a request failed on is most often
+  // the last one it read: a text where a condition compares numbers fails it at once.
+  std::optional<ValueRead> LastValueRead() const;
 
   // Current values of variables (what IHartVariable.Value returns).
   void SetValue(const std::string& name, const Variant& value);

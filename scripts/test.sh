@@ -3,7 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-jobs=$(nproc)
+# One setting for the builds' jobs (build.sh reads it too) and for the tests run at once.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 echo "== format"
 "$root/scripts/format.sh" --check
 echo "== normal build"

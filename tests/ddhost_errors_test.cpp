@@ -52,6 +52,17 @@ struct Row {
   std::string before{};
 };
 
+// What a line that refuses a name adds when no name is near: how to list them.
+const std::string listItems = "; to list the items: ddhost dump | jq -r '.catalogue[].name'";
+const std::string listMethods =
+    "; to list the methods: ddhost dump | jq -r '.catalogue[] | select(.kind == 4) | .name'";
+const std::string listVariables =
+    "; to list the variables: ddhost dump | jq -r '.catalogue[] | select(.kind == 0) | .name'";
+const std::string kernelMembers =
+    "; the members of KernelInformation are ManufacturerIcon, ManufacturerName, DeviceIcon, "
+    "DeviceName, DeviceDescription, ExternalHelpFile, StdMenuEntry, ExtMenuEntry, "
+    "GetExtMenuDescription, ServerPath, ServerName, GetLocalVersion";
+
 // Runs one row in `workdir` (the current folder when empty) and checks its status, its lines,
 // and that neither stream holds anything raw that a terminal acts on.
 void Check(const Row& row, const std::string& workdir = {}) {
@@ -259,21 +270,39 @@ TEST(DdhostParseErrors, EveryKindIsSaidInDdhostsWords) {
   }
 }
 
-// What the command itself finds wrong with its arguments: exit 2 and nothing done.
+// What the command itself finds wrong with its arguments: exit 2 and nothing done. A name that
+// names nothing comes with the names near it, or, when none is, how to list them.
 TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
+  const std::string listClasses = "; to list the classes it holds: ddhost registrations";
+  const std::string registration =
+      "{7A1E3C21-5B4D-4E61-9C72-772054040102}\t"
+      "ZUZEVER26190401.KernelInformation\t" +
+      testing_support::BuiltModulePath() + "\tBoth\t{7A1E3C10-5B4D-4E61-9C72-772054040100}\t1.0\n";
   const Row rows[] = {
-      {"show no_such_item", 2, "ddhost: no item named \"no_such_item\""},
-      {"show ''", 2, "ddhost: no item named \"\""},
-      {"calls Sensor_1_type", 2, "ddhost: no item named \"Sensor_1_type\""},
-      {"run no_such_method", 2, "ddhost: no method named \"no_such_method\""},
+      {"show no_such_item", 2, "ddhost: no item named \"no_such_item\"" + listItems},
+      {"show ''", 2, "ddhost: no item named \"\"" + listItems},
+      {"show tagg", 2, "ddhost: no item named \"tagg\"; did you mean \"tag\"?"},
+      // Nearest first; among names equally near, in catalogue order; three at most.
+      {"show sensor_1_conection", 2,
+       "ddhost: no item named \"sensor_1_conection\"; did you mean \"sensor_1_connection\" or "
+       "\"sensor_2_connection\"?"},
+      {"calls Sensor_1_type", 2,
+       "ddhost: no item named \"Sensor_1_type\"; did you mean \"sensor_1_type\" or "
+       "\"sensor_2_type\"?"},
+      {"run no_such_method", 2, "ddhost: no method named \"no_such_method\"" + listMethods},
+      {"run dac-trim", 2, "ddhost: no method named \"dac-trim\"; did you mean \"dac_trim\"?"},
+      {"run tag", 2, "ddhost: no method named \"tag\"" + listMethods},
       {"dump --set no_such_variable=1", 2,
-       "ddhost: --set no_such_variable=1: no variable named \"no_such_variable\""},
-      {"show tag --set read_pv=1", 2, "ddhost: --set read_pv=1: no variable named \"read_pv\""},
+       "ddhost: --set no_such_variable=1: no variable named \"no_such_variable\"" + listVariables},
+      {"show tag --set tagg=1", 2,
+       "ddhost: --set tagg=1: no variable named \"tagg\"; did you mean \"tag\"?"},
+      {"show tag --set read_pv=1", 2,
+       "ddhost: --set read_pv=1: no variable named \"read_pv\"" + listVariables},
       {"calls tag --set sensor_1_type", 2, "ddhost: --set sensor_1_type: expected NAME=VALUE"},
       {"dump --set =1", 2, "ddhost: --set =1: expected NAME=VALUE"},
       {"run warning_message --set =1", 2, "ddhost: --set =1: expected NAME=VALUE"},
       {"run warning_message --set nosuch=1", 2,
-       "ddhost: --set nosuch=1: no variable named \"nosuch\""},
+       "ddhost: --set nosuch=1: no variable named \"nosuch\"" + listVariables},
       {"dump --set sensor_1_type=abc", 2,
        "ddhost: --set sensor_1_type=abc: cannot read the value \"abc\"", false},
       {"dump --set sensor_1_type=99999999999999999999999999", 2,
@@ -284,9 +313,43 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
       {"invoke NoSuchClass DeviceName", 2,
        "ddhost: no class named \"NoSuchClass\" (KernelInformation or DDDataModel)"},
       {"invoke KernelInformation NoSuchMember", 2,
-       "ddhost: no member named \"NoSuchMember\" in KernelInformation"},
-      {"invoke DDDataModel devicename", 2, "ddhost: no member named \"devicename\" in DDDataModel"},
-      {"create NoSuchClass", 2, "ddhost: no registered class named \"NoSuchClass\" in " + store_},
+       "ddhost: no member named \"NoSuchMember\" in KernelInformation" + kernelMembers},
+      {"invoke KernelInformation StdMenuEntri 3", 2,
+       "ddhost: no member named \"StdMenuEntri\" in KernelInformation; did you mean "
+       "\"StdMenuEntry\"?"},
+      {"invoke DDDataModel InitMenu", 2,
+       "ddhost: no member named \"InitMenu\" in DDDataModel; did you mean \"InitMenus\"?"},
+      {"invoke DDDataModel devicename", 2,
+       "ddhost: no member named \"devicename\" in DDDataModel; the members of DDDataModel are "
+       "GetCompilerAttrs, InitVariables, InitCommands, InitCollections, InitMenus, "
+       "InitEditDisplays, InitMethods, InitRelations, InitArrays, ComputeArrayAttrs, "
+       "ComputeCmdAttrs, ComputeCollectionAttrs, ComputeEditDisplayAttrs, ComputeMenuAttrs, "
+       "ComputeMethodAttrs, ComputeRefreshSpecifier, ComputeUnitSpecifier, ComputeVarAttrs, "
+       "ComputeWriteAsOneSpecifier, ExecuteMethodBody, ComputeMethodValidity, ComputeVarType, "
+       "ComputeVarValidity"},
+      // A store that holds nothing says to register first, by name as by class id.
+      {"create NoSuchClass", 2,
+       "ddhost: no registered class named \"NoSuchClass\" in " + store_ +
+           "; it holds no class: register the module first (ddhost register)"},
+      {.args = "create NoSuchClass",
+       .status = 2,
+       .err = "ddhost: no registered class named \"NoSuchClass\" in " + store_ + listClasses,
+       .store = registration},
+      {.args = "create KernelInformatoin",
+       .status = 2,
+       .err = "ddhost: no registered class named \"KernelInformatoin\" in " + store_ +
+              "; did you mean \"KernelInformation\"?",
+       .store = registration},
+      {.args = "create ZUZEVER26190401.KernelInformatin",
+       .status = 2,
+       .err = "ddhost: no registered class named \"ZUZEVER26190401.KernelInformatin\" in " +
+              store_ + "; did you mean \"ZUZEVER26190401.KernelInformation\"?",
+       .store = registration},
+      {.args = "create {7A1E3C20-5B4D-4E61-9C72-772054040101}",
+       .status = 2,
+       .err = "ddhost: no registered class {7A1E3C20-5B4D-4E61-9C72-772054040101} in " + store_ +
+              listClasses,
+       .store = registration},
       {"invoke KernelInformation StdMenuEntry abc", 2, "ddhost: cannot read the argument \"abc\"",
        false},
       // An icon group the module does not have, as a class the store does not hold, names
@@ -301,15 +364,20 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
        "ddhost: no icon group -1 (the icon groups are 100 the manufacturer's, 101 the device's)"},
       {"icon 102 a.ico", 2,
        "ddhost: no icon group 102 (the icon groups are 100 the manufacturer's, 101 the device's)"},
-      {"create {7A1E3C21-5B4D-4E61-9C72-772054040102}", 2,
-       "ddhost: no registered class {7A1E3C21-5B4D-4E61-9C72-772054040102} in " + store_},
+      {.args = "create {7A1E3C21-5B4D-4E61-9C72-772054040102}",
+       .status = 2,
+       .err = "ddhost: no registered class {7A1E3C21-5B4D-4E61-9C72-772054040102} in " + store_ +
+              "; it holds no class: register the module first (ddhost register)",
+       .store = ""},
   };
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
 }
 
 // A line break or an escape sequence in a name or value never reaches the terminal raw, and a
-// value of 100,000 characters is shortened, wherever the message repeats it.
+// value of 100,000 characters is shortened, wherever the message repeats it. A long path is
+// shortened in its middle and keeps its file name, in every message that names a file.
 TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
+  const std::string folder = "/no/" + std::string(100, 'a');  // 104 characters
   const std::string longName(100000, 'n');
   const std::string shortened = std::string(60, 'n') + "... (100000 characters)";
   const std::string x30(30, 'x');
@@ -317,15 +385,17 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
   std::string e30;
   for (int i = 0; i < 30; ++i) e30 += "\xc3\xa9";  // e acute, two bytes
   const Row rows[] = {
-      {"show " + ShellWord("a\nb"), 2, "ddhost: no item named \"a\\nb\""},
-      {"calls " + ShellWord("\x1b[31mred"), 2, "ddhost: no item named \"\\x1b[31mred\""},
-      {"calls " + ShellWord("\x1f\x7f"), 2, "ddhost: no item named \"\\x1f\\x7f\""},
-      {"show " + ShellWord(longName), 2, "ddhost: no item named \"" + shortened + "\""},
+      {"show " + ShellWord("a\nb"), 2, "ddhost: no item named \"a\\nb\"" + listItems},
+      {"calls " + ShellWord("\x1b[31mred"), 2,
+       "ddhost: no item named \"\\x1b[31mred\"" + listItems},
+      {"calls " + ShellWord("\x1f\x7f"), 2, "ddhost: no item named \"\\x1f\\x7f\"" + listItems},
+      {"show " + ShellWord(longName), 2, "ddhost: no item named \"" + shortened + "\"" + listItems},
       // The limit and the length count characters: 60 are repeated whole, however many bytes.
-      {"show " + ShellWord(e30 + x30), 2, "ddhost: no item named \"" + e30 + x30 + "\""},
+      {"show " + ShellWord(e30 + x30), 2,
+       "ddhost: no item named \"" + e30 + x30 + "\"" + listItems},
       {"show " + ShellWord(e30 + e30 + e30), 2,
-       "ddhost: no item named \"" + e30 + e30 + "... (90 characters)\""},
-      {"run " + ShellWord("a\tb\\c"), 2, "ddhost: no method named \"a\\tb\\\\c\""},
+       "ddhost: no item named \"" + e30 + e30 + "... (90 characters)\"" + listItems},
+      {"run " + ShellWord("a\tb\\c"), 2, "ddhost: no method named \"a\\tb\\\\c\"" + listMethods},
       {ShellWord("fo\no"), 2, "ddhost: unknown subcommand \"fo\\no\" (see ddhost --help)"},
       {ShellWord(longName), 2,
        "ddhost: unknown subcommand \"" + shortened + "\" (see ddhost --help)"},
@@ -357,9 +427,9 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
        "ddhost: icon: ID: out of range: \"9" + std::string(59, '0') + "... (100000 characters)\"" +
            groups + " (see ddhost icon --help)"},
       {"dump --set " + ShellWord("tag\n=1"), 2,
-       "ddhost: --set tag\\n=1: no variable named \"tag\\n\""},
+       "ddhost: --set tag\\n=1: no variable named \"tag\\n\"; did you mean \"tag\"?"},
       {"run dac_trim --set " + ShellWord("x\ny=1"), 2,
-       "ddhost: --set x\\ny=1: no variable named \"x\\ny\""},
+       "ddhost: --set x\\ny=1: no variable named \"x\\ny\"" + listVariables},
       {"invoke KernelInformation StdMenuEntry " + ShellWord("x\ny"), 2,
        "ddhost: cannot read the argument \"x\\ny\"", false},
       {"invoke " + ShellWord(longName) + " DeviceName", 2,
@@ -368,8 +438,29 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
        "ddhost: cannot read the script /no/such\\n.json: No such file or directory"},
       {"--module " + ShellWord("/no/such\x1b.so"), 1,
        "ddhost: cannot load module /no/such\\x1b.so: ", false},
+      // A long path is shortened in its middle: the file's name stays whole, escaped.
+      {"run dac_trim --script " + folder + "/dac_trim.json", 2,
+       "ddhost: cannot read the script /no/" + std::string(42, 'a') +
+           ".../dac_trim.json (118 characters): No such file or directory"},
+      {"run dac_trim --script " + ShellWord(folder + "/dac\ntrim.json"), 2,
+       "ddhost: cannot read the script /no/" + std::string(42, 'a') +
+           ".../dac\\ntrim.json (118 characters): No such file or directory"},
+      {"--module " + folder + "/m.so", 1,
+       "ddhost: cannot load module /no/" + std::string(51, 'a') +
+           ".../m.so (109 characters): cannot be read: No such file or directory"},
+      {"icon 100 " + folder + "/a.ico", 1,
+       "ddhost: cannot write /no/" + std::string(50, 'a') +
+           ".../a.ico (110 characters): No such file or directory"},
   };
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
+  // The store's path, in a store that holds nothing.
+  setenv("DD_REGISTRATION_STORE", (folder + "/store").c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(Check(Row{"create KernelInformation", 2,
+                                    "ddhost: no registered class named \"KernelInformation\" in "
+                                    "/no/" +
+                                        std::string(50, 'a') +
+                                        ".../store (110 characters); it holds no class: register "
+                                        "the module first (ddhost register)"}));
 }
 
 // A C1 control, a bidirectional control, a byte that is not UTF-8, ESC, DEL and CR, in a file name,
@@ -445,19 +536,19 @@ TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
        .out = "IHartKernel.GetArrayElement(sensor_variables/8, "
               "BSTR:\"e\\u001b[2J\\u007f\\u009b\\u202e\xef\xbf\xbd\")\n"},
       // Standard error.
-      {"show " + ShellWord(hostile), 2, "ddhost: no item named \"" + shown + "\""},
+      {"show " + ShellWord(hostile), 2, "ddhost: no item named \"" + shown + "\"" + listItems},
       {ShellWord(hostile), 2, "ddhost: unknown subcommand \"" + shown + "\" (see ddhost --help)"},
       {"show tag " + ShellWord("--x" + hostile), 2,
        "ddhost: show: unknown option \"--x" + shown + "\" (see ddhost show --help)"},
       {"dump --set " + ShellWord("tag" + hostile + "=1"), 2,
-       "ddhost: --set tag" + shown + "=1: no variable named \"tag" + shown + "\""},
+       "ddhost: --set tag" + shown + "=1: no variable named \"tag" + shown + "\"" + listVariables},
       {"dump --set " + ShellWord("sensor_1_type=" + hostile), 2,
        "ddhost: --set sensor_1_type=" + shown + ": cannot read the value \"" + shown +
            "\": expected an integer, a number, true, false, \"text\" or TYPE:value; to give a "
            "text, quote it for the shell too: --set 'sensor_1_type=\"" +
            shown + "\"'"},
       {"run dac_trim --set " + ShellWord("x" + hostile + "=1"), 2,
-       "ddhost: --set x" + shown + "=1: no variable named \"x" + shown + "\""},
+       "ddhost: --set x" + shown + "=1: no variable named \"x" + shown + "\"" + listVariables},
       {"run dac_trim --script " + ShellWord(dir + "script" + hostile + ".json"), 2,
        "ddhost: cannot read the script " + dir + "script" + shown +
            ".json: No such file or directory"},
@@ -467,10 +558,11 @@ TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
       {"run dac_trim --script " + ShellWord(scriptPath), 2,
        "ddhost: the script " + dir + "named" + shown + ".json: values.a: no variable named \"a\""},
       {"invoke KernelInformation " + ShellWord("Name" + hostile), 2,
-       "ddhost: no member named \"Name" + shown + "\" in KernelInformation"},
+       "ddhost: no member named \"Name" + shown + "\" in KernelInformation" + kernelMembers},
       {.args = "create " + ShellWord("Name" + hostile),
        .status = 2,
-       .err = "ddhost: no registered class named \"Name" + shown + "\" in " + shownStore,
+       .err = "ddhost: no registered class named \"Name" + shown + "\" in " + shownStore +
+              "; to list the classes it holds: ddhost registrations",
        .store = registration},
       {"icon 101 " + ShellWord("/proc/no" + hostile + "/a.ico"), 1,
        "ddhost: cannot write /proc/no" + shown + "/a.ico: No such file or directory"},
@@ -499,18 +591,24 @@ TEST_F(DdhostErrors, FailingRequestsExitOne) {
            "/libddplatform.so: it does not export DllGetClassObject and DllCanUnloadNow"},
       {"register /nonexistent/module.so", 1,
        "ddhost: cannot load module /nonexistent/module.so: ", false},
-      // A text where the sensor type is compared with numbers ends that item's request; a
-      // failing dump names the item and prints no half-written document.
+      // A text where the sensor type is compared with numbers ends that item's request; the
+      // line names the item and the value read last, the cause. A failing dump or show prints
+      // no half-written document or item; calls prints the calls up to the failure.
       {"dump --set sensor_1_type='\"x\"'", 1,
        "ddhost: evaluating sensor_1_upper_lower_trim_units failed: 0x80020005 "
-       "DISP_E_TYPEMISMATCH"},
+       "DISP_E_TYPEMISMATCH: the last value it read was sensor_1_type = BSTR:\"x\""},
       {"show sensor_1_upper_lower_trim_units --set sensor_1_type='\"x\"'", 1,
        "ddhost: evaluating sensor_1_upper_lower_trim_units failed: 0x80020005 "
-       "DISP_E_TYPEMISMATCH",
-       true, "sensor_1_upper_lower_trim_units (variable, kind 0)\n"},
+       "DISP_E_TYPEMISMATCH: the last value it read was sensor_1_type = BSTR:\"x\""},
+      {"show sensor_1_connection --set sensor_2_type=BSTR:250", 1,
+       "ddhost: evaluating sensor_1_connection failed: 0x80020005 DISP_E_TYPEMISMATCH: the last "
+       "value it read was sensor_2_type = BSTR:\"250\""},
+      {"show sensor_1_connection --json --set sensor_2_type=BSTR:250", 1,
+       "ddhost: evaluating sensor_1_connection failed: 0x80020005 DISP_E_TYPEMISMATCH: the last "
+       "value it read was sensor_2_type = BSTR:\"250\""},
       {"calls sensor_1_upper_lower_trim_units --set sensor_1_type='\"x\"'", 1,
        "ddhost: evaluating sensor_1_upper_lower_trim_units failed: 0x80020005 "
-       "DISP_E_TYPEMISMATCH",
+       "DISP_E_TYPEMISMATCH: the last value it read was sensor_1_type = BSTR:\"x\"",
        true, "IHartVariable.put_Label(\"Snsr 1 trim units\")\n"},
       // A file that cannot be written says why, in the system's words.
       {"icon 100 '/proc/no such folder/a.ico'", 1,
@@ -560,7 +658,7 @@ TEST_F(DdhostErrors, AFailedWriteToStandardOutputFailsTheCommand) {
                   .before = "trap '' XFSZ && ulimit -f 1"});
   rows.push_back({"show sensor_1_upper_lower_trim_units --set sensor_1_type='\"x\"' >/dev/full", 1,
                   "ddhost: evaluating sensor_1_upper_lower_trim_units failed: 0x80020005 "
-                  "DISP_E_TYPEMISMATCH"});
+                  "DISP_E_TYPEMISMATCH: the last value it read was sensor_1_type = BSTR:\"x\""});
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, folder.Path().string()));
 }
 

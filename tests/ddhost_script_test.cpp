@@ -101,7 +101,8 @@ TEST(DdhostScript, RefusedValuesSayWhy) {
        ": values.\"a\\x1b[2Jb\": no variable named \"a\\x1b[2Jb\"\n"},
       // A --set value beside a script is named as the command line gives it.
       {"run dac_trim --script /dev/stdin --set nosuch=1", "",
-       "ddhost: --set nosuch=1: no variable named \"nosuch\"\n",
+       "ddhost: --set nosuch=1: no variable named \"nosuch\"; to list the variables: ddhost dump | "
+       "jq -r '.catalogue[] | select(.kind == 0) | .name'\n",
        R"(echo '{"values": {"tag": "A"}}')"},
       // A text that the shell took the quotes of says how to quote it.
       {"run dac_trim --set tag=TT-205", "",

@@ -268,14 +268,16 @@ TEST(Ddhost, RegisterCreateAndUnregisterThroughTheStore) {
   EXPECT_NE(r.out.find("Manufacturer:   KORVANTH"), std::string::npos) << r.out;
   r = Ddhost("unregister");
   EXPECT_EQ(r.status, 0) << r.err;
-  // A class the store does not hold is no usable name, by name as by class id.
+  // A class the store does not hold is no usable name, by name as by class id; the store now
+  // holds nothing, and the line says to register first.
+  const std::string empty = "; it holds no class: register the module first (ddhost register)\n";
   r = Ddhost("create KernelInformation");
   EXPECT_EQ(r.status, 2) << "no class of that name is registered";
-  EXPECT_EQ(r.err, "ddhost: no registered class named \"KernelInformation\" in " + store + "\n");
+  EXPECT_EQ(r.err, "ddhost: no registered class named \"KernelInformation\" in " + store + empty);
   r = Ddhost("create {7a1e3c21-5b4d-4e61-9c72-772054040102}");
   EXPECT_EQ(r.status, 2) << "no class of that id is registered";
   EXPECT_EQ(r.err, "ddhost: no registered class {7A1E3C21-5B4D-4E61-9C72-772054040102} in " +
-                       store + "\n");
+                       store + empty);
   std::remove(store.c_str());
 
   setenv("DD_REGISTRATION_STORE", "/proc/no such folder/registrations", 1);
@@ -365,7 +367,14 @@ TEST(Ddhost, RunExitsOneWhenTheComponentFails) {
        "Acknowledge (answer 2)"},
       {"run dac_trim", R"({"user": [{"choose": 1}]})", "0x80070057",
        "ddhost: dac_trim failed: 0x80070057 E_INVALIDARG: wrong answer for Acknowledge: "
-       "{\"choose\":1} (answer 1)"},
+       "{\"choose\":1} (answer 1) at the prompt \"WARN-Loop should be removed from automatic "
+       "control\""},
+      // The prompt as the user saw it, escaped and shortened.
+      {"run METHOD_change_sensor_type_conn", R"({"user": [{"choose": 1}, {"enter": 2}]})",
+       "0x80070057",
+       "ddhost: METHOD_change_sensor_type_conn failed: 0x80070057 E_INVALIDARG: wrong answer for "
+       "Acknowledge: {\"enter\":2} (answer 2) at the prompt \" >>> ABORTING <<<\\r\\nSensor 2 is "
+       "not available when Sensor 1 h... (104 characters)\""},
       {"run loop_test", "", "0x80004005",
        "ddhost: loop_test failed: 0x80004005 E_FAIL: call bound: more than 10000 context calls"},
   };

@@ -4,8 +4,10 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "tools/render.h"
+#include "tools/near_names.h"
 
 namespace {
 
@@ -156,6 +158,56 @@ TEST(MessageText, ACutKeepsWholeCharactersAndEscapesThem) {
       {e40 + e40 + "z", e60 + "... (81 characters)"},
   };
   for (const auto& c : cases) EXPECT_EQ(refhost::ForMessage(c.in), c.out);
+}
+
+// A path longer than the limit is shortened in its middle: its start, "...", its last component
+// whole and escaped, and its length. A last component too long to keep is cut as any text is.
+TEST(MessageText, ALongPathKeepsItsFileName) {
+  const std::string a70(70, 'a'), a100(100, 'a'), e50 = [] {
+    std::string e;
+    for (int i = 0; i < 50; ++i) e += "\xc3\xa9";  // e acute, two bytes
+    return e;
+  }();
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"/tmp/" + std::string(75, 'a'), "/tmp/" + std::string(75, 'a')},  // 80: whole
+      {"/w/" + a100 + "/dac_trim.json",
+       "/w/" + std::string(43, 'a') + ".../dac_trim.json (117 characters)"},
+      {"/w/" + a100 + "/a\nb", "/w/" + std::string(53, 'a') + ".../a\\nb (107 characters)"},
+      {"/w/" + a100 + "/dir/", "/w/" + std::string(52, 'a') + ".../dir/ (108 characters)"},
+      // Counted and cut in characters.
+      {"/w/" + e50 + "/" + a70 + "/x.json", "/w/" + e50 + ".../x.json (131 characters)"},
+      {"/w/" + e50 + "/" + a70 + "/x",
+       "/w/" + e50 + "/" + std::string(4, 'a') + ".../x (126 characters)"},
+      {"/w/" + a100 + "/" + a70, "/w/" + std::string(57, 'a') + "... (174 characters)"},
+      {a100, std::string(60, 'a') + "... (100 characters)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refhost::PathForMessage(c.in), c.out) << c.in;
+}
+
+// The edit distance counts the characters inserted, removed or replaced; the near names are
+// those within three and within a third of the name's length, nearest first, then in the order
+// given, three at most, each once.
+TEST(NearNames, RankByDistanceThenByOrder) {
+  EXPECT_EQ(ddhost::EditDistance("tagg", "tag"), 1u);
+  EXPECT_EQ(ddhost::EditDistance("", "abc"), 3u);
+  EXPECT_EQ(ddhost::EditDistance("kitten", "sitting"), 3u);
+  EXPECT_EQ(ddhost::EditDistance("KernelInformatoin", "KernelInformation"), 2u);
+  using Names = std::vector<std::string>;
+  const Names known = {"date", "tag",      "tags",     "stage",    "tag",
+                       "stag", "sensor_1", "sensor_2", "sensor_3", "sensor_4"};
+  struct Case {
+    std::string name;
+    Names near;
+  } cases[] = {
+      {"tagg", {"tag", "tags"}},                          // "date" and "stag" are farther
+      {"tag_name", {}},                                   // five away from "tag"
+      {"stagex", {"stage", "stag"}},                      // one, then two away
+      {"ta", {}},                                         // a name this short is near nothing
+      {"sensor_9", {"sensor_1", "sensor_2", "sensor_3"}}  // four one away
+  };
+  for (const auto& c : cases) EXPECT_EQ(ddhost::NearNames(c.name, known), c.near) << c.name;
 }
 
 }  // namespace

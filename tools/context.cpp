@@ -1,6 +1,9 @@
 #include "tools/context.h"
 
+#include <algorithm>
+
 #include "refhost/message.h"
+#include "tools/near_names.h"
 
 namespace ddhost {
 
@@ -20,7 +23,7 @@ std::unique_ptr<refhost::Host> ToolContext::NewHost(const std::vector<std::strin
   ComPtr<host::IDDDataModel> model;
   HRESULT hr = Component().CreateDataModel(&model);
   if (FAILED(hr) || !model)
-    throw ToolError("the module " + ForMessage(module) +
+    throw ToolError("the module " + PathForMessage(module) +
                     " could not create DDDataModel: " + platform::DescribeResult(hr));
   auto host = std::make_unique<refhost::Host>(model);
   Check(host->InitAll(), "building the catalogue");
@@ -63,7 +66,8 @@ std::pair<std::string, refhost::Variant> ParseSet(const refhost::Host& host,
   ComPtr<host::IHartItem> item = host.Find(name);
   ComPtr<host::IHartVariable> variable;
   if (!item || FAILED(item.As(&variable)))
-    throw UsageError("--set " + ForMessage(set) + ": no variable named " + Quoted(name));
+    throw UsageError("--set " + ForMessage(set) + ": " +
+                     NoItemNamed(host, name, host::Int(host::ReferenceKind::Variable)));
   return {name, value};
 }
 
@@ -79,14 +83,40 @@ void AddSetOption(CLI::App& command, std::vector<std::string>& sets, const std::
       ->allow_extra_args(false);
 }
 
-void RequireItem(const refhost::Host& host, const std::string& name) {
-  if (!host.Find(name)) throw UsageError("no item named " + Quoted(name));
+std::string NoItemNamed(const refhost::Host& host, const std::string& name, std::int32_t kind) {
+  const std::string noun = kind == host::Int(host::ReferenceKind::Variable) ? "variable"
+                           : kind == host::Int(host::ReferenceKind::Method) ? "method"
+                                                                            : "item";
+  const std::string names =
+      kind < 0 ? ".catalogue[].name"
+               : ".catalogue[] | select(.kind == " + std::to_string(kind) + ") | .name";
+  return "no " + noun + " named " + Quoted(name) +
+         NearNamesOr(name, host.ItemNames(kind),
+                     "to list the " + noun + "s: ddhost dump | jq -r '" + names + "'");
+}
+
+void RequireItem(const refhost::Host& host, const std::string& name, std::int32_t kind) {
+  const std::vector<std::string> names = host.ItemNames(kind);
+  if (std::find(names.begin(), names.end(), name) == names.end())
+    throw UsageError(NoItemNamed(host, name, kind));
 }
 
 void Check(HRESULT hr, const std::string& what, const std::string& why) {
   if (FAILED(hr))
     throw ToolError(what + " failed: " + platform::DescribeResult(hr) +
                     (why.empty() ? std::string() : ": " + why));
+}
+
+void CheckEvaluation(HRESULT hr, const std::string& item,
+                     const std::optional<refhost::ValueRead>& read) {
+  std::string why;
+  if (read) {
+    const refhost::Variant& value = read->value;
+    why = "the last value it read was " + ForMessage(read->variable) + " = " +
+          (value.type() == platform::VarType::BStr ? "BSTR:" + Quoted(value.AsStr())
+                                                   : ForMessage(value.ToString()));
+  }
+  Check(hr, "evaluating " + ForMessage(item), why);
 }
 
 }  // namespace ddhost

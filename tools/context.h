@@ -3,6 +3,7 @@
 #pragma once
 #include <CLI/CLI.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,10 +40,20 @@ std::pair<std::string, refhost::Variant> ParseSet(const refhost::Host& host,
 // Adds the --set option (NAME=VALUE, one setting each, repeated for more) to a command; `when`
 // says when the value is set ("before evaluation").
 void AddSetOption(CLI::App& command, std::vector<std::string>& sets, const std::string& when);
-// A UsageError "no item named ..." unless the host has registered an item of that name.
-void RequireItem(const refhost::Host& host, const std::string& name);
+// A UsageError "no item named ..." unless the host has registered an item of that name, of the
+// kind given (a ReferenceKind number: "no method named ..."). See NoItemNamed.
+void RequireItem(const refhost::Host& host, const std::string& name, std::int32_t kind = -1);
+// "no item named "tagg"; did you mean "tag"?": the words for a name that names no item of the
+// kind (every kind when negative; 0 "variable", 4 "method"), with the near names of that kind
+// or, when none is near, the command that lists them.
+std::string NoItemNamed(const refhost::Host& host, const std::string& name, std::int32_t kind);
 // Ends the command with "<what> failed: 0x80004005 E_FAIL" when hr is a failure, followed by
 // ": <why>" when a reason is given.
 void Check(HRESULT hr, const std::string& what, const std::string& why = {});
+// Ends the command when the evaluation of `item` failed: "evaluating ITEM failed: ...", with the
+// last value it read when it read one (a text where a condition compares numbers fails it):
+// ": the last value it read was sensor_2_type = BSTR:"250"".
+void CheckEvaluation(HRESULT hr, const std::string& item,
+                     const std::optional<refhost::ValueRead>& read);
 
 }  // namespace ddhost

@@ -33,6 +33,7 @@ struct UsageError : ToolError {
 // Repeated texts as every command shows them (refhost/message.h).
 using refhost::Escaped;
 using refhost::ForMessage;
+using refhost::PathForMessage;
 using refhost::Quoted;
 
 // `message` on one line: control characters that are left (a message from elsewhere) escaped.

@@ -57,7 +57,7 @@ nlohmann::json IdentityJson(const refhost::Component& component) {
   ComPtr<IKernelInformation> info;
   HRESULT hr = refhost::CreateKernelInformation(component, &info);
   if (FAILED(hr) || !info)
-    throw ToolError("the module " + ForMessage(component.Path()) +
+    throw ToolError("the module " + PathForMessage(component.Path()) +
                     " could not create KernelInformation: " + platform::DescribeResult(hr));
   return IdentityJson(info.get());
 }

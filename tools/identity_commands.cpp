@@ -15,6 +15,7 @@
 #include "refhost/identity.h"
 #include "tools/commands.h"
 #include "tools/identity.h"
+#include "tools/near_names.h"
 
 namespace ddhost {
 namespace {
@@ -59,7 +60,7 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
     if (std::fclose(file) != 0 && error == 0) error = errno;
   }
   if (file && error == 0) return;
-  throw ToolError("cannot write " + ForMessage(path) + ": " +
+  throw ToolError("cannot write " + PathForMessage(path) + ": " +
                   std::strerror(error != 0 ? error : EIO));
 }
 
@@ -95,6 +96,23 @@ ComPtr<platform::IDispatch> NewDispatch(ToolContext& ctx, const std::string& nam
   throw UsageError("no class named " + Quoted(name) + " (KernelInformation or DDDataModel)");
 }
 
+// The names of the members that the class's type description lists, in its order, each once.
+std::vector<std::string> MemberNames(platform::IDispatch& object) {
+  std::vector<std::string> names;
+  ComPtr<platform::ITypeInfo> info;
+  platform::TypeAttr attr;
+  if (FAILED(object.GetTypeInfo(0, platform::LANG_EN_US, info.put())) || !info ||
+      FAILED(info->GetTypeAttr(&attr)))
+    return names;
+  for (std::uint32_t i = 0; i < attr.funcs; ++i) {
+    platform::FuncDesc member;
+    if (SUCCEEDED(info->GetFuncDesc(i, &member)) &&
+        std::find(names.begin(), names.end(), member.name) == names.end())
+      names.push_back(member.name);
+  }
+  return names;
+}
+
 void Print(const refhost::Variant& value) {
   switch (value.type()) {
     case platform::VarType::Empty:
@@ -114,8 +132,14 @@ void Invoke(ToolContext& ctx, const IdentityOptions& opt) {
   ComPtr<platform::IDispatch> object = NewDispatch(ctx, opt.class_name);
   std::int32_t id = platform::DISPID_UNKNOWN;
   const HRESULT found = object->GetIDsOfNames(&opt.member, 1, platform::LANG_EN_US, &id);
-  if (found == DISP_E_UNKNOWNNAME)
-    throw UsageError("no member named " + Quoted(opt.member) + " in " + opt.class_name);
+  if (found == DISP_E_UNKNOWNNAME) {
+    const std::vector<std::string> members = MemberNames(*object);
+    std::string all;
+    for (const std::string& member : members) all += (all.empty() ? "" : ", ") + member;
+    throw UsageError(
+        "no member named " + Quoted(opt.member) + " in " + opt.class_name +
+        NearNamesOr(opt.member, members, "the members of " + opt.class_name + " are " + all));
+  }
   Check(found, "looking up " + opt.class_name + "." + ForMessage(opt.member));
   std::vector<refhost::Variant> args;
   for (const std::string& text : opt.args) {
@@ -132,14 +156,18 @@ void Invoke(ToolContext& ctx, const IdentityOptions& opt) {
   Print(result);
 }
 
+// The registration store's path as a message names it.
+std::string StoreForMessage() {
+  return PathForMessage(platform::RegistrationStorePath());
+}
+
 // The classes of the registration store; a store that cannot be read ends the command,
 // named with the reason.
 std::vector<platform::ClassRegistration> ReadStore() {
   std::vector<platform::ClassRegistration> classes;
   std::string why;
   if (FAILED(platform::ReadRegistrations(&classes, &why)))
-    throw ToolError("cannot read the registration store " +
-                    ForMessage(platform::RegistrationStorePath()) + ": " + why);
+    throw ToolError("cannot read the registration store " + StoreForMessage() + ": " + why);
   return classes;
 }
 
@@ -173,8 +201,8 @@ void Unregister(ToolContext& ctx, const IdentityOptions& opt) {
   auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
   const std::string held = ComponentModulesIn(ReadStore());
   if (held.empty())
-    throw ToolError("the classes of " + ForMessage(component->Path()) + " are not registered in " +
-                    ForMessage(platform::RegistrationStorePath()) + "; nothing removed");
+    throw ToolError("the classes of " + PathForMessage(component->Path()) +
+                    " are not registered in " + StoreForMessage() + "; nothing removed");
   Check(refhost::UnregisterServer(*component), "DllUnregisterServer");
   std::cout << "unregistered " << held << " from " << Escaped(platform::RegistrationStorePath())
             << "\n";
@@ -190,6 +218,18 @@ void Registrations() {
               << c.typelib.ToString() << " " << Escaped(c.typelib_version) << "\n";
 }
 
+// The names `create` takes for the store's classes, in its order: each full name, and the
+// name after its last dot.
+std::vector<std::string> RegisteredNames(const std::vector<platform::ClassRegistration>& classes) {
+  std::vector<std::string> names;
+  for (const auto& c : classes) {
+    names.push_back(c.name);
+    if (const std::size_t dot = c.name.rfind('.'); dot != std::string::npos)
+      names.push_back(c.name.substr(dot + 1));
+  }
+  return names;
+}
+
 // Creates a class by id (or by its registered name) through the registration store, as a
 // host that knows nothing but the id does. A class the store does not hold is named, by id as
 // by name, as a name that names nothing.
@@ -202,10 +242,15 @@ void Create(const IdentityOptions& opt) {
     if ((by_id && c.clsid == clsid) || c.name == opt.class_name ||
         c.name.ends_with("." + opt.class_name))
       entry = &c;
-  if (!entry)
-    throw UsageError("no registered class " +
-                     (by_id ? clsid.ToString() : "named " + Quoted(opt.class_name)) + " in " +
-                     ForMessage(platform::RegistrationStorePath()));
+  if (!entry) {
+    const std::string listing = "to list the classes it holds: ddhost registrations";
+    throw UsageError(
+        "no registered class " + (by_id ? clsid.ToString() : "named " + Quoted(opt.class_name)) +
+        " in " + StoreForMessage() +
+        (classes.empty() ? "; it holds no class: register the module first (ddhost register)"
+         : by_id         ? "; " + listing
+                         : NearNamesOr(opt.class_name, RegisteredNames(classes), listing)));
+  }
   ComPtr<platform::IUnknown> object;
   platform::ModuleLoadError failure;
   HRESULT hr =

@@ -1,6 +1,8 @@
 // dump, show ITEM and calls ITEM: the catalogue and item attributes as the component writes
 // them into a fresh reference host.
 #include <iostream>
+#include <optional>
+#include <sstream>
 
 #include "tools/commands.h"
 #include "tools/identity.h"
@@ -23,38 +25,46 @@ void Dump(ToolContext& ctx, const ItemOptions& opt) {
   // The document is printed only when it is whole: a failure leaves standard output empty.
   std::string failed;
   const HRESULT hr = host->EvaluateAll(&failed);
-  Check(hr, "evaluating " + ForMessage(failed));
+  CheckEvaluation(hr, failed, host->LastValueRead());
   nlohmann::json doc = host->Dump();
   doc["identity"] = IdentityJson(ctx.Component());
   PrintJson(doc);
 }
 
+// The item is printed only when it is whole: a failure, also of a sub-menu that the tree
+// reaches, leaves standard output empty.
 void Show(ToolContext& ctx, const ItemOptions& opt) {
   std::unique_ptr<refhost::Host> host = ctx.NewHost(opt.sets);
   RequireItem(*host, opt.item);
   host->EnableLog(false);
-  HRESULT hr = host->Evaluate(opt.item);
-  std::string failed = opt.item;
-  nlohmann::json item = host->ItemJson(opt.item);
+  // The first evaluation that fails, with the last value it read.
+  HRESULT hr = S_OK;
+  std::string failed;
+  std::optional<refhost::ValueRead> read;
+  const auto evaluate = [&](const std::string& name) {
+    const HRESULT result = host->Evaluate(name);
+    if (FAILED(result) && SUCCEEDED(hr)) {
+      hr = result;
+      failed = name;
+      read = host->LastValueRead();
+    }
+    return host->ItemJson(name);
+  };
+  const nlohmann::json item = evaluate(opt.item);
+  std::ostringstream text;
   if (opt.json) {
-    PrintJson(item);
+    text << JsonText(item, 2) << "\n";
   } else {
-    // A menu's sub-menus are evaluated as the tree reaches them; the first failure ends the
-    // command once the tree is printed.
+    // A menu's sub-menus are evaluated as the tree reaches them.
     MenuTree tree;
     tree.depth = opt.depth;
     tree.subMenu = [&](const std::string& name) -> nlohmann::json {
-      if (!host->Find(name)) return nullptr;
-      const HRESULT sub = host->Evaluate(name);
-      if (FAILED(sub) && SUCCEEDED(hr)) {
-        hr = sub;
-        failed = name;
-      }
-      return host->ItemJson(name);
+      return host->Find(name) ? evaluate(name) : nullptr;
     };
-    PrintItem(opt.item, item, std::cout, tree);
+    PrintItem(opt.item, item, text, tree);
   }
-  Check(hr, "evaluating " + ForMessage(failed));
+  CheckEvaluation(hr, failed, read);
+  std::cout << text.str();
 }
 
 void Calls(ToolContext& ctx, const ItemOptions& opt) {
@@ -63,7 +73,7 @@ void Calls(ToolContext& ctx, const ItemOptions& opt) {
   host->ClearLog();
   HRESULT hr = host->Evaluate(opt.item);
   for (const std::string& line : host->Log()) std::cout << line << "\n";
-  Check(hr, "evaluating " + ForMessage(opt.item));
+  CheckEvaluation(hr, opt.item, host->LastValueRead());
 }
 
 }  // namespace

@@ -28,13 +28,14 @@ refhost::MethodScript ReadScript(const RunOptions& opt, const refhost::Host& hos
     // A pipe or a FIFO is read as it comes, like a file; a folder is none.
     std::error_code ec;
     if (std::filesystem::is_directory(opt.script, ec))
-      throw UsageError("cannot read the script " + ForMessage(opt.script) + ": it is a directory");
+      throw UsageError("cannot read the script " + PathForMessage(opt.script) +
+                       ": it is a directory");
     std::string error;
     const refhost::ScriptFile read = refhost::ReadMethodScriptFile(opt.script, &script, &error);
     if (read == refhost::ScriptFile::Unreadable)
-      throw UsageError("cannot read the script " + ForMessage(opt.script) + ": " + error);
+      throw UsageError("cannot read the script " + PathForMessage(opt.script) + ": " + error);
     if (read == refhost::ScriptFile::Unusable || !host.CheckScriptAgainstHost(script, &error))
-      throw UsageError("the script " + ForMessage(opt.script) + ": " + OneLine(error));
+      throw UsageError("the script " + PathForMessage(opt.script) + ": " + OneLine(error));
   }
   for (const std::string& set : opt.sets) script.values.push_back(ParseSet(host, set));
   if (!opt.language.empty()) script.language = opt.language;
@@ -44,6 +45,7 @@ refhost::MethodScript ReadScript(const RunOptions& opt, const refhost::Host& hos
 void Run(ToolContext& ctx, const RunOptions& opt) {
   std::unique_ptr<refhost::Host> host = ctx.NewHost({});
   refhost::MethodScript script = ReadScript(opt, *host);
+  RequireItem(*host, opt.method, host::Int(host::ReferenceKind::Method));
   nlohmann::json transcript;
   std::string error;
   if (!host->RunMethod(opt.method, std::move(script), &transcript, &error))

@@ -1,0 +1,70 @@
+#include "tools/near_names.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "refhost/message.h"
+
+namespace ddhost {
+
+namespace {
+
+// The greatest distance a near name may have.
+constexpr std::size_t kNear = 3;
+// The most names a message offers.
+constexpr std::size_t kOffered = 3;
+
+}  // namespace
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  // One row of the distance table at a time: row[j] is the distance of a's first i characters
+  // to b's first j.
+  std::vector<std::size_t> row(b.size() + 1);
+  std::iota(row.begin(), row.end(), std::size_t{0});
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t replaced = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
+      diagonal = row[j];
+      row[j] = std::min({replaced, row[j] + 1, row[j - 1] + 1});
+    }
+  }
+  return row[b.size()];
+}
+
+std::vector<std::string> NearNames(std::string_view name, const std::vector<std::string>& known) {
+  // A third of the name's length at most, so that a short name is not near everything.
+  const std::size_t most = std::min(kNear, name.size() / 3);
+  std::vector<std::pair<std::size_t, const std::string*>> near;  // distance, name
+  for (const std::string& candidate : known) {
+    // A name far longer or shorter than `name` is never near: no table for it.
+    const std::size_t apart = candidate.size() > name.size() ? candidate.size() - name.size()
+                                                             : name.size() - candidate.size();
+    if (apart > most) continue;
+    const std::size_t distance = EditDistance(name, candidate);
+    const bool offered = std::any_of(near.begin(), near.end(),
+                                     [&](const auto& n) { return *n.second == candidate; });
+    if (distance <= most && !offered) near.emplace_back(distance, &candidate);
+  }
+  std::stable_sort(near.begin(), near.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < near.size() && i < kOffered; ++i) names.push_back(*near[i].second);
+  return names;
+}
+
+std::string NearNamesOr(std::string_view name, const std::vector<std::string>& known,
+                        const std::string& otherwise) {
+  const std::vector<std::string> near = NearNames(name, known);
+  if (near.empty()) return "; " + otherwise;
+  std::string out = "; did you mean ";
+  for (std::size_t i = 0; i < near.size(); ++i) {
+    if (i > 0) out += i + 1 == near.size() ? " or " : ", ";
+    out += refhost::Quoted(near[i]);
+  }
+  return out + "?";
+}
+
+}  // namespace ddhost
