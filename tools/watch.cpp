@@ -1,0 +1,204 @@
+#include "tools/watch.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "platform/module_file.h"
+#include "platform/regular_file.h"
+#include "refhost/refhost.h"
+#include "tools/errors.h"
+
+namespace ddhost {
+namespace {
+
+// A path that the loader was handed: the file was opened by it before, so it is shorter than
+// PATH_MAX.
+struct RecordedPath {
+  std::size_t length = 0;
+  char bytes[PATH_MAX];
+
+  void Keep(const std::string& path) {
+    length = std::min(path.size(), sizeof bytes);
+    std::memcpy(bytes, path.data(), length);
+  }
+  std::string Text() const { return std::string(bytes, length); }
+};
+
+// What the child's loads have come to, in memory it shares with the parent. The child writes
+// it before and after each call to the loader, with no system call, so that it holds whatever
+// the child dies of; the parent reads it once the child has ended.
+struct LoadRecord {
+  bool loading = false;  // `current` is in the loader's hands
+  RecordedPath current;
+  bool loaded = false;  // `last` is the module the loader took last
+  RecordedPath last;
+};
+
+LoadRecord* record = nullptr;
+
+void Record(platform::ModuleLoad step, const std::string& path) {
+  switch (step) {
+    case platform::ModuleLoad::Loading:
+      record->current.Keep(path);
+      record->loading = true;
+      break;
+    case platform::ModuleLoad::Loaded:
+      record->last.Keep(path);
+      record->loaded = true;
+      record->loading = false;
+      break;
+    case platform::ModuleLoad::Refused:
+      record->loading = false;
+      break;
+  }
+}
+
+// Standard error of the child is read whole within this; past it, read on and dropped. A
+// command writes one line there, a sanitizer's report some kilobytes.
+constexpr std::size_t kErrorLimit = std::size_t{1} << 20;
+
+// The faults a process dies of; any other signal was done to it from outside.
+constexpr int kFaults[] = {SIGSEGV, SIGBUS,  SIGILL,  SIGFPE, SIGABRT,
+                           SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
+
+bool IsFault(int signal) {
+  return std::find(std::begin(kFaults), std::end(kFaults), signal) != std::end(kFaults);
+}
+
+std::string SignalName(int signal) {
+  const char* abbreviation = sigabbrev_np(signal);
+  return abbreviation ? "SIG" + std::string(abbreviation) : "signal " + std::to_string(signal);
+}
+
+// Each line of `text` in turn, until `take` says it found what it looked for.
+template <class Take>
+void EachLine(std::string_view text, Take take) {
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (take(text.substr(start, end - start))) return;
+    start = end + 1;
+  }
+}
+
+bool HasToolLine(std::string_view text) {
+  bool found = false;
+  EachLine(text, [&](std::string_view line) { return found = line.starts_with("ddhost: "); });
+  return found;
+}
+
+// How the child died, in the words of the message: " (SIGSEGV)", or ": " and the words it left.
+// A sanitizer reports a fault ("==7==ERROR: AddressSanitizer: SEGV on unknown address ...") and
+// exits with a status; that names the fault's signal, as the process would have died of it.
+// Other words are its report's first line up to the address it names, else the first line the
+// child wrote (the loader's "Inconsistency detected by ld.so: ..."), else the exit status.
+std::string HowItDied(int status, std::string_view error) {
+  if (WIFSIGNALED(status)) return " (" + SignalName(WTERMSIG(status)) + ")";
+  constexpr std::string_view kReport = "==ERROR: ", kSanitizer = "Sanitizer: ";
+  std::string words;
+  EachLine(error, [&](std::string_view line) {
+    const std::size_t at = line.find(kReport);
+    if (at == std::string_view::npos) return false;
+    words = line.substr(at + kReport.size());
+    words = words.substr(0, words.find(" on "));
+    return true;
+  });
+  if (const std::size_t kind = words.find(kSanitizer); kind != std::string::npos)
+    for (const int fault : kFaults)
+      if (words.substr(kind + kSanitizer.size()) == sigabbrev_np(fault))
+        return " (" + SignalName(fault) + ")";
+  if (words.empty())
+    EachLine(error, [&](std::string_view line) { return !(words = line).empty(); });
+  if (words.empty()) return " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+  return ": " + ForMessage(words);
+}
+
+// The one line for a child that died, without "ddhost: ".
+std::string DeathLine(int status, std::string_view error) {
+  const std::string how = HowItDied(status, error);
+  if (record->loading)
+    return refhost::CannotLoadModule(record->current.Text(), "the system loader died on it") + how;
+  if (record->loaded) return "module " + ForMessage(record->last.Text()) + " crashed" + how;
+  return "the command crashed" + how;
+}
+
+// Ends this process of `signal`, as the child ended.
+[[noreturn]] void EndOf(int signal) {
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // a signal that cannot end a process: what a shell shows for it
+}
+
+int CannotStart(const char* what) {
+  std::cerr << "ddhost: cannot start the process that carries out the command: " << what << ": "
+            << std::strerror(errno) << "\n";
+  return kFailed;
+}
+
+// The parent's part: reads what `child` writes to standard error from `error` and ends as
+// RunCommandInChild says.
+int Watch(pid_t child, int error) {
+  std::string text, why;
+  platform::ReadWhole(error, kErrorLimit, &text, &why, platform::PastLimit::Drain);
+  ::close(error);
+  int status = 0;
+  while (::waitpid(child, &status, 0) == -1)
+    if (errno != EINTR) return CannotStart("waiting for it");
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || HasToolLine(text))) {
+    std::cerr << text << std::flush;
+    return WEXITSTATUS(status);
+  }
+  if (WIFSIGNALED(status) && !IsFault(WTERMSIG(status))) {
+    std::cerr << text << std::flush;
+    EndOf(WTERMSIG(status));
+  }
+  std::cerr << "ddhost: " << DeathLine(status, text) << "\n";
+  return kFailed;
+}
+
+}  // namespace
+
+std::optional<int> RunCommandInChild() {
+  void* shared = ::mmap(nullptr, sizeof(LoadRecord), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return CannotStart("sharing memory with it");
+  record = new (shared) LoadRecord();
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return CannotStart("a pipe for its standard error");
+  std::cout.flush();
+  std::cerr.flush();
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child == -1) return CannotStart("fork");
+  if (child > 0) {
+    ::close(ends[1]);
+    return Watch(child, ends[0]);
+  }
+  // The child: killed when the parent dies, and at once should it have died already.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(kFailed);
+  ::dup2(ends[1], STDERR_FILENO);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  platform::ObserveModuleLoads(Record);
+  return std::nullopt;
+}
+
+}  // namespace ddhost
