@@ -49,8 +49,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   ddhost::StandardOutput output;
-  // The command runs in a child process; this one ends as the child ended.
-  if (const std::optional<int> ended = ddhost::RunCommandInChild()) return *ended;
+  ddhost::RunCommandInChild();  // the process started here ends as the command's process ended
   const int status = Run(argc, argv);
   // A command that failed has said why; one that did not fails when its output was lost.
   const std::string lost = output.Finish();

@@ -72,7 +72,7 @@ void Record(platform::ModuleLoad step, const std::string& path) {
 constexpr std::size_t kErrorLimit = std::size_t{1} << 20;
 
 // The faults a process dies of; any other signal was done to it from outside.
-constexpr int kFaults[] = {SIGSEGV, SIGBUS,  SIGILL,  SIGFPE, SIGABRT,
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL,  SIGFPE, SIGABRT,
                            SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 
 bool IsFault(int signal) {
@@ -146,50 +146,55 @@ std::string DeathLine(int status, std::string_view error) {
   _exit(128 + signal);  // a signal that cannot end a process: what a shell shows for it
 }
 
-int CannotStart(const char* what) {
-  std::cerr << "ddhost: cannot start the process that carries out the command: " << what << ": "
-            << std::strerror(errno) << "\n";
-  return kFailed;
+// Ends this process at once with 1, after one line: `what` failed, and the system's reason.
+[[noreturn]] void Fail(std::string_view what, std::string_view part = {}) {
+  const int error = errno;
+  std::cerr << "ddhost: " << what << part << ": " << std::strerror(error) << std::endl;
+  ::_exit(kFailed);
 }
 
-// The parent's part: reads what `child` writes to standard error from `error` and ends as
-// RunCommandInChild says.
-int Watch(pid_t child, int error) {
+[[noreturn]] void CannotStart(std::string_view part) {
+  Fail("cannot start the process that carries out the command: ", part);
+}
+
+// The parent's part: reads what `child` writes to standard error from `error`, and ends as
+// RunCommandInChild says, at once (_exit): it has written nothing to standard output, and
+// nothing else is left to do.
+[[noreturn]] void Watch(pid_t child, int error) {
   std::string text, why;
   platform::ReadWhole(error, kErrorLimit, &text, &why, platform::PastLimit::Drain);
   ::close(error);
   int status = 0;
   while (::waitpid(child, &status, 0) == -1)
-    if (errno != EINTR) return CannotStart("waiting for it");
+    if (errno != EINTR) Fail("cannot wait for the process that carries out the command");
   if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || HasToolLine(text))) {
     std::cerr << text << std::flush;
-    return WEXITSTATUS(status);
+    ::_exit(WEXITSTATUS(status));
   }
   if (WIFSIGNALED(status) && !IsFault(WTERMSIG(status))) {
     std::cerr << text << std::flush;
     EndOf(WTERMSIG(status));
   }
-  std::cerr << "ddhost: " << DeathLine(status, text) << "\n";
-  return kFailed;
+  std::cerr << "ddhost: " << DeathLine(status, text) << std::endl;
+  ::_exit(kFailed);
 }
 
 }  // namespace
 
-std::optional<int> RunCommandInChild() {
+void RunCommandInChild() {
   void* shared = ::mmap(nullptr, sizeof(LoadRecord), PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (shared == MAP_FAILED) return CannotStart("sharing memory with it");
+  if (shared == MAP_FAILED) CannotStart("memory shared with it");
   record = new (shared) LoadRecord();
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return CannotStart("a pipe for its standard error");
+  if (::pipe2(ends, O_CLOEXEC) != 0) CannotStart("a pipe for its standard error");
   std::cout.flush();
-  std::cerr.flush();
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
-  if (child == -1) return CannotStart("fork");
+  if (child == -1) CannotStart("fork");
   if (child > 0) {
     ::close(ends[1]);
-    return Watch(child, ends[0]);
+    Watch(child, ends[0]);
   }
   // The child: killed when the parent dies, and at once should it have died already.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -198,7 +203,6 @@ std::optional<int> RunCommandInChild() {
   ::close(ends[0]);
   ::close(ends[1]);
   platform::ObserveModuleLoads(Record);
-  return std::nullopt;
 }
 
 }  // namespace ddhost
