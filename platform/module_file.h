@@ -32,9 +32,9 @@ namespace platform {
 // retyped, its flags or its place in the file changed, can make the loader crash the process
 // that loads it, or leave code or data unmapped that the module then needs. So can a file
 // damaged inside its code or relocations, and a file replaced between the check and the load
-// is loaded unchecked. These checks alone keep a host from none of that; a host that must
-// outlive such a file loads it in a process it can lose, and learns what was being loaded
-// there from ObserveModuleLoads.
+// is loaded unchecked. The checks keep none of that from the process that loads; a host that
+// must outlive such a file loads it in a process it can lose, and learns from
+// ObserveModuleLoads what was being loaded there when that process died.
 HRESULT OpenModule(const std::string& path, void** handle, std::string* why);
 
 // The steps of a load that OpenModule tells an observer of: the file passed the checks and is
