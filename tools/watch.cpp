@@ -1,6 +1,7 @@
 #include "tools/watch.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -179,6 +180,30 @@ std::string DeathLine(int status, std::string_view error) {
   ::_exit(kFailed);
 }
 
+// The processors this process may run on, while it keeps to the one it runs on: the child
+// that it starts then runs there as soon as this one waits, and this one wakes there when the
+// child has ended, with no idle processor to wake for either (which costs each process start
+// about a millisecond in a virtual machine). The child takes the whole set back at once.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    const int here = ::sched_getcpu();
+    if (here < 0 || ::sched_getaffinity(0, sizeof all_, &all_) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(here, &one);
+    kept_ = ::sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  // In the child: the processors the parent had.
+  void Release() {
+    if (kept_) ::sched_setaffinity(0, sizeof all_, &all_);
+  }
+
+ private:
+  cpu_set_t all_;
+  bool kept_ = false;
+};
+
 }  // namespace
 
 void RunCommandInChild() {
@@ -190,13 +215,16 @@ void RunCommandInChild() {
   if (::pipe2(ends, O_CLOEXEC) != 0) CannotStart("a pipe for its standard error");
   std::cout.flush();
   const pid_t parent = ::getpid();
+  OneProcessor processor;
   const pid_t child = ::fork();
   if (child == -1) CannotStart("fork");
   if (child > 0) {
     ::close(ends[1]);
     Watch(child, ends[0]);
   }
-  // The child: killed when the parent dies, and at once should it have died already.
+  // The child: on any processor, and killed when the parent dies (at once should it have died
+  // already).
+  processor.Release();
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(kFailed);
   ::dup2(ends[1], STDERR_FILENO);
