@@ -5,6 +5,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -258,7 +259,17 @@ std::string LoaderWords(const char* words, const std::string& target) {
   return text.starts_with(name) && text.size() > name.size() ? text.substr(name.size()) : text;
 }
 
+std::atomic<ModuleLoadObserver> observer{nullptr};
+
+void Tell(ModuleLoad step, const std::string& path) {
+  if (const ModuleLoadObserver tell = observer.load(std::memory_order_acquire)) tell(step, path);
+}
+
 }  // namespace
+
+void ObserveModuleLoads(ModuleLoadObserver tell) {
+  observer.store(tell, std::memory_order_release);
+}
 
 HRESULT OpenModule(const std::string& path, void** handle, std::string* why) {
   std::string unused;
@@ -270,7 +281,9 @@ HRESULT OpenModule(const std::string& path, void** handle, std::string* why) {
   // in the current folder, as everywhere else.
   const std::string target = path.find('/') == std::string::npos ? "./" + path : path;
   dlerror();
+  Tell(ModuleLoad::Loading, path);
   *handle = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
+  Tell(*handle ? ModuleLoad::Loaded : ModuleLoad::Refused, path);
   if (*handle) return S_OK;
   *why = LoaderWords(dlerror(), target);
   return CO_E_DLLNOTFOUND;

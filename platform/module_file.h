@@ -28,9 +28,26 @@ namespace platform {
 // *why, in words for a user ("a directory", "a 32-bit ELF file; this host loads 64-bit
 // modules", "cut short: a segment ends at byte 905536 of 1024"); or CO_E_DLLNOTFOUND when the
 // loader refuses the file, with its words in *why (without the path it puts in front of them).
-// A file that passes is still code: one damaged inside its code or relocations can crash the
-// process as it would crash any that loads it, and a file replaced between the check and the
-// load is loaded unchecked.
+// A file that passes is still code, and the loader believes the rest of its headers: a segment
+// retyped, its flags or its place in the file changed, can make the loader crash the process
+// that loads it, or leave code or data unmapped that the module then needs. So can a file
+// damaged inside its code or relocations, and a file replaced between the check and the load
+// is loaded unchecked. The checks keep none of that from the process that loads; a host that
+// must outlive such a file loads it in a process it can lose, and learns from
+// ObserveModuleLoads what was being loaded there when that process died.
 HRESULT OpenModule(const std::string& path, void** handle, std::string* why);
+
+// The steps of a load that OpenModule tells an observer of: the file passed the checks and is
+// handed to the system loader now; the loader took it; the loader refused it.
+enum class ModuleLoad { Loading, Loaded, Refused };
+
+// Told of each step with the path as OpenModule was given it. It runs on the loading thread,
+// just before and just after the loader's call, so it must not load a module itself.
+using ModuleLoadObserver = void (*)(ModuleLoad step, const std::string& path);
+
+// Sets the one observer of every load (nullptr: none, as at the start). Nothing else changes:
+// the platform itself never starts a process, and a host that sets no observer loads as
+// before.
+void ObserveModuleLoads(ModuleLoadObserver observer);
 
 }  // namespace platform

@@ -725,14 +725,15 @@ TEST_F(DdhostErrors, UnregisterSaysWhenNothingIsRegistered) {
 // Module files that the loader could not take, each in a folder of the test's own.
 class DdhostModuleFiles : public DdhostErrors {
  protected:
-  // `module` as the command line names it (run in `workdir`) is refused with `reason`, and
-  // nothing else happens, whichever way it is loaded: --module on a subcommand, register, and
-  // create through a registration-store entry that names it.
-  void CheckRefused(const std::string& module, const std::string& reason,
-                    const std::string& workdir = {}) {
-    const std::string line = "ddhost: cannot load module " + module + ": " + reason;
-    ASSERT_NO_FATAL_FAILURE(Check(Row{"dump --module " + ShellWord(module), 1, line}, workdir));
-    ASSERT_NO_FATAL_FAILURE(Check(Row{"register " + ShellWord(module), 1, line}, workdir));
+  // Every way of loading `module` as the command line names it (run in `workdir`) ends with
+  // exit 1, `line` on standard error (whole, or its start), and nothing else: the overview,
+  // --module on a subcommand, register, and create through a registration-store entry that
+  // names it.
+  void CheckEnds(const std::string& module, const std::string& line, Holds holds,
+                 const std::string& workdir = {}) {
+    const bool whole = holds == Holds::Whole;
+    for (const std::string command : {"--module ", "dump --module ", "register "})
+      ASSERT_NO_FATAL_FAILURE(Check(Row{command + ShellWord(module), 1, line, whole}, workdir));
     const platform::ClassRegistration entry{host::CLSID_KernelInformation,
                                             "ZUZEVER26190401.KernelInformation",
                                             module,
@@ -740,7 +741,14 @@ class DdhostModuleFiles : public DdhostErrors {
                                             {},
                                             "1.0"};
     ASSERT_EQ(platform::RegisterClasses(std::span(&entry, 1)), S_OK);
-    ASSERT_NO_FATAL_FAILURE(Check(Row{"create KernelInformation", 1, line}, workdir));
+    ASSERT_NO_FATAL_FAILURE(Check(Row{"create KernelInformation", 1, line, whole}, workdir));
+  }
+
+  // `module` is refused with `reason`, whichever way it is loaded.
+  void CheckRefused(const std::string& module, const std::string& reason,
+                    const std::string& workdir = {}) {
+    CheckEnds(module, "ddhost: cannot load module " + module + ": " + reason, Holds::Whole,
+              workdir);
   }
 
   testing_support::TempFolder folder_;
@@ -927,6 +935,99 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderCouldNotTakeAreRefused) {
     const Path path = folder_.Path() / row.file;
     ASSERT_NO_FATAL_FAILURE(row.make(path));
     ASSERT_NO_FATAL_FAILURE(CheckRefused(path.string(), row.reason));
+  }
+}
+
+// Copies whose program headers alone were changed, the code and every other byte untouched, in
+// the ways that the loader believes: it dies on them (of a signal, or in its own words), or it
+// loads them and the module dies at its first call, with code or data left unmapped. Each ends
+// the command, whichever loads it, with exit 1 and one line that names the file and says what
+// happened: ddhost carries out the command in a process it watches. A change that the file
+// checks refuse keeps their reason.
+TEST_F(DdhostModuleFiles, FilesTheLoaderOrTheModuleDiesOnEndTheCommandInOneLine) {
+  using testing_support::PatchFile;
+  using testing_support::PatchModule;
+  using Path = std::filesystem::path;
+  const Header header = testing_support::BuiltModuleHeader();
+  const std::vector<Segment> segments = testing_support::BuiltModuleSegments();
+  ASSERT_EQ(header.e_machine, EM_X86_64) << "the rows are what the x86-64 loader dies of";
+  // Where each segment's program header lies: the loadable ones (the headers and tables for the
+  // loader, the code, the read-only data, the writable data), the note and the stack.
+  std::vector<std::uint64_t> loads;
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    if (segments[i].p_type == PT_LOAD) loads.push_back(header.e_phoff + i * sizeof(Segment));
+  ASSERT_EQ(loads.size(), 4u);
+  const Segment tables = segments[(loads[0] - header.e_phoff) / sizeof(Segment)];
+  ASSERT_EQ(tables.p_offset, 0u);
+  const std::uint64_t note = testing_support::BuiltModuleSegmentHeader(PT_NOTE);
+  const std::uint64_t stack = testing_support::BuiltModuleSegmentHeader(PT_GNU_STACK);
+  using Word = decltype(Segment::p_type);
+  // A whole copy with `value` written over the field at `at`.
+  const auto patch = [](std::uint64_t at, auto value) {
+    return [at, value](const Path& p) { PatchModule(p, at, value); };
+  };
+  // The stack segment retyped `type`: 32 bytes at 2^40, aligned as a segment of that type is.
+  const auto stack_as = [stack](Word type) {
+    return [stack, type](const Path& p) {
+      using Length = decltype(Segment::p_memsz);
+      PatchModule(p, stack + offsetof(Segment, p_type), type);
+      PatchFile(p, stack + offsetof(Segment, p_vaddr), ElfW(Addr){1} << 40);
+      PatchFile(p, stack + offsetof(Segment, p_filesz), Length{32});
+      PatchFile(p, stack + offsetof(Segment, p_memsz), Length{32});
+      PatchFile(p, stack + offsetof(Segment, p_align), Length{8});
+    };
+  };
+  const auto type = [](std::uint64_t at, Word value) {
+    return [at, value](const Path& p) { PatchModule(p, at + offsetof(Segment, p_type), value); };
+  };
+  const auto no_flags = [](std::uint64_t at) {
+    return [at](const Path& p) { PatchModule(p, at + offsetof(Segment, p_flags), Word{0}); };
+  };
+  enum class Ends { LoaderDied, Crashed, Refused };
+  struct DeadlyModule {
+    std::string file;
+    std::function<void(const Path&)> make;
+    Ends ends;
+    std::string how;  // "(SIGSEGV)", the loader's first words, or the checks' reason
+    Holds holds = Holds::Whole;
+  };
+  const std::string segv = " (SIGSEGV)";
+  const DeadlyModule rows[] = {
+      // Segments that the loader reads by their address, at an address that is not there.
+      {"stack-as-program-headers.so", stack_as(PT_PHDR), Ends::LoaderDied, segv},
+      {"stack-as-properties.so", stack_as(PT_GNU_PROPERTY), Ends::LoaderDied, segv},
+      {"note-as-a-second-dynamic.so", type(note, PT_DYNAMIC), Ends::LoaderDied, segv},
+      // The loadable segments as the loader maps them.
+      {"tables-unreadable.so", no_flags(loads[0]), Ends::LoaderDied, segv},
+      {"code-unused.so", type(loads[1], PT_NULL), Ends::LoaderDied, segv},
+      {"code-as-interpreter.so", type(loads[1], PT_INTERP), Ends::LoaderDied, segv},
+      {"code-as-thread-data.so", type(loads[1], PT_TLS), Ends::LoaderDied, segv},
+      {"code-from-the-start.so", patch(loads[1] + offsetof(Segment, p_offset), ElfW(Off){0}),
+       Ends::LoaderDied, segv},
+      // Half of the tables in the file, the rest zeros in memory: the loader meets a relocation
+      // of type 0 and ends the process in its own words.
+      {"tables-half-in-the-file.so",
+       patch(loads[0] + offsetof(Segment, p_filesz),
+             decltype(Segment::p_filesz){tables.p_filesz / 2}),
+       Ends::LoaderDied, ": Inconsistency detected by ld.so: ", Holds::Start},
+      // The read-only data left unmapped or unreadable: loaded, and dead at the first call.
+      {"data-unused.so", type(loads[2], PT_NULL), Ends::Crashed, segv},
+      {"data-unreadable.so", no_flags(loads[2]), Ends::Crashed, segv},
+      // Retyped a note, it lies outside the loadable segments that are left: the checks say so.
+      {"data-as-a-note.so", type(loads[2], PT_NOTE), Ends::Refused,
+       "damaged: a note segment lies outside its loadable segments"},
+  };
+  for (const DeadlyModule& row : rows) {
+    SCOPED_TRACE(row.file);
+    const Path path = folder_.Path() / row.file;
+    ASSERT_NO_FATAL_FAILURE(row.make(path));
+    const std::string module = path.string();
+    const std::string line =
+        row.ends == Ends::Crashed ? "ddhost: module " + module + " crashed" + row.how
+        : row.ends == Ends::LoaderDied
+            ? "ddhost: cannot load module " + module + ": the system loader died on it" + row.how
+            : "ddhost: cannot load module " + module + ": " + row.how;
+    ASSERT_NO_FATAL_FAILURE(CheckEnds(module, line, row.holds));
   }
 }
 

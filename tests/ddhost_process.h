@@ -1,6 +1,8 @@
 // Runs the ddhost program built beside the tests and collects its exit status and both outputs.
 #pragma once
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -60,6 +63,34 @@ inline Result Ddhost(const std::string& args, const std::string& workdir = {},
   r.err = ReadFile(errFile);
   std::remove(errFile.c_str());
   return r;
+}
+
+// Starts `ddhost ARGS...` (no shell) with `in`, `out` and `err` as its standard input, output
+// and error, and every signal at its default action; its process id, or -1.
+inline pid_t StartDdhost(const std::vector<std::string>& args, int in, int out, int err) {
+  std::vector<std::string> words{std::string(DD_BIN_DIR) + "/ddhost"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
 }
 
 // What a terminal would act on, found raw in `text`: a byte that is not UTF-8, a control

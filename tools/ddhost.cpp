@@ -3,6 +3,7 @@
 
 #include "tools/commands.h"
 #include "tools/streams.h"
+#include "tools/watch.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   ddhost::HoldStandardStreams();
+  ddhost::RunCommandInChild();  // the process started here ends as the command's process ended
   const int status = Run(argc, argv);
   // A command that failed has said why; one that did not fails when its output was lost.
   const std::string lost = ddhost::WriteOutput();
