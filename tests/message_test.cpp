@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/render.h"
 #include "tools/near_names.h"
+#include "tools/render.h"
 
 namespace {
 
