@@ -11,6 +11,14 @@ std::string OneLine(std::string_view message) {
   return out;
 }
 
+std::string Joined(const std::vector<std::string>& words, std::string_view between,
+                   std::string_view last) {
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    out.append(i == 0 ? "" : i + 1 == words.size() ? last : between).append(words[i]);
+  return out;
+}
+
 namespace {
 
 // Where the usage is: " (see ddhost --help)", or that of a subcommand when one is named.
@@ -194,9 +202,7 @@ void RefuseMisreadings(const CLI::App& app, const std::vector<std::string>& args
 }
 
 CLI::Validator OneOf(std::vector<std::string> words) {
-  std::string list;
-  for (std::size_t i = 0; i < words.size(); ++i)
-    list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+  const std::string list = Joined(words, ", ", " or ");
   return CLI::Validator(
       [words, list](std::string& value) {
         if (std::find(words.begin(), words.end(), value) != words.end()) return std::string();

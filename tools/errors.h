@@ -39,6 +39,11 @@ using refhost::Quoted;
 // `message` on one line: control characters that are left (a message from elsewhere) escaped.
 std::string OneLine(std::string_view message);
 
+// `words` as a line lists them: `last` before the last word, `between` before each other one
+// ("en, fr, de or kt").
+std::string Joined(const std::vector<std::string>& words, std::string_view between,
+                   std::string_view last);
+
 // The line (without "ddhost: ") for a usage error that the command-line parser found, in
 // ddhost's words whatever the parser's were: the subcommand it concerns, what is wrong (an
 // unknown subcommand or option, an unexpected argument, a positional argument or an option's

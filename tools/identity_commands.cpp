@@ -134,11 +134,10 @@ void Invoke(ToolContext& ctx, const IdentityOptions& opt) {
   const HRESULT found = object->GetIDsOfNames(&opt.member, 1, platform::LANG_EN_US, &id);
   if (found == DISP_E_UNKNOWNNAME) {
     const std::vector<std::string> members = MemberNames(*object);
-    std::string all;
-    for (const std::string& member : members) all += (all.empty() ? "" : ", ") + member;
     throw UsageError(
         "no member named " + Quoted(opt.member) + " in " + opt.class_name +
-        NearNamesOr(opt.member, members, "the members of " + opt.class_name + " are " + all));
+        NearNamesOr(opt.member, members,
+                    "the members of " + opt.class_name + " are " + Joined(members, ", ", ", ")));
   }
   Check(found, "looking up " + opt.class_name + "." + ForMessage(opt.member));
   std::vector<refhost::Variant> args;
@@ -179,10 +178,8 @@ std::string ComponentModulesIn(const std::vector<platform::ClassRegistration>& c
     if ((c.clsid == host::CLSID_KernelInformation || c.clsid == host::CLSID_DDDataModel) &&
         std::find(modules.begin(), modules.end(), c.module) == modules.end())
       modules.push_back(c.module);
-  std::string joined;
-  for (const std::string& module : modules)
-    joined += (joined.empty() ? "" : " and ") + Escaped(module);
-  return joined;
+  for (std::string& module : modules) module = Escaped(module);
+  return Joined(modules, " and ", " and ");
 }
 
 void Register(ToolContext& ctx, const IdentityOptions& opt) {

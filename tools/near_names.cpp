@@ -4,7 +4,7 @@
 #include <numeric>
 #include <utility>
 
-#include "refhost/message.h"
+#include "tools/errors.h"
 
 namespace ddhost {
 
@@ -57,14 +57,10 @@ std::vector<std::string> NearNames(std::string_view name, const std::vector<std:
 
 std::string NearNamesOr(std::string_view name, const std::vector<std::string>& known,
                         const std::string& otherwise) {
-  const std::vector<std::string> near = NearNames(name, known);
+  std::vector<std::string> near = NearNames(name, known);
   if (near.empty()) return "; " + otherwise;
-  std::string out = "; did you mean ";
-  for (std::size_t i = 0; i < near.size(); ++i) {
-    if (i > 0) out += i + 1 == near.size() ? " or " : ", ";
-    out += refhost::Quoted(near[i]);
-  }
-  return out + "?";
+  for (std::string& offered : near) offered = Quoted(offered);
+  return "; did you mean " + Joined(near, ", ", " or ") + "?";
 }
 
 }  // namespace ddhost
