@@ -50,6 +50,8 @@ struct Row {
   std::optional<std::string> store{};
   // Shell commands run before ddhost, in its shell: a limit on what it may write.
   std::string before{};
+  // The line says that the command's process died (ExpectDeathLine).
+  bool death = false;
 };
 
 // What a line that refuses a name adds when no name is near: how to list them.
@@ -82,8 +84,9 @@ void Check(const Row& row, const std::string& workdir = {}) {
   if (row.err.empty()) {
     EXPECT_EQ(r.err, "") << refhost::Escaped(r.err);
   } else {
-    ASSERT_NO_FATAL_FAILURE(
-        testing_support::ExpectOneLine(r.err, row.err, row.whole ? Holds::Whole : Holds::Start));
+    const Holds how = row.whole ? Holds::Whole : Holds::Start;
+    ASSERT_NO_FATAL_FAILURE(row.death ? testing_support::ExpectDeathLine(r.err, row.err, how)
+                                      : testing_support::ExpectOneLine(r.err, row.err, how));
   }
 }
 
@@ -728,12 +731,20 @@ class DdhostModuleFiles : public DdhostErrors {
   // Every way of loading `module` as the command line names it (run in `workdir`) ends with
   // exit 1, `line` on standard error (whole, or its start), and nothing else: the overview,
   // --module on a subcommand, register, and create through a registration-store entry that
-  // names it.
+  // names it. `death`: the line says that the command's process died, which it does of the
+  // fault itself in both builds.
   void CheckEnds(const std::string& module, const std::string& line, Holds holds,
-                 const std::string& workdir = {}) {
-    const bool whole = holds == Holds::Whole;
+                 const std::string& workdir = {}, bool death = false) {
+    const auto row = [&](const std::string& args) {
+      return Row{.args = args,
+                 .status = 1,
+                 .err = line,
+                 .whole = holds == Holds::Whole,
+                 .before = death ? testing_support::kFaultsThrough : "",
+                 .death = death};
+    };
     for (const std::string command : {"--module ", "dump --module ", "register "})
-      ASSERT_NO_FATAL_FAILURE(Check(Row{command + ShellWord(module), 1, line, whole}, workdir));
+      ASSERT_NO_FATAL_FAILURE(Check(row(command + ShellWord(module)), workdir));
     const platform::ClassRegistration entry{host::CLSID_KernelInformation,
                                             "ZUZEVER26190401.KernelInformation",
                                             module,
@@ -741,7 +752,7 @@ class DdhostModuleFiles : public DdhostErrors {
                                             {},
                                             "1.0"};
     ASSERT_EQ(platform::RegisterClasses(std::span(&entry, 1)), S_OK);
-    ASSERT_NO_FATAL_FAILURE(Check(Row{"create KernelInformation", 1, line, whole}, workdir));
+    ASSERT_NO_FATAL_FAILURE(Check(row("create KernelInformation"), workdir));
   }
 
   // `module` is refused with `reason`, whichever way it is loaded.
@@ -795,9 +806,7 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderCouldNotTakeAreRefused) {
   const bool x86 = header.e_machine == EM_X86_64;
   // Where the program headers of the loadable, note and dynamic segments lie, and what the
   // first two loadable ones say.
-  std::vector<std::uint64_t> loads;
-  for (std::size_t i = 0; i < segments.size(); ++i)
-    if (segments[i].p_type == PT_LOAD) loads.push_back(header.e_phoff + i * sizeof(Segment));
+  const std::vector<std::uint64_t> loads = testing_support::BuiltModuleLoads();
   ASSERT_GE(loads.size(), 2u);
   const auto said = [&](std::uint64_t at) {
     return segments[(at - header.e_phoff) / sizeof(Segment)];
@@ -953,9 +962,7 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderOrTheModuleDiesOnEndTheCommandInOneLine)
   ASSERT_EQ(header.e_machine, EM_X86_64) << "the rows are what the x86-64 loader dies of";
   // Where each segment's program header lies: the loadable ones (the headers and tables for the
   // loader, the code, the read-only data, the writable data), the note and the stack.
-  std::vector<std::uint64_t> loads;
-  for (std::size_t i = 0; i < segments.size(); ++i)
-    if (segments[i].p_type == PT_LOAD) loads.push_back(header.e_phoff + i * sizeof(Segment));
+  const std::vector<std::uint64_t> loads = testing_support::BuiltModuleLoads();
   ASSERT_EQ(loads.size(), 4u);
   const Segment tables = segments[(loads[0] - header.e_phoff) / sizeof(Segment)];
   ASSERT_EQ(tables.p_offset, 0u);
@@ -983,12 +990,13 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderOrTheModuleDiesOnEndTheCommandInOneLine)
   const auto no_flags = [](std::uint64_t at) {
     return [at](const Path& p) { PatchModule(p, at + offsetof(Segment, p_flags), Word{0}); };
   };
-  enum class Ends { LoaderDied, Crashed, Refused };
+  enum class Ends { LoaderDied, LoaderEnded, Crashed, Refused };
   struct DeadlyModule {
     std::string file;
     std::function<void(const Path&)> make;
     Ends ends;
-    std::string how;  // "(SIGSEGV)", the loader's first words, or the checks' reason
+    std::string how;  // " (SIGSEGV)", the exit status and the loader's first words, or the
+                      // checks' reason
     Holds holds = Holds::Whole;
   };
   const std::string segv = " (SIGSEGV)";
@@ -1005,11 +1013,11 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderOrTheModuleDiesOnEndTheCommandInOneLine)
       {"code-from-the-start.so", patch(loads[1] + offsetof(Segment, p_offset), ElfW(Off){0}),
        Ends::LoaderDied, segv},
       // Half of the tables in the file, the rest zeros in memory: the loader meets a relocation
-      // of type 0 and ends the process in its own words.
+      // of type 0 and ends the process (exit status 127) in its own words.
       {"tables-half-in-the-file.so",
        patch(loads[0] + offsetof(Segment, p_filesz),
              decltype(Segment::p_filesz){tables.p_filesz / 2}),
-       Ends::LoaderDied, ": Inconsistency detected by ld.so: ", Holds::Start},
+       Ends::LoaderEnded, " (exit status 127): Inconsistency detected by ld.so: ", Holds::Start},
       // The read-only data left unmapped or unreadable: loaded, and dead at the first call.
       {"data-unused.so", type(loads[2], PT_NULL), Ends::Crashed, segv},
       {"data-unreadable.so", no_flags(loads[2]), Ends::Crashed, segv},
@@ -1022,12 +1030,14 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderOrTheModuleDiesOnEndTheCommandInOneLine)
     const Path path = folder_.Path() / row.file;
     ASSERT_NO_FATAL_FAILURE(row.make(path));
     const std::string module = path.string();
+    const std::string loading = "ddhost: cannot load module " + module + ": ";
     const std::string line =
-        row.ends == Ends::Crashed ? "ddhost: module " + module + " crashed" + row.how
-        : row.ends == Ends::LoaderDied
-            ? "ddhost: cannot load module " + module + ": the system loader died on it" + row.how
-            : "ddhost: cannot load module " + module + ": " + row.how;
-    ASSERT_NO_FATAL_FAILURE(CheckEnds(module, line, row.holds));
+        row.ends == Ends::Crashed      ? "ddhost: module " + module + " crashed" + row.how
+        : row.ends == Ends::LoaderDied ? loading + "the system loader died on it" + row.how
+        : row.ends == Ends::LoaderEnded
+            ? loading + "the process ended while it was being loaded" + row.how
+            : loading + row.how;
+    ASSERT_NO_FATAL_FAILURE(CheckEnds(module, line, row.holds, {}, row.ends != Ends::Refused));
   }
 }
 

@@ -39,17 +39,29 @@ inline std::string ShellWord(const std::string& text) {
   return out + "'";
 }
 
+// Shell words that start a program as a caller that ignores SIGCHLD does (a daemon, some
+// language runtimes): the ignored signal is inherited through exec.
+inline const std::string kIgnoringSigchld = "bash -c 'trap \"\" CHLD; exec \"$@\"' ignoring ";
+
+// A shell command that lets the faults of the processes it starts through to the system in a
+// build with sanitizers, so that they die of the signal as in the normal build (the sanitizer
+// would catch it and exit with a report instead).
+inline const std::string kFaultsThrough =
+    "export ASAN_OPTIONS=\"$ASAN_OPTIONS:handle_segv=0:handle_sigbus=0:handle_sigfpe=0\"";
+
 // Runs `ddhost ARGS` (shell syntax) in `workdir` (the current folder when empty), for at most
 // kRunSeconds, its standard input the output of the shell command `input` through a pipe when
-// one is given, after the shell commands `before` (a limit on what it may write) when given.
+// one is given, after the shell commands `before` (a limit on what it may write) when given,
+// started through the shell words `launcher` (e.g. kIgnoringSigchld) when given.
 inline Result Ddhost(const std::string& args, const std::string& workdir = {},
-                     const std::string& input = {}, const std::string& before = {}) {
+                     const std::string& input = {}, const std::string& before = {},
+                     const std::string& launcher = {}) {
   // One file per run: tests run in parallel processes.
   static int runs = 0;
   const std::string errFile = ::testing::TempDir() + "ddhost_stderr_" + std::to_string(getpid()) +
                               "_" + std::to_string(++runs) + ".txt";
-  std::string cmd = "timeout -k 5 " + std::to_string(kRunSeconds) + " " + std::string(DD_BIN_DIR) +
-                    "/ddhost " + args + " 2>" + errFile;
+  std::string cmd = "timeout -k 5 " + std::to_string(kRunSeconds) + " " + launcher +
+                    std::string(DD_BIN_DIR) + "/ddhost " + args + " 2>" + errFile;
   if (!input.empty()) cmd = input + " | " + cmd;
   if (!before.empty()) cmd = before + " && " + cmd;
   if (!workdir.empty()) cmd = "cd '" + workdir + "' && " + cmd;
@@ -149,6 +161,17 @@ inline void ExpectOneLine(const std::string& err, const std::string& line, Holds
       break;
   }
   EXPECT_EQ(RawControlIn(err), "") << shown(err);
+}
+
+// Standard error of a command whose process did not end as the command said: ddhost's one
+// line, holding `line` as `how` says. In a build with sanitizers the process's own standard
+// error follows it (the sanitizer's report), so only the first line is compared there.
+inline void ExpectDeathLine(const std::string& err, const std::string& line, Holds how) {
+#if defined(__SANITIZE_ADDRESS__)
+  ExpectOneLine(err.substr(0, err.find('\n') + 1), line, how);
+#else
+  ExpectOneLine(err, line, how);
+#endif
 }
 
 // Writes a script into a file of its own and gives its path.

@@ -1,9 +1,12 @@
 // ddhost carries out each command in a child process that it watches: the process that a shell
-// sees ends as the command ended, and none is left behind it.
+// sees ends as the command said it ended, or with one line that says what ended it otherwise;
+// the command's process is not left behind, and holds ddhost no longer than it runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,14 +15,25 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "ddhost_process.h"
+#include "module_copy.h"
+#include "refhost/message.h"
 
 namespace {
 
+using testing_support::Ddhost;
+using testing_support::ExpectDeathLine;
+using testing_support::ExpectOneLine;
+using testing_support::Holds;
+using testing_support::kFaultsThrough;
+using testing_support::Result;
+using testing_support::ShellWord;
 using testing_support::StartDdhost;
+using testing_support::TempFolder;
 
 // A descriptor that is closed with it.
 class Descriptor {
@@ -133,6 +147,269 @@ TEST(DdhostWatch, NoProcessOutlivesDdhost) {
     EXPECT_NE(WaitFor(child, 30), -1) << "the command's process is still there";
   }
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// Reads `file` from its start.
+std::string Contents(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  return text;
+}
+
+// The module built beside the tests that misbehaves as DD_STANDIN says.
+std::string StandIn() {
+  return std::string(DD_BIN_DIR) + "/" + DD_STANDIN_FILE;
+}
+
+// An environment variable set for the processes that a test starts, and put back after it.
+class Setting {
+ public:
+  Setting(const char* name, const std::string& value) : name_(name) {
+    if (const char* was = std::getenv(name)) was_ = was;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~Setting() {
+    if (was_)
+      ::setenv(name_, was_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  Setting(const Setting&) = delete;
+  Setting& operator=(const Setting&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> was_;
+};
+
+// The sanitizer's options that let faults through to the system (kFaultsThrough), for processes
+// started without a shell.
+Setting FaultsThrough() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  return Setting("ASAN_OPTIONS", std::string(given ? given : "") +
+                                     ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
+}
+
+// Each outcome of a command (done, a name that names nothing, a module that crashes) ends ddhost
+// as the command said or with the one line of a crash, also when its caller ignores SIGCHLD,
+// which ddhost's process would otherwise inherit and lose its child's status by.
+TEST(DdhostWatch, EachCommandEndsAsItSaidWhateverTheCallerSet) {
+  const TempFolder folder;
+  const std::filesystem::path crashing = folder.Path() / "crashes.so";
+  ASSERT_NO_THROW(testing_support::MakeModuleThatCrashes(crashing));
+  struct Outcome {
+    std::string args;
+    int status;
+    std::string out, err;
+    bool death = false;
+  };
+  const Outcome outcomes[] = {
+      {"invoke KernelInformation ManufacturerName", 0, "KORVANTH\n", ""},
+      {"show nope", 2, "", "ddhost: no item named \"nope\""},
+      {"--module " + ShellWord(crashing) + " invoke KernelInformation ManufacturerName", 1, "",
+       "ddhost: module " + crashing.string() + " crashed (SIGSEGV)", true},
+  };
+  for (const std::string& launcher : {std::string(), testing_support::kIgnoringSigchld}) {
+    for (const Outcome& outcome : outcomes) {
+      SCOPED_TRACE(launcher + outcome.args);
+      const Result r = Ddhost(outcome.args, {}, {}, kFaultsThrough, launcher);
+      EXPECT_EQ(r.status, outcome.status) << r.err;
+      EXPECT_EQ(r.out, outcome.out);
+      if (outcome.err.empty())
+        EXPECT_EQ(r.err, "");
+      else if (outcome.death)
+        ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(r.err, outcome.err, Holds::Whole));
+      else
+        ASSERT_NO_FATAL_FAILURE(ExpectOneLine(r.err, outcome.err, Holds::Start));
+    }
+  }
+}
+
+// A module that ends the process on its own, while it is loaded or at a call, is said to have
+// done so, whatever status it ends with and whatever it wrote; one that crashes after the
+// command finished is said to have crashed then, with the command's status.
+TEST(DdhostWatch, AModuleThatEndsTheProcessIsSaidSo) {
+  const std::string module = StandIn();
+  const std::string ended = "ddhost: module " + module + " ended the process";
+  const struct {
+    std::string behaviour, line;
+  } rows[] = {
+      {"exit-at-load", "ddhost: cannot load module " + module +
+                           ": the process ended while it was being loaded (exit status 0)"},
+      {"exit-at-call", ended + " (exit status 0) before the command finished"},
+      {"line-then-exit", ended + " (exit status 5) before the command finished"},
+      {"fault-at-unload", "ddhost: module " + module +
+                              " crashed (SIGSEGV) after the command finished with exit status 1"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.behaviour);
+    const Result r =
+        Ddhost("--module " + ShellWord(module) + " invoke KernelInformation ServerName", {}, {},
+               "export DD_STANDIN=" + row.behaviour + " && " + kFaultsThrough);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(r.err, row.line, Holds::Whole));
+  }
+}
+
+// Megabytes that a module writes on standard error before the command fails as usual: the
+// command's own line still comes last, with the command's status.
+TEST(DdhostWatch, TheCommandsLineComesAfterAllAModuleWrote) {
+  const std::string args =
+      "--module " + ShellWord(StandIn()) + " invoke KernelInformation ServerName";
+  const Result plain = Ddhost(args);
+  ASSERT_EQ(plain.status, 1) << plain.err;
+  ASSERT_NO_FATAL_FAILURE(ExpectOneLine(
+      plain.err, "ddhost: creating KernelInformation failed: 0x80040111", Holds::Start));
+  const Result r = Ddhost(args, {}, {}, "export DD_STANDIN=megabytes");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  ASSERT_GT(r.err.size(), plain.err.size());
+  EXPECT_EQ(r.err.substr(0, 4), "xxxx");
+  EXPECT_EQ(r.err.substr(r.err.size() - plain.err.size()), plain.err)
+      << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 200));
+}
+
+// A process that a module starts and that holds standard error open does not hold ddhost up:
+// ddhost ends when the command's process has ended.
+TEST(DdhostWatch, DdhostEndsWithItsCommandNotWithWhatAModuleStarted) {
+  const TempFolder folder;
+  const std::string pidfile = (folder.Path() / "holder").string();
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_TRUE(out && err);
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_t pid = -1;
+  {
+    const Setting behaviour("DD_STANDIN", "grandchild"), file("DD_STANDIN_PIDFILE", pidfile);
+    pid = StartDdhost({"--module", StandIn(), "invoke", "KernelInformation", "ServerName"}, null,
+                      ::fileno(out), ::fileno(err));
+  }
+  ::close(null);
+  ASSERT_GT(pid, 0);
+  const int status = WaitFor(pid, 120);
+  // The holder is killed whatever the outcome.
+  pid_t holder = -1;
+  for (int i = 0; i < 500 && holder <= 0; ++i) {
+    std::ifstream(pidfile) >> holder;
+    if (holder <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool held = holder > 0 && ::kill(holder, 0) == 0;
+  if (holder > 0) ::kill(holder, SIGKILL);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+  EXPECT_TRUE(held) << "the process the module started was still there when ddhost ended";
+  ASSERT_NO_FATAL_FAILURE(ExpectOneLine(
+      Contents(err), "ddhost: creating KernelInformation failed: 0x80040111", Holds::Start));
+  EXPECT_EQ(Contents(out), "");
+  std::fclose(out);
+  std::fclose(err);
+}
+
+// Waits up to 60 seconds until `pid` waits in a read of what its standard input is (the script
+// /dev/stdin, opened anew); false when it does not by then.
+bool ReadsStandardInput(pid_t pid) {
+  const std::filesystem::path process = "/proc/" + std::to_string(pid);
+  for (int i = 0; i < 6000; ++i) {
+    std::string number, fd;
+    std::ifstream(process / "syscall") >> number >> fd;
+    std::error_code ec, same;
+    if (number == std::to_string(SYS_read) && fd.starts_with("0x")) {
+      const std::string opened = std::to_string(std::stoul(fd, nullptr, 16));
+      if (std::filesystem::read_symlink(process / "fd" / opened, ec) ==
+              std::filesystem::read_symlink(process / "fd" / "0", same) &&
+          !ec && !same)
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A signal sent to the command's process while it waits for its script: a fault (SIGABRT,
+// SIGBUS) ends ddhost with the line of a crash; a signal done from outside (SIGTERM, SIGINT) or
+// a limit (SIGXFSZ) ends ddhost of the same signal, with nothing on standard error.
+TEST(DdhostWatch, ASignalToTheCommandsProcessEndsDdhostAsItSays) {
+  const struct {
+    int signal;
+    bool fault;
+  } rows[] = {{SIGABRT, true}, {SIGBUS, true}, {SIGTERM, false}, {SIGINT, false}, {SIGXFSZ, false}};
+  const Setting through = FaultsThrough();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(sigabbrev_np(row.signal));
+    Pipe script;  // never written to
+    ASSERT_GE(script.read_end.get(), 0);
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    const Descriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    const pid_t pid = StartDdhost({"run", "dac_trim", "--script", "/dev/stdin"},
+                                  script.read_end.get(), null.get(), ::fileno(err));
+    ASSERT_GT(pid, 0);
+    const pid_t child = ChildOf(pid, 30);
+    const bool waiting = child > 0 && ReadsStandardInput(child);
+    if (waiting) ::kill(child, row.signal);
+    const int status = WaitFor(pid, 60);
+    ASSERT_TRUE(waiting) << "the command's process waits for its script";
+    const std::string said = Contents(err);
+    std::fclose(err);
+    if (row.fault) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
+      ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(said,
+                                              "ddhost: module " +
+                                                  testing_support::BuiltModulePath() +
+                                                  " crashed (SIG" + sigabbrev_np(row.signal) + ")",
+                                              Holds::Whole));
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal)
+          << "wait status " << status;
+      EXPECT_EQ(said, "");
+    }
+  }
+}
+
+// A limit on the size of the files ddhost writes, set by its caller, ends ddhost of SIGXFSZ as
+// it ends any program, with no word of a module.
+TEST(DdhostWatch, AFileSizeLimitEndsDdhostOfItsSignal) {
+  const TempFolder folder;
+  const Result r =
+      Ddhost("dump > " + ShellWord((folder.Path() / "dump.json").string()), {}, {}, "ulimit -f 4");
+  EXPECT_EQ(r.status, 128 + SIGXFSZ) << r.err;
+  EXPECT_EQ(r.err.find("ddhost"), std::string::npos) << r.err;
+}
+
+// What the system loader writes on the command's standard error (LD_DEBUG) passes on with the
+// command's own line and status; more of it than ddhost holds loses nothing of the command's
+// output.
+TEST(DdhostWatch, TheLoadersLinesPassOnWithTheCommands) {
+  Result r = Ddhost("show nope", {}, {}, "export LD_DEBUG=files");
+  EXPECT_EQ(r.status, 2);
+  const std::size_t at = r.err.find("\nddhost: no item named \"nope\";");
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("\nddhost:"), at) << "the command's line, and no other of ddhost's";
+  EXPECT_EQ(r.err.rfind("\nddhost:"), at) << r.err;
+
+  const Result plain = Ddhost("dump");
+  ASSERT_EQ(plain.status, 0);
+  r = Ddhost("dump", {}, {}, "export LD_DEBUG=bindings LD_BIND_NOT=1");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_GT(r.err.size(), std::size_t{1} << 20) << "the loader wrote more than ddhost holds";
+  EXPECT_TRUE(r.out == plain.out) << r.out.size() << " bytes, not " << plain.out.size();
+}
+
+// The line of a crash names a module whose path is long by its file name, as every line that
+// names a path does.
+TEST(DdhostWatch, ALongModulePathKeepsItsFileName) {
+  const TempFolder folder;
+  const std::filesystem::path module = folder.Path() / std::string(100, 'd') / "crashes.so";
+  ASSERT_NO_THROW(testing_support::MakeModuleThatCrashes(module));
+  const std::string shown = refhost::PathForMessage(module.string());
+  ASSERT_NE(shown, module.string()) << "the path is long enough to be shortened";
+  ASSERT_TRUE(shown.find("/crashes.so (") != std::string::npos) << shown;
+  const Result r = Ddhost("--module " + ShellWord(module.string()), {}, {}, kFaultsThrough);
+  EXPECT_EQ(r.status, 1);
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectDeathLine(r.err, "ddhost: module " + shown + " crashed (SIGSEGV)", Holds::Whole));
 }
 
 }  // namespace

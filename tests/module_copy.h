@@ -116,6 +116,26 @@ inline std::uint64_t BuiltModuleSegmentHeader(std::uint32_t type) {
   throw std::runtime_error("the built module has no segment of type " + std::to_string(type));
 }
 
+// Where the program headers of the built module's loadable segments lie in the file, in order.
+inline std::vector<std::uint64_t> BuiltModuleLoads() {
+  const ElfW(Ehdr) header = BuiltModuleHeader();
+  const std::vector<ElfW(Phdr)> segments = BuiltModuleSegments();
+  std::vector<std::uint64_t> loads;
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    if (segments[i].p_type == PT_LOAD) loads.push_back(header.e_phoff + i * sizeof(ElfW(Phdr)));
+  return loads;
+}
+
+// A copy of the built module at `target` that loads and crashes (SIGSEGV) at its first call:
+// its read-only data segment (the third loadable one) is left unmapped.
+inline void MakeModuleThatCrashes(const std::filesystem::path& target) {
+  const std::vector<std::uint64_t> loads = BuiltModuleLoads();
+  if (loads.size() != 4)
+    throw std::runtime_error("the built module has not four loadable segments");
+  PatchModule(target, loads[2] + offsetof(ElfW(Phdr), p_type),
+              decltype(ElfW(Phdr)::p_type){PT_NULL});
+}
+
 // The built module's bytes.
 inline std::string BuiltModuleBytes() {
   std::ifstream in(BuiltModulePath(), std::ios::binary);

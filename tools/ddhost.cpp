@@ -47,6 +47,13 @@ int Run(int argc, char** argv) {
   return 0;
 }
 
+// The command has finished with `status`, all it printed written: the watching process passes
+// that status on.
+int Finished(int status) {
+  ddhost::CommandFinished(status);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,7 +62,7 @@ int main(int argc, char** argv) {
   const int status = Run(argc, argv);
   // A command that failed has said why; one that did not fails when its output was lost.
   const std::string lost = ddhost::WriteOutput();
-  if (status != 0 || lost.empty()) return status;
+  if (status != 0 || lost.empty()) return Finished(status);
   std::cerr << "ddhost: " << ddhost::OneLine("writing standard output failed: " + lost) << "\n";
-  return ddhost::kFailed;
+  return Finished(ddhost::kFailed);
 }

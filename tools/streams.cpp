@@ -15,8 +15,9 @@ namespace ddhost {
 namespace {
 
 // What std::cout is given while it is held; what is printed after a text that PrintWhole moved
-// in goes after it.
-std::stringbuf held(std::ios::out | std::ios::ate);
+// in goes after it. It lives as long as the process, never destroyed: std::cout may still be
+// flushed at exit, from wherever the process ends (a module that calls exit() included).
+std::stringbuf& held = *new std::stringbuf(std::ios::out | std::ios::ate);
 std::streambuf* standard = nullptr;  // std::cout's own buffer meanwhile
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "tools/watch.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,12 +21,20 @@
 #include <string_view>
 
 #include "platform/module_file.h"
-#include "platform/regular_file.h"
-#include "refhost/refhost.h"
 #include "tools/errors.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace ddhost {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // A path that the loader was handed: the file was opened by it before, so it is shorter than
 // PATH_MAX.
@@ -39,17 +49,21 @@ struct RecordedPath {
   std::string Text() const { return std::string(bytes, length); }
 };
 
-// What the child's loads have come to, in memory it shares with the parent. The child writes
-// it before and after each call to the loader, with no system call, so that it holds whatever
+// What the child has come to, in memory it shares with the parent: its loads, and whether the
+// command finished and with which status. The child writes it with no system call, before and
+// after each call to the loader and when the command has finished, so that it holds whatever
 // the child dies of; the parent reads it once the child has ended.
-struct LoadRecord {
+struct ProcessRecord {
   bool loading = false;  // `current` is in the loader's hands
   RecordedPath current;
   bool loaded = false;  // `last` is the module the loader took last
   RecordedPath last;
+  bool finished = false;  // the command has finished and chose `status`
+  int status = 0;
+  bool sanitizer_stopped = false;  // a sanitizer found a fault and ends the process
 };
 
-LoadRecord* record = nullptr;
+ProcessRecord* record = nullptr;
 
 void Record(platform::ModuleLoad step, const std::string& path) {
   switch (step) {
@@ -68,13 +82,48 @@ void Record(platform::ModuleLoad step, const std::string& path) {
   }
 }
 
-// Standard error of the child is read whole within this; past it, read on and dropped. A
-// command writes one line there, a sanitizer's report some kilobytes.
-constexpr std::size_t kErrorLimit = std::size_t{1} << 20;
+#if defined(__SANITIZE_ADDRESS__)
+void SanitizerStops() {
+  record->sanitizer_stopped = true;
+}
+#endif
 
-// The faults a process dies of; any other signal was done to it from outside.
-constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL,  SIGFPE, SIGABRT,
-                           SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
+// The child's standard error, held until it has ended: its start and its end, so that neither
+// the first words of a loader that died nor the command's own line, which comes last, is lost
+// to what a module wrote in between. A command writes one line there, a sanitizer's report
+// some kilobytes.
+class HeldError {
+ public:
+  void Append(std::string_view bytes) {
+    const std::size_t first = std::min(bytes.size(), kStart - std::min(kStart, start_.size()));
+    start_.append(bytes.substr(0, first));
+    end_.append(bytes.substr(first));
+    if (end_.size() > 2 * kEnd) end_.erase(0, end_.size() - kEnd);
+  }
+  std::string Text() const {
+    return start_ + end_.substr(end_.size() > kEnd ? end_.size() - kEnd : 0);
+  }
+
+ private:
+  static constexpr std::size_t kStart = std::size_t{64} << 10, kEnd = std::size_t{1} << 20;
+  std::string start_, end_;
+};
+
+// Reads once from `fd` into `held`: false at its end, or when nothing is there (a descriptor
+// that does not wait), or when reading fails.
+bool ReadSome(int fd, HeldError& held) {
+  char buffer[64 * 1024];
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+  }
+  if (got <= 0) return false;
+  held.Append(std::string_view(buffer, static_cast<std::size_t>(got)));
+  return true;
+}
+
+// The faults a process dies of; any other signal was done to it from outside, or comes from a
+// limit set outside (SIGXFSZ, SIGXCPU).
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
 
 bool IsFault(int signal) {
   return std::find(std::begin(kFaults), std::end(kFaults), signal) != std::end(kFaults);
@@ -85,55 +134,43 @@ std::string SignalName(int signal) {
   return abbreviation ? "SIG" + std::string(abbreviation) : "signal " + std::to_string(signal);
 }
 
-// Each line of `text` in turn, until `take` says it found what it looked for.
-template <class Take>
-void EachLine(std::string_view text, Take take) {
+// The first line of `text` that holds anything, for a message.
+std::string FirstWords(std::string_view text) {
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (take(text.substr(start, end - start))) return;
+    if (end > start) return ForMessage(text.substr(start, end - start));
     start = end + 1;
   }
+  return {};
 }
 
-bool HasToolLine(std::string_view text) {
-  bool found = false;
-  EachLine(text, [&](std::string_view line) { return found = line.starts_with("ddhost: "); });
-  return found;
-}
-
-// How the child died, in the words of the message: " (SIGSEGV)", or ": " and the words it left.
-// A sanitizer reports a fault ("==7==ERROR: AddressSanitizer: SEGV on unknown address ...") and
-// exits with a status; that names the fault's signal, as the process would have died of it.
-// Other words are its report's first line up to the address it names, else the first line the
-// child wrote (the loader's "Inconsistency detected by ld.so: ..."), else the exit status.
-std::string HowItDied(int status, std::string_view error) {
-  if (WIFSIGNALED(status)) return " (" + SignalName(WTERMSIG(status)) + ")";
-  constexpr std::string_view kReport = "==ERROR: ", kSanitizer = "Sanitizer: ";
-  std::string words;
-  EachLine(error, [&](std::string_view line) {
-    const std::size_t at = line.find(kReport);
-    if (at == std::string_view::npos) return false;
-    words = line.substr(at + kReport.size());
-    words = words.substr(0, words.find(" on "));
-    return true;
-  });
-  if (const std::size_t kind = words.find(kSanitizer); kind != std::string::npos)
-    for (const int fault : kFaults)
-      if (words.substr(kind + kSanitizer.size()) == sigabbrev_np(fault))
-        return " (" + SignalName(fault) + ")";
-  if (words.empty())
-    EachLine(error, [&](std::string_view line) { return !(words = line).empty(); });
-  if (words.empty()) return " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-  return ": " + ForMessage(words);
-}
-
-// The one line for a child that died, without "ddhost: ".
+// The one line for a child that ended otherwise than its command said, without "ddhost: ".
 std::string DeathLine(int status, std::string_view error) {
-  const std::string how = HowItDied(status, error);
-  if (record->loading)
-    return refhost::CannotLoadModule(record->current.Text(), "the system loader died on it") + how;
-  if (record->loaded) return "module " + ForMessage(record->last.Text()) + " crashed" + how;
-  return "the command crashed" + how;
+  const bool crashed = WIFSIGNALED(status);
+  const std::string how = " (" +
+                          (crashed ? SignalName(WTERMSIG(status))
+                                   : "exit status " + std::to_string(WEXITSTATUS(status))) +
+                          ")";
+  const std::string module = "module " + PathForMessage(record->last.Text());
+  if (record->finished) {
+    const std::string after =
+        how + " after the command finished with exit status " + std::to_string(record->status);
+    if (record->sanitizer_stopped) return "the sanitizer stopped the command's process" + after;
+    if (crashed) return (record->loaded ? module : "the command's process") + " crashed" + after;
+    return "the command's process ended" + after;
+  }
+  if (record->sanitizer_stopped)
+    return "the sanitizer stopped the command's process" + how + " before the command finished";
+  if (record->loading) {
+    const std::string loading = PathForMessage(record->current.Text());
+    if (crashed) return "cannot load module " + loading + ": the system loader died on it" + how;
+    const std::string words = FirstWords(error);
+    return "cannot load module " + loading + ": the process ended while it was being loaded" + how +
+           (words.empty() ? "" : ": " + words);
+  }
+  if (crashed) return (record->loaded ? module : "the command") + " crashed" + how;
+  return (record->loaded ? module + " ended the process" : "the command's process ended") + how +
+         " before the command finished";
 }
 
 // Ends this process of `signal`, as the child ended.
@@ -158,25 +195,56 @@ std::string DeathLine(int status, std::string_view error) {
   Fail("cannot start the process that carries out the command: ", part);
 }
 
-// The parent's part: reads what `child` writes to standard error from `error`, and ends as
-// RunCommandInChild says, at once (_exit): it has written nothing to standard output, and
-// nothing else is left to do.
-[[noreturn]] void Watch(pid_t child, int error) {
-  std::string text, why;
-  platform::ReadWhole(error, kErrorLimit, &text, &why, platform::PastLimit::Drain);
-  ::close(error);
+// Reads what `child` writes to `error` into `held` until the child has ended, then what is left
+// in the pipe without waiting: a process that the child started and that holds the pipe open
+// does not hold this one. The child's wait status.
+int WaitWhileReading(pid_t child, int error, HeldError& held) {
+  const int process = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  if (process >= 0) {
+    pollfd watched[] = {{process, POLLIN, 0}, {error, POLLIN, 0}};
+    nfds_t count = 2;
+    while (true) {
+      if (::poll(watched, count, -1) < 0) {
+        if (errno == EINTR) continue;
+        Fail("cannot wait for the process that carries out the command");
+      }
+      if (watched[0].revents != 0) break;
+      if (watched[1].revents != 0 && !ReadSome(error, held)) count = 1;  // the end: the child
+    }
+    ::close(process);
+    // What the child wrote before it ended fits in the pipe; past that, another process writes.
+    const int room = ::fcntl(error, F_GETPIPE_SZ);
+    ::fcntl(error, F_SETFL, O_NONBLOCK);
+    for (int reads = std::max(room, 0) / (64 * 1024) + 1; reads > 0 && ReadSome(error, held);)
+      --reads;
+  } else {
+    while (ReadSome(error, held)) {  // no process descriptors here: to the end of the pipe
+    }
+  }
   int status = 0;
   while (::waitpid(child, &status, 0) == -1)
     if (errno != EINTR) Fail("cannot wait for the process that carries out the command");
-  if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || HasToolLine(text))) {
-    std::cerr << text << std::flush;
-    ::_exit(WEXITSTATUS(status));
-  }
+  return status;
+}
+
+// The parent's part: ends as RunCommandInChild says, at once (_exit): it has written nothing to
+// standard output, and nothing else is left to do.
+[[noreturn]] void Watch(pid_t child, int error) {
+  HeldError held;
+  const int status = WaitWhileReading(child, error, held);
+  ::close(error);
+  const std::string text = held.Text();
   if (WIFSIGNALED(status) && !IsFault(WTERMSIG(status))) {
     std::cerr << text << std::flush;
     EndOf(WTERMSIG(status));
   }
-  std::cerr << "ddhost: " << DeathLine(status, text) << std::endl;
+  if (record->finished && WIFEXITED(status) && WEXITSTATUS(status) == record->status) {
+    std::cerr << text << std::flush;
+    ::_exit(record->status);
+  }
+  std::cerr << "ddhost: " << OneLine(DeathLine(status, text)) << "\n";
+  if (kSanitized) std::cerr << text;  // the sanitizer's report, for the developer
+  std::cerr << std::flush;
   ::_exit(kFailed);
 }
 
@@ -207,12 +275,19 @@ class OneProcessor {
 }  // namespace
 
 void RunCommandInChild() {
-  void* shared = ::mmap(nullptr, sizeof(LoadRecord), PROT_READ | PROT_WRITE,
+  void* shared = ::mmap(nullptr, sizeof(ProcessRecord), PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) CannotStart("memory shared with it");
-  record = new (shared) LoadRecord();
+  record = new (shared) ProcessRecord();
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) CannotStart("a pipe for its standard error");
+  // The parent gets its child's status only while SIGCHLD is not ignored (an ignored SIGCHLD
+  // is inherited from the caller); the child gets back what the caller set.
+  struct sigaction given {
+  }, standard{};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  ::sigaction(SIGCHLD, &standard, &given);
   std::cout.flush();
   const pid_t parent = ::getpid();
   OneProcessor processor;
@@ -222,15 +297,25 @@ void RunCommandInChild() {
     ::close(ends[1]);
     Watch(child, ends[0]);
   }
-  // The child: on any processor, and killed when the parent dies (at once should it have died
-  // already).
+  // The child: on any processor, with the caller's SIGCHLD, and killed when the parent dies (at
+  // once should it have died already).
   processor.Release();
+  ::sigaction(SIGCHLD, &given, nullptr);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(kFailed);
   ::dup2(ends[1], STDERR_FILENO);
   ::close(ends[0]);
   ::close(ends[1]);
   platform::ObserveModuleLoads(Record);
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_set_death_callback(SanitizerStops);
+#endif
+}
+
+void CommandFinished(int status) {
+  if (!record) return;
+  record->status = status;
+  record->finished = true;
 }
 
 }  // namespace ddhost

@@ -1,0 +1,90 @@
+// A stand-in for a component module that misbehaves as the environment variable DD_STANDIN
+// says, for the tests of how ddhost ends when a module ends its process or leaves it running
+// on. It exports the four entry points of a component; the class factory serves no class.
+//   exit-at-load     exit(0) while it is being loaded
+//   exit-at-call     exit(0) at the first call
+//   line-then-exit   a "ddhost:" line on standard error, then _exit(5), at the first call
+//   megabytes        5 MB on standard error at the first call, which then fails as usual
+//   grandchild       at the first call, starts a process that holds standard error open until
+//                    it is killed (its id in the file DD_STANDIN_PIDFILE names), then fails
+//   fault-at-unload  the first call fails as usual; the module stays loaded and crashes
+//                    (SIGSEGV) when the process ends
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Result = std::int32_t;
+constexpr Result kClassNotAvailable = static_cast<Result>(0x80040111);
+constexpr Result kFalse = 1;
+
+bool Is(const char* behaviour) {
+  const char* chosen = std::getenv("DD_STANDIN");
+  return chosen && std::strcmp(chosen, behaviour) == 0;
+}
+
+void WriteError(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const ssize_t wrote = ::write(STDERR_FILENO, text.data() + at, text.size() - at);
+    if (wrote <= 0) return;
+    at += static_cast<std::size_t>(wrote);
+  }
+}
+
+void StartHolder() {
+  const pid_t holder = ::fork();
+  if (holder != 0) return;
+  if (const char* file = std::getenv("DD_STANDIN_PIDFILE")) {
+    const std::string id = std::to_string(::getpid());
+    const std::string part = std::string(file) + ".part";
+    if (std::FILE* out = std::fopen(part.c_str(), "w")) {
+      std::fputs(id.c_str(), out);
+      std::fclose(out);
+      std::rename(part.c_str(), file);
+    }
+  }
+  for (int i = 0; i < 600; ++i) ::sleep(1);  // killed by the test long before
+  ::_exit(0);
+}
+
+__attribute__((constructor)) void AtLoad() {
+  if (Is("exit-at-load")) std::exit(0);
+}
+
+__attribute__((destructor)) void AtUnload() {
+  if (Is("fault-at-unload")) ::raise(SIGSEGV);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) Result DllGetClassObject(const void*,
+                                                                           const void*,
+                                                                           void** out) {
+  if (out) *out = nullptr;
+  if (Is("exit-at-call")) std::exit(0);
+  if (Is("line-then-exit")) {
+    WriteError("ddhost: from the module\n");
+    ::_exit(5);
+  }
+  if (Is("megabytes")) WriteError(std::string(5 << 20, 'x') + "\n");
+  if (Is("grandchild")) StartHolder();
+  return kClassNotAvailable;
+}
+
+extern "C" __attribute__((visibility("default"))) Result DllCanUnloadNow() {
+  return Is("fault-at-unload") ? kFalse : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) Result DllRegisterServer() {
+  return kClassNotAvailable;
+}
+
+extern "C" __attribute__((visibility("default"))) Result DllUnregisterServer() {
+  return kClassNotAvailable;
+}
