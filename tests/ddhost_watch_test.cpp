@@ -272,6 +272,28 @@ TEST(DdhostWatch, TheCommandsLineComesAfterAllAModuleWrote) {
       << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 200));
 }
 
+// A fault that a sanitizer finds when the process ends, after the command finished (a leak), is
+// said to have ended the process then, and the sanitizer's report follows the line for the
+// developer. The normal build finds none: the command ends as it said.
+TEST(DdhostWatch, ASanitizersFindingAfterTheCommandIsSaidAsSuch) {
+  const Result r =
+      Ddhost("--module " + ShellWord(StandIn()) + " invoke KernelInformation ServerName", {}, {},
+             "export DD_STANDIN=leak-at-call ASAN_OPTIONS=detect_leaks=1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+#if defined(__SANITIZE_ADDRESS__)
+  ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(
+      r.err,
+      "ddhost: the sanitizer stopped the command's process (exit status 1) after the command "
+      "finished with exit status 1",
+      Holds::Whole));
+  EXPECT_NE(r.err.find("ERROR: LeakSanitizer: detected memory leaks"), std::string::npos) << r.err;
+#else
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectOneLine(r.err, "ddhost: creating KernelInformation failed: 0x80040111", Holds::Start));
+#endif
+}
+
 // A process that a module starts and that holds standard error open does not hold ddhost up:
 // ddhost ends when the command's process has ended.
 TEST(DdhostWatch, DdhostEndsWithItsCommandNotWithWhatAModuleStarted) {

@@ -238,7 +238,8 @@ int WaitWhileReading(pid_t child, int error, HeldError& held) {
     std::cerr << text << std::flush;
     EndOf(WTERMSIG(status));
   }
-  if (record->finished && WIFEXITED(status) && WEXITSTATUS(status) == record->status) {
+  if (record->finished && !record->sanitizer_stopped && WIFEXITED(status) &&
+      WEXITSTATUS(status) == record->status) {
     std::cerr << text << std::flush;
     ::_exit(record->status);
   }

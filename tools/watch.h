@@ -17,7 +17,8 @@ namespace ddhost {
 // waits for the child itself (not for the end of its standard error, which a process the child
 // started may hold), and ends as soon as the child has ended:
 // - the command finished (CommandFinished) and the process then exited with the status the
-//   command chose: with that status, after what the child wrote to standard error, unchanged;
+//   command chose, with no sanitizer's finding on the way: with that status, after what the
+//   child wrote to standard error, unchanged;
 // - the child was ended by a signal done to it from outside (SIGPIPE for a reader that went
 //   away, SIGINT, SIGTERM, SIGKILL ...) or by a limit set from outside (SIGXFSZ, SIGXCPU): of
 //   the same signal, after what the child wrote to standard error;

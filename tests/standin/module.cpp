@@ -9,6 +9,8 @@
 //                    it is killed (its id in the file DD_STANDIN_PIDFILE names), then fails
 //   fault-at-unload  the first call fails as usual; the module stays loaded and crashes
 //                    (SIGSEGV) when the process ends
+//   leak-at-call     the first call loses 4 KiB it allocated, then fails as usual (a leak that a
+//                    build with sanitizers reports when the process ends)
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,6 +25,9 @@ namespace {
 using Result = std::int32_t;
 constexpr Result kClassNotAvailable = static_cast<Result>(0x80040111);
 constexpr Result kFalse = 1;
+
+// What leak-at-call allocated, kept where no leak checker can see it is a pointer.
+std::uintptr_t lost = 0;
 
 bool Is(const char* behaviour) {
   const char* chosen = std::getenv("DD_STANDIN");
@@ -63,8 +68,7 @@ __attribute__((destructor)) void AtUnload() {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) Result DllGetClassObject(const void*,
-                                                                           const void*,
+extern "C" __attribute__((visibility("default"))) Result DllGetClassObject(const void*, const void*,
                                                                            void** out) {
   if (out) *out = nullptr;
   if (Is("exit-at-call")) std::exit(0);
@@ -74,6 +78,11 @@ extern "C" __attribute__((visibility("default"))) Result DllGetClassObject(const
   }
   if (Is("megabytes")) WriteError(std::string(5 << 20, 'x') + "\n");
   if (Is("grandchild")) StartHolder();
+  if (Is("leak-at-call")) {
+    void* block = std::malloc(4096);
+    asm volatile("" : "+r"(block));  // used, as far as the compiler knows: it stays allocated
+    lost = reinterpret_cast<std::uintptr_t>(block) ^ ~std::uintptr_t{0};
+  }
   return kClassNotAvailable;
 }
 
