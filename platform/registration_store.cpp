@@ -194,7 +194,9 @@ HRESULT ReadStore(const std::string& path, std::vector<ClassRegistration>* out, 
 }
 
 // Changes the store as `edit` says, which tells whether it changed anything: under the lock,
-// from the read to the rename, so that no other writer's change is lost in between.
+// from the read to the rename, so that no other writer's change is lost in between. The lock
+// keeps threads of this process apart as it keeps processes apart (each change opens the lock
+// file anew), so no mutex of the process's own is needed besides.
 HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& edit,
                     std::string* why) {
   const std::string path = RegistrationStorePath();

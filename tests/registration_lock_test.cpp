@@ -13,7 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ddhost_process.h"
@@ -175,51 +177,84 @@ class DdhostInBackground {
 
 using StoreLockTest = testing_support::StoreTest;
 
-// Every writer `n` changes the store as `change` says, each in a process of its own, all at
-// once; every change succeeds.
-void ChangeAtOnce(const std::function<HRESULT(int, std::string*)>& change) {
-  std::vector<std::unique_ptr<ChangeInChild>> children;
-  Gate gate;
-  for (int n = 0; n < kWriters; ++n)
-    children.push_back(std::make_unique<ChangeInChild>(
-        [&change, n](std::string* why) { return change(n, why); }, gate));
-  gate.Open();
+// Who changes the store at once: processes, or threads of this process.
+enum class Writers { Processes, Threads };
+void PrintTo(Writers writers, std::ostream* os) {
+  *os << (writers == Writers::Processes ? "Processes" : "Threads");
+}
+
+// Every writer `n` changes the store as `change` says, each in a process or thread of its own,
+// all at once; every change succeeds.
+void ChangeAtOnce(Writers writers, const std::function<HRESULT(int, std::string*)>& change) {
+  std::vector<ChildChange> changes(kWriters);
+  if (writers == Writers::Processes) {
+    std::vector<std::unique_ptr<ChangeInChild>> children;
+    Gate gate;
+    for (int n = 0; n < kWriters; ++n)
+      children.push_back(std::make_unique<ChangeInChild>(
+          [&change, n](std::string* why) { return change(n, why); }, gate));
+    gate.Open();
+    for (int n = 0; n < kWriters; ++n) changes[n] = children[n]->Wait();
+  } else {
+    std::latch gate(1);
+    std::vector<std::jthread> threads;
+    for (int n = 0; n < kWriters; ++n)
+      threads.emplace_back([&, n] {
+        gate.wait();
+        changes[n].hr = change(n, &changes[n].why);
+        changes[n].exit = SUCCEEDED(changes[n].hr) ? 0 : 1;
+      });
+    gate.count_down();
+    threads.clear();
+  }
   for (int n = 0; n < kWriters; ++n) {
-    const ChildChange c = children[n]->Wait();
-    EXPECT_EQ(c.exit, 0) << "writer " << n << ": " << c.why;
-    EXPECT_EQ(c.hr, S_OK) << "writer " << n << ": " << c.why;
+    EXPECT_EQ(changes[n].exit, 0) << "writer " << n << ": " << changes[n].why;
+    EXPECT_EQ(changes[n].hr, S_OK) << "writer " << n << ": " << changes[n].why;
   }
 }
 
 const ClassRegistration kOther{
     Guid::FromName("a class nobody changes"), "Other.Class", "/opt/other.so", "Both", {}, "2.0"};
 
-TEST_F(StoreLockTest, RegistersAtOnceLoseNoClass) {
+class StoreChangesAtOnce : public testing_support::StoreTest,
+                           public ::testing::WithParamInterface<Writers> {
+ protected:
+  void ExpectHeld(const std::vector<ClassRegistration>& expected) {
+    const std::vector<ClassRegistration> held = Entries();
+    EXPECT_EQ(held.size(), expected.size()) << "classes held";
+    EXPECT_EQ(ById(held), ById(expected));
+    EXPECT_EQ(Strays(), std::vector<std::string>{});
+  }
+};
+
+TEST_P(StoreChangesAtOnce, RegistersLoseNoClass) {
   ASSERT_EQ(platform::RegisterClasses(std::span(&kOther, 1)), S_OK);
-  ASSERT_NO_FATAL_FAILURE(ChangeAtOnce(
-      [](int n, std::string* why) { return platform::RegisterClasses(ClassesOf(n), why); }));
+  ASSERT_NO_FATAL_FAILURE(ChangeAtOnce(GetParam(), [](int n, std::string* why) {
+    return platform::RegisterClasses(ClassesOf(n), why);
+  }));
   std::vector<ClassRegistration> expected{kOther};
   for (int n = 0; n < kWriters; ++n) std::ranges::copy(ClassesOf(n), std::back_inserter(expected));
-  const std::vector<ClassRegistration> held = Entries();
-  EXPECT_EQ(held.size(), expected.size()) << "classes held";
-  EXPECT_EQ(ById(held), ById(expected));
-  EXPECT_EQ(Strays(), std::vector<std::string>{});
+  ExpectHeld(expected);
 }
 
-TEST_F(StoreLockTest, UnregistersAtOnceRemoveTheirsAndKeepTheOthers) {
+TEST_P(StoreChangesAtOnce, UnregistersRemoveTheirsAndKeepTheOthers) {
   std::vector<ClassRegistration> all{kOther};
   for (int n = 0; n <= kWriters; ++n) std::ranges::copy(ClassesOf(n), std::back_inserter(all));
   ASSERT_EQ(platform::RegisterClasses(all), S_OK);
-  ASSERT_NO_FATAL_FAILURE(ChangeAtOnce([](int n, std::string* why) {
+  ASSERT_NO_FATAL_FAILURE(ChangeAtOnce(GetParam(), [](int n, std::string* why) {
     return platform::UnregisterClasses(IdsOf(ClassesOf(n)), why);
   }));
   // Writer kWriters's classes were registered, and nobody removed them.
   std::vector<ClassRegistration> expected{kOther};
   std::ranges::copy(ClassesOf(kWriters), std::back_inserter(expected));
-  const std::vector<ClassRegistration> held = Entries();
-  EXPECT_EQ(held.size(), expected.size()) << "classes held";
-  EXPECT_EQ(ById(held), ById(expected));
+  ExpectHeld(expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Writers, StoreChangesAtOnce,
+                         ::testing::Values(Writers::Processes, Writers::Threads),
+                         [](const ::testing::TestParamInfo<Writers>& info) {
+                           return ::testing::PrintToString(info.param);
+                         });
 
 // The bytes of `id` as the module file holds them.
 std::string BytesOf(const Guid& id) {
