@@ -1,6 +1,7 @@
 #include "platform/registration_store.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,11 +9,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <mutex>
+#include <functional>
 #include <string_view>
 
 #include "platform/com.h"
+#include "platform/file_lock.h"
 #include "platform/module_file.h"
 #include "platform/regular_file.h"
 
@@ -84,29 +87,48 @@ std::string Serialize(const std::vector<ClassRegistration>& classes) {
   return text;
 }
 
-// Writes the whole store: a temporary file beside it, flushed to disk, then renamed over it.
-HRESULT WriteStore(const std::vector<ClassRegistration>& classes) {
-  std::filesystem::path path = RegistrationStorePath();
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::string temp = path.string() + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return REGDB_E_WRITEREGDB;
-  std::FILE* file = fdopen(fd, "w");
-  const std::string text = Serialize(classes);
-  bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-            std::fflush(file) == 0 && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-  ok = (file ? std::fclose(file) : close(fd)) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return REGDB_E_WRITEREGDB;
-  }
-  return S_OK;
+// The system's reason for the error number `error`, as a why ends with it.
+std::string Reason(int error) {
+  return std::strerror(error != 0 ? error : EIO);
 }
 
-std::mutex& StoreMutex() {
-  static std::mutex m;
-  return m;
+// The file name of a file beside the store, as a why names it ("its lock file
+// registrations.lock"): the caller names the store.
+std::string FileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+// Writes the whole store at `path`: a temporary file beside it, flushed to disk, then renamed
+// over it. The temporary file is created anew (never followed through a link); the caller
+// holds the lock and has removed what a killed writer left there.
+HRESULT WriteStore(const std::string& path, const std::vector<ClassRegistration>& classes,
+                   std::string* why) {
+  const std::string temp = path + kRegistrationTempSuffix;
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    *why = "cannot create its temporary file " + FileName(temp) + ": " + Reason(errno);
+    return REGDB_E_WRITEREGDB;
+  }
+  std::FILE* file = fdopen(fd, "w");
+  const std::string text = Serialize(classes);
+  errno = 0;
+  bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+            std::fflush(file) == 0 && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+  int error = ok ? 0 : errno;
+  if ((file ? std::fclose(file) : close(fd)) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  std::string failed = "cannot write its temporary file " + FileName(temp);
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+    failed = "cannot rename its temporary file " + FileName(temp) + " over it";
+  }
+  if (ok) return S_OK;
+  unlink(temp.c_str());
+  *why = failed + ": " + Reason(error);
+  return REGDB_E_WRITEREGDB;
 }
 
 // The store's text: "" for a store that is not there. Only a regular file is read, and only up
@@ -132,10 +154,11 @@ HRESULT ReadStoreText(const std::string& path, std::string* text, std::string* w
   return REGDB_E_READREGDB;
 }
 
-HRESULT ReadLocked(std::vector<ClassRegistration>* out, std::string* why) {
+// The classes of the store at `path`, as ReadRegistrations gives them.
+HRESULT ReadStore(const std::string& path, std::vector<ClassRegistration>* out, std::string* why) {
   out->clear();
   std::string text;
-  if (HRESULT hr = ReadStoreText(RegistrationStorePath(), &text, why); FAILED(hr)) return hr;
+  if (HRESULT hr = ReadStoreText(path, &text, why); FAILED(hr)) return hr;
   auto malformed = [why](std::size_t line, const std::string& words) {
     *why = "line " + std::to_string(line) + ": " + words;
     return REGDB_E_READREGDB;
@@ -170,6 +193,50 @@ HRESULT ReadLocked(std::vector<ClassRegistration>* out, std::string* why) {
   return S_OK;
 }
 
+// Changes the store as `edit` says, which tells whether it changed anything: under the lock,
+// from the read to the rename, so that no other writer's change is lost in between. The lock
+// keeps threads of this process apart as it keeps processes apart (each change opens the lock
+// file anew), so no mutex of the process's own is needed besides.
+HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& edit,
+                    std::string* why) {
+  const std::string path = RegistrationStorePath();
+  std::error_code ec;
+  if (std::filesystem::path(path).has_parent_path())
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  const std::string lock_path = path + kRegistrationLockSuffix;
+  FileLock lock;
+  switch (lock.Take(lock_path, kRegistrationLockWait)) {
+    case FileLock::Outcome::Taken:
+      break;
+    case FileLock::Outcome::Held:
+      *why = "another writer holds its lock file " + FileName(lock_path) +
+             " and did not let it go within " + std::to_string(kRegistrationLockWait.count()) +
+             " seconds";
+      return REGDB_E_WRITEREGDB;
+    case FileLock::Outcome::Unusable:
+      *why = "cannot open its lock file " + FileName(lock_path) + ": " + Reason(lock.Error());
+      return REGDB_E_WRITEREGDB;
+  }
+  // No other writer is at work now, so a temporary file of the store is one that a writer
+  // killed midway left.
+  unlink((path + kRegistrationTempSuffix).c_str());
+  std::vector<ClassRegistration> store;
+  if (HRESULT hr = ReadStore(path, &store, why); FAILED(hr)) return hr;
+  if (!edit(store)) return S_OK;
+  return WriteStore(path, store, why);
+}
+
+// Why the last change of the store on this thread failed.
+thread_local std::string last_change_failure;
+
+// The end of a change: its reason kept for LastStoreChangeFailure, and handed to the caller
+// who asked for it.
+HRESULT Recorded(HRESULT hr, const std::string& reason, std::string* why) {
+  last_change_failure = FAILED(hr) ? reason : std::string();
+  if (FAILED(hr) && why) *why = reason;
+  return hr;
+}
+
 // Modules loaded for classes of the store stay loaded for the life of the process.
 HRESULT LoadClassObject(const std::string& module, const Guid& clsid, IClassFactory** out,
                         ModuleLoadError* error) {
@@ -200,40 +267,53 @@ std::string RegistrationStorePath() {
   return base + "/ddplatform/registrations";
 }
 
+std::string RegistrationLockPath() {
+  return RegistrationStorePath() + kRegistrationLockSuffix;
+}
+
+// Readers take no lock: the store is replaced by a rename, so a reader opens either the old
+// store or the new one, each whole.
 HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why) {
   if (!out) return E_POINTER;
   std::string unused;
-  std::lock_guard lock(StoreMutex());
-  return ReadLocked(out, why ? why : &unused);
+  return ReadStore(RegistrationStorePath(), out, why ? why : &unused);
 }
 
 HRESULT RegisterClasses(std::span<const ClassRegistration> classes, std::string* why) {
-  std::lock_guard lock(StoreMutex());
-  std::vector<ClassRegistration> store;
-  std::string unused;
-  if (HRESULT hr = ReadLocked(&store, why ? why : &unused); FAILED(hr)) return hr;
-  for (const ClassRegistration& c : classes) {
-    auto same = std::find_if(store.begin(), store.end(),
-                             [&](const ClassRegistration& s) { return s.clsid == c.clsid; });
-    if (same != store.end())
-      *same = c;
-    else
-      store.push_back(c);
-  }
-  return WriteStore(store);
+  std::string reason;
+  const HRESULT hr = ChangeStore(
+      [classes](std::vector<ClassRegistration>& store) {
+        for (const ClassRegistration& c : classes) {
+          auto same = std::find_if(store.begin(), store.end(),
+                                   [&](const ClassRegistration& s) { return s.clsid == c.clsid; });
+          if (same != store.end())
+            *same = c;
+          else
+            store.push_back(c);
+        }
+        return true;
+      },
+      &reason);
+  return Recorded(hr, reason, why);
 }
 
 HRESULT UnregisterClasses(std::span<const Guid> clsids, std::string* why) {
-  std::lock_guard lock(StoreMutex());
+  auto drop = [clsids](std::vector<ClassRegistration>& store) {
+    return std::erase_if(store, [&](const ClassRegistration& s) {
+             return std::find(clsids.begin(), clsids.end(), s.clsid) != clsids.end();
+           }) > 0;
+  };
+  // When the store, read as any reader reads it, holds none of the classes, it is left
+  // untouched: no lock is taken and no lock file made.
   std::vector<ClassRegistration> store;
-  std::string unused;
-  if (HRESULT hr = ReadLocked(&store, why ? why : &unused); FAILED(hr)) return hr;
-  std::size_t before = store.size();
-  std::erase_if(store, [&](const ClassRegistration& s) {
-    return std::find(clsids.begin(), clsids.end(), s.clsid) != clsids.end();
-  });
-  if (store.size() == before) return S_OK;
-  return WriteStore(store);
+  std::string reason;
+  HRESULT hr = ReadStore(RegistrationStorePath(), &store, &reason);
+  if (SUCCEEDED(hr) && drop(store)) hr = ChangeStore(drop, &reason);
+  return Recorded(hr, reason, why);
+}
+
+std::string LastStoreChangeFailure() {
+  return last_change_failure;
 }
 
 // Classes known only through the registration store: load the registered module and ask it

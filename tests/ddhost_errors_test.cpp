@@ -101,6 +101,7 @@ class DdhostErrors : public ::testing::Test {
   void TearDown() override {
     unsetenv("DD_REGISTRATION_STORE");
     std::remove(store_.c_str());
+    std::remove((store_ + platform::kRegistrationLockSuffix).c_str());
   }
   std::string store_;
 };

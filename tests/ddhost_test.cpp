@@ -279,11 +279,15 @@ TEST(Ddhost, RegisterCreateAndUnregisterThroughTheStore) {
   EXPECT_EQ(r.err, "ddhost: no registered class {7A1E3C21-5B4D-4E61-9C72-772054040102} in " +
                        store + empty);
   std::remove(store.c_str());
+  std::remove((store + platform::kRegistrationLockSuffix).c_str());
 
+  // A store in a folder that cannot be made: the line names the store and says why.
   setenv("DD_REGISTRATION_STORE", "/proc/no such folder/registrations", 1);
   r = Ddhost("register");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("REGDB_E_WRITEREGDB"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err,
+            "ddhost: cannot change the registration store /proc/no such folder/registrations: "
+            "cannot open its lock file registrations.lock: No such file or directory\n");
   unsetenv("DD_REGISTRATION_STORE");
 }
 

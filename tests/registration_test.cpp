@@ -14,46 +14,17 @@
 #include "platform/com.h"
 #include "platform/registration_store.h"
 #include "refhost/identity.h"
+#include "store_fixture.h"
 
 namespace {
 
 using platform::ClassRegistration;
 using platform::ComPtr;
 using testing_support::Module;
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadAll;
 
 // Every test works on a store of its own in a temporary folder.
-class RegistrationTest : public ::testing::Test {
- protected:
-  void SetUp() override { UseStore(temp_.Path() / "store" / "registrations"); }
-  void TearDown() override { unsetenv("DD_REGISTRATION_STORE"); }
-  void UseStore(const std::filesystem::path& path) {
-    store_ = path;
-    setenv("DD_REGISTRATION_STORE", path.c_str(), 1);
-  }
-  std::vector<ClassRegistration> Entries() {
-    std::vector<ClassRegistration> entries;
-    EXPECT_EQ(platform::ReadRegistrations(&entries), S_OK);
-    return entries;
-  }
-  // Files in the store's folder other than the store itself (left-over temporary files).
-  std::vector<std::string> Strays() {
-    std::vector<std::string> strays;
-    std::error_code ec;
-    for (const auto& f : std::filesystem::directory_iterator(store_.parent_path(), ec))
-      if (f.path() != store_) strays.push_back(f.path().filename().string());
-    return strays;
-  }
-
-  testing_support::TempFolder temp_;
-  std::filesystem::path store_;
-};
+using RegistrationTest = testing_support::StoreTest;
 
 TEST_F(RegistrationTest, StorePathComesFromTheEnvironmentFirst) {
   EXPECT_EQ(platform::RegistrationStorePath(), store_.string());
@@ -141,6 +112,9 @@ TEST_F(RegistrationTest, AStoreThatCannotBeWrittenIsAClearFailure) {
   std::ofstream(temp_.Path() / "a file") << "not a folder";
   UseStore(temp_.Path() / "a file" / "registrations");
   EXPECT_EQ(refhost::RegisterServer(Module()), REGDB_E_WRITEREGDB);
+  // The module's export hands back the code; the store keeps why for its caller.
+  EXPECT_EQ(platform::LastStoreChangeFailure(),
+            "cannot open its lock file registrations.lock: Not a directory");
   EXPECT_EQ(ReadAll(temp_.Path() / "a file"), "not a folder");
 }
 

@@ -182,12 +182,20 @@ std::string ComponentModulesIn(const std::vector<platform::ClassRegistration>& c
   return Joined(modules, " and ", " and ");
 }
 
+// A change of the store through the module's export, which hands back no more than the code:
+// the store says why its change failed (on this thread), and the line names the store.
+void CheckStoreChange(HRESULT hr, const std::string& call) {
+  const std::string why = platform::LastStoreChangeFailure();
+  if (hr == REGDB_E_READREGDB && !why.empty())
+    throw ToolError("cannot read the registration store " + StoreForMessage() + ": " + why);
+  if (hr == REGDB_E_WRITEREGDB && !why.empty())
+    throw ToolError("cannot change the registration store " + StoreForMessage() + ": " + why);
+  Check(hr, call);
+}
+
 void Register(ToolContext& ctx, const IdentityOptions& opt) {
   auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
-  const HRESULT hr = refhost::RegisterServer(*component);
-  // The module's export hands back no more than the code: the store, read again, says why.
-  if (hr == REGDB_E_READREGDB) ReadStore();
-  Check(hr, "DllRegisterServer");
+  CheckStoreChange(refhost::RegisterServer(*component), "DllRegisterServer");
   std::cout << "registered " << Escaped(component->Path()) << " in "
             << Escaped(platform::RegistrationStorePath()) << "\n";
 }
@@ -200,7 +208,7 @@ void Unregister(ToolContext& ctx, const IdentityOptions& opt) {
   if (held.empty())
     throw ToolError("the classes of " + PathForMessage(component->Path()) +
                     " are not registered in " + StoreForMessage() + "; nothing removed");
-  Check(refhost::UnregisterServer(*component), "DllUnregisterServer");
+  CheckStoreChange(refhost::UnregisterServer(*component), "DllUnregisterServer");
   std::cout << "unregistered " << held << " from " << Escaped(platform::RegistrationStorePath())
             << "\n";
 }
