@@ -98,6 +98,7 @@ TEST(Ddhost, EveryCommandHasHelp) {
       {"invoke",
        "The member's arguments, each an integer, a number, true/false, \"text\" or "
        "TYPE:value (I2:5, R4:3.5 ...)"},
+      {"invoke", "Member name, matched whatever its case"},
       {"icon", "- writes the icon to standard output, unless that is a terminal"},
       {"register", named},
       {"register", here},

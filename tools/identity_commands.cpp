@@ -75,8 +75,8 @@ void Icon(ToolContext& ctx, const IdentityOptions& opt) {
   const bool standard = opt.file == kStandardOutput;
   if (standard && isatty(STDOUT_FILENO))
     throw UsageError(
-        "standard output is a terminal, which cannot show an icon: send it to a "
-        "file or a pipe (ddhost icon " +
+        "standard output is a terminal, which cannot show an icon: send it to a file "
+        "or a pipe (ddhost icon " +
         std::to_string(opt.icon) + " - > icon.ico) or give the file's name");
   if (opt.icon < 0 || opt.icon > 0xFFFF) NoIconGroup(opt.icon);
   ComPtr<IPicture> picture;
@@ -277,8 +277,6 @@ void Create(const IdentityOptions& opt) {
   if (SUCCEEDED(object.As(&info))) PrintIdentity(IdentityJson(info.get()), std::cout);
 }
 
-}  // namespace
-
 // The footer of the store's commands: where the store is, and how to choose another.
 std::string StoreFooter() {
   return "The registration store is the file $DD_REGISTRATION_STORE names; without it "
@@ -288,6 +286,8 @@ std::string StoreFooter() {
          ". To use another store, set DD_REGISTRATION_STORE (DD_REGISTRATION_STORE=/tmp/dd-store "
          "ddhost registrations).";
 }
+
+}  // namespace
 
 void AddIdentityCommands(CLI::App& app, ToolContext& ctx) {
   auto opt = std::make_shared<IdentityOptions>();
@@ -307,7 +307,10 @@ void AddIdentityCommands(CLI::App& app, ToolContext& ctx) {
   CLI::App* invoke = app.add_subcommand(
       "invoke", "Call a member by name through late binding (GetIDsOfNames and Invoke)");
   invoke->add_option("CLASS", opt->class_name, "KernelInformation or DDDataModel")->required();
-  invoke->add_option("MEMBER", opt->member, "Member name")->required();
+  invoke
+      ->add_option("MEMBER", opt->member,
+                   "Member name, matched whatever its case, as late binding matches it")
+      ->required();
   invoke->add_option(
       "ARGS", opt->args,
       "The member's arguments, each " + std::string(kValueForms) + ", read as --set reads a VALUE");
