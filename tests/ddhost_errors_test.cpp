@@ -2,6 +2,7 @@
 // with exit 2, a request that fails with exit 1; either way one line on standard error that
 // begins "ddhost:", with the names and values it repeats escaped and shortened. What ddhost
 // repeats on standard output is escaped too: nothing a terminal acts on reaches it raw.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -89,6 +90,25 @@ void Check(const Row& row, const std::string& workdir = {}) {
                                       : testing_support::ExpectOneLine(r.err, row.err, how));
   }
 }
+
+// A pseudo-terminal of the test's own: a standard output redirected to its path is a terminal.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
+  }
+  ~PseudoTerminal() {
+    if (master_ >= 0) close(master_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  // The terminal's path, "" when none could be opened.
+  const std::string& Path() const { return path_; }
+
+ private:
+  int master_;
+  std::string path_;
+};
 
 // The registration store of these tests: a file of their own, inherited by ddhost.
 class DdhostErrors : public ::testing::Test {
@@ -180,6 +200,8 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
        "ddhost: run: --script given 3 times (see ddhost run --help)"},
       {"show tag --json=x", 2,
        "ddhost: show: --json takes no value, not \"x\" (see ddhost show --help)"},
+      // A flag given twice is refused as an option given twice is.
+      {"show tag --json --json", 2, "ddhost: show: --json given twice (see ddhost show --help)"},
       // A setting without its own --set, where the item or method name belongs or after it.
       {"show --set tag=BSTR:a message=BSTR:b tag", 2,
        "ddhost: show: \"message=BSTR:b\" was taken as the ITEM; give each setting its own --set "
@@ -202,10 +224,7 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
       {"--module ''", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
       {"--module=", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
       {"--module= dump", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
-      {"dump --module=", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
-      {"show tag --module=", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
-      {"dump --module ''", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
-      {"register a.so --module=", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
+      {"--module '' register a.so", 2, "ddhost: --module: " + noValue + " (see ddhost --help)"},
       {"run dac_trim --script ''", 2,
        "ddhost: run: --script: " + noValue + " (see ddhost run --help)"},
       {"run warning_message --script= a.json", 2,
@@ -220,6 +239,8 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
        "ddhost: calls: --set: " + noValue + " (see ddhost calls --help)"},
       // After "--" an argument is no option: this one names the file to write.
       {"icon 100 -- --module=", 0, "", true, "wrote --module= (766 bytes)\n"},
+      // "-" is standard output; a file of that name is written as ./-.
+      {"icon 100 ./-", 0, "", true, "wrote ./- (766 bytes)\n"},
       {"register ''", 2,
        "ddhost: register: MODULE: no module path given (see ddhost register --help)"},
       {"run dac_trim --language es", 2,
@@ -238,6 +259,21 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
        "run --help)"},
       {"--depth 2 calls tag", 2,
        "ddhost: calls: unknown option \"--depth\" (see ddhost calls --help)"},
+      // An option of ddhost itself written after the subcommand: where it goes, whatever its
+      // value, empty ones included.
+      {"show tag --module x.so", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... show tag (see ddhost "
+       "--help)"},
+      {"dump --module=", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... dump (see ddhost --help)"},
+      {"show tag --json --module=", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... show tag (see ddhost "
+       "--help)"},
+      {"dump --module ''", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... dump (see ddhost --help)"},
+      {"register a.so --module=", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... register a.so (see "
+       "ddhost --help)"},
   };
   const testing_support::TempFolder folder;
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, folder.Path().string()));
@@ -278,6 +314,8 @@ TEST(DdhostParseErrors, EveryKindIsSaidInDdhostsWords) {
 // names nothing comes with the names near it, or, when none is, how to list them.
 TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
   const std::string listClasses = "; to list the classes it holds: ddhost registrations";
+  const PseudoTerminal terminal;
+  ASSERT_NE(terminal.Path(), "");
   const std::string registration =
       "{7A1E3C21-5B4D-4E61-9C72-772054040102}\t"
       "ZUZEVER26190401.KernelInformation\t" +
@@ -307,6 +345,25 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
       {"run warning_message --set =1", 2, "ddhost: --set =1: expected NAME=VALUE"},
       {"run warning_message --set nosuch=1", 2,
        "ddhost: --set nosuch=1: no variable named \"nosuch\"" + listVariables},
+      // A name three edits from the nearest one is near when it is nine characters or longer.
+      {"show snsr_1_tye", 2,
+       "ddhost: no item named \"snsr_1_tye\"; did you mean \"sensor_1_type\"?"},
+      // A variable that holds a number is given the number forms, not the quoting of a text.
+      {"dump --set ma_analog_output_1_value=4,03", 2,
+       "ddhost: --set ma_analog_output_1_value=4,03: cannot read the value \"4,03\": expected an "
+       "integer, a number, true, false, \"text\" or TYPE:value; ma_analog_output_1_value holds a "
+       "number: write one as 4.03 or R4:4.03"},
+      {"run dac_trim --set sensor_1_connection=3wire", 2,
+       "ddhost: --set sensor_1_connection=3wire: cannot read the value \"3wire\": expected an "
+       "integer, a number, true, false, \"text\" or TYPE:value; sensor_1_connection holds a "
+       "number: write one as 4 or I2:4"},
+      // An exponent past any range is out of range, never wrapped to a small one.
+      {"dump --set sensor_1_type=I4:1e18446744073709551617", 2,
+       "ddhost: --set sensor_1_type=I4:1e18446744073709551617: cannot read the value "
+       "\"I4:1e18446744073709551617\": out of range for I4"},
+      {"dump --set sensor_1_type=I4:-1e18446744073709551617", 2,
+       "ddhost: --set sensor_1_type=I4:-1e18446744073709551617: cannot read the value "
+       "\"I4:-1e18446744073709551617\": out of range for I4"},
       {"dump --set sensor_1_type=abc", 2,
        "ddhost: --set sensor_1_type=abc: cannot read the value \"abc\"", false},
       {"dump --set sensor_1_type=99999999999999999999999999", 2,
@@ -316,6 +373,12 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
       {"dump --set sensor_1_type=0x10", 2, "ddhost: --set sensor_1_type=0x10: cannot read", false},
       {"invoke NoSuchClass DeviceName", 2,
        "ddhost: no class named \"NoSuchClass\" (KernelInformation or DDDataModel)"},
+      {"invoke kernelinformation DeviceName", 2,
+       "ddhost: no class named \"kernelinformation\" (KernelInformation or DDDataModel)"},
+      // Standard output as the icon file, where that is a terminal.
+      {"icon 101 - >" + terminal.Path(), 2,
+       "ddhost: standard output is a terminal, which cannot show an icon: send it to a file or a "
+       "pipe (ddhost icon 101 - > icon.ico) or give the file's name"},
       {"invoke KernelInformation NoSuchMember", 2,
        "ddhost: no member named \"NoSuchMember\" in KernelInformation" + kernelMembers},
       {"invoke KernelInformation StdMenuEntri 3", 2,
@@ -546,10 +609,10 @@ TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
        "ddhost: show: unknown option \"--x" + shown + "\" (see ddhost show --help)"},
       {"dump --set " + ShellWord("tag" + hostile + "=1"), 2,
        "ddhost: --set tag" + shown + "=1: no variable named \"tag" + shown + "\"" + listVariables},
-      {"dump --set " + ShellWord("sensor_1_type=" + hostile), 2,
-       "ddhost: --set sensor_1_type=" + shown + ": cannot read the value \"" + shown +
+      {"dump --set " + ShellWord("tag=" + hostile), 2,
+       "ddhost: --set tag=" + shown + ": cannot read the value \"" + shown +
            "\": expected an integer, a number, true, false, \"text\" or TYPE:value; to give a "
-           "text, quote it for the shell too: --set 'sensor_1_type=\"" +
+           "text, quote it for the shell too: --set 'tag=\"" +
            shown + "\"'"},
       {"run dac_trim --set " + ShellWord("x" + hostile + "=1"), 2,
        "ddhost: --set x" + shown + "=1: no variable named \"x" + shown + "\"" + listVariables},
@@ -587,7 +650,8 @@ TEST_F(DdhostErrors, FailingRequestsExitOne) {
   const Row rows[] = {
       {"--module /nonexistent/module.so", 1,
        "ddhost: cannot load module /nonexistent/module.so: ", false},
-      {"dump --module " + notAModule, 1, "ddhost: cannot load module " + notAModule + ": ", false},
+      {"--module " + notAModule + " dump", 1, "ddhost: cannot load module " + notAModule + ": ",
+       false},
       {"--module " + ::testing::TempDir(), 1, "ddhost: cannot load module " + ::testing::TempDir(),
        false},
       {"--module " + bin + "/libddplatform.so", 1,
@@ -619,6 +683,10 @@ TEST_F(DdhostErrors, FailingRequestsExitOne) {
        "ddhost: cannot write /proc/no such folder/a.ico: No such file or directory"},
       {"icon 100 /dev/full", 1, "ddhost: cannot write /dev/full: No space left on device"},
       {"icon 100 " + dir, 1, "ddhost: cannot write " + dir + ": Is a directory"},
+      // The last group there could be: the module is loaded before the group is looked for.
+      {"--module /nonexistent/module.so icon 65535 a.ico", 1,
+       "ddhost: cannot load module /nonexistent/module.so: cannot be read: No such file or "
+       "directory"},
       {"unregister", 1,
        "ddhost: the classes of " + bin + "/ZUZEVER26190401.so are not registered in " + store_ +
            "; nothing removed"},
@@ -731,7 +799,7 @@ class DdhostModuleFiles : public DdhostErrors {
  protected:
   // Every way of loading `module` as the command line names it (run in `workdir`) ends with
   // exit 1, `line` on standard error (whole, or its start), and nothing else: the overview,
-  // --module on a subcommand, register, and create through a registration-store entry that
+  // --module before a subcommand, register, and create through a registration-store entry that
   // names it. `death`: the line says that the command's process died, which it does of the
   // fault itself in both builds.
   void CheckEnds(const std::string& module, const std::string& line, Holds holds,
@@ -744,8 +812,10 @@ class DdhostModuleFiles : public DdhostErrors {
                  .before = death ? testing_support::kFaultsThrough : "",
                  .death = death};
     };
-    for (const std::string command : {"--module ", "dump --module ", "register "})
-      ASSERT_NO_FATAL_FAILURE(Check(row(command + ShellWord(module)), workdir));
+    const std::string word = ShellWord(module);
+    for (const std::string& command :
+         {"--module " + word, "--module " + word + " dump", "register " + word})
+      ASSERT_NO_FATAL_FAILURE(Check(row(command), workdir));
     const platform::ClassRegistration entry{host::CLSID_KernelInformation,
                                             "ZUZEVER26190401.KernelInformation",
                                             module,

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "ddhost_process.h"
 #include "module_copy.h"
@@ -82,12 +83,39 @@ TEST(Ddhost, CallsRunsOneRequest) {
   EXPECT_EQ(r.out.find("create HartVariable"), std::string::npos) << "registration is not shown";
 }
 
+// Each help page, and what it says that a user needs to know: where the module comes from, the
+// forms of a value, the icon's "-", the registration store and how to choose another.
 TEST(Ddhost, EveryCommandHasHelp) {
-  for (const char* command : {"", "dump", "show", "calls"}) {
-    Result r = Ddhost(std::string(command) + " --help");
-    EXPECT_EQ(r.status, 0) << command;
-    EXPECT_NE(r.out.find("Usage"), std::string::npos) << command;
+  const std::string store = ::testing::TempDir() + "ddhost_help_store";
+  setenv("DD_REGISTRATION_STORE", store.c_str(), 1);  // inherited by ddhost
+  const std::string named = "DD_REGISTRATION_STORE", here = "Here: " + store + ".";
+  const std::pair<std::string, std::string> rows[] = {
+      {"", "(default: " DD_COMPONENT_FILE " in ddhost's own folder;"},
+      {"dump", "TYPE:value (I2:5, R4:3.5 ...)"},
+      {"show", "--json"},
+      {"calls", "ITEM"},
+      {"run", "--script"},
+      {"invoke",
+       "The member's arguments, each an integer, a number, true/false, \"text\" or "
+       "TYPE:value (I2:5, R4:3.5 ...)"},
+      {"invoke", "Member name, matched whatever its case"},
+      {"icon", "- writes the icon to standard output, unless that is a terminal"},
+      {"register", named},
+      {"register", here},
+      {"unregister", here},
+      {"registrations", named},
+      {"registrations", here},
+      {"create", here},
+  };
+  for (const auto& [command, says] : rows) {
+    SCOPED_TRACE(command);
+    const Result r = Ddhost(command + " --help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("=<"), std::string::npos) << "a default shown as syntax\n" << r.out;
   }
+  unsetenv("DD_REGISTRATION_STORE");
 }
 
 TEST(DdhostRender, ItemReadsAsOnePropertyPerLine) {
@@ -223,6 +251,12 @@ TEST(Ddhost, InvokeCallsMembersByName) {
   r = Ddhost("invoke DDDataModel GetCompilerAttrs");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "OBJECT\n");
+  // Late binding matches a member's name whatever its case; a class name is matched exactly.
+  r = Ddhost("invoke KernelInformation manufacturername");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "KORVANTH\n");
+  r = Ddhost("invoke kernelinformation ManufacturerName");
+  EXPECT_EQ(r.status, 2) << r.err;
 
   const std::pair<std::string, std::string> failures[] = {
       {"invoke KernelInformation StdMenuEntry", "DISP_E_BADPARAMCOUNT"},
@@ -244,6 +278,11 @@ TEST(Ddhost, IconWritesAnIcoFile) {
   std::remove(file.c_str());
   ASSERT_EQ(ico.size(), 6u + 2 * 16 + 744 + 296);
   EXPECT_EQ(ico.substr(0, 6), std::string("\0\0\1\0\2\0", 6)) << "icon file with two images";
+  // "-" is standard output: the file's bytes and nothing else.
+  r = Ddhost("icon 101 -");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, ico);
+  EXPECT_EQ(r.err, "");
   r = Ddhost("icon 7 " + file);
   EXPECT_EQ(r.status, 2) << "a group the module does not have is no usable name";
   EXPECT_EQ(r.err,

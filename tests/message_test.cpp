@@ -64,6 +64,12 @@ TEST(MessageText, TerminalControlsAndBytesThatAreNotUtf8AreEscapedInEveryStyle) 
       {"\xe0\x80\xaf", "\\xe0\\x80\\xaf", fffd + fffd + fffd},  // overlong, three bytes
       {"\xed\xa0\x80", "\\xed\\xa0\\x80", fffd + fffd + fffd},  // a surrogate
       {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80", fffd + fffd + fffd + fffd},  // > U+10FFFF
+      // F5 to F7 look like the lead of four bytes, but what they would start lies beyond
+      // U+10FFFF: never UTF-8, as F8 to FF are not.
+      {"\xf5\x80\x80\x80", "\\xf5\\x80\\x80\\x80", fffd + fffd + fffd + fffd},
+      {"\xf6\x8f\xbf\xbf", "\\xf6\\x8f\\xbf\\xbf", fffd + fffd + fffd + fffd},
+      {"\xf7\xbf\xbf\xbfz", "\\xf7\\xbf\\xbf\\xbfz", fffd + fffd + fffd + fffd + "z"},
+      {"\xf8\x88\x80\x80\x80", "\\xf8\\x88\\x80\\x80\\x80", fffd + fffd + fffd + fffd + fffd},
       {"\xf0\x9f\x8c\xa1 \xc3\xa9 \xe2\x82\xac", "\xf0\x9f\x8c\xa1 \xc3\xa9 \xe2\x82\xac",
        "\xf0\x9f\x8c\xa1 \xc3\xa9 \xe2\x82\xac"},
   };
@@ -100,6 +106,11 @@ TEST(MessageText, JsonStyleAgreesWithTheJsonWriter) {
       {"\xed\xa0\x80", true},
       {"\xf4\x90\x80\x80", true},
       {"\x80\xbf\xf8", true},
+      {"\xf5\x80\x80\x80 \xf6\x80 \xf7", true},
+      // Four bytes each, from U+10000 on, kept whole: led by F0 (an emoji, the first such
+      // character) and by F1 to F4 (up to the last character, U+10FFFF).
+      {"\xf0\x9f\x8c\xa1 \xf0\x90\x80\x80", true},
+      {"\xf1\x80\x80\x80 \xf2\xa0\x80\x81 \xf3\xa0\x80\x81 \xf4\x8f\xbf\xbf", true},
       {"\xc2\x9b\xe2\x80\xae\xe2\x81\xa6 \xc3\xa9\xff", false},
   };
   for (const auto& c : cases) {
@@ -184,6 +195,21 @@ TEST(MessageText, ALongPathKeepsItsFileName) {
       {a100, std::string(60, 'a') + "... (100 characters)"},
   };
   for (const auto& c : cases) EXPECT_EQ(refhost::PathForMessage(c.in), c.out) << c.in;
+}
+
+// A key is written in a place as a message repeats a name, unless a place could not tell it
+// from its own: an empty key and one that holds `.`, `[`, `]`, `"` or a backslash are written
+// as JSON strings.
+TEST(MessageText, APlaceWritesAKeyItCouldNotTellFromItsOwnAsAJsonString) {
+  struct Case {
+    std::string key, place;
+  } cases[] = {
+      {"tag", "values.tag"},         {"a\nb", "values.a\\nb"},      {"", "values.\"\""},
+      {"a.b", "values.\"a.b\""},     {"a[0", "values.\"a[0\""},     {"a]", "values.\"a]\""},
+      {"a\"b", "values.\"a\\\"b\""}, {"a\\b", "values.\"a\\\\b\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refhost::MemberPlace("values", c.key), c.place) << c.key;
+  EXPECT_EQ(refhost::MemberPlace("", "a\\b"), "\"a\\\\b\"");
 }
 
 // The edit distance counts the characters inserted, removed or replaced; the near names are

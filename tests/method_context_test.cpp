@@ -102,6 +102,12 @@ TEST(MethodScript, ARefusedValueSaysWhy) {
       {R"({"user": [{"enter": 1180591620717411303424}]})", "user[0].enter: out of range for I4"},
       {R"({"values": {"x": {"I2": 1180591620717411303424}}})", "values.x: out of range for I2"},
       {R"({"values": {"x": {"UI1": 256}}})", "values.x: out of range for UI1"},
+      // An exponent past any range (2^64 + 1) is out of range, never wrapped to a small one.
+      {R"({"values": {"x": {"I4": 1e18446744073709551617}}})", "values.x: out of range for I4"},
+      {R"({"values": {"x": {"I4": -1e18446744073709551617}}})", "values.x: out of range for I4"},
+      {R"({"user": [{"choose": 1e18446744073709551617}]})",
+       "user[0].choose: the choice is out of range"},
+      {R"({"user": [{"enter": -1e18446744073709551617}]})", "user[0].enter: out of range for R8"},
       {R"({"values": {"x": {"I4": 0.5}}})", "values.x: I4 takes a whole number"},
       {R"({"values": {"x": {"R4": 1e-50}}})", "values.x: not representable as R4"},
       {R"({"values": {"x": {"R4": 1180591620717411303424e20}}})",

@@ -1,8 +1,15 @@
 // The component platform layer: interface query, reference counting, variants, class objects
 // and the module's unload check.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "fixture.h"
@@ -223,4 +230,60 @@ TEST(Platform, ReadWholeKeepsWithinItsLimit) {
   EXPECT_EQ(why, "Bad file descriptor");
   EXPECT_EQ(platform::ReadFileWhole("/no/such/file", 10, &text, &why), platform::WholeRead::Failed);
   EXPECT_EQ(why, "No such file or directory");
+}
+
+namespace {
+
+// Signals that arrived while a read waited; the handler is installed without SA_RESTART, so
+// the read they interrupt fails with EINTR.
+std::atomic<int> interruptions{0};
+void CountInterruption(int) {
+  interruptions.fetch_add(1);
+}
+
+// What the system call that thread `tid` of this process waits in says of itself: its number and
+// first argument ("0 0x3 ..." for a read of descriptor 3); "running" when it waits in none.
+std::string WaitingIn(pid_t tid) {
+  std::string words;
+  std::getline(std::ifstream("/proc/self/task/" + std::to_string(tid) + "/syscall"), words);
+  return words;
+}
+
+}  // namespace
+
+// A read that a signal interrupts is made again: the reader reads all that the writer sends
+// after the signal, as ReadWhole promises. The signal arrives while the reader waits in its read
+// of an empty pipe, whose writer waits for that signal before it writes.
+TEST(Platform, ReadWholeReadsOnAfterASignal) {
+  const auto reader = static_cast<pid_t>(syscall(SYS_gettid));
+  if (WaitingIn(reader).empty()) GTEST_SKIP() << "this system does not show a thread's system call";
+  struct sigaction interrupting {
+  }, before{};
+  interrupting.sa_handler = CountInterruption;
+  sigemptyset(&interrupting.sa_mask);
+  interrupting.sa_flags = 0;  // no SA_RESTART
+  ASSERT_EQ(sigaction(SIGUSR1, &interrupting, &before), 0);
+  interruptions = 0;
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  char descriptor[32];
+  std::snprintf(descriptor, sizeof descriptor, "%ld 0x%x ", static_cast<long>(SYS_read), ends[0]);
+  const std::string waiting = descriptor, bytes = "sent after the signal";
+  const pthread_t reading = pthread_self();
+  std::thread writer([&] {
+    // Until the reader waits in its read, then until the signal has come.
+    while (!WaitingIn(reader).starts_with(waiting)) std::this_thread::yield();
+    pthread_kill(reading, SIGUSR1);
+    while (interruptions.load() == 0) std::this_thread::yield();
+    EXPECT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(ends[1]);
+  });
+  std::string text, why;
+  const platform::WholeRead outcome = platform::ReadWhole(ends[0], 1024, &text, &why);
+  writer.join();
+  close(ends[0]);
+  sigaction(SIGUSR1, &before, nullptr);
+  EXPECT_EQ(interruptions.load(), 1);
+  EXPECT_EQ(outcome, platform::WholeRead::Read) << why;
+  EXPECT_EQ(text, bytes);
 }

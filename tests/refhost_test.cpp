@@ -822,6 +822,11 @@ TEST(ParseValue, SaysWhyItRefusesAValue) {
       {"-1180591620717411303424", "out of range for I4"},
       {"1e400", "out of range for R8"},
       {"R8:-1e-400", "out of range for R8"},
+      // An exponent past any range (2^64 + 1) is out of range, never wrapped to a small one.
+      {"I4:1e18446744073709551617", "out of range for I4"},
+      {"I4:-1e18446744073709551617", "out of range for I4"},
+      {"1e18446744073709551617", "out of range for R8"},
+      {"-1e18446744073709551617", "out of range for R8"},
       {"I2:1.5", "I2 takes a whole number"},
       {"R8:inf", "R8 takes a decimal number"},
       {"BOOL:yes", "BOOL takes true or false"},

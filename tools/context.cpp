@@ -44,10 +44,47 @@ std::string ShellQuoted(const std::string& word) {
   return ForMessage(out + "'");
 }
 
+// The subtype of the numbers the variable `name` holds, and a number to show in it: its value's,
+// else the one its type gives (R4 for a float, I2 for the whole-number kinds); "" for a variable
+// whose value is no number.
+std::pair<std::string, std::string> NumberSubtype(refhost::Host& host, const std::string& name) {
+  const refhost::Variant held = host.Value(name);
+  const platform::VarType type = held.type();
+  if (held.IsNumeric() && type != platform::VarType::Empty && type != platform::VarType::Bool) {
+    const std::string typed = held.ToString();
+    const std::size_t colon = typed.find(':');
+    return {typed.substr(0, colon), typed.substr(colon + 1)};
+  }
+  ComPtr<host::IHartVariable> variable;
+  if (!host.Find(name) || FAILED(host.Find(name).As(&variable)) || FAILED(host.Evaluate(name)))
+    return {};
+  const nlohmann::json item = host.ItemJson(name);
+  const nlohmann::json::json_pointer at("/Type/TypeCode");
+  const int kind = item.contains(at) && item[at].is_number_integer() ? item[at].get<int>() : -1;
+  using host::VarKind;
+  if (kind == host::Int(VarKind::Float)) return {"R4", "2.5"};
+  for (const VarKind whole :
+       {VarKind::Unsigned, VarKind::Enumerated, VarKind::BitEnumerated, VarKind::Index})
+    if (kind == host::Int(whole)) return {"I2", "2"};
+  return {};
+}
+
+// The number forms of a value for the variable `name`, whose value is a number, as a refusal of
+// `text` names them: "4.03 or R4:4.03" (a decimal comma written as a point), else a number of
+// the variable's subtype ("4 or I2:4"); "" when its value is no number.
+std::string NumberForms(refhost::Host& host, const std::string& name, const std::string& text) {
+  auto [subtype, number] = NumberSubtype(host, name);
+  if (subtype.empty()) return {};
+  std::string decimal = text;
+  std::replace(decimal.begin(), decimal.end(), ',', '.');
+  refhost::Variant read;
+  if (refhost::ParseValue(subtype + ":" + decimal, &read)) number = decimal;
+  return ForMessage(number) + " or " + ForMessage(subtype + ":" + number);
+}
+
 }  // namespace
 
-std::pair<std::string, refhost::Variant> ParseSet(const refhost::Host& host,
-                                                  const std::string& set) {
+std::pair<std::string, refhost::Variant> ParseSet(refhost::Host& host, const std::string& set) {
   auto eq = set.find('=');
   if (eq == std::string::npos || eq == 0)
     throw UsageError("--set " + ForMessage(set) + ": expected NAME=VALUE");
@@ -55,11 +92,14 @@ std::pair<std::string, refhost::Variant> ParseSet(const refhost::Host& host,
   refhost::Variant value;
   std::string why;
   if (!refhost::ParseValue(text, &value, &why)) {
-    // The shell takes the quotes of tag="TT-205": a text reaches ddhost without them unless the
-    // whole argument is quoted too.
-    if (why == refhost::kNoValueForm)
-      why += "; to give a text, quote it for the shell too: --set " +
-             ShellQuoted(name + "=\"" + text + "\"");
+    // A variable that holds a number takes one; the shell takes the quotes of tag="TT-205": a
+    // text reaches ddhost without them unless the whole argument is quoted too.
+    if (why == refhost::kNoValueForm) {
+      const std::string numbers = NumberForms(host, name, text);
+      why += numbers.empty() ? "; to give a text, quote it for the shell too: --set " +
+                                   ShellQuoted(name + "=\"" + text + "\"")
+                             : "; " + ForMessage(name) + " holds a number: write one as " + numbers;
+    }
     throw UsageError("--set " + ForMessage(set) + ": cannot read the value " + Quoted(text) + ": " +
                      why);
   }
@@ -75,8 +115,7 @@ void AddSetOption(CLI::App& command, std::vector<std::string>& sets, const std::
   command
       .add_option("--set", sets,
                   "Set a variable's value " + when +
-                      "; repeat the option for each setting. VALUE is an integer, a number, "
-                      "true/false, \"text\" or TYPE:value (I2:5, R4:3.5 ...)")
+                      "; repeat the option for each setting. VALUE is " + std::string(kValueForms))
       ->type_name("NAME=VALUE")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,11 +33,16 @@ class ToolContext {
 
 // The component module at `path`. ToolError when it cannot be loaded.
 std::unique_ptr<refhost::Component> LoadComponent(const std::string& path);
+// The forms of a value, as the help of --set and of invoke's arguments names them.
+inline constexpr std::string_view kValueForms =
+    "an integer, a number, true/false, \"text\" or TYPE:value (I2:5, R4:3.5 ...)";
+
 // One --set NAME=VALUE: the name of one of the host's variables and the value read as
 // ParseValue reads it. A UsageError naming the --set when it is not of that form, the value
-// cannot be read or the host has no variable of that name.
-std::pair<std::string, refhost::Variant> ParseSet(const refhost::Host& host,
-                                                  const std::string& set);
+// cannot be read or the host has no variable of that name. A value that is none of the forms
+// is refused with the number forms where the variable holds a number (the host computes its
+// type to know), else with the quoting that a text needs.
+std::pair<std::string, refhost::Variant> ParseSet(refhost::Host& host, const std::string& set);
 // Adds the --set option (NAME=VALUE, one setting each, repeated for more) to a command; `when`
 // says when the value is set ("before evaluation").
 void AddSetOption(CLI::App& command, std::vector<std::string>& sets, const std::string& when);

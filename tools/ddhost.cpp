@@ -18,9 +18,10 @@ int Run(int argc, char** argv) {
   app.fallthrough();
   ddhost::ToolContext ctx;
   app.add_option("--module", ctx.module,
-                 "The component module to load (a name without a slash: from the current folder)")
-      ->type_name("FILE")
-      ->capture_default_str();
+                 "The component module to load (default: " DD_COMPONENT_FILE
+                 " in ddhost's own folder; a name without a slash: from the current folder). "
+                 "It stands before the subcommand")
+      ->type_name("FILE");
 
   // Command groups, one line each.
   ddhost::AddOverviewCommands(app, ctx);

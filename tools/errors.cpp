@@ -117,6 +117,19 @@ std::string InOwnWords(const CLI::App& app, const CLI::App* command, const CLI::
   return name + ": cannot be read as given";
 }
 
+// The subcommand args[at] with the arguments that follow it, up to its first option: "show tag".
+std::string SubcommandWords(const std::vector<std::string>& args, std::size_t at) {
+  std::string words = ForMessage(args[at]);
+  for (std::size_t j = at + 1; j < args.size() && !args[j].starts_with("-"); ++j)
+    words += " " + ForMessage(args[j]);
+  return words;
+}
+
+// An option as a usage line writes it: "--json", "--set ...".
+std::string OptionWords(const std::string& name, const CLI::Option& option) {
+  return name + (TakesValue(option) ? " ..." : "");
+}
+
 // The line for the first of `unknown`, options written before the subcommand args[at], that is
 // an option of that subcommand `sub`: where it goes ("--set goes after the subcommand: ddhost
 // show tag --set ... (see ddhost show --help)"); empty when none is.
@@ -125,14 +138,18 @@ std::string Misplaced(const CLI::App& sub, const std::vector<std::string>& unkno
   for (const std::string& name : unknown) {
     const CLI::Option* option = sub.get_option_no_throw(name);
     if (!option) continue;
-    // The subcommand with the arguments that follow it, up to its first option.
-    std::string usage = "ddhost " + sub.get_name();
-    for (std::size_t j = at + 1; j < args.size() && !args[j].starts_with("-"); ++j)
-      usage += " " + ForMessage(args[j]);
-    usage += " " + name + (TakesValue(*option) ? " ..." : "");
-    return name + " goes after the subcommand: " + usage + UsageHint(sub.get_name());
+    return name + " goes after the subcommand: ddhost " + SubcommandWords(args, at) + " " +
+           OptionWords(name, *option) + UsageHint(sub.get_name());
   }
   return {};
+}
+
+// The line for an option of ddhost itself written after the subcommand args[at]: where it goes
+// ("--module goes before the subcommand: ddhost --module ... show tag (see ddhost --help)").
+std::string BeforeTheSubcommand(const std::string& name, const CLI::Option& option,
+                                const std::vector<std::string>& args, std::size_t at) {
+  return name + " goes before the subcommand: ddhost " + OptionWords(name, option) + " " +
+         SubcommandWords(args, at) + UsageHint("");
 }
 
 // What the command line, up to "--", holds that the parser would misread or name in words of
@@ -140,7 +157,8 @@ std::string Misplaced(const CLI::App& sub, const std::vector<std::string>& unkno
 struct Misreadings {
   // An option of a subcommand written before the subcommand, as in "ddhost --set tag=1 show tag".
   std::string misplaced;
-  // The first that RefuseMisreadings refuses: an empty value, or a setting where the item or
+  // The first that RefuseMisreadings refuses: an option of ddhost itself after the subcommand
+  // (which the parser would take there too), an empty value, or a setting where the item or
   // method name belongs.
   std::string refused;
 };
@@ -151,6 +169,7 @@ struct Misreadings {
 Misreadings Misread(const CLI::App& app, const std::vector<std::string>& args) {
   Misreadings found;
   const CLI::App* command = &app;    // the subcommand named so far, else ddhost itself
+  std::size_t named = 0;             // where it stands in args
   std::vector<std::string> unknown;  // options before the subcommand that ddhost does not have
   bool positional = false;           // whether the subcommand's positional argument came
   for (std::size_t i = 0; i < args.size() && args[i] != "--" && found.refused.empty(); ++i) {
@@ -164,6 +183,7 @@ Misreadings Misread(const CLI::App& app, const std::vector<std::string>& args) {
       if (const CLI::App* sub = command == &app ? Subcommand(app, arg) : nullptr) {
         found.misplaced = Misplaced(*sub, unknown, args, i);
         command = sub;
+        named = i;
       }
       continue;
     }
@@ -173,6 +193,10 @@ Misreadings Misread(const CLI::App& app, const std::vector<std::string>& args) {
     const CLI::Option* option = command->get_option_no_throw(name);
     if (!option && command != &app) option = (owner = &app)->get_option_no_throw(name);
     if (!option && command == &app) unknown.push_back(name);
+    if (option && owner == &app && command != &app) {
+      found.refused = BeforeTheSubcommand(name, *option, args, named);
+      break;
+    }
     if (!option || !TakesValue(*option)) continue;  // unknown, or a flag
     if (eq != std::string::npos ? eq + 1 == arg.size() : i + 1 < args.size() && args[i + 1].empty())
       found.refused =

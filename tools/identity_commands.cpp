@@ -1,5 +1,7 @@
 // icon, invoke, register, unregister, registrations and create: the component's identity,
 // icons, late binding and self-registration, as a host uses them.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -64,9 +66,18 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
                   std::strerror(error != 0 ? error : EIO));
 }
 
+// The FILE that stands for standard output.
+constexpr std::string_view kStandardOutput = "-";
+
 // Icons 100 and 101 as KernelInformation hands them over; any other group straight from the
-// module's resources.
+// module's resources. To standard output for FILE "-", where that is no terminal.
 void Icon(ToolContext& ctx, const IdentityOptions& opt) {
+  const bool standard = opt.file == kStandardOutput;
+  if (standard && isatty(STDOUT_FILENO))
+    throw UsageError(
+        "standard output is a terminal, which cannot show an icon: send it to a file "
+        "or a pipe (ddhost icon " +
+        std::to_string(opt.icon) + " - > icon.ico) or give the file's name");
   if (opt.icon < 0 || opt.icon > 0xFFFF) NoIconGroup(opt.icon);
   ComPtr<IPicture> picture;
   if (opt.icon == 100) {
@@ -82,6 +93,11 @@ void Icon(ToolContext& ctx, const IdentityOptions& opt) {
   }
   std::vector<std::uint8_t> bytes;
   Check(picture->SaveAsFile(&bytes), "saving the icon");
+  if (standard) {
+    std::cout.write(reinterpret_cast<const char*>(bytes.data()),
+                    static_cast<std::streamsize>(bytes.size()));
+    return;
+  }
   WriteFile(opt.file, bytes);
   std::cout << "wrote " << Escaped(opt.file) << " (" << bytes.size() << " bytes)\n";
 }
@@ -269,6 +285,16 @@ void Create(const IdentityOptions& opt) {
   if (SUCCEEDED(object.As(&info))) PrintIdentity(IdentityJson(info.get()), std::cout);
 }
 
+// The footer of the store's commands: where the store is, and how to choose another.
+std::string StoreFooter() {
+  return "The registration store is the file $DD_REGISTRATION_STORE names; without it "
+         "$XDG_CONFIG_HOME/ddplatform/registrations, else ~/.config/ddplatform/registrations. "
+         "Here: " +
+         Escaped(platform::RegistrationStorePath()) +
+         ". To use another store, set DD_REGISTRATION_STORE (DD_REGISTRATION_STORE=/tmp/dd-store "
+         "ddhost registrations).";
+}
+
 }  // namespace
 
 void AddIdentityCommands(CLI::App& app, ToolContext& ctx) {
@@ -279,7 +305,9 @@ void AddIdentityCommands(CLI::App& app, ToolContext& ctx) {
   icon->add_option("ID", opt->icon, "Icon group: " + std::string(kIconGroups))
       ->required()
       ->transform(WholeNumber(std::nullopt, IconGroupsAre()));
-  icon->add_option("FILE", opt->file, "The .ico file to write")
+  icon->add_option("FILE", opt->file,
+                   "The .ico file to write; - writes the icon to standard output, unless that is "
+                   "a terminal (a file named - is ./-)")
       ->required()
       ->check(NotEmpty("file name"));
   icon->callback([&ctx, opt] { Icon(ctx, *opt); });
@@ -287,14 +315,20 @@ void AddIdentityCommands(CLI::App& app, ToolContext& ctx) {
   CLI::App* invoke = app.add_subcommand(
       "invoke", "Call a member by name through late binding (GetIDsOfNames and Invoke)");
   invoke->add_option("CLASS", opt->class_name, "KernelInformation or DDDataModel")->required();
-  invoke->add_option("MEMBER", opt->member, "Member name")->required();
-  invoke->add_option("ARGS", opt->args, "Arguments (integer, number, true/false, \"text\")");
+  invoke
+      ->add_option("MEMBER", opt->member,
+                   "Member name, matched whatever its case, as late binding matches it")
+      ->required();
+  invoke->add_option(
+      "ARGS", opt->args,
+      "The member's arguments, each " + std::string(kValueForms) + ", read as --set reads a VALUE");
   invoke->callback([&ctx, opt] { Invoke(ctx, *opt); });
 
   CLI::App* reg = app.add_subcommand(
       "register", "Register the module's classes in the registration store (DllRegisterServer)");
   reg->add_option("MODULE", opt->module, "The module (default: --module)")
       ->check(NotEmpty("module path"));
+  reg->footer(StoreFooter);
   reg->callback([&ctx, opt] { Register(ctx, *opt); });
 
   CLI::App* unreg = app.add_subcommand(
@@ -302,16 +336,19 @@ void AddIdentityCommands(CLI::App& app, ToolContext& ctx) {
       "Remove the module's classes from the registration store (DllUnregisterServer)");
   unreg->add_option("MODULE", opt->module, "The module (default: --module)")
       ->check(NotEmpty("module path"));
+  unreg->footer(StoreFooter);
   unreg->callback([&ctx, opt] { Unregister(ctx, *opt); });
 
-  app.add_subcommand("registrations", "List the classes of the registration store")->callback([] {
-    Registrations();
-  });
+  CLI::App* registrations =
+      app.add_subcommand("registrations", "List the classes of the registration store");
+  registrations->footer(StoreFooter);
+  registrations->callback([] { Registrations(); });
 
   CLI::App* create = app.add_subcommand(
       "create", "Create a class through the registration store, by class id or registered name");
   create->add_option("CLASS", opt->class_name, "{class id}, KernelInformation or DDDataModel")
       ->required();
+  create->footer(StoreFooter);
   create->callback([opt] { Create(*opt); });
 }
 

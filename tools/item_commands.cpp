@@ -89,7 +89,8 @@ void AddItemCommands(CLI::App& app, ToolContext& ctx) {
   CLI::App* show = app.add_subcommand(
       "show", "Evaluate one item and print its attributes (a menu: its whole tree of sub-menus)");
   show->add_option("ITEM", opt->item, "Item name")->required();
-  show->add_flag("--json", opt->json, "Print the item as in the dump");
+  show->add_flag("--json", opt->json, "Print the item as in the dump")
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);  // given twice: refused
   show->add_option("--depth", opt->depth,
                    "A menu's tree: the levels of items printed (1: the menu's own items; "
                    "default: the whole tree)")

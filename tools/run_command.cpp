@@ -22,7 +22,7 @@ struct RunOptions {
 // The script, with the --set values after its own values and --language over its language.
 // Every refusal of the script's content names the file and the place: "the script FILE: PLACE:
 // why"; one of a --set names the --set.
-refhost::MethodScript ReadScript(const RunOptions& opt, const refhost::Host& host) {
+refhost::MethodScript ReadScript(const RunOptions& opt, refhost::Host& host) {
   refhost::MethodScript script;
   if (!opt.script.empty()) {
     // A pipe or a FIFO is read as it comes, like a file; a folder is none.
