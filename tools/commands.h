@@ -1,6 +1,6 @@
-// The command groups of ddhost. Each group lives in its own file and adds its commands to the
-// application; main registers every group with one line. A new group declares its
-// AddXCommands(CLI::App&, ToolContext&) in a header of its own, which main includes.
+// The command groups of ddhost. Each group lives in a file of its own in tools/ and adds its
+// commands to the application; main registers every group with one line, in the order the help
+// lists their commands. A new group declares its AddXCommands(CLI::App&, ToolContext&) here.
 #pragma once
 #include <CLI/CLI.hpp>
 
@@ -12,8 +12,10 @@ namespace ddhost {
 void AddOverviewCommands(CLI::App& app, ToolContext& ctx);
 // dump, show ITEM, calls ITEM.
 void AddItemCommands(CLI::App& app, ToolContext& ctx);
-// icon, invoke, register, unregister, registrations, create.
+// icon, invoke.
 void AddIdentityCommands(CLI::App& app, ToolContext& ctx);
+// register, unregister, registrations, create: the registration store.
+void AddStoreCommands(CLI::App& app, ToolContext& ctx);
 // run METHOD: a scripted method run and its transcript.
 void AddRunCommands(CLI::App& app, ToolContext& ctx);
 

@@ -140,22 +140,4 @@ void RequireItem(const refhost::Host& host, const std::string& name, std::int32_
     throw UsageError(NoItemNamed(host, name, kind));
 }
 
-void Check(HRESULT hr, const std::string& what, const std::string& why) {
-  if (FAILED(hr))
-    throw ToolError(what + " failed: " + platform::DescribeResult(hr) +
-                    (why.empty() ? std::string() : ": " + why));
-}
-
-void CheckEvaluation(HRESULT hr, const std::string& item,
-                     const std::optional<refhost::ValueRead>& read) {
-  std::string why;
-  if (read) {
-    const refhost::Variant& value = read->value;
-    why = "the last value it read was " + ForMessage(read->variable) + " = " +
-          (value.type() == platform::VarType::BStr ? "BSTR:" + Quoted(value.AsStr())
-                                                   : ForMessage(value.ToString()));
-  }
-  Check(hr, "evaluating " + ForMessage(item), why);
-}
-
 }  // namespace ddhost

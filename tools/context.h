@@ -3,7 +3,6 @@
 #pragma once
 #include <CLI/CLI.hpp>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,13 +52,4 @@ void RequireItem(const refhost::Host& host, const std::string& name, std::int32_
 // kind (every kind when negative; 0 "variable", 4 "method"), with the near names of that kind
 // or, when none is near, the command that lists them.
 std::string NoItemNamed(const refhost::Host& host, const std::string& name, std::int32_t kind);
-// Ends the command with "<what> failed: 0x80004005 E_FAIL" when hr is a failure, followed by
-// ": <why>" when a reason is given.
-void Check(HRESULT hr, const std::string& what, const std::string& why = {});
-// Ends the command when the evaluation of `item` failed: "evaluating ITEM failed: ...", with the
-// last value it read when it read one (a text where a condition compares numbers fails it):
-// ": the last value it read was sensor_2_type = BSTR:"250"".
-void CheckEvaluation(HRESULT hr, const std::string& item,
-                     const std::optional<refhost::ValueRead>& read);
-
 }  // namespace ddhost

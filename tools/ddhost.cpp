@@ -27,6 +27,7 @@ int Run(int argc, char** argv) {
   ddhost::AddOverviewCommands(app, ctx);
   ddhost::AddItemCommands(app, ctx);
   ddhost::AddIdentityCommands(app, ctx);
+  ddhost::AddStoreCommands(app, ctx);
   ddhost::AddRunCommands(app, ctx);
 
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hresult.h"
 #include "refhost/message.h"
+#include "refhost/refhost.h"
 
 namespace ddhost {
 
@@ -35,6 +37,15 @@ using refhost::Escaped;
 using refhost::ForMessage;
 using refhost::PathForMessage;
 using refhost::Quoted;
+
+// Ends the command with "<what> failed: 0x80004005 E_FAIL" when hr is a failure, followed by
+// ": <why>" when a reason is given.
+void Check(HRESULT hr, const std::string& what, const std::string& why = {});
+// Ends the command when the evaluation of `item` failed: "evaluating ITEM failed: ...", with the
+// last value it read when it read one (a text where a condition compares numbers fails it):
+// ": the last value it read was sensor_2_type = BSTR:"250"".
+void CheckEvaluation(HRESULT hr, const std::string& item,
+                     const std::optional<refhost::ValueRead>& read);
 
 // `message` on one line: control characters that are left (a message from elsewhere) escaped.
 std::string OneLine(std::string_view message);

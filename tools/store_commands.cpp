@@ -1,0 +1,182 @@
+// register, unregister, registrations and create: the component's self-registration in the
+// registration store, and a class created through the store, as a host uses them.
+#include <algorithm>
+#include <iostream>
+
+#include "host/component_ids.h"
+#include "platform/com.h"
+#include "platform/registration_store.h"
+#include "refhost/identity.h"
+#include "tools/commands.h"
+#include "tools/identity.h"
+#include "tools/near_names.h"
+
+namespace ddhost {
+namespace {
+
+using host::IKernelInformation;
+using platform::Guid;
+
+struct StoreOptions {
+  std::string class_name;
+  std::string module;
+};
+
+// The registration store's path as a message names it.
+std::string StoreForMessage() {
+  return PathForMessage(platform::RegistrationStorePath());
+}
+
+// The classes of the registration store; a store that cannot be read ends the command,
+// named with the reason.
+std::vector<platform::ClassRegistration> ReadStore() {
+  std::vector<platform::ClassRegistration> classes;
+  std::string why;
+  if (FAILED(platform::ReadRegistrations(&classes, &why)))
+    throw ToolError("cannot read the registration store " + StoreForMessage() + ": " + why);
+  return classes;
+}
+
+// The module paths the store holds the component's classes under (found by class id, whatever
+// module registered them), each once, joined with " and ".
+std::string ComponentModulesIn(const std::vector<platform::ClassRegistration>& classes) {
+  std::vector<std::string> modules;
+  for (const auto& c : classes)
+    if ((c.clsid == host::CLSID_KernelInformation || c.clsid == host::CLSID_DDDataModel) &&
+        std::find(modules.begin(), modules.end(), c.module) == modules.end())
+      modules.push_back(c.module);
+  for (std::string& module : modules) module = Escaped(module);
+  return Joined(modules, " and ", " and ");
+}
+
+// A change of the store through the module's export, which hands back no more than the code:
+// the store says why its change failed (on this thread), and the line names the store.
+void CheckStoreChange(HRESULT hr, const std::string& call) {
+  const std::string why = platform::LastStoreChangeFailure();
+  if (hr == REGDB_E_READREGDB && !why.empty())
+    throw ToolError("cannot read the registration store " + StoreForMessage() + ": " + why);
+  if (hr == REGDB_E_WRITEREGDB && !why.empty())
+    throw ToolError("cannot change the registration store " + StoreForMessage() + ": " + why);
+  Check(hr, call);
+}
+
+void Register(ToolContext& ctx, const StoreOptions& opt) {
+  auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
+  CheckStoreChange(refhost::RegisterServer(*component), "DllRegisterServer");
+  std::cout << "registered " << Escaped(component->Path()) << " in "
+            << Escaped(platform::RegistrationStorePath()) << "\n";
+}
+
+// Removing classes that the store does not hold is no success: it says so and fails. What is
+// removed is named by the module path the store held, which need not be the one given.
+void Unregister(ToolContext& ctx, const StoreOptions& opt) {
+  auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
+  const std::string held = ComponentModulesIn(ReadStore());
+  if (held.empty())
+    throw ToolError("the classes of " + PathForMessage(component->Path()) +
+                    " are not registered in " + StoreForMessage() + "; nothing removed");
+  CheckStoreChange(refhost::UnregisterServer(*component), "DllUnregisterServer");
+  std::cout << "unregistered " << held << " from " << Escaped(platform::RegistrationStorePath())
+            << "\n";
+}
+
+void Registrations() {
+  const std::vector<platform::ClassRegistration> classes = ReadStore();
+  std::cout << Escaped(platform::RegistrationStorePath()) << ": " << classes.size() << " classes\n";
+  // The ids are written anew from the ids read; the other fields are the store's own text.
+  for (const auto& c : classes)
+    std::cout << "  " << c.clsid.ToString() << "  " << Escaped(c.name) << "  "
+              << Escaped(c.threading) << "  " << Escaped(c.module) << "  type library "
+              << c.typelib.ToString() << " " << Escaped(c.typelib_version) << "\n";
+}
+
+// The names `create` takes for the store's classes, in its order: each full name, and the
+// name after its last dot.
+std::vector<std::string> RegisteredNames(const std::vector<platform::ClassRegistration>& classes) {
+  std::vector<std::string> names;
+  for (const auto& c : classes) {
+    names.push_back(c.name);
+    if (const std::size_t dot = c.name.rfind('.'); dot != std::string::npos)
+      names.push_back(c.name.substr(dot + 1));
+  }
+  return names;
+}
+
+// Creates a class by id (or by its registered name) through the registration store, as a
+// host that knows nothing but the id does. A class the store does not hold is named, by id as
+// by name, as a name that names nothing.
+void Create(const StoreOptions& opt) {
+  const std::vector<platform::ClassRegistration> classes = ReadStore();
+  Guid clsid;
+  const bool by_id = Guid::Parse(opt.class_name, &clsid);
+  const platform::ClassRegistration* entry = nullptr;
+  for (const auto& c : classes)
+    if ((by_id && c.clsid == clsid) || c.name == opt.class_name ||
+        c.name.ends_with("." + opt.class_name))
+      entry = &c;
+  if (!entry) {
+    const std::string listing = "to list the classes it holds: ddhost registrations";
+    throw UsageError(
+        "no registered class " + (by_id ? clsid.ToString() : "named " + Quoted(opt.class_name)) +
+        " in " + StoreForMessage() +
+        (classes.empty() ? "; it holds no class: register the module first (ddhost register)"
+         : by_id         ? "; " + listing
+                         : NearNamesOr(opt.class_name, RegisteredNames(classes), listing)));
+  }
+  ComPtr<platform::IUnknown> object;
+  platform::ModuleLoadError failure;
+  HRESULT hr =
+      platform::CreateInstance(entry->clsid, platform::IUnknown::iid, object.put_void(), &failure);
+  // A registered module that cannot be loaded is named with the reason, as --module names one.
+  if (FAILED(hr) && !failure.reason.empty())
+    throw ToolError(refhost::CannotLoadModule(failure.module, failure.reason));
+  Check(hr, "creating " + entry->clsid.ToString());
+  std::cout << "created " << Escaped(entry->name) << " from " << Escaped(entry->module) << "\n";
+  ComPtr<IKernelInformation> info;
+  if (SUCCEEDED(object.As(&info))) PrintIdentity(IdentityJson(info.get()), std::cout);
+}
+
+// The footer of the store's commands: where the store is, and how to choose another.
+std::string StoreFooter() {
+  return "The registration store is the file $DD_REGISTRATION_STORE names; without it "
+         "$XDG_CONFIG_HOME/ddplatform/registrations, else ~/.config/ddplatform/registrations. "
+         "Here: " +
+         Escaped(platform::RegistrationStorePath()) +
+         ". To use another store, set DD_REGISTRATION_STORE (DD_REGISTRATION_STORE=/tmp/dd-store "
+         "ddhost registrations).";
+}
+
+}  // namespace
+
+void AddStoreCommands(CLI::App& app, ToolContext& ctx) {
+  auto opt = std::make_shared<StoreOptions>();
+
+  CLI::App* reg = app.add_subcommand(
+      "register", "Register the module's classes in the registration store (DllRegisterServer)");
+  reg->add_option("MODULE", opt->module, "The module (default: --module)")
+      ->check(NotEmpty("module path"));
+  reg->footer(StoreFooter);
+  reg->callback([&ctx, opt] { Register(ctx, *opt); });
+
+  CLI::App* unreg = app.add_subcommand(
+      "unregister",
+      "Remove the module's classes from the registration store (DllUnregisterServer)");
+  unreg->add_option("MODULE", opt->module, "The module (default: --module)")
+      ->check(NotEmpty("module path"));
+  unreg->footer(StoreFooter);
+  unreg->callback([&ctx, opt] { Unregister(ctx, *opt); });
+
+  CLI::App* registrations =
+      app.add_subcommand("registrations", "List the classes of the registration store");
+  registrations->footer(StoreFooter);
+  registrations->callback([] { Registrations(); });
+
+  CLI::App* create = app.add_subcommand(
+      "create", "Create a class through the registration store, by class id or registered name");
+  create->add_option("CLASS", opt->class_name, "{class id}, KernelInformation or DDDataModel")
+      ->required();
+  create->footer(StoreFooter);
+  create->callback([opt] { Create(*opt); });
+}
+
+}  // namespace ddhost
