@@ -52,7 +52,7 @@ enum class NumberRead {
 
 // A number written as `text`, read as the subtype `type` names (one IsNumberType takes), or
 // without one (`type` empty) by its form: an optional sign and digits alone are an I2 where
-// they fit, else an I4 (a whole number is never a float: one beyond 32 bits is out of range),
+// they fit, else an I4 (a whole number is never a float: one outside I4's range is out of range),
 // any other number an R8. A float that would become 0 or infinite is refused, as is one R4
 // cannot keep.
 NumberRead ReadNumber(std::string_view type, std::string_view text, platform::Variant* out);
