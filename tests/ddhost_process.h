@@ -43,11 +43,14 @@ inline std::string ShellWord(const std::string& text) {
 // language runtimes): the ignored signal is inherited through exec.
 inline const std::string kIgnoringSigchld = "bash -c 'trap \"\" CHLD; exec \"$@\"' ignoring ";
 
-// A shell command that lets the faults of the processes it starts through to the system in a
-// build with sanitizers, so that they die of the signal as in the normal build (the sanitizer
-// would catch it and exit with a report instead).
+// The sanitizer's options, added to those given, that let the faults of a process through to
+// the system in a build with sanitizers, so that it dies of the signal as in the normal build
+// (the sanitizer would catch it and exit with a report instead).
+inline constexpr char kFaultsThroughOptions[] = ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+
+// A shell command that sets kFaultsThroughOptions for the processes it starts.
 inline const std::string kFaultsThrough =
-    "export ASAN_OPTIONS=\"$ASAN_OPTIONS:handle_segv=0:handle_sigbus=0:handle_sigfpe=0\"";
+    "export ASAN_OPTIONS=\"$ASAN_OPTIONS" + std::string(kFaultsThroughOptions) + "\"";
 
 // Runs `ddhost ARGS` (shell syntax) in `workdir` (the current folder when empty), for at most
 // kRunSeconds, its standard input the output of the shell command `input` through a pipe when

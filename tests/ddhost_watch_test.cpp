@@ -184,12 +184,11 @@ class Setting {
   std::optional<std::string> was_;
 };
 
-// The sanitizer's options that let faults through to the system (kFaultsThrough), for processes
-// started without a shell.
+// kFaultsThroughOptions for processes started without a shell.
 Setting FaultsThrough() {
   const char* given = std::getenv("ASAN_OPTIONS");
-  return Setting("ASAN_OPTIONS", std::string(given ? given : "") +
-                                     ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
+  return Setting("ASAN_OPTIONS",
+                 std::string(given ? given : "") + testing_support::kFaultsThroughOptions);
 }
 
 // Each outcome of a command (done, a name that names nothing, a module that crashes) ends ddhost

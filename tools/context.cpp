@@ -55,9 +55,9 @@ std::pair<std::string, std::string> NumberSubtype(refhost::Host& host, const std
     const std::size_t colon = typed.find(':');
     return {typed.substr(0, colon), typed.substr(colon + 1)};
   }
+  ComPtr<host::IHartItem> found = host.Find(name);
   ComPtr<host::IHartVariable> variable;
-  if (!host.Find(name) || FAILED(host.Find(name).As(&variable)) || FAILED(host.Evaluate(name)))
-    return {};
+  if (!found || FAILED(found.As(&variable)) || FAILED(host.Evaluate(name))) return {};
   const nlohmann::json item = host.ItemJson(name);
   const nlohmann::json::json_pointer at("/Type/TypeCode");
   const int kind = item.contains(at) && item[at].is_number_integer() ? item[at].get<int>() : -1;
