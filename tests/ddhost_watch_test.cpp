@@ -16,11 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "ddhost_process.h"
 #include "module_copy.h"
+#include "platform/regular_file.h"
 #include "refhost/message.h"
 
 namespace {
@@ -80,6 +82,15 @@ int WaitFor(pid_t pid, int seconds) {
   }
 }
 
+// What the file `path` of /proc holds; "" when it cannot be read, as when its process has ended
+// meanwhile (the file streams would throw then).
+std::string ProcFile(const std::filesystem::path& path) {
+  std::string text, why;
+  if (platform::ReadFileWhole(path.string(), 1 << 16, &text, &why) != platform::WholeRead::Read)
+    return {};
+  return text;
+}
+
 // The first process found whose parent is `parent`, within `seconds`; -1 when none appears.
 pid_t ChildOf(pid_t parent, int seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -88,8 +99,7 @@ pid_t ChildOf(pid_t parent, int seconds) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream in(entry.path() / "stat");
-      std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string stat = ProcFile(entry.path() / "stat");
       // "PID (COMMAND) STATE PPID ...": the command may hold spaces and parentheses.
       const std::size_t after = stat.rfind(')');
       char state = 0;
@@ -334,7 +344,7 @@ bool ReadsStandardInput(pid_t pid) {
   const std::filesystem::path process = "/proc/" + std::to_string(pid);
   for (int i = 0; i < 6000; ++i) {
     std::string number, fd;
-    std::ifstream(process / "syscall") >> number >> fd;
+    std::istringstream(ProcFile(process / "syscall")) >> number >> fd;
     std::error_code ec, same;
     if (number == std::to_string(SYS_read) && fd.starts_with("0x")) {
       const std::string opened = std::to_string(std::stoul(fd, nullptr, 16));
