@@ -26,6 +26,7 @@
 #include "host/component_ids.h"
 #include "module_copy.h"
 #include "platform/registration_store.h"
+#include "pseudo_terminal.h"
 #include "refhost/message.h"
 #include "tools/errors.h"
 
@@ -33,6 +34,7 @@ namespace {
 
 using testing_support::Ddhost;
 using testing_support::Holds;
+using testing_support::PseudoTerminal;
 using testing_support::RawControlIn;
 using testing_support::Result;
 using testing_support::ShellWord;
@@ -91,25 +93,6 @@ void Check(const Row& row, const std::string& workdir = {}) {
   }
 }
 
-// A pseudo-terminal of the test's own: a standard output redirected to its path is a terminal.
-class PseudoTerminal {
- public:
-  PseudoTerminal() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
-  }
-  ~PseudoTerminal() {
-    if (master_ >= 0) close(master_);
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-  // The terminal's path, "" when none could be opened.
-  const std::string& Path() const { return path_; }
-
- private:
-  int master_;
-  std::string path_;
-};
-
 // The registration store of these tests: a file of their own, inherited by ddhost.
 class DdhostErrors : public ::testing::Test {
  protected:
@@ -133,8 +116,9 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
   const std::string groups = "; the icon groups are 100 the manufacturer's, 101 the device's";
   const Row rows[] = {
       {"foo", 2, "ddhost: unknown subcommand \"foo\" (see ddhost --help)"},
-      // The end-of-options marker is no argument: the word after it is the one named.
-      {"-- x", 2, "ddhost: unknown subcommand \"x\" (see ddhost --help)"},
+      // The end-of-options marker is no argument: the word after it is the one named, and after
+      // it no word is a subcommand either (ddhost itself takes no argument).
+      {"-- x", 2, "ddhost: unexpected argument \"x\" after \"--\" (see ddhost --help)"},
       {"--bogus", 2, "ddhost: unknown option \"--bogus\" (see ddhost --help)"},
       {"show tag --bogus", 2, "ddhost: show: unknown option \"--bogus\" (see ddhost show --help)"},
       {"show tag extra", 2, "ddhost: show: unexpected argument \"extra\" (see ddhost show --help)"},
@@ -196,6 +180,9 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
       {"show tag --depth 1 --depth 2", 2,
        "ddhost: show: --depth given twice (see ddhost show --help)"},
       {"--module a.so --module b.so", 2, "ddhost: --module given twice (see ddhost --help)"},
+      // ddhost's own option is described by ddhost's help, whatever subcommand follows.
+      {"--module a.so --module b.so show tag", 2,
+       "ddhost: --module given twice (see ddhost --help)"},
       {"run dac_trim --script a.json --script b.json --script c.json", 2,
        "ddhost: run: --script given 3 times (see ddhost run --help)"},
       {"show tag --json=x", 2,
@@ -239,6 +226,21 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
        "ddhost: calls: --set: " + noValue + " (see ddhost calls --help)"},
       // After "--" an argument is no option: this one names the file to write.
       {"icon 100 -- --module=", 0, "", true, "wrote --module= (766 bytes)\n"},
+      // "--" ends the options of ddhost and of every subcommand: after it a word is a positional
+      // argument of the subcommand, where it has one left, and never an option; here no module
+      // is loaded, though the one named loads well.
+      {"show tag -- --module " + testing_support::BuiltModulePath(), 2,
+       "ddhost: show: unexpected argument \"--module\" after \"--\" (see ddhost show --help)"},
+      {"show tag -- --json", 2,
+       "ddhost: show: unexpected argument \"--json\" after \"--\" (see ddhost show --help)"},
+      {"show -- --json", 2, "ddhost: no item named \"--json\"" + listItems},
+      {"show -- tag", 0, "", true, "tag (variable, kind 0)\n"},
+      {"show -- -- tag", 2,
+       "ddhost: show: unexpected argument \"tag\" after \"--\" (see ddhost show --help)"},
+      {"dump -- --set=tag=1", 2,
+       "ddhost: dump: unexpected argument \"--set=tag=1\" after \"--\" (see ddhost dump --help)"},
+      {"invoke KernelInformation StdMenuEntry -- 3", 0, "", true, "root_menu\n"},
+      {"-- show tag", 2, "ddhost: unexpected argument \"show\" after \"--\" (see ddhost --help)"},
       // "-" is standard output; a file of that name is written as ./-.
       {"icon 100 ./-", 0, "", true, "wrote ./- (766 bytes)\n"},
       {"register ''", 2,
@@ -357,6 +359,11 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
        "ddhost: --set sensor_1_connection=3wire: cannot read the value \"3wire\": expected an "
        "integer, a number, true, false, \"text\" or TYPE:value; sensor_1_connection holds a "
        "number: write one as 4 or I2:4"},
+      // An enumerated variable that holds no value yet: its type says it holds a number.
+      {"dump --set alarm_selection_code=3x", 2,
+       "ddhost: --set alarm_selection_code=3x: cannot read the value \"3x\": expected an "
+       "integer, a number, true, false, \"text\" or TYPE:value; alarm_selection_code holds a "
+       "number: write one as 2 or I2:2"},
       // An exponent past any range is out of range, never wrapped to a small one.
       {"dump --set sensor_1_type=I4:1e18446744073709551617", 2,
        "ddhost: --set sensor_1_type=I4:1e18446744073709551617: cannot read the value "

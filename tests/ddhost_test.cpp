@@ -14,6 +14,7 @@
 #include "ddhost_process.h"
 #include "module_copy.h"
 #include "platform/registration_store.h"
+#include "pseudo_terminal.h"
 #include "refhost/message.h"
 #include "tools/render.h"
 
@@ -283,6 +284,14 @@ TEST(Ddhost, IconWritesAnIcoFile) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, ico);
   EXPECT_EQ(r.err, "");
+  // Only "-" refuses a terminal: with a file named, the terminal gets the line that says so.
+  const testing_support::PseudoTerminal terminal;
+  ASSERT_NE(terminal.Path(), "");
+  r = Ddhost("icon 101 " + file + " >" + terminal.Path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFile(file), ico);
+  std::remove(file.c_str());
   r = Ddhost("icon 7 " + file);
   EXPECT_EQ(r.status, 2) << "a group the module does not have is no usable name";
   EXPECT_EQ(r.err,

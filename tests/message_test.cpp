@@ -72,6 +72,9 @@ TEST(MessageText, TerminalControlsAndBytesThatAreNotUtf8AreEscapedInEveryStyle) 
       {"\xf8\x88\x80\x80\x80", "\\xf8\\x88\\x80\\x80\\x80", fffd + fffd + fffd + fffd + fffd},
       {"\xf0\x9f\x8c\xa1 \xc3\xa9 \xe2\x82\xac", "\xf0\x9f\x8c\xa1 \xc3\xa9 \xe2\x82\xac",
        "\xf0\x9f\x8c\xa1 \xc3\xa9 \xe2\x82\xac"},
+      // Three bytes led by E0, from U+0800 (the first after the overlong forms) to U+0FFF:
+      // well formed, kept whole.
+      {"\xe0\xa0\x80 \xe0\xbf\xbf", "\xe0\xa0\x80 \xe0\xbf\xbf", "\xe0\xa0\x80 \xe0\xbf\xbf"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(refhost::Escaped(c.in));
@@ -111,6 +114,8 @@ TEST(MessageText, JsonStyleAgreesWithTheJsonWriter) {
       // character) and by F1 to F4 (up to the last character, U+10FFFF).
       {"\xf0\x9f\x8c\xa1 \xf0\x90\x80\x80", true},
       {"\xf1\x80\x80\x80 \xf2\xa0\x80\x81 \xf3\xa0\x80\x81 \xf4\x8f\xbf\xbf", true},
+      // Three bytes led by E0, U+0800 to U+0FFF, kept whole.
+      {"\xe0\xa0\x80 \xe0\xbf\xbf", true},
       {"\xc2\x9b\xe2\x80\xae\xe2\x81\xa6 \xc3\xa9\xff", false},
   };
   for (const auto& c : cases) {

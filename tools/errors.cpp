@@ -97,9 +97,8 @@ std::string Given(std::size_t times) {
 
 // What the parser found wrong with an option or argument, in ddhost's words, whatever the
 // parser's own words were: the kind of its error says what, the option it names says which.
-std::string InOwnWords(const CLI::App& app, const CLI::App* command, const CLI::ParseError& error) {
+std::string InOwnWords(const CLI::Option* option, const CLI::ParseError& error) {
   const std::string message = error.what();
-  const CLI::Option* option = OptionConcerned(app, command, message);
   if (!option) return "the command line cannot be read";
   const std::string name = option->get_name();
   if (dynamic_cast<const CLI::RequiredError*>(&error)) return name + " is required";
@@ -158,10 +157,31 @@ struct Misreadings {
   // An option of a subcommand written before the subcommand, as in "ddhost --set tag=1 show tag".
   std::string misplaced;
   // The first that RefuseMisreadings refuses: an option of ddhost itself after the subcommand
-  // (which the parser would take there too), an empty value, or a setting where the item or
-  // method name belongs.
+  // (which the parser would take there too), an empty value, a setting where the item or
+  // method name belongs, or a word after "--" that the command has no place for.
   std::string refused;
 };
+
+// How many positional arguments `command` takes in all (ARGS... takes any number).
+std::size_t PositionalRoom(const CLI::App& command) {
+  std::size_t room = 0;
+  for (const CLI::Option* option :
+       command.get_options([](const CLI::Option* o) { return o->get_positional(); }))
+    room += static_cast<std::size_t>(std::max(option->get_items_expected_max(), 0));
+  return room;
+}
+
+// The line for the words after "--" (args from `at` on) when `command` (ddhost itself when it is
+// `app`), which took `taken` positional arguments before it, has no place for all of them:
+// after "--" a word is never an option or a subcommand, so the parser, which would hand what
+// the subcommand cannot take back to ddhost as options, never sees it. "" when all fit.
+std::string PastTheEnd(const CLI::App& app, const CLI::App& command, std::size_t taken,
+                       const std::vector<std::string>& args, std::size_t at) {
+  const std::size_t room = &command == &app ? 0 : PositionalRoom(command);
+  if (taken > room || args.size() - at <= room - taken) return {};  // the parser says the rest
+  return UsageLine(&command == &app ? "" : command.get_name(),
+                   "unexpected argument " + Quoted(args[at + room - taken]) + " after \"--\"");
+}
 
 // One walk over the arguments as the parser takes them: an option is the subcommand's own, else
 // one of ddhost itself; the value of an option written without "=" is the next argument; the
@@ -171,11 +191,12 @@ Misreadings Misread(const CLI::App& app, const std::vector<std::string>& args) {
   const CLI::App* command = &app;    // the subcommand named so far, else ddhost itself
   std::size_t named = 0;             // where it stands in args
   std::vector<std::string> unknown;  // options before the subcommand that ddhost does not have
-  bool positional = false;           // whether the subcommand's positional argument came
-  for (std::size_t i = 0; i < args.size() && args[i] != "--" && found.refused.empty(); ++i) {
+  std::size_t positionals = 0;       // the subcommand's positional arguments so far
+  std::size_t i = 0;
+  for (; i < args.size() && args[i] != "--" && found.refused.empty(); ++i) {
     const std::string& arg = args[i];
     if (!arg.starts_with("--")) {
-      if (command != &app && !std::exchange(positional, true) && IsSetting(arg, *command) &&
+      if (command != &app && positionals++ == 0 && IsSetting(arg, *command) &&
           !PositionalName(*command).empty())
         found.refused = UsageLine(command->get_name(), Quoted(arg) + " was taken as the " +
                                                            PositionalName(*command) +
@@ -201,8 +222,11 @@ Misreadings Misread(const CLI::App& app, const std::vector<std::string>& args) {
     if (eq != std::string::npos ? eq + 1 == arg.size() : i + 1 < args.size() && args[i + 1].empty())
       found.refused =
           UsageLine(owner == &app ? "" : owner->get_name(), name + ": " + NoneGiven("value"));
-    if (eq == std::string::npos) ++i;  // its value, which is no option or subcommand
+    // Its value, which is no option or subcommand; "--" is no value but the end of the options.
+    if (eq == std::string::npos && i + 1 < args.size() && args[i + 1] != "--") ++i;
   }
+  if (found.refused.empty() && i < args.size() && args[i] == "--")
+    found.refused = PastTheEnd(app, *command, positionals, args, i + 1);
   return found;
 }
 
@@ -218,7 +242,10 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
   std::erase(extras, "--");  // the end-of-options marker is no argument of its own
   if (dynamic_cast<const CLI::ExtrasError*>(&error) && !extras.empty())
     return UsageLine(name, Unexpected(extras.front(), command));
-  return UsageLine(name, InOwnWords(app, command, error));
+  // An option of ddhost itself is described by ddhost's help, whichever subcommand follows it.
+  const CLI::Option* option = OptionConcerned(app, command, error.what());
+  const bool own = option && app.get_option_no_throw(option->get_name()) == option;
+  return UsageLine(own ? std::string() : name, InOwnWords(option, error));
 }
 
 void RefuseMisreadings(const CLI::App& app, const std::vector<std::string>& args) {

@@ -71,7 +71,11 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
 //   (see ddhost run --help)", which names the command whose help describes the option;
 // - a setting where the item or method name belongs, as the second setting of "show --set
 //   tag=1 message=2 tag": "show: \"message=2\" was taken as the ITEM; give each setting its own
-//   --set (see ddhost show --help)".
+//   --set (see ddhost show --help)";
+// and, after "--", which ends the options, a word that the command has no positional argument
+// left for: the parser would take it as an option of ddhost after all ("show tag -- --module
+// FILE" would load FILE). "show: unexpected argument \"--module\" after \"--\" (see ddhost show
+// --help)".
 void RefuseMisreadings(const CLI::App& app, const std::vector<std::string>& args);
 
 // A validator that refuses an empty argument ("no file name given" and the like).
