@@ -218,7 +218,9 @@ TEST(DdhostWatch, EachCommandEndsAsItSaidWhateverTheCallerSet) {
       {"invoke KernelInformation ManufacturerName", 0, "KORVANTH\n", ""},
       {"show nope", 2, "", "ddhost: no item named \"nope\""},
       {"--module " + ShellWord(crashing) + " invoke KernelInformation ManufacturerName", 1, "",
-       "ddhost: module " + crashing.string() + " crashed (SIGSEGV)", true},
+       "ddhost: module " + crashing.string() +
+           " crashed the command's process (SIGSEGV) before the command finished",
+       true},
   };
   for (const std::string& launcher : {std::string(), testing_support::kIgnoringSigchld}) {
     for (const Outcome& outcome : outcomes) {
@@ -236,30 +238,71 @@ TEST(DdhostWatch, EachCommandEndsAsItSaidWhateverTheCallerSet) {
   }
 }
 
+// The stand-in's first call, `ServerName` of KernelInformation, fails as usual unless DD_STANDIN
+// says otherwise.
+std::string StandInCall() {
+  return "--module " + ShellWord(StandIn()) + " invoke KernelInformation ServerName";
+}
+
+// What a sanitizer writes when it finds a fault, in whichever process: no such words may come
+// from ddhost's own code, whatever its child did.
+bool HoldsASanitizersReport(const std::string& err) {
+  return err.find("runtime error") != std::string::npos ||
+         err.find("Sanitizer") != std::string::npos;
+}
+
 // A module that ends the process on its own, while it is loaded or at a call, is said to have
 // done so, whatever status it ends with and whatever it wrote; one that crashes after the
 // command finished is said to have crashed then, with the command's status.
 TEST(DdhostWatch, AModuleThatEndsTheProcessIsSaidSo) {
   const std::string module = StandIn();
-  const std::string ended = "ddhost: module " + module + " ended the process";
+  const std::string ended = "ddhost: module " + module + " ended the command's process";
   const struct {
     std::string behaviour, line;
   } rows[] = {
-      {"exit-at-load", "ddhost: cannot load module " + module +
-                           ": the process ended while it was being loaded (exit status 0)"},
+      {"exit-at-load",
+       "ddhost: cannot load module " + module +
+           ": loading it ended the command's process (exit status 0) before the command finished"},
       {"exit-at-call", ended + " (exit status 0) before the command finished"},
       {"line-then-exit", ended + " (exit status 5) before the command finished"},
       {"fault-at-unload", "ddhost: module " + module +
-                              " crashed (SIGSEGV) after the command finished with exit status 1"},
+                              " crashed the command's process (SIGSEGV) after the command "
+                              "finished with exit status 1"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.behaviour);
-    const Result r =
-        Ddhost("--module " + ShellWord(module) + " invoke KernelInformation ServerName", {}, {},
-               "export DD_STANDIN=" + row.behaviour + " && " + kFaultsThrough);
+    const Result r = Ddhost(StandInCall(), {}, {},
+                            "export DD_STANDIN=" + row.behaviour + " && " + kFaultsThrough);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "");
     ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(r.err, row.line, Holds::Whole));
+  }
+}
+
+// A module that writes over the memory the command's process shares with ddhost (zeros, ones,
+// 0xff), then exits, crashes or lets the command go on to fail as usual: the record it spoiled
+// tells ddhost nothing, and ddhost says from the process's end alone what ended it, in one line,
+// and exits with 1, with no fault of its own on the way (which the sanitizer build would report).
+TEST(DdhostWatch, AModuleThatWritesOverTheSharedRecordIsNotBelieved) {
+  const std::string before = " before the command finished";
+  const struct {
+    std::string behaviour, line;
+  } rows[] = {
+      {"scribble-exit", "ddhost: the command's process ended (exit status 3)" + before},
+      {"scribble-crash", "ddhost: the command's process crashed (SIGSEGV)" + before},
+      {"scribble-on", "ddhost: the command's process ended (exit status 1)" + before},
+  };
+  for (const char* byte : {"ff", "01", "00"}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.behaviour + " " + byte);
+      const Result r = Ddhost(StandInCall(), {}, {},
+                              "export DD_STANDIN=" + row.behaviour + " DD_STANDIN_BYTE=" + byte +
+                                  " && " + kFaultsThrough);
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_FALSE(HoldsASanitizersReport(r.err)) << r.err;
+      ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(r.err, row.line, Holds::Whole));
+    }
   }
 }
 
@@ -386,11 +429,12 @@ TEST(DdhostWatch, ASignalToTheCommandsProcessEndsDdhostAsItSays) {
     std::fclose(err);
     if (row.fault) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
-      ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(said,
-                                              "ddhost: module " +
-                                                  testing_support::BuiltModulePath() +
-                                                  " crashed (SIG" + sigabbrev_np(row.signal) + ")",
-                                              Holds::Whole));
+      ASSERT_NO_FATAL_FAILURE(
+          ExpectDeathLine(said,
+                          "ddhost: module " + testing_support::BuiltModulePath() +
+                              " crashed the command's process (SIG" + sigabbrev_np(row.signal) +
+                              ") before the command finished",
+                          Holds::Whole));
     } else {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal)
           << "wait status " << status;
@@ -440,7 +484,10 @@ TEST(DdhostWatch, ALongModulePathKeepsItsFileName) {
   const Result r = Ddhost("--module " + ShellWord(module.string()), {}, {}, kFaultsThrough);
   EXPECT_EQ(r.status, 1);
   ASSERT_NO_FATAL_FAILURE(
-      ExpectDeathLine(r.err, "ddhost: module " + shown + " crashed (SIGSEGV)", Holds::Whole));
+      ExpectDeathLine(r.err,
+                      "ddhost: module " + shown +
+                          " crashed the command's process (SIGSEGV) before the command finished",
+                      Holds::Whole));
 }
 
 }  // namespace

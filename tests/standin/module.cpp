@@ -11,6 +11,10 @@
 //                    (SIGSEGV) when the process ends
 //   leak-at-call     the first call loses 4 KiB it allocated, then fails as usual (a leak that a
 //                    build with sanitizers reports when the process ends)
+//   scribble-exit, scribble-crash, scribble-on
+//                    at the first call, fills every shared writable mapping of the process with
+//                    the byte DD_STANDIN_BYTE gives in hex (ff when not given), as a stray write
+//                    might, then exit(3), SIGSEGV, or fails as usual
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +63,31 @@ void StartHolder() {
   ::_exit(0);
 }
 
+// Fills each mapping that /proc/self/maps shows as shared and writable ("rw-s") with the byte
+// DD_STANDIN_BYTE names: the memory the process shares with another is no safer from a stray
+// write than its own.
+void Scribble() {
+  const char* given = std::getenv("DD_STANDIN_BYTE");
+  const int byte = static_cast<int>(std::strtoul(given ? given : "ff", nullptr, 16) & 0xff);
+  struct Range {
+    unsigned long start, end;
+  };
+  std::vector<Range> shared;
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (!maps) return;
+  char line[4096];
+  while (std::fgets(line, sizeof line, maps)) {
+    Range range{};
+    char permissions[5] = {};
+    if (std::sscanf(line, "%lx-%lx %4s", &range.start, &range.end, permissions) == 3 &&
+        std::strcmp(permissions, "rw-s") == 0)
+      shared.push_back(range);
+  }
+  std::fclose(maps);
+  for (const Range& range : shared)
+    std::memset(reinterpret_cast<void*>(range.start), byte, range.end - range.start);
+}
+
 __attribute__((constructor)) void AtLoad() {
   if (Is("exit-at-load")) std::exit(0);
 }
@@ -78,6 +108,9 @@ extern "C" __attribute__((visibility("default"))) Result DllGetClassObject(const
   }
   if (Is("megabytes")) WriteError(std::string(5 << 20, 'x') + "\n");
   if (Is("grandchild")) StartHolder();
+  if (Is("scribble-exit") || Is("scribble-crash") || Is("scribble-on")) Scribble();
+  if (Is("scribble-exit")) std::exit(3);
+  if (Is("scribble-crash")) ::raise(SIGSEGV);
   if (Is("leak-at-call")) {
     void* block = std::malloc(4096);
     asm volatile("" : "+r"(block));  // used, as far as the compiler knows: it stays allocated
