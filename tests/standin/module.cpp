@@ -4,11 +4,16 @@
 //   exit-at-load     exit(0) while it is being loaded
 //   exit-at-call     exit(0) at the first call
 //   line-then-exit   a "ddhost:" line on standard error, then _exit(5), at the first call
-//   megabytes        5 MB on standard error at the first call, which then fails as usual
+//   megabytes        5 MiB of numbered lines (numbered.h) on standard error at the first call,
+//                    which then fails as usual
+//   line-then-wait   at the first call, a line on standard error, then reads standard input to
+//                    its end before it fails as usual: a process that waits, for a signal
 //   grandchild       at the first call, starts a process that holds standard error open until
 //                    it is killed (its id in the file DD_STANDIN_PIDFILE names), then fails
 //   fault-at-unload  the first call fails as usual; the module stays loaded and crashes
 //                    (SIGSEGV) when the process ends
+//   exit-at-unload   the first call fails as usual; the module stays loaded and ends the
+//                    process with _exit(7) when it ends
 //   leak-at-call     the first call loses 4 KiB it allocated, then fails as usual (a leak that a
 //                    build with sanitizers reports when the process ends)
 //   scribble-exit, scribble-crash, scribble-on
@@ -24,6 +29,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "numbered.h"
 
 namespace {
 
@@ -88,12 +95,25 @@ void Scribble() {
     std::memset(reinterpret_cast<void*>(range.start), byte, range.end - range.start);
 }
 
+// Reads standard input to its end.
+void ReadToTheEnd() {
+  char buffer[256];
+  while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+  }
+}
+
 __attribute__((constructor)) void AtLoad() {
   if (Is("exit-at-load")) std::exit(0);
 }
 
 __attribute__((destructor)) void AtUnload() {
   if (Is("fault-at-unload")) ::raise(SIGSEGV);
+  if (Is("exit-at-unload")) ::_exit(7);
+}
+
+// The behaviours whose module stays loaded until the process ends.
+bool StaysLoaded() {
+  return Is("fault-at-unload") || Is("exit-at-unload");
 }
 
 }  // namespace
@@ -106,7 +126,12 @@ extern "C" __attribute__((visibility("default"))) Result DllGetClassObject(const
     WriteError("ddhost: from the module\n");
     ::_exit(5);
   }
-  if (Is("megabytes")) WriteError(std::string(5 << 20, 'x') + "\n");
+  if (Is("megabytes"))
+    WriteError(standin::NumberedLines((std::size_t{5} << 20) / standin::kNumberedLine));
+  if (Is("line-then-wait")) {
+    WriteError("from the module\n");
+    ReadToTheEnd();
+  }
   if (Is("grandchild")) StartHolder();
   if (Is("scribble-exit") || Is("scribble-crash") || Is("scribble-on")) Scribble();
   if (Is("scribble-exit")) std::exit(3);
@@ -120,7 +145,7 @@ extern "C" __attribute__((visibility("default"))) Result DllGetClassObject(const
 }
 
 extern "C" __attribute__((visibility("default"))) Result DllCanUnloadNow() {
-  return Is("fault-at-unload") ? kFalse : 0;
+  return StaysLoaded() ? kFalse : 0;
 }
 
 extern "C" __attribute__((visibility("default"))) Result DllRegisterServer() {
