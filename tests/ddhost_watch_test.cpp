@@ -312,6 +312,29 @@ TEST(DdhostWatch, AModuleThatWritesOverTheSharedRecordIsNotBelieved) {
   }
 }
 
+// The launcher words that start ddhost with the test library preloaded, behaving as `behaviour`
+// says (DD_PRELOAD), after the further variable settings `settings` when given. A build with
+// sanitizers wants its runtime loaded first, and is told not to mind.
+std::string Preloaded(const std::string& behaviour, const std::string& settings = {}) {
+  return "env LD_PRELOAD=" + ShellWord(std::string(DD_BIN_DIR) + "/" + DD_PRELOAD_FILE) +
+         " DD_PRELOAD=" + behaviour + " " + settings +
+         " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" ";
+}
+
+// A command that succeeded, in a process that then crashes as it ends (here in a library
+// preloaded into it): no success, but the line of a crash after the command finished with 0.
+TEST(DdhostWatch, ACrashAfterTheCommandSucceededIsNoSuccess) {
+  const Result r = Ddhost("invoke KernelInformation ManufacturerName", {}, {}, kFaultsThrough,
+                          Preloaded("fault-at-exit"));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "KORVANTH\n") << "what the command printed before";
+  ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(
+      r.err,
+      "ddhost: module " + testing_support::BuiltModulePath() +
+          " crashed the command's process (SIGSEGV) after the command finished with exit status 0",
+      Holds::Whole));
+}
+
 // What the stand-in's `megabytes` makes the command's process write on standard error, into
 // `written`: its numbered lines, then the command's own line.
 void MegabytesWritten(std::string& written) {
@@ -342,6 +365,24 @@ TEST(DdhostWatch, TheCommandsLineComesAfterAllAModuleWrote) {
   std::string written;
   ASSERT_NO_FATAL_FAILURE(MegabytesWritten(written));
   const Result r = Ddhost(StandInCall(), {}, {}, "export DD_STANDIN=megabytes");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  ASSERT_NO_FATAL_FAILURE(ExpectKeptOf(r.err, written));
+}
+
+// Where the system has no process descriptors (pidfd_open fails), ddhost reads its child's
+// standard error to its end before it waits for the child: a child that writes more than the
+// pipe holds still ends, and the command's line still comes last. A ddhost that waited first
+// would wait for ever; the run is stopped after 60 seconds (exit status 124) instead.
+TEST(DdhostWatch, WithoutProcessDescriptorsAChildThatWritesMuchStillEnds) {
+  std::string written;
+  ASSERT_NO_FATAL_FAILURE(MegabytesWritten(written));
+  const TempFolder folder;
+  const std::filesystem::path refused = folder.Path() / "refused";
+  const Result r =
+      Ddhost(StandInCall(), {}, {}, "export DD_STANDIN=megabytes",
+             "timeout -k 5 60 " + Preloaded("no-pidfd", "DD_PRELOAD_MARK=" + ShellWord(refused)));
+  ASSERT_TRUE(std::filesystem::exists(refused)) << "ddhost asked for a process descriptor";
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   ASSERT_NO_FATAL_FAILURE(ExpectKeptOf(r.err, written));
