@@ -1073,11 +1073,11 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderOrTheModuleDiesOnEndTheCommandInOneLine)
     std::string file;
     std::function<void(const Path&)> make;
     Ends ends;
-    std::string how;  // " (SIGSEGV)", the exit status and the loader's first words, or the
-                      // checks' reason
+    std::string how;  // " (SIGSEGV)" or the exit status, when, and the loader's first words;
+                      // or the checks' reason
     Holds holds = Holds::Whole;
   };
-  const std::string segv = " (SIGSEGV)";
+  const std::string segv = " (SIGSEGV) before the command finished";
   const DeadlyModule rows[] = {
       // Segments that the loader reads by their address, at an address that is not there.
       {"stack-as-program-headers.so", stack_as(PT_PHDR), Ends::LoaderDied, segv},
@@ -1095,7 +1095,9 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderOrTheModuleDiesOnEndTheCommandInOneLine)
       {"tables-half-in-the-file.so",
        patch(loads[0] + offsetof(Segment, p_filesz),
              decltype(Segment::p_filesz){tables.p_filesz / 2}),
-       Ends::LoaderEnded, " (exit status 127): Inconsistency detected by ld.so: ", Holds::Start},
+       Ends::LoaderEnded,
+       " (exit status 127) before the command finished: Inconsistency detected by ld.so: ",
+       Holds::Start},
       // The read-only data left unmapped or unreadable: loaded, and dead at the first call.
       {"data-unused.so", type(loads[2], PT_NULL), Ends::Crashed, segv},
       {"data-unreadable.so", no_flags(loads[2]), Ends::Crashed, segv},
@@ -1110,10 +1112,12 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderOrTheModuleDiesOnEndTheCommandInOneLine)
     const std::string module = path.string();
     const std::string loading = "ddhost: cannot load module " + module + ": ";
     const std::string line =
-        row.ends == Ends::Crashed      ? "ddhost: module " + module + " crashed" + row.how
-        : row.ends == Ends::LoaderDied ? loading + "the system loader died on it" + row.how
+        row.ends == Ends::Crashed
+            ? "ddhost: module " + module + " crashed the command's process" + row.how
+        : row.ends == Ends::LoaderDied
+            ? loading + "the system loader crashed the command's process" + row.how
         : row.ends == Ends::LoaderEnded
-            ? loading + "the process ended while it was being loaded" + row.how
+            ? loading + "loading it ended the command's process" + row.how
             : loading + row.how;
     ASSERT_NO_FATAL_FAILURE(CheckEnds(module, line, row.holds, {}, row.ends != Ends::Refused));
   }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -80,11 +81,10 @@ inline Result Ddhost(const std::string& args, const std::string& workdir = {},
   return r;
 }
 
-// Starts `ddhost ARGS...` (no shell) with `in`, `out` and `err` as its standard input, output
-// and error, and every signal at its default action; its process id, or -1.
-inline pid_t StartDdhost(const std::vector<std::string>& args, int in, int out, int err) {
-  std::vector<std::string> words{std::string(DD_BIN_DIR) + "/ddhost"};
-  words.insert(words.end(), args.begin(), args.end());
+// Starts the program `words` names (its path first, then its arguments) with `in`, `out` and
+// `err` as its standard input, output and error, and every signal at its default action; its
+// process id, or -1.
+inline pid_t StartProgram(std::vector<std::string> words, int in, int out, int err) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -106,6 +106,23 @@ inline pid_t StartDdhost(const std::vector<std::string>& args, int in, int out, 
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+// Starts `ddhost ARGS...` (no shell) as StartProgram does; its process id, or -1.
+inline pid_t StartDdhost(const std::vector<std::string>& args, int in, int out, int err) {
+  std::vector<std::string> words{std::string(DD_BIN_DIR) + "/ddhost"};
+  words.insert(words.end(), args.begin(), args.end());
+  return StartProgram(std::move(words), in, out, err);
+}
+
+// Starts `ddhost ARGS` (shell syntax) as StartProgram does, after the shell commands `before`
+// when given, through the shell words `launcher` when given (as Ddhost takes them). The shell
+// and the launcher hand their process on to ddhost (exec): the process id is ddhost's, or -1.
+inline pid_t StartDdhostInShell(const std::string& args, int in, int out, int err,
+                                const std::string& before = {}, const std::string& launcher = {}) {
+  std::string command = "exec " + launcher + std::string(DD_BIN_DIR) + "/ddhost " + args;
+  if (!before.empty()) command = before + " && " + command;
+  return StartProgram({"/bin/sh", "-c", command}, in, out, err);
 }
 
 // What a terminal would act on, found raw in `text`: a byte that is not UTF-8, a control

@@ -3,6 +3,7 @@
 // the command's process is not left behind, and holds ddhost no longer than it runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -19,11 +21,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "ddhost_process.h"
 #include "module_copy.h"
 #include "platform/regular_file.h"
 #include "refhost/message.h"
+#include "standin/numbered.h"
 
 namespace {
 
@@ -194,13 +198,6 @@ class Setting {
   std::optional<std::string> was_;
 };
 
-// kFaultsThroughOptions for processes started without a shell.
-Setting FaultsThrough() {
-  const char* given = std::getenv("ASAN_OPTIONS");
-  return Setting("ASAN_OPTIONS",
-                 std::string(given ? given : "") + testing_support::kFaultsThroughOptions);
-}
-
 // Each outcome of a command (done, a name that names nothing, a module that crashes) ends ddhost
 // as the command said or with the one line of a crash, also when its caller ignores SIGCHLD,
 // which ddhost's process would otherwise inherit and lose its child's status by.
@@ -218,7 +215,9 @@ TEST(DdhostWatch, EachCommandEndsAsItSaidWhateverTheCallerSet) {
       {"invoke KernelInformation ManufacturerName", 0, "KORVANTH\n", ""},
       {"show nope", 2, "", "ddhost: no item named \"nope\""},
       {"--module " + ShellWord(crashing) + " invoke KernelInformation ManufacturerName", 1, "",
-       "ddhost: module " + crashing.string() + " crashed (SIGSEGV)", true},
+       "ddhost: module " + crashing.string() +
+           " crashed the command's process (SIGSEGV) before the command finished",
+       true},
   };
   for (const std::string& launcher : {std::string(), testing_support::kIgnoringSigchld}) {
     for (const Outcome& outcome : outcomes) {
@@ -236,49 +235,157 @@ TEST(DdhostWatch, EachCommandEndsAsItSaidWhateverTheCallerSet) {
   }
 }
 
+// The stand-in's first call, `ServerName` of KernelInformation, fails as usual unless DD_STANDIN
+// says otherwise.
+std::string StandInCall() {
+  return "--module " + ShellWord(StandIn()) + " invoke KernelInformation ServerName";
+}
+
+// What a sanitizer writes when it finds a fault, in whichever process: no such words may come
+// from ddhost's own code, whatever its child did.
+bool HoldsASanitizersReport(const std::string& err) {
+  return err.find("runtime error") != std::string::npos ||
+         err.find("Sanitizer") != std::string::npos;
+}
+
 // A module that ends the process on its own, while it is loaded or at a call, is said to have
-// done so, whatever status it ends with and whatever it wrote; one that crashes after the
-// command finished is said to have crashed then, with the command's status.
+// done so, whatever status it ends with and whatever it wrote; one that crashes or exits after
+// the command finished is said to have done so then, with the command's status, never taken
+// for the command's own end. Where the process writes nothing itself (it exits through exit()
+// before the command wrote its line), ddhost's line is all there is, in either build: nothing
+// of ddhost's own that the process still uses at exit is gone by then.
 TEST(DdhostWatch, AModuleThatEndsTheProcessIsSaidSo) {
   const std::string module = StandIn();
-  const std::string ended = "ddhost: module " + module + " ended the process";
+  const std::string ended = "ddhost: module " + module + " ended the command's process";
+  const std::string after = " after the command finished with exit status 1";
   const struct {
     std::string behaviour, line;
+    bool alone = false;  // the line is the whole of standard error in either build
   } rows[] = {
-      {"exit-at-load", "ddhost: cannot load module " + module +
-                           ": the process ended while it was being loaded (exit status 0)"},
-      {"exit-at-call", ended + " (exit status 0) before the command finished"},
+      {"exit-at-load",
+       "ddhost: cannot load module " + module +
+           ": loading it ended the command's process (exit status 0) before the command finished",
+       true},
+      {"exit-at-call", ended + " (exit status 0) before the command finished", true},
       {"line-then-exit", ended + " (exit status 5) before the command finished"},
-      {"fault-at-unload", "ddhost: module " + module +
-                              " crashed (SIGSEGV) after the command finished with exit status 1"},
+      {"fault-at-unload",
+       "ddhost: module " + module + " crashed the command's process (SIGSEGV)" + after},
+      {"exit-at-unload", "ddhost: the command's process ended (exit status 7)" + after},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.behaviour);
-    const Result r =
-        Ddhost("--module " + ShellWord(module) + " invoke KernelInformation ServerName", {}, {},
-               "export DD_STANDIN=" + row.behaviour + " && " + kFaultsThrough);
+    const Result r = Ddhost(StandInCall(), {}, {},
+                            "export DD_STANDIN=" + row.behaviour + " && " + kFaultsThrough);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "");
-    ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(r.err, row.line, Holds::Whole));
+    if (row.alone)
+      ASSERT_NO_FATAL_FAILURE(ExpectOneLine(r.err, row.line, Holds::Whole));
+    else
+      ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(r.err, row.line, Holds::Whole));
   }
 }
 
-// Megabytes that a module writes on standard error before the command fails as usual: the
-// command's own line still comes last, with the command's status.
-TEST(DdhostWatch, TheCommandsLineComesAfterAllAModuleWrote) {
-  const std::string args =
-      "--module " + ShellWord(StandIn()) + " invoke KernelInformation ServerName";
-  const Result plain = Ddhost(args);
+// A module that writes over the memory the command's process shares with ddhost (zeros, ones,
+// 0xff), then exits, crashes or lets the command go on to fail as usual: the record it spoiled
+// tells ddhost nothing, and ddhost says from the process's end alone what ended it, in one line,
+// and exits with 1, with no fault of its own on the way (which the sanitizer build would report).
+TEST(DdhostWatch, AModuleThatWritesOverTheSharedRecordIsNotBelieved) {
+  const std::string before = " before the command finished";
+  const struct {
+    std::string behaviour, line;
+  } rows[] = {
+      {"scribble-exit", "ddhost: the command's process ended (exit status 3)" + before},
+      {"scribble-crash", "ddhost: the command's process crashed (SIGSEGV)" + before},
+      {"scribble-on", "ddhost: the command's process ended (exit status 1)" + before},
+  };
+  for (const char* byte : {"ff", "01", "00"}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.behaviour + " " + byte);
+      const Result r = Ddhost(StandInCall(), {}, {},
+                              "export DD_STANDIN=" + row.behaviour + " DD_STANDIN_BYTE=" + byte +
+                                  " && " + kFaultsThrough);
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_FALSE(HoldsASanitizersReport(r.err)) << r.err;
+      ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(r.err, row.line, Holds::Whole));
+    }
+  }
+}
+
+// The launcher words that start ddhost with the test library preloaded, behaving as `behaviour`
+// says (DD_PRELOAD), after the further variable settings `settings` when given. A build with
+// sanitizers wants its runtime loaded first, and is told not to mind.
+std::string Preloaded(const std::string& behaviour, const std::string& settings = {}) {
+  return "env LD_PRELOAD=" + ShellWord(std::string(DD_BIN_DIR) + "/" + DD_PRELOAD_FILE) +
+         " DD_PRELOAD=" + behaviour + " " + settings +
+         " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" ";
+}
+
+// A command that succeeded, in a process that then crashes as it ends (here in a library
+// preloaded into it): no success, but the line of a crash after the command finished with 0.
+TEST(DdhostWatch, ACrashAfterTheCommandSucceededIsNoSuccess) {
+  const Result r = Ddhost("invoke KernelInformation ManufacturerName", {}, {}, kFaultsThrough,
+                          Preloaded("fault-at-exit"));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "KORVANTH\n") << "what the command printed before";
+  ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(
+      r.err,
+      "ddhost: module " + testing_support::BuiltModulePath() +
+          " crashed the command's process (SIGSEGV) after the command finished with exit status 0",
+      Holds::Whole));
+}
+
+// What the stand-in's `megabytes` makes the command's process write on standard error, into
+// `written`: its numbered lines, then the command's own line.
+void MegabytesWritten(std::string& written) {
+  const Result plain = Ddhost(StandInCall());
   ASSERT_EQ(plain.status, 1) << plain.err;
   ASSERT_NO_FATAL_FAILURE(ExpectOneLine(
       plain.err, "ddhost: creating KernelInformation failed: 0x80040111", Holds::Start));
-  const Result r = Ddhost(args, {}, {}, "export DD_STANDIN=megabytes");
+  written = standin::NumberedLines((std::size_t{5} << 20) / standin::kNumberedLine) + plain.err;
+}
+
+// Standard error as ddhost passes on `written`: its first 64 KiB and its last MiB, with nothing
+// of what lies between.
+void ExpectKeptOf(const std::string& err, const std::string& written) {
+  constexpr std::size_t start = std::size_t{64} << 10, end = std::size_t{1} << 20;
+  ASSERT_GT(written.size(), start + end) << "more is written than ddhost keeps";
+  const std::string kept = written.substr(0, start) + written.substr(written.size() - end);
+  const auto differs = std::mismatch(err.begin(), err.end(), kept.begin(), kept.end());
+  EXPECT_TRUE(err == kept) << err.size() << " bytes, not " << kept.size()
+                           << "; the first that differs at " << (differs.first - err.begin())
+                           << ": "
+                           << err.substr(static_cast<std::size_t>(differs.first - err.begin()), 40);
+}
+
+// Megabytes that a module writes on standard error before the command fails as usual: the
+// command's own line still comes last, with the command's status, after the first 64 KiB and
+// the last MiB of what the module wrote, each where it stood.
+TEST(DdhostWatch, TheCommandsLineComesAfterAllAModuleWrote) {
+  std::string written;
+  ASSERT_NO_FATAL_FAILURE(MegabytesWritten(written));
+  const Result r = Ddhost(StandInCall(), {}, {}, "export DD_STANDIN=megabytes");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  ASSERT_GT(r.err.size(), plain.err.size());
-  EXPECT_EQ(r.err.substr(0, 4), "xxxx");
-  EXPECT_EQ(r.err.substr(r.err.size() - plain.err.size()), plain.err)
-      << r.err.substr(r.err.size() - std::min<std::size_t>(r.err.size(), 200));
+  ASSERT_NO_FATAL_FAILURE(ExpectKeptOf(r.err, written));
+}
+
+// Where the system has no process descriptors (pidfd_open fails), ddhost reads its child's
+// standard error to its end before it waits for the child: a child that writes more than the
+// pipe holds still ends, and the command's line still comes last. A ddhost that waited first
+// would wait for ever; the run is stopped after 60 seconds (exit status 124) instead.
+TEST(DdhostWatch, WithoutProcessDescriptorsAChildThatWritesMuchStillEnds) {
+  std::string written;
+  ASSERT_NO_FATAL_FAILURE(MegabytesWritten(written));
+  const TempFolder folder;
+  const std::filesystem::path refused = folder.Path() / "refused";
+  const Result r =
+      Ddhost(StandInCall(), {}, {}, "export DD_STANDIN=megabytes",
+             "timeout -k 5 60 " + Preloaded("no-pidfd", "DD_PRELOAD_MARK=" + ShellWord(refused)));
+  ASSERT_TRUE(std::filesystem::exists(refused)) << "ddhost asked for a process descriptor";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  ASSERT_NO_FATAL_FAILURE(ExpectKeptOf(r.err, written));
 }
 
 // A fault that a sanitizer finds when the process ends, after the command finished (a leak), is
@@ -358,6 +465,58 @@ bool ReadsStandardInput(pid_t pid) {
   return false;
 }
 
+// ddhost started as Ddhost starts it (`args`, `before`, `launcher`), its standard input a pipe
+// that the test holds open and never writes to, its standard error a file; Start finds the
+// command's process waiting in a read of that input. It is let go at the latest when this ends.
+class WaitingDdhost {
+ public:
+  WaitingDdhost() = default;
+  ~WaitingDdhost() {
+    if (ddhost_ > 0) End();
+    if (err_) std::fclose(err_);
+  }
+  WaitingDdhost(const WaitingDdhost&) = delete;
+  WaitingDdhost& operator=(const WaitingDdhost&) = delete;
+
+  void Start(const std::string& args, const std::string& before = {},
+             const std::string& launcher = {}) {
+    ASSERT_GE(script_.read_end.get(), 0);
+    ASSERT_NE(err_, nullptr);
+    const Descriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    ddhost_ = testing_support::StartDdhostInShell(args, script_.read_end.get(), null.get(),
+                                                  ::fileno(err_), before, launcher);
+    ASSERT_GT(ddhost_, 0);
+    child_ = ChildOf(ddhost_, 30);
+    ASSERT_GT(child_, 0) << "ddhost carries out the command in a process of its own";
+    ASSERT_TRUE(ReadsStandardInput(child_)) << "the command's process waits for its input";
+  }
+  pid_t Child() const { return child_; }
+  // Closes the input and waits up to 60 seconds for ddhost to end: its wait status, or -1.
+  int End() {
+    script_.write_end.Reset();
+    return WaitFor(std::exchange(ddhost_, -1), 60);
+  }
+  // What ddhost wrote on standard error.
+  std::string Said() const { return err_ ? Contents(err_) : ""; }
+
+ private:
+  Pipe script_;
+  std::FILE* err_ = std::tmpfile();
+  pid_t ddhost_ = -1, child_ = -1;
+};
+
+// The value of the field `name` in /proc/PID/status ("SigIgn", "Cpus_allowed_list"); "" when
+// there is none.
+std::string StatusField(const std::string& pid, const std::string& name) {
+  std::istringstream lines(ProcFile("/proc/" + pid + "/status"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with(name + ":")) {
+      const std::size_t value = line.find_first_not_of(" \t", name.size() + 1);
+      return value == std::string::npos ? "" : line.substr(value);
+    }
+  return "";
+}
+
 // A signal sent to the command's process while it waits for its script: a fault (SIGABRT,
 // SIGBUS) ends ddhost with the line of a crash; a signal done from outside (SIGTERM, SIGINT) or
 // a limit (SIGXFSZ) ends ddhost of the same signal, with nothing on standard error.
@@ -366,37 +525,62 @@ TEST(DdhostWatch, ASignalToTheCommandsProcessEndsDdhostAsItSays) {
     int signal;
     bool fault;
   } rows[] = {{SIGABRT, true}, {SIGBUS, true}, {SIGTERM, false}, {SIGINT, false}, {SIGXFSZ, false}};
-  const Setting through = FaultsThrough();
   for (const auto& row : rows) {
     SCOPED_TRACE(sigabbrev_np(row.signal));
-    Pipe script;  // never written to
-    ASSERT_GE(script.read_end.get(), 0);
-    std::FILE* err = std::tmpfile();
-    ASSERT_NE(err, nullptr);
-    const Descriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-    const pid_t pid = StartDdhost({"run", "dac_trim", "--script", "/dev/stdin"},
-                                  script.read_end.get(), null.get(), ::fileno(err));
-    ASSERT_GT(pid, 0);
-    const pid_t child = ChildOf(pid, 30);
-    const bool waiting = child > 0 && ReadsStandardInput(child);
-    if (waiting) ::kill(child, row.signal);
-    const int status = WaitFor(pid, 60);
-    ASSERT_TRUE(waiting) << "the command's process waits for its script";
-    const std::string said = Contents(err);
-    std::fclose(err);
+    WaitingDdhost ddhost;
+    ASSERT_NO_FATAL_FAILURE(ddhost.Start("run dac_trim --script /dev/stdin", kFaultsThrough));
+    ASSERT_EQ(::kill(ddhost.Child(), row.signal), 0);
+    const int status = ddhost.End();
+    const std::string said = ddhost.Said();
     if (row.fault) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
-      ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(said,
-                                              "ddhost: module " +
-                                                  testing_support::BuiltModulePath() +
-                                                  " crashed (SIG" + sigabbrev_np(row.signal) + ")",
-                                              Holds::Whole));
+      ASSERT_NO_FATAL_FAILURE(
+          ExpectDeathLine(said,
+                          "ddhost: module " + testing_support::BuiltModulePath() +
+                              " crashed the command's process (SIG" + sigabbrev_np(row.signal) +
+                              ") before the command finished",
+                          Holds::Whole));
     } else {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal)
           << "wait status " << status;
       EXPECT_EQ(said, "");
     }
   }
+}
+
+// What the command's process wrote on standard error before a signal from outside ended it
+// passes on, before ddhost ends of the same signal.
+TEST(DdhostWatch, WhatTheProcessWroteBeforeASignalPassesOn) {
+  WaitingDdhost ddhost;
+  ASSERT_NO_FATAL_FAILURE(ddhost.Start(StandInCall(), "export DD_STANDIN=line-then-wait"));
+  ASSERT_EQ(::kill(ddhost.Child(), SIGTERM), 0);
+  const int status = ddhost.End();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+  EXPECT_EQ(ddhost.Said(), "from the module\n");
+}
+
+// A caller that ignores SIGCHLD has the command's process ignore it too: ddhost takes the
+// signal back only for its own wait.
+TEST(DdhostWatch, TheCommandsProcessIgnoresSigchldAsTheCallerDid) {
+  WaitingDdhost ddhost;
+  ASSERT_NO_FATAL_FAILURE(
+      ddhost.Start("run dac_trim --script /dev/stdin", {}, testing_support::kIgnoringSigchld));
+  const std::string ignored = StatusField(std::to_string(ddhost.Child()), "SigIgn");
+  ASSERT_FALSE(ignored.empty());
+  EXPECT_NE(std::stoull(ignored, nullptr, 16) & (1ull << (SIGCHLD - 1)), 0u) << ignored;
+}
+
+// The command's process runs on every processor ddhost was given, not only on the one that
+// ddhost keeps to while it starts the process.
+TEST(DdhostWatch, TheCommandsProcessRunsOnEveryProcessorItWasGiven) {
+  cpu_set_t own;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof own, &own), 0);
+  if (CPU_COUNT(&own) < 2) GTEST_SKIP() << "this process runs on one processor only";
+  WaitingDdhost ddhost;
+  ASSERT_NO_FATAL_FAILURE(ddhost.Start("run dac_trim --script /dev/stdin"));
+  const std::string given = StatusField("self", "Cpus_allowed_list");
+  ASSERT_FALSE(given.empty());
+  EXPECT_EQ(StatusField(std::to_string(ddhost.Child()), "Cpus_allowed_list"), given);
 }
 
 // A limit on the size of the files ddhost writes, set by its caller, ends ddhost of SIGXFSZ as
@@ -440,7 +624,10 @@ TEST(DdhostWatch, ALongModulePathKeepsItsFileName) {
   const Result r = Ddhost("--module " + ShellWord(module.string()), {}, {}, kFaultsThrough);
   EXPECT_EQ(r.status, 1);
   ASSERT_NO_FATAL_FAILURE(
-      ExpectDeathLine(r.err, "ddhost: module " + shown + " crashed (SIGSEGV)", Holds::Whole));
+      ExpectDeathLine(r.err,
+                      "ddhost: module " + shown +
+                          " crashed the command's process (SIGSEGV) before the command finished",
+                      Holds::Whole));
 }
 
 }  // namespace

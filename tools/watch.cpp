@@ -36,31 +36,37 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
+// A yes or no in the memory shared with the child, which a module's stray write can reach: a
+// word that is yes only when it holds kYes and no only when it holds kNo, so that zeros, ones
+// or any other bytes written over it are neither (a bool read back from such memory could be
+// any byte, which the language does not allow).
+constexpr std::uint32_t kYes = 0x5e7a91c3, kNo = 0x2b04d86f;
+
 // A path that the loader was handed: the file was opened by it before, so it is shorter than
-// PATH_MAX.
+// PATH_MAX, and never empty.
 struct RecordedPath {
-  std::size_t length = 0;
+  std::uint32_t length = 0;
   char bytes[PATH_MAX];
 
   void Keep(const std::string& path) {
-    length = std::min(path.size(), sizeof bytes);
+    length = static_cast<std::uint32_t>(std::min(path.size(), sizeof bytes));
     std::memcpy(bytes, path.data(), length);
   }
-  std::string Text() const { return std::string(bytes, length); }
 };
 
 // What the child has come to, in memory it shares with the parent: its loads, and whether the
 // command finished and with which status. The child writes it with no system call, before and
 // after each call to the loader and when the command has finished, so that it holds whatever
-// the child dies of; the parent reads it once the child has ended.
+// the child dies of; the parent copies it once the child has ended and believes none of it
+// unchecked (ReadRecord).
 struct ProcessRecord {
-  bool loading = false;  // `current` is in the loader's hands
+  std::uint32_t loading = kNo;  // `current` is in the loader's hands
   RecordedPath current;
-  bool loaded = false;  // `last` is the module the loader took last
+  std::uint32_t loaded = kNo;  // `last` is the module the loader took last
   RecordedPath last;
-  bool finished = false;  // the command has finished and chose `status`
-  int status = 0;
-  bool sanitizer_stopped = false;  // a sanitizer found a fault and ends the process
+  std::uint32_t finished = kNo;  // the command has finished and chose `status`
+  std::int32_t status = 0;
+  std::uint32_t sanitizer_stopped = kNo;  // a sanitizer found a fault and ends the process
 };
 
 ProcessRecord* record = nullptr;
@@ -69,22 +75,66 @@ void Record(platform::ModuleLoad step, const std::string& path) {
   switch (step) {
     case platform::ModuleLoad::Loading:
       record->current.Keep(path);
-      record->loading = true;
+      record->loading = kYes;
       break;
     case platform::ModuleLoad::Loaded:
       record->last.Keep(path);
-      record->loaded = true;
-      record->loading = false;
+      record->loaded = kYes;
+      record->loading = kNo;
       break;
     case platform::ModuleLoad::Refused:
-      record->loading = false;
+      record->loading = kNo;
       break;
   }
 }
 
+// What the record says, in the parent's own memory, once it has been checked.
+struct Account {
+  bool loading = false;
+  std::string current;
+  bool loaded = false;
+  std::string last;
+  bool finished = false;
+  int status = 0;
+  bool sanitizer_stopped = false;
+};
+
+// `word` as a yes or no into `flag`; false when it is neither.
+bool ReadFlag(std::uint32_t word, bool& flag) {
+  flag = word == kYes;
+  return word == kYes || word == kNo;
+}
+
+// `path` into `text`; false when its length passes its buffer, or when `flagged` says it names a
+// module and it is empty.
+bool ReadPath(const RecordedPath& path, bool flagged, std::string& text) {
+  if (path.length > sizeof path.bytes || (flagged && path.length == 0)) return false;
+  text.assign(path.bytes, path.length);
+  return true;
+}
+
+// The record as the child left it, read as input that anything may have written: copied once
+// (a process that the child started may still write to it), each flag a yes or a no, each
+// length within its buffer, the status one that a process can exit with. A record that does not
+// hold together tells nothing: the account of a child that did not finish and loaded nothing.
+Account ReadRecord(const ProcessRecord& shared) {
+  ProcessRecord copy;
+  std::memcpy(&copy, &shared, sizeof copy);
+  Account account;
+  if (ReadFlag(copy.loading, account.loading) && ReadFlag(copy.loaded, account.loaded) &&
+      ReadFlag(copy.finished, account.finished) &&
+      ReadFlag(copy.sanitizer_stopped, account.sanitizer_stopped) &&
+      ReadPath(copy.current, account.loading, account.current) &&
+      ReadPath(copy.last, account.loaded, account.last) && copy.status >= 0 && copy.status <= 255) {
+    account.status = copy.status;
+    return account;
+  }
+  return {};
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 void SanitizerStops() {
-  record->sanitizer_stopped = true;
+  record->sanitizer_stopped = kYes;
 }
 #endif
 
@@ -144,33 +194,32 @@ std::string FirstWords(std::string_view text) {
   return {};
 }
 
-// The one line for a child that ended otherwise than its command said, without "ddhost: ".
-std::string DeathLine(int status, std::string_view error) {
+// The one line for a child that ended otherwise than its command said, without "ddhost: ": what
+// ended the process, how, and when.
+std::string DeathLine(int status, const Account& account, std::string_view error) {
   const bool crashed = WIFSIGNALED(status);
   const std::string how = " (" +
                           (crashed ? SignalName(WTERMSIG(status))
                                    : "exit status " + std::to_string(WEXITSTATUS(status))) +
                           ")";
-  const std::string module = "module " + PathForMessage(record->last.Text());
-  if (record->finished) {
-    const std::string after =
-        how + " after the command finished with exit status " + std::to_string(record->status);
-    if (record->sanitizer_stopped) return "the sanitizer stopped the command's process" + after;
-    if (crashed) return (record->loaded ? module : "the command's process") + " crashed" + after;
-    return "the command's process ended" + after;
-  }
-  if (record->sanitizer_stopped)
-    return "the sanitizer stopped the command's process" + how + " before the command finished";
-  if (record->loading) {
-    const std::string loading = PathForMessage(record->current.Text());
-    if (crashed) return "cannot load module " + loading + ": the system loader died on it" + how;
+  const std::string when = account.finished ? " after the command finished with exit status " +
+                                                  std::to_string(account.status)
+                                            : " before the command finished";
+  const std::string process = "the command's process";
+  if (account.sanitizer_stopped) return "the sanitizer stopped " + process + how + when;
+  if (account.loading && !account.finished) {
+    const std::string loading = "cannot load module " + PathForMessage(account.current) + ": ";
+    if (crashed) return loading + "the system loader crashed " + process + how + when;
     const std::string words = FirstWords(error);
-    return "cannot load module " + loading + ": the process ended while it was being loaded" + how +
+    return loading + "loading it ended " + process + how + when +
            (words.empty() ? "" : ": " + words);
   }
-  if (crashed) return (record->loaded ? module : "the command") + " crashed" + how;
-  return (record->loaded ? module + " ended the process" : "the command's process ended") + how +
-         " before the command finished";
+  // An exit after the command finished is the process's own (at exit), whichever module was
+  // loaded.
+  if (account.loaded && (crashed || !account.finished))
+    return "module " + PathForMessage(account.last) + (crashed ? " crashed " : " ended ") +
+           process + how + when;
+  return process + (crashed ? " crashed" : " ended") + how + when;
 }
 
 // Ends this process of `signal`, as the child ended.
@@ -238,12 +287,13 @@ int WaitWhileReading(pid_t child, int error, HeldError& held) {
     std::cerr << text << std::flush;
     EndOf(WTERMSIG(status));
   }
-  if (record->finished && !record->sanitizer_stopped && WIFEXITED(status) &&
-      WEXITSTATUS(status) == record->status) {
+  const Account account = ReadRecord(*record);
+  if (account.finished && !account.sanitizer_stopped && WIFEXITED(status) &&
+      WEXITSTATUS(status) == account.status) {
     std::cerr << text << std::flush;
-    ::_exit(record->status);
+    ::_exit(account.status);
   }
-  std::cerr << "ddhost: " << OneLine(DeathLine(status, text)) << "\n";
+  std::cerr << "ddhost: " << OneLine(DeathLine(status, account, text)) << "\n";
   if (kSanitized) std::cerr << text;  // the sanitizer's report, for the developer
   std::cerr << std::flush;
   ::_exit(kFailed);
@@ -316,7 +366,7 @@ void RunCommandInChild() {
 void CommandFinished(int status) {
   if (!record) return;
   record->status = status;
-  record->finished = true;
+  record->finished = kYes;
 }
 
 }  // namespace ddhost

@@ -4,13 +4,22 @@
 //   exit-at-load     exit(0) while it is being loaded
 //   exit-at-call     exit(0) at the first call
 //   line-then-exit   a "ddhost:" line on standard error, then _exit(5), at the first call
-//   megabytes        5 MB on standard error at the first call, which then fails as usual
+//   megabytes        5 MiB of numbered lines (numbered.h) on standard error at the first call,
+//                    which then fails as usual
+//   line-then-wait   at the first call, a line on standard error, then reads standard input to
+//                    its end before it fails as usual: a process that waits, for a signal
 //   grandchild       at the first call, starts a process that holds standard error open until
 //                    it is killed (its id in the file DD_STANDIN_PIDFILE names), then fails
 //   fault-at-unload  the first call fails as usual; the module stays loaded and crashes
 //                    (SIGSEGV) when the process ends
+//   exit-at-unload   the first call fails as usual; the module stays loaded and ends the
+//                    process with _exit(7) when it ends
 //   leak-at-call     the first call loses 4 KiB it allocated, then fails as usual (a leak that a
 //                    build with sanitizers reports when the process ends)
+//   scribble-exit, scribble-crash, scribble-on
+//                    at the first call, fills every shared writable mapping of the process with
+//                    the byte DD_STANDIN_BYTE gives in hex (ff when not given), as a stray write
+//                    might, then exit(3), SIGSEGV, or fails as usual
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +28,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "numbered.h"
 
 namespace {
 
@@ -58,12 +70,50 @@ void StartHolder() {
   ::_exit(0);
 }
 
+// Fills each mapping that /proc/self/maps shows as shared and writable ("rw-s") with the byte
+// DD_STANDIN_BYTE names: the memory the process shares with another is no safer from a stray
+// write than its own.
+void Scribble() {
+  const char* given = std::getenv("DD_STANDIN_BYTE");
+  const int byte = static_cast<int>(std::strtoul(given ? given : "ff", nullptr, 16) & 0xff);
+  struct Range {
+    unsigned long start, end;
+  };
+  std::vector<Range> shared;
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (!maps) return;
+  char line[4096];
+  while (std::fgets(line, sizeof line, maps)) {
+    Range range{};
+    char permissions[5] = {};
+    if (std::sscanf(line, "%lx-%lx %4s", &range.start, &range.end, permissions) == 3 &&
+        std::strcmp(permissions, "rw-s") == 0)
+      shared.push_back(range);
+  }
+  std::fclose(maps);
+  for (const Range& range : shared)
+    std::memset(reinterpret_cast<void*>(range.start), byte, range.end - range.start);
+}
+
+// Reads standard input to its end.
+void ReadToTheEnd() {
+  char buffer[256];
+  while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+  }
+}
+
 __attribute__((constructor)) void AtLoad() {
   if (Is("exit-at-load")) std::exit(0);
 }
 
 __attribute__((destructor)) void AtUnload() {
   if (Is("fault-at-unload")) ::raise(SIGSEGV);
+  if (Is("exit-at-unload")) ::_exit(7);
+}
+
+// The behaviours whose module stays loaded until the process ends.
+bool StaysLoaded() {
+  return Is("fault-at-unload") || Is("exit-at-unload");
 }
 
 }  // namespace
@@ -76,8 +126,16 @@ extern "C" __attribute__((visibility("default"))) Result DllGetClassObject(const
     WriteError("ddhost: from the module\n");
     ::_exit(5);
   }
-  if (Is("megabytes")) WriteError(std::string(5 << 20, 'x') + "\n");
+  if (Is("megabytes"))
+    WriteError(standin::NumberedLines((std::size_t{5} << 20) / standin::kNumberedLine));
+  if (Is("line-then-wait")) {
+    WriteError("from the module\n");
+    ReadToTheEnd();
+  }
   if (Is("grandchild")) StartHolder();
+  if (Is("scribble-exit") || Is("scribble-crash") || Is("scribble-on")) Scribble();
+  if (Is("scribble-exit")) std::exit(3);
+  if (Is("scribble-crash")) ::raise(SIGSEGV);
   if (Is("leak-at-call")) {
     void* block = std::malloc(4096);
     asm volatile("" : "+r"(block));  // used, as far as the compiler knows: it stays allocated
@@ -87,7 +145,7 @@ extern "C" __attribute__((visibility("default"))) Result DllGetClassObject(const
 }
 
 extern "C" __attribute__((visibility("default"))) Result DllCanUnloadNow() {
-  return Is("fault-at-unload") ? kFalse : 0;
+  return StaysLoaded() ? kFalse : 0;
 }
 
 extern "C" __attribute__((visibility("default"))) Result DllRegisterServer() {

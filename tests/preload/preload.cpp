@@ -1,0 +1,61 @@
+// A library that the tests preload into ddhost, to see how its watch copes where the system or
+// the process is not as usual, as the environment variable DD_PRELOAD says:
+//   no-pidfd        pidfd_open through syscall() fails with ENOSYS, as on a kernel without
+//                   process descriptors; each refusal creates the file DD_PRELOAD_MARK names,
+//                   so that a test knows the watch went without them
+//   fault-at-exit   SIGSEGV when the process ends normally, after its command has finished
+// Every other system call passes on to the C library's syscall().
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool Is(const char* behaviour) {
+  const char* chosen = std::getenv("DD_PRELOAD");
+  return chosen && std::strcmp(chosen, behaviour) == 0;
+}
+
+void Mark() {
+  const char* file = std::getenv("DD_PRELOAD_MARK");
+  if (!file) return;
+  const int fd = ::open(file, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
+__attribute__((destructor)) void AtExit() {
+  if (Is("fault-at-exit")) ::raise(SIGSEGV);
+}
+
+}  // namespace
+
+// A system call takes at most six arguments, each a register's width: all six are passed on,
+// as the C library's own wrapper does.
+extern "C" __attribute__((visibility("default"))) long syscall(long number, ...) noexcept {
+  va_list list;
+  va_start(list, number);
+  long arguments[6];
+  for (long& argument : arguments) argument = va_arg(list, long);
+  va_end(list);
+  if (number == SYS_pidfd_open && Is("no-pidfd")) {
+    Mark();
+    errno = ENOSYS;
+    return -1;
+  }
+  // Looked up at each call: a lock for keeping it would itself wait through syscall().
+  using Syscall = long (*)(long, ...);
+  const auto next = reinterpret_cast<Syscall>(::dlsym(RTLD_NEXT, "syscall"));
+  if (!next) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return next(number, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4],
+              arguments[5]);
+}
