@@ -22,6 +22,7 @@
 
 #include "platform/module_file.h"
 #include "tools/errors.h"
+#include "tools/watch_record.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
@@ -36,39 +37,7 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-// A yes or no in the memory shared with the child, which a module's stray write can reach: a
-// word that is yes only when it holds kYes and no only when it holds kNo, so that zeros, ones
-// or any other bytes written over it are neither (a bool read back from such memory could be
-// any byte, which the language does not allow).
-constexpr std::uint32_t kYes = 0x5e7a91c3, kNo = 0x2b04d86f;
-
-// A path that the loader was handed: the file was opened by it before, so it is shorter than
-// PATH_MAX, and never empty.
-struct RecordedPath {
-  std::uint32_t length = 0;
-  char bytes[PATH_MAX];
-
-  void Keep(const std::string& path) {
-    length = static_cast<std::uint32_t>(std::min(path.size(), sizeof bytes));
-    std::memcpy(bytes, path.data(), length);
-  }
-};
-
-// What the child has come to, in memory it shares with the parent: its loads, and whether the
-// command finished and with which status. The child writes it with no system call, before and
-// after each call to the loader and when the command has finished, so that it holds whatever
-// the child dies of; the parent copies it once the child has ended and believes none of it
-// unchecked (ReadRecord).
-struct ProcessRecord {
-  std::uint32_t loading = kNo;  // `current` is in the loader's hands
-  RecordedPath current;
-  std::uint32_t loaded = kNo;  // `last` is the module the loader took last
-  RecordedPath last;
-  std::uint32_t finished = kNo;  // the command has finished and chose `status`
-  std::int32_t status = 0;
-  std::uint32_t sanitizer_stopped = kNo;  // a sanitizer found a fault and ends the process
-};
-
+// The record in the memory shared between the command's process and the watching one.
 ProcessRecord* record = nullptr;
 
 void Record(platform::ModuleLoad step, const std::string& path) {
@@ -86,50 +55,6 @@ void Record(platform::ModuleLoad step, const std::string& path) {
       record->loading = kNo;
       break;
   }
-}
-
-// What the record says, in the parent's own memory, once it has been checked.
-struct Account {
-  bool loading = false;
-  std::string current;
-  bool loaded = false;
-  std::string last;
-  bool finished = false;
-  int status = 0;
-  bool sanitizer_stopped = false;
-};
-
-// `word` as a yes or no into `flag`; false when it is neither.
-bool ReadFlag(std::uint32_t word, bool& flag) {
-  flag = word == kYes;
-  return word == kYes || word == kNo;
-}
-
-// `path` into `text`; false when its length passes its buffer, or when `flagged` says it names a
-// module and it is empty.
-bool ReadPath(const RecordedPath& path, bool flagged, std::string& text) {
-  if (path.length > sizeof path.bytes || (flagged && path.length == 0)) return false;
-  text.assign(path.bytes, path.length);
-  return true;
-}
-
-// The record as the child left it, read as input that anything may have written: copied once
-// (a process that the child started may still write to it), each flag a yes or a no, each
-// length within its buffer, the status one that a process can exit with. A record that does not
-// hold together tells nothing: the account of a child that did not finish and loaded nothing.
-Account ReadRecord(const ProcessRecord& shared) {
-  ProcessRecord copy;
-  std::memcpy(&copy, &shared, sizeof copy);
-  Account account;
-  if (ReadFlag(copy.loading, account.loading) && ReadFlag(copy.loaded, account.loaded) &&
-      ReadFlag(copy.finished, account.finished) &&
-      ReadFlag(copy.sanitizer_stopped, account.sanitizer_stopped) &&
-      ReadPath(copy.current, account.loading, account.current) &&
-      ReadPath(copy.last, account.loaded, account.last) && copy.status >= 0 && copy.status <= 255) {
-    account.status = copy.status;
-    return account;
-  }
-  return {};
 }
 
 #if defined(__SANITIZE_ADDRESS__)
