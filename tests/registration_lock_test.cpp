@@ -340,9 +340,10 @@ int PutFolder(const std::filesystem::path& lock) {
 TEST_F(StoreLockTest, AWriterThatCannotTakeTheLockChangesNothingAndSaysWhy) {
   const Blocker blockers[] = {
       {"held", HoldLock,
-       "another writer holds its lock file registrations.lock and did not let it go within 10 "
-       "seconds"},
-      {"a folder", PutFolder, "cannot open its lock file registrations.lock: Is a directory"},
+       "one writer kept its lock file registrations.lock for 10 seconds on end without letting "
+       "it go"},
+      {"a folder", PutFolder,
+       "its lock file registrations.lock is a directory, not a regular file"},
   };
   for (const Blocker& blocker : blockers) {
     SCOPED_TRACE(blocker.what);

@@ -92,7 +92,7 @@ TEST_F(RegistrationTest, RegisteringAgainReplacesTheEntries) {
 }
 
 TEST_F(RegistrationTest, UnregisteringWhatIsNotRegisteredChangesNothing) {
-  ASSERT_EQ(refhost::UnregisterServer(Module()), S_OK);
+  ASSERT_EQ(refhost::UnregisterServer(Module()), S_FALSE);
   EXPECT_FALSE(std::filesystem::exists(store_)) << "no store is made for nothing";
 
   const ClassRegistration other{platform::Guid::FromName("another class"),
@@ -103,7 +103,7 @@ TEST_F(RegistrationTest, UnregisteringWhatIsNotRegisteredChangesNothing) {
                                 "2.1"};
   ASSERT_EQ(platform::RegisterClasses(std::span(&other, 1)), S_OK);
   const std::string before = ReadAll(store_);
-  ASSERT_EQ(refhost::UnregisterServer(Module()), S_OK);
+  ASSERT_EQ(refhost::UnregisterServer(Module()), S_FALSE);
   EXPECT_EQ(ReadAll(store_), before);
   EXPECT_EQ(Entries(), std::vector<ClassRegistration>{other});
 }
@@ -113,8 +113,7 @@ TEST_F(RegistrationTest, AStoreThatCannotBeWrittenIsAClearFailure) {
   UseStore(temp_.Path() / "a file" / "registrations");
   EXPECT_EQ(refhost::RegisterServer(Module()), REGDB_E_WRITEREGDB);
   // The module's export hands back the code; the store keeps why for its caller.
-  EXPECT_EQ(platform::LastStoreChangeFailure(),
-            "cannot open its lock file registrations.lock: Not a directory");
+  EXPECT_EQ(platform::LastStoreChangeFailure(), "cannot make its folder: Not a directory");
   EXPECT_EQ(ReadAll(temp_.Path() / "a file"), "not a folder");
 }
 
@@ -209,7 +208,9 @@ TEST_F(RegistrationTest, AStoreIsReadUpToItsBound) {
   std::vector<ClassRegistration> read;
   std::string why;
   EXPECT_EQ(platform::ReadRegistrations(&read, &why), REGDB_E_READREGDB);
-  EXPECT_EQ(why, "larger than 1 MiB, the most a registration store may hold");
+  EXPECT_EQ(why,
+            "larger than 1 MiB, the most a registration store may hold; move it aside, or remove "
+            "classes from it by hand, to use it again");
   EXPECT_TRUE(read.empty());
 }
 
