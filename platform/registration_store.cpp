@@ -259,10 +259,6 @@ HRESULT ResolveStore(const std::string& named, std::string* store, std::string* 
 // is there or is made now. Anything else there (a folder, a FIFO, a device) is refused as a
 // reader refuses it, and then no folder or lock file has been made.
 HRESULT ReadyStore(const std::string& named, std::string* store, std::string* why) {
-  if (NamesAFolder(named)) {
-    *why = FileKind(S_IFDIR);
-    return REGDB_E_READREGDB;
-  }
   if (HRESULT hr = ResolveStore(named, store, why); FAILED(hr)) return hr;
   if (NamesAFolder(*store)) {
     *why = FileKind(S_IFDIR);
