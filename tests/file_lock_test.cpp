@@ -1,6 +1,8 @@
 // The platform's file lock waits while the lock changes hands, however long the turns take in
 // all, and gives up only on one holder that keeps it for the whole bound. The bound is the
 // caller's, so these use a short one.
+#include "platform/file_lock.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -15,7 +17,6 @@
 #include <thread>
 
 #include "module_copy.h"
-#include "platform/file_lock.h"
 
 namespace {
 

@@ -182,8 +182,8 @@ TEST_F(RegistrationFilesTest, AStoreThatIsALinkIsChangedWhereItLeads) {
   EXPECT_EQ(Entries(), std::vector<ClassRegistration>{kSecond});
 
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(Tree(link.parent_path()), std::vector<std::string>{"registrations " +
-                                                               std::to_string(S_IFLNK)});
+  EXPECT_EQ(Tree(link.parent_path()),
+            std::vector<std::string>{"registrations " + std::to_string(S_IFLNK)});
   EXPECT_TRUE(fs::exists(target.string() + ".lock"));
 }
 

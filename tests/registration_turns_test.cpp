@@ -43,13 +43,14 @@ class ScopedVariable {
 
 using StoreTurnsTest = testing_support::StoreTest;
 
-// 150 ddhost registers at once, each of a copy of the store's test module, each holding the
-// lock 80 ms longer than it needs (its flush to disk slowed by a preloaded library): 12 s of
+// 40 ddhost registers at once, each of a copy of the store's test module, each holding the
+// lock 300 ms longer than it needs (its flush to disk slowed by a preloaded library): 12 s of
 // turns in all, more than the 10 s a writer waits for one holder. Every one succeeds, and
-// every copy's classes are held.
+// every copy's classes are held. (Fewer writers with longer turns than the 150 of 80 ms the
+// docs tell of, so that a build with sanitizers starts fewer processes.)
 TEST_F(StoreTurnsTest, WritersThatTakeTurnsNeverGiveUp) {
-  constexpr int kWriters = 150;
-  constexpr std::chrono::milliseconds kHold{80};  // what the preloaded library adds to a flush
+  constexpr int kWriters = 40;
+  constexpr std::chrono::milliseconds kHold{300};  // what the preloaded library adds to a flush
   static_assert(kWriters * kHold > platform::kRegistrationLockWait);
   std::vector<std::filesystem::path> copies;
   for (int n = 0; n < kWriters; ++n)
@@ -59,12 +60,13 @@ TEST_F(StoreTurnsTest, WritersThatTakeTurnsNeverGiveUp) {
   std::vector<std::unique_ptr<testing_support::DdhostInBackground>> runs;
   {
     const ScopedVariable preload("LD_PRELOAD", std::string(DD_BIN_DIR) + "/" DD_PRELOAD_STORE_FILE);
+    const ScopedVariable hold("DD_SLOW_FSYNC_MS", std::to_string(kHold.count()));
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer's runtime insists on coming first among the libraries a process loads; a
     // preloaded one comes before it, harmlessly here.
     const char* options = std::getenv("ASAN_OPTIONS");
-    const ScopedVariable asan("ASAN_OPTIONS", std::string(options ? options : "") +
-                                                  ":verify_asan_link_order=0");
+    const ScopedVariable asan("ASAN_OPTIONS",
+                              std::string(options ? options : "") + ":verify_asan_link_order=0");
 #endif
     for (int n = 0; n < kWriters; ++n)
       runs.push_back(std::make_unique<testing_support::DdhostInBackground>(

@@ -60,7 +60,8 @@ struct ChildChange {
 };
 
 // A change in a forked child, once `gate` opens: the child writes the change's code, how long
-// it took and why into a pipe and ends with exit status 0 when the change succeeded, 1 when it failed.
+// it took and why into a pipe and ends with exit status 0 when the change succeeded, 1 when it
+// failed.
 class ChangeInChild {
  public:
   ChangeInChild(const std::function<HRESULT(std::string*)>& change, Gate& gate) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "classes.h"
 #include "platform/com.h"
 #include "platform/resources.h"
-#include "classes.h"
 
 #define STORE_MODULE_EXPORT extern "C" __attribute__((visibility("default")))
 
