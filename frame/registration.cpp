@@ -25,10 +25,15 @@ COMPONENT_EXPORT HRESULT DllRegisterServer() {
   });
 }
 
+// S_FALSE when the store held none of the module's classes (another host removed them first,
+// say): the frame's own S_OK would hide that, so the store's answer is handed back as it came.
 COMPONENT_EXPORT HRESULT DllUnregisterServer() {
-  return frame::Guarded([] {
+  HRESULT removed = S_OK;
+  const HRESULT hr = frame::Guarded([&removed] {
     std::vector<platform::Guid> clsids;
     for (const frame::ClassEntry& entry : frame::ModuleClasses()) clsids.push_back(entry.clsid);
-    frame::Check(platform::UnregisterClasses(clsids));
+    removed = platform::UnregisterClasses(clsids);
+    frame::Check(removed);
   });
+  return FAILED(hr) ? hr : removed;
 }

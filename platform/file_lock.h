@@ -1,6 +1,6 @@
-// An exclusive advisory lock on a file, across processes, taken within a bound of time: for a
-// file that several processes change by replacing it (the registration store), whose lock
-// therefore lies on a file of its own beside it.
+// An exclusive advisory lock on a file, across processes: for a file that several processes
+// change by replacing it (the registration store), whose lock therefore lies on a file of its
+// own beside it.
 //
 // The lock is flock(2) on a descriptor of its own, opened anew by every Take. Such a lock
 // belongs to the open file description, not to the process, so two threads of one process
@@ -8,6 +8,19 @@
 // and by the system when the process ends however it ends (a killed holder leaves nothing
 // held). The lock file is created when missing and left in place: removing it would let a
 // process that waits on the removed file and one that creates it anew both take "the" lock.
+//
+// The lock file is opened for reading only (flock needs no more), so a lock file that another
+// user made serves as well as one's own, and only when it is a regular file: a symbolic link
+// there is never followed (in a folder that others may write, a link could make a writer
+// create or open a file elsewhere), and a directory, a FIFO or a device is never used.
+//
+// Waiting: a writer waits as long as the lock keeps changing hands, however many writers are
+// ahead of it, and gives up only when no turn was seen for the whole bound: one holder kept
+// the lock that long (it was stopped, say). A turn is seen without taking the lock: every
+// holder stamps the lock file's modification time when it takes the lock (where it may write
+// the file, as its maker may), and the file the lock guards is replaced by most holders. The
+// lock is tried again every few milliseconds, so that a freed lock goes to a waiter soon, and
+// no signal or timer is used.
 #pragma once
 #include <chrono>
 #include <string>
@@ -23,18 +36,24 @@ class FileLock {
 
   enum class Outcome {
     Taken,     // held until the FileLock is destroyed
-    Held,      // another holder kept it for the whole bound
-    Unusable,  // the lock file cannot be created or opened: Error() says why
+    Held,      // one holder kept it for the whole bound: no turn was seen in that time
+    Unusable,  // no regular file there (Kind()), or it cannot be created or opened (Error())
   };
-  // Opens (creating it, mode 0644, when missing) the file at `path` and takes its lock, trying
-  // again after short pauses for at most `bound`. No signal or timer is used.
-  Outcome Take(const std::string& path, std::chrono::milliseconds bound);
-  // The system's error number of an Unusable outcome (EISDIR: the path is a directory).
+  // Opens (creating it, mode 0644, when nothing is there) the lock file at `path` and takes
+  // its lock, waiting as the header says. `guarded` is the file the lock guards, whose
+  // replacement by a holder is a turn ("" for none).
+  Outcome Take(const std::string& path, std::chrono::milliseconds bound,
+               const std::string& guarded = {});
+  // After Unusable: what is there instead of a regular file ("a symbolic link", "a directory",
+  // "a FIFO"), or "" when the system refused (Error() says why).
+  const std::string& Kind() const { return kind_; }
+  // The system's error number of an Unusable outcome that is no Kind() (EACCES).
   int Error() const { return error_; }
 
  private:
   int fd_ = -1;
   int error_ = 0;
+  std::string kind_;
 };
 
 }  // namespace platform

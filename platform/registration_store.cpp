@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string_view>
 
 #include "platform/com.h"
@@ -98,11 +99,10 @@ std::string FileName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
-// Writes the whole store at `path`: a temporary file beside it, flushed to disk, then renamed
-// over it. The temporary file is created anew (never followed through a link); the caller
-// holds the lock and has removed what a killed writer left there.
-HRESULT WriteStore(const std::string& path, const std::vector<ClassRegistration>& classes,
-                   std::string* why) {
+// Writes `text`, the whole store, at `path`: a temporary file beside it, flushed to disk, then
+// renamed over it. The temporary file is created anew (never followed through a link); the
+// caller holds the lock and has removed what a killed writer left there.
+HRESULT WriteStore(const std::string& path, const std::string& text, std::string* why) {
   const std::string temp = path + kRegistrationTempSuffix;
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
@@ -110,7 +110,6 @@ HRESULT WriteStore(const std::string& path, const std::vector<ClassRegistration>
     return REGDB_E_WRITEREGDB;
   }
   std::FILE* file = fdopen(fd, "w");
-  const std::string text = Serialize(classes);
   errno = 0;
   bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
             std::fflush(file) == 0 && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
@@ -131,6 +130,12 @@ HRESULT WriteStore(const std::string& path, const std::vector<ClassRegistration>
   return REGDB_E_WRITEREGDB;
 }
 
+// The most a store may hold, as a why says it.
+std::string LimitInWords() {
+  return std::to_string(kRegistrationStoreLimit >> 20) +
+         " MiB, the most a registration store may hold";
+}
+
 // The store's text: "" for a store that is not there. Only a regular file is read, and only up
 // to kRegistrationStoreLimit bytes.
 HRESULT ReadStoreText(const std::string& path, std::string* text, std::string* why) {
@@ -143,8 +148,9 @@ HRESULT ReadStoreText(const std::string& path, std::string* text, std::string* w
     case WholeRead::Read:
       return S_OK;
     case WholeRead::TooLarge:
-      *why = "larger than " + std::to_string(kRegistrationStoreLimit >> 20) +
-             " MiB, the most a registration store may hold";
+      // No change can read it either: the way back is the user's.
+      *why = "larger than " + LimitInWords() +
+             "; move it aside, or remove classes from it by hand, to use it again";
       break;
     case WholeRead::Failed:
       *why = "cannot be read: " + *why;
@@ -193,28 +199,121 @@ HRESULT ReadStore(const std::string& path, std::vector<ClassRegistration>* out, 
   return S_OK;
 }
 
-// Changes the store as `edit` says, which tells whether it changed anything: under the lock,
-// from the read to the rename, so that no other writer's change is lost in between. The lock
-// keeps threads of this process apart as it keeps processes apart (each change opens the lock
-// file anew), so no mutex of the process's own is needed besides.
+// A path whose last part names a folder ("/", "store/", "store/.") names one whatever is
+// there, or will be.
+bool NamesAFolder(const std::string& path) {
+  const std::string last = std::filesystem::path(path).filename().string();
+  return last.empty() || last == "." || last == "..";
+}
+
+// The folder that holds what `path` names ("." for a bare name).
+std::filesystem::path FolderOf(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return folder.empty() ? "." : folder;
+}
+
+// Whether the symbolic link at `link` (whose own status is `status`) may be followed: as the
+// system follows links, one in a folder that every user may write and where only owners may
+// remove (sticky, as /tmp) only when the caller or the folder's owner made it. Another user's
+// link there could lead a change to any file of the caller's.
+bool MayFollow(const std::string& link, const struct stat& status) {
+  struct stat folder {};
+  if (stat(FolderOf(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || status.st_uid == geteuid() || status.st_uid == folder.st_uid;
+}
+
+// How many links in a row a store path may go through, as many as the system follows.
+constexpr int kMostLinks = 40;
+
+// The file that the store path `named` leads to: `named` itself, or, when it is a symbolic
+// link, where the link leads (the links it leads to followed too), so that every name of one
+// store changes the same file under the same lock. The file need not be there.
+HRESULT ResolveStore(const std::string& named, std::string* store, std::string* why) {
+  *store = named;
+  for (int links = 0;; ++links) {
+    struct stat status {};
+    if (lstat(store->c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return S_OK;
+    if (links == kMostLinks) {
+      *why = "cannot be read: " + Reason(ELOOP);
+      return REGDB_E_READREGDB;
+    }
+    if (!MayFollow(*store, status)) {
+      *why =
+          "a symbolic link that another user made in a folder that all may write; it is not "
+          "followed";
+      return REGDB_E_WRITEREGDB;
+    }
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(*store, ec);
+    if (ec) {
+      *why = "cannot be read: " + Reason(ec.value());
+      return REGDB_E_READREGDB;
+    }
+    *store = target.is_absolute() ? target.string() : (FolderOf(*store) / target).string();
+  }
+}
+
+// Readies the store at the path `named` for a change, before anything is made: *store is the
+// file the change replaces (ResolveStore), a regular file, or nothing yet, in a folder that
+// is there or is made now. Anything else there (a folder, a FIFO, a device) is refused as a
+// reader refuses it, and then no folder or lock file has been made.
+HRESULT ReadyStore(const std::string& named, std::string* store, std::string* why) {
+  if (HRESULT hr = ResolveStore(named, store, why); FAILED(hr)) return hr;
+  if (NamesAFolder(*store)) {
+    *why = FileKind(S_IFDIR);
+    return REGDB_E_READREGDB;
+  }
+  struct stat status {};
+  if (lstat(store->c_str(), &status) == 0) {
+    if (S_ISREG(status.st_mode)) return S_OK;
+    *why = FileKind(status.st_mode);
+    return REGDB_E_READREGDB;
+  }
+  // A file where a folder of its path belongs: readers take that for no store, and no change
+  // can make one.
+  if (errno == ENOTDIR) {
+    *why = "cannot make its folder: " + Reason(errno);
+    return REGDB_E_WRITEREGDB;
+  }
+  if (errno != ENOENT) {
+    *why = "cannot be read: " + Reason(errno);
+    return REGDB_E_READREGDB;
+  }
+  // Making a folder fails at its first step or not at all: the first one missing is made in
+  // one that is there.
+  std::error_code ec;
+  std::filesystem::create_directories(FolderOf(*store), ec);
+  if (ec) {
+    *why = "cannot make its folder: " + Reason(ec.value());
+    return REGDB_E_WRITEREGDB;
+  }
+  return S_OK;
+}
+
+// Changes the store as `edit` says, which tells whether it changed anything (S_FALSE when it
+// did not): under the lock, from the read to the rename, so that no other writer's change is
+// lost in between. The lock keeps threads of this process apart as it keeps processes apart
+// (each change opens the lock file anew), so no mutex of the process's own is needed besides.
 HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& edit,
                     std::string* why) {
-  const std::string path = RegistrationStorePath();
-  std::error_code ec;
-  if (std::filesystem::path(path).has_parent_path())
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::string path;
+  if (HRESULT hr = ReadyStore(RegistrationStorePath(), &path, why); FAILED(hr)) return hr;
   const std::string lock_path = path + kRegistrationLockSuffix;
   FileLock lock;
-  switch (lock.Take(lock_path, kRegistrationLockWait)) {
+  switch (lock.Take(lock_path, kRegistrationLockWait, path)) {
     case FileLock::Outcome::Taken:
       break;
     case FileLock::Outcome::Held:
-      *why = "another writer holds its lock file " + FileName(lock_path) +
-             " and did not let it go within " + std::to_string(kRegistrationLockWait.count()) +
-             " seconds";
+      *why = "one writer kept its lock file " + FileName(lock_path) + " for " +
+             std::to_string(kRegistrationLockWait.count()) +
+             " seconds on end without letting it go";
       return REGDB_E_WRITEREGDB;
     case FileLock::Outcome::Unusable:
-      *why = "cannot open its lock file " + FileName(lock_path) + ": " + Reason(lock.Error());
+      *why = lock.Kind().empty()
+                 ? "cannot open its lock file " + FileName(lock_path) + ": " + Reason(lock.Error())
+                 : "its lock file " + FileName(lock_path) + " is " + lock.Kind() +
+                       ", not a regular file";
       return REGDB_E_WRITEREGDB;
   }
   // No other writer is at work now, so a temporary file of the store is one that a writer
@@ -222,17 +321,29 @@ HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& 
   unlink((path + kRegistrationTempSuffix).c_str());
   std::vector<ClassRegistration> store;
   if (HRESULT hr = ReadStore(path, &store, why); FAILED(hr)) return hr;
-  if (!edit(store)) return S_OK;
-  return WriteStore(path, store, why);
+  if (!edit(store)) return S_FALSE;
+  // A store that no reader would take is never written: the change fails instead.
+  const std::string text = Serialize(store);
+  if (text.size() > kRegistrationStoreLimit) {
+    *why = "the store would be larger than " + LimitInWords();
+    return REGDB_E_WRITEREGDB;
+  }
+  return WriteStore(path, text, why);
 }
 
-// Why the last change of the store on this thread failed.
-thread_local std::string last_change_failure;
+// The last change of the store on this thread: why it failed, and what it removed.
+struct LastChange {
+  std::string failure;
+  std::vector<ClassRegistration> removed;
+};
+thread_local LastChange last_change;
 
-// The end of a change: its reason kept for LastStoreChangeFailure, and handed to the caller
-// who asked for it.
-HRESULT Recorded(HRESULT hr, const std::string& reason, std::string* why) {
-  last_change_failure = FAILED(hr) ? reason : std::string();
+// The end of a change: its reason and what it removed kept for LastStoreChangeFailure and
+// LastStoreChangeRemoved, and the reason handed to the caller who asked for it.
+HRESULT Recorded(HRESULT hr, const std::string& reason, std::vector<ClassRegistration> removed,
+                 std::string* why) {
+  last_change.failure = FAILED(hr) ? reason : std::string();
+  last_change.removed = hr == S_OK ? std::move(removed) : std::vector<ClassRegistration>();
   if (FAILED(hr) && why) *why = reason;
   return hr;
 }
@@ -268,7 +379,10 @@ std::string RegistrationStorePath() {
 }
 
 std::string RegistrationLockPath() {
-  return RegistrationStorePath() + kRegistrationLockSuffix;
+  std::string store, unused;
+  if (FAILED(ResolveStore(RegistrationStorePath(), &store, &unused)))
+    store = RegistrationStorePath();
+  return store + kRegistrationLockSuffix;
 }
 
 // Readers take no lock: the store is replaced by a rename, so a reader opens either the old
@@ -294,26 +408,36 @@ HRESULT RegisterClasses(std::span<const ClassRegistration> classes, std::string*
         return true;
       },
       &reason);
-  return Recorded(hr, reason, why);
+  return Recorded(hr, reason, {}, why);
 }
 
 HRESULT UnregisterClasses(std::span<const Guid> clsids, std::string* why) {
-  auto drop = [clsids](std::vector<ClassRegistration>& store) {
-    return std::erase_if(store, [&](const ClassRegistration& s) {
-             return std::find(clsids.begin(), clsids.end(), s.clsid) != clsids.end();
-           }) > 0;
+  std::vector<ClassRegistration> removed;
+  auto drop = [clsids, &removed](std::vector<ClassRegistration>& store) {
+    auto listed = [clsids](const ClassRegistration& s) {
+      return std::find(clsids.begin(), clsids.end(), s.clsid) != clsids.end();
+    };
+    removed.clear();
+    std::copy_if(store.begin(), store.end(), std::back_inserter(removed), listed);
+    std::erase_if(store, listed);
+    return !removed.empty();
   };
   // When the store, read as any reader reads it, holds none of the classes, it is left
-  // untouched: no lock is taken and no lock file made.
+  // untouched: no lock is taken and no lock file made. Else the change decides again, under
+  // the lock, from what the store holds then.
   std::vector<ClassRegistration> store;
   std::string reason;
   HRESULT hr = ReadStore(RegistrationStorePath(), &store, &reason);
-  if (SUCCEEDED(hr) && drop(store)) hr = ChangeStore(drop, &reason);
-  return Recorded(hr, reason, why);
+  if (SUCCEEDED(hr)) hr = drop(store) ? ChangeStore(drop, &reason) : S_FALSE;
+  return Recorded(hr, reason, std::move(removed), why);
 }
 
 std::string LastStoreChangeFailure() {
-  return last_change_failure;
+  return last_change.failure;
+}
+
+std::vector<ClassRegistration> LastStoreChangeRemoved() {
+  return last_change.removed;
 }
 
 // Classes known only through the registration store: load the registered module and ask it

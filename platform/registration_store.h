@@ -18,11 +18,24 @@
 // as they open either the old store or the new one, each whole. Processes that change the store
 // at once exclude each other (threads of one process likewise): every change holds an advisory
 // lock (flock) on the lock file beside the store (its path and ".lock", created when missing
-// and never removed) from its read to its rename, so no change is lost. A writer that cannot
-// take the lock within kRegistrationLockWait (another writer is stopped while it holds it), or
-// that cannot create or open the lock file, changes nothing and fails with REGDB_E_WRITEREGDB.
-// Holding the lock, a writer first removes a temporary file of the store that a writer killed
-// midway left; no other file beside the store is touched.
+// and never removed) from its read to its rename, so no change is lost. A change never writes
+// a store that no reader would take: one that would grow past kRegistrationStoreLimit fails.
+//
+// A store path that is a symbolic link is changed where the link leads: the store, its lock
+// file and its temporary file are the file the link leads to and the files beside that one,
+// so that writers through every name of one store take one lock, and the link stays. (In a
+// folder that all may write and only owners remove from, such as /tmp, a link that neither the
+// caller nor the folder's owner made is not followed, as the system does not follow it either.)
+// A path that names something other than a regular file, or a folder, is refused before any
+// folder or lock file is made. The lock file is used only when it is a regular file, never
+// through a link, and is opened for reading only (platform/file_lock.h).
+//
+// A writer waits for the lock as long as other writers go on taking it and letting it go; it
+// fails with REGDB_E_WRITEREGDB when one writer kept the lock for all of kRegistrationLockWait
+// (one stopped while it held it), and when the lock file cannot be used. Holding the lock, a
+// writer first removes a temporary file of the store that a writer killed midway left; no
+// other file beside the store is touched, but for the lock file's modification time, which
+// each writer stamps when it takes the lock, so that waiting writers see the turns.
 #pragma once
 #include <chrono>
 #include <cstddef>
@@ -46,16 +59,18 @@ struct ClassRegistration {
 };
 
 std::string RegistrationStorePath();
-// The lock file of the store: RegistrationStorePath() and kRegistrationLockSuffix.
+// The lock file of the store: the file RegistrationStorePath() leads to (through symbolic
+// links) and kRegistrationLockSuffix.
 std::string RegistrationLockPath();
 
 // What the store's lock file and its temporary file add to the store's path.
 inline constexpr char kRegistrationLockSuffix[] = ".lock";
 inline constexpr char kRegistrationTempSuffix[] = ".new";
 
-// How long a change waits for another writer to let the lock go: far longer than any change
-// takes (a few milliseconds: a small file read, written and flushed to disk), even with dozens
-// of writers queued, and short enough that a user waits for no stopped writer for long.
+// How long a change waits while one writer keeps the lock: far longer than any change takes
+// (a few milliseconds: a small file read, written and flushed to disk), and short enough that
+// a user waits for no stopped writer for long. The wait starts anew whenever the lock changes
+// hands, so a long queue of writers makes none of them give up.
 inline constexpr std::chrono::seconds kRegistrationLockWait{10};
 
 // The most a store may hold: 1 MiB, over a thousand times what a store of a few classes takes.
@@ -72,18 +87,26 @@ HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why 
 // entry). REGDB_E_READREGDB when the store cannot be read, with why in *why (when given) as
 // ReadRegistrations gives it; REGDB_E_WRITEREGDB when it cannot be changed (the store is
 // unchanged), with why in *why, in words that name the store's own files by their names:
-// "another writer holds its lock file registrations.lock and did not let it go within 10
-// seconds", "cannot open its lock file registrations.lock: Is a directory", "cannot write its
-// temporary file registrations.new: File too large".
+// "one writer kept its lock file registrations.lock for 10 seconds on end without letting it
+// go", "its lock file registrations.lock is a symbolic link, not a regular file", "cannot
+// write its temporary file registrations.new: File too large", "the store would be larger
+// than 1 MiB, the most a registration store may hold".
 HRESULT RegisterClasses(std::span<const ClassRegistration> classes, std::string* why = nullptr);
 
-// Removes the entries of these class ids, failing as RegisterClasses does. Ids that are not
-// registered are no failure; when none is, the store is left untouched (and no lock taken).
+// Removes the entries of these class ids, failing as RegisterClasses does. S_OK when it
+// removed any; S_FALSE when the store held none of them, decided under the lock (a change that
+// another writer made first counts), or, without taking the lock, from a store that, read as
+// readers read it, holds none of them. Then the store is left untouched.
 HRESULT UnregisterClasses(std::span<const Guid> clsids, std::string* why = nullptr);
 
 // Why the last RegisterClasses or UnregisterClasses on this thread failed, as it gave it in
 // *why; "" when it succeeded or none was called. For a host that changes the store through a
 // module's DllRegisterServer or DllUnregisterServer, which hand back no more than the code.
 std::string LastStoreChangeFailure();
+
+// The entries that the last UnregisterClasses on this thread removed, as the store held them
+// under the lock (the module paths they were registered under among them); empty when it
+// removed none, failed, or the last change was a RegisterClasses. For the same hosts.
+std::vector<ClassRegistration> LastStoreChangeRemoved();
 
 }  // namespace platform

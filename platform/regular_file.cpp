@@ -11,21 +11,21 @@
 namespace platform {
 namespace {
 
-// What is at a path that is not a regular file.
-std::string KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
 std::string Unreadable(int error) {
   return std::string("cannot be read: ") + std::strerror(error);
 }
 
 }  // namespace
+
+std::string FileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "not a regular file";
+}
 
 RegularFile::~RegularFile() {
   if (fd_ >= 0) close(fd_);
@@ -41,11 +41,11 @@ bool RegularFile::Open(const std::string& path, std::string* why) {
   // waiting, and looked at again, it cannot block either.
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return fail(errno, Unreadable(errno));
-  if (!S_ISREG(status.st_mode)) return fail(0, KindOf(status.st_mode));
+  if (!S_ISREG(status.st_mode)) return fail(0, FileKind(status.st_mode));
   fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd_ < 0) return fail(errno, Unreadable(errno));
   if (fstat(fd_, &status) != 0) return fail(errno, Unreadable(errno));
-  if (!S_ISREG(status.st_mode)) return fail(0, KindOf(status.st_mode));
+  if (!S_ISREG(status.st_mode)) return fail(0, FileKind(status.st_mode));
   error_ = 0;
   size_ = static_cast<std::uint64_t>(status.st_size);
   return true;

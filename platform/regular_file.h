@@ -3,6 +3,8 @@
 // without waiting: opening a device may do something, opening a FIFO waits for a writer, and a
 // device such as /dev/zero never ends. Whatever is read to its end is read within a bound.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,6 +40,10 @@ class RegularFile {
   int error_ = 0;
   std::uint64_t size_ = 0;
 };
+
+// What a file of this mode is, in words for a user, when it is not a regular file: "a
+// directory", "a FIFO", "a character device", "a symbolic link" (where links are not followed).
+std::string FileKind(mode_t mode);
 
 // How ReadWhole ended.
 enum class WholeRead {

@@ -772,7 +772,8 @@ TEST_F(DdhostErrors, AnUnreadableStoreFailsTheRequest) {
        "a character device"},
       {"a-folder", [](const Path& p) { std::filesystem::create_directory(p); }, "a directory"},
       {"one-byte-too-large", holding(std::string(platform::kRegistrationStoreLimit, '#') + "\n"),
-       "larger than 1 MiB, the most a registration store may hold"},
+       "larger than 1 MiB, the most a registration store may hold; move it aside, or remove "
+       "classes from it by hand, to use it again"},
   };
   for (const Store& store : stores) {
     SCOPED_TRACE(store.file);

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -52,6 +54,39 @@ inline constexpr char kFaultsThroughOptions[] = ":handle_segv=0:handle_sigbus=0:
 // A shell command that sets kFaultsThroughOptions for the processes it starts.
 inline const std::string kFaultsThrough =
     "export ASAN_OPTIONS=\"$ASAN_OPTIONS" + std::string(kFaultsThroughOptions) + "\"";
+
+// An environment variable set for the processes that a test starts while it lives, and put back
+// afterwards.
+class Setting {
+ public:
+  Setting(const char* name, const std::string& value) : name_(name) {
+    if (const char* was = std::getenv(name)) was_ = was;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~Setting() {
+    if (was_)
+      ::setenv(name_, was_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  Setting(const Setting&) = delete;
+  Setting& operator=(const Setting&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> was_;
+};
+
+// The library built beside the tests that they preload into ddhost (LD_PRELOAD), to behave as
+// DD_PRELOAD says.
+inline std::string PreloadLibrary() {
+  return std::string(DD_BIN_DIR) + "/" + DD_PRELOAD_FILE;
+}
+
+// The sanitizer's option, added to those given, for a process with a library preloaded: the
+// sanitizer's runtime wants to come first among the libraries a process loads, and a preloaded
+// one comes before it, harmlessly here.
+inline constexpr char kPreloadedOptions[] = ":verify_asan_link_order=0";
 
 // Runs `ddhost ARGS` (shell syntax) in `workdir` (the current folder when empty), for at most
 // kRunSeconds, its standard input the output of the shell command `input` through a pipe when

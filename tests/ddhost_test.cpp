@@ -335,7 +335,7 @@ TEST(Ddhost, RegisterCreateAndUnregisterThroughTheStore) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "ddhost: cannot change the registration store /proc/no such folder/registrations: "
-            "cannot open its lock file registrations.lock: No such file or directory\n");
+            "cannot make its folder: No such file or directory\n");
   unsetenv("DD_REGISTRATION_STORE");
 }
 

@@ -37,6 +37,7 @@ using testing_support::ExpectOneLine;
 using testing_support::Holds;
 using testing_support::kFaultsThrough;
 using testing_support::Result;
+using testing_support::Setting;
 using testing_support::ShellWord;
 using testing_support::StartDdhost;
 using testing_support::TempFolder;
@@ -177,27 +178,6 @@ std::string StandIn() {
   return std::string(DD_BIN_DIR) + "/" + DD_STANDIN_FILE;
 }
 
-// An environment variable set for the processes that a test starts, and put back after it.
-class Setting {
- public:
-  Setting(const char* name, const std::string& value) : name_(name) {
-    if (const char* was = std::getenv(name)) was_ = was;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~Setting() {
-    if (was_)
-      ::setenv(name_, was_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  Setting(const Setting&) = delete;
-  Setting& operator=(const Setting&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> was_;
-};
-
 // Each outcome of a command (done, a name that names nothing, a module that crashes) ends ddhost
 // as the command said or with the one line of a crash, also when its caller ignores SIGCHLD,
 // which ddhost's process would otherwise inherit and lose its child's status by.
@@ -316,9 +296,9 @@ TEST(DdhostWatch, AModuleThatWritesOverTheSharedRecordIsNotBelieved) {
 // says (DD_PRELOAD), after the further variable settings `settings` when given. A build with
 // sanitizers wants its runtime loaded first, and is told not to mind.
 std::string Preloaded(const std::string& behaviour, const std::string& settings = {}) {
-  return "env LD_PRELOAD=" + ShellWord(std::string(DD_BIN_DIR) + "/" + DD_PRELOAD_FILE) +
-         " DD_PRELOAD=" + behaviour + " " + settings +
-         " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" ";
+  return "env LD_PRELOAD=" + ShellWord(testing_support::PreloadLibrary()) +
+         " DD_PRELOAD=" + behaviour + " " + settings + " ASAN_OPTIONS=\"$ASAN_OPTIONS" +
+         testing_support::kPreloadedOptions + "\" ";
 }
 
 // A command that succeeded, in a process that then crashes as it ends (here in a library

@@ -1,18 +1,19 @@
-// Changes of the registration store from many processes at once: no class is lost, a writer
-// that cannot take the store's lock changes nothing and says why, and the temporary file a
-// killed writer left is removed by the next one.
+// Changes of the registration store from many processes at once: no class is lost, an
+// unregister that found nothing under the lock says so, a writer that cannot take the store's
+// lock changes nothing and says why, and the temporary file a killed writer left is removed by
+// the next one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <latch>
 #include <string>
 #include <thread>
@@ -20,15 +21,21 @@
 
 #include "ddhost_process.h"
 #include "host/component_ids.h"
-#include "module_copy.h"
 #include "platform/registration_store.h"
-#include "platform/regular_file.h"
 #include "store_fixture.h"
+#include "store_module/classes.h"
+#include "store_processes.h"
 
 namespace {
 
 using platform::ClassRegistration;
 using platform::Guid;
+using testing_support::ById;
+using testing_support::ChangeInChild;
+using testing_support::ChildChange;
+using testing_support::DdhostInBackground;
+using testing_support::Gate;
+using testing_support::IdsOf;
 using testing_support::ReadAll;
 
 // How many processes change the store at once: enough that, with nothing to keep them apart,
@@ -44,137 +51,6 @@ std::vector<ClassRegistration> ClassesOf(int n) {
   return classes;
 }
 
-std::vector<Guid> IdsOf(const std::vector<ClassRegistration>& classes) {
-  std::vector<Guid> ids;
-  for (const ClassRegistration& c : classes) ids.push_back(c.clsid);
-  return ids;
-}
-
-// Classes in the order of their ids, to compare what a store holds whatever its order.
-std::vector<ClassRegistration> ById(std::vector<ClassRegistration> classes) {
-  std::sort(
-      classes.begin(), classes.end(),
-      [](const ClassRegistration& a, const ClassRegistration& b) { return a.clsid < b.clsid; });
-  return classes;
-}
-
-// Holds processes back until it opens, so that they start together: each waits for the end of
-// a pipe whose writing end only this process keeps.
-class Gate {
- public:
-  Gate() {
-    if (pipe2(fds_, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
-  }
-  ~Gate() {
-    Open();
-    close(fds_[0]);
-  }
-  // In a child: waits until the gate opens.
-  void Pass() {
-    close(fds_[1]);
-    char byte;
-    while (read(fds_[0], &byte, 1) != 0) {
-    }
-  }
-  void Open() {
-    if (fds_[1] >= 0) close(fds_[1]);
-    fds_[1] = -1;
-  }
-
- private:
-  int fds_[2] = {-1, -1};
-};
-
-// A change of the store made in a process of its own.
-struct ChildChange {
-  int exit = -1;   // its exit status; -1 when a signal ended it
-  int signal = 0;  // the signal that ended it
-  HRESULT hr = E_FAIL;
-  std::string why;
-};
-
-// A change in a forked child, once `gate` opens: the child writes the change's code and why
-// into a pipe and ends with exit status 0 when the change succeeded, 1 when it failed.
-class ChangeInChild {
- public:
-  ChangeInChild(const std::function<HRESULT(std::string*)>& change, Gate& gate) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      gate.Pass();
-      std::string why;
-      const HRESULT hr = change(&why);
-      const std::string report = std::string(reinterpret_cast<const char*>(&hr), sizeof hr) + why;
-      const bool told =
-          write(fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-      _exit(told && SUCCEEDED(hr) ? 0 : 1);
-    }
-    close(fds[1]);
-    from_ = fds[0];
-    if (pid_ < 0) throw std::runtime_error("cannot start a process");
-  }
-  // A child not waited for (a test that ended early) is stopped, wherever it waits.
-  ~ChangeInChild() {
-    close(from_);
-    if (pid_ > 0 && kill(pid_, SIGKILL) == 0) waitpid(pid_, nullptr, 0);
-  }
-  ChildChange Wait() {
-    ChildChange c;
-    std::string report, why;
-    platform::ReadWhole(from_, 1 << 16, &report, &why);
-    int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) throw std::runtime_error("cannot wait for a child");
-    pid_ = -1;
-    c.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    c.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (report.size() >= sizeof c.hr) {
-      std::memcpy(&c.hr, report.data(), sizeof c.hr);
-      c.why = report.substr(sizeof c.hr);
-    }
-    return c;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int from_ = -1;
-};
-
-// `ddhost ARGS` started in the background, its outputs in files of `folder`.
-class DdhostInBackground {
- public:
-  DdhostInBackground(const std::vector<std::string>& args, const std::filesystem::path& folder)
-      : out_(folder / ("out" + std::to_string(++runs_))),
-        err_(folder / ("err" + std::to_string(runs_))) {
-    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (in >= 0 && out >= 0 && err >= 0) pid_ = testing_support::StartDdhost(args, in, out, err);
-    for (int fd : {in, out, err})
-      if (fd >= 0) close(fd);
-    if (pid_ < 0) throw std::runtime_error("cannot start ddhost");
-  }
-  ~DdhostInBackground() {
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  testing_support::Result Wait() {
-    testing_support::Result r;
-    int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) throw std::runtime_error("cannot wait for ddhost");
-    pid_ = -1;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadAll(out_);
-    r.err = ReadAll(err_);
-    return r;
-  }
-
- private:
-  static inline int runs_ = 0;
-  std::filesystem::path out_, err_;
-  pid_t pid_ = -1;
-};
-
 using StoreLockTest = testing_support::StoreTest;
 
 // Who changes the store at once: processes, or threads of this process.
@@ -183,9 +59,10 @@ void PrintTo(Writers writers, std::ostream* os) {
   *os << (writers == Writers::Processes ? "Processes" : "Threads");
 }
 
-// Every writer `n` changes the store as `change` says, each in a process or thread of its own,
-// all at once; every change succeeds.
-void ChangeAtOnce(Writers writers, const std::function<HRESULT(int, std::string*)>& change) {
+// Every writer `n` of `writers` changes the store as `change` says, each in a process or
+// thread of its own, all at once; how each change ended.
+std::vector<ChildChange> ChangesAtOnce(Writers writers,
+                                       const std::function<HRESULT(int, std::string*)>& change) {
   std::vector<ChildChange> changes(kWriters);
   if (writers == Writers::Processes) {
     std::vector<std::unique_ptr<ChangeInChild>> children;
@@ -207,6 +84,12 @@ void ChangeAtOnce(Writers writers, const std::function<HRESULT(int, std::string*
     gate.count_down();
     threads.clear();
   }
+  return changes;
+}
+
+// As ChangesAtOnce, and every change succeeds.
+void ChangeAtOnce(Writers writers, const std::function<HRESULT(int, std::string*)>& change) {
+  const std::vector<ChildChange> changes = ChangesAtOnce(writers, change);
   for (int n = 0; n < kWriters; ++n) {
     EXPECT_EQ(changes[n].exit, 0) << "writer " << n << ": " << changes[n].why;
     EXPECT_EQ(changes[n].hr, S_OK) << "writer " << n << ": " << changes[n].why;
@@ -250,67 +133,129 @@ TEST_P(StoreChangesAtOnce, UnregistersRemoveTheirsAndKeepTheOthers) {
   ExpectHeld(expected);
 }
 
+// Every writer removes the same classes at once, round after round: the one that found them
+// under the lock gets S_OK and a record of what it removed (the path the store held them
+// under), every other one S_FALSE and no record, whatever it read before it took the lock.
+TEST_P(StoreChangesAtOnce, UnregistersOfTheSameClassesRemoveThemOnce) {
+  std::vector<ClassRegistration> classes = ClassesOf(0);
+  for (ClassRegistration& c : classes) c.module = "/moved/writer.so";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(platform::RegisterClasses(classes), S_OK);
+    // A writer that removed anything tells what, as "module of each removed class".
+    const std::vector<ChildChange> changes =
+        ChangesAtOnce(GetParam(), [&classes](int, std::string* why) {
+          const HRESULT hr = platform::UnregisterClasses(IdsOf(classes), why);
+          if (SUCCEEDED(hr))
+            for (const ClassRegistration& c : platform::LastStoreChangeRemoved())
+              *why += c.module + ";";
+          return hr;
+        });
+    int removed = 0;
+    for (int n = 0; n < kWriters; ++n) {
+      SCOPED_TRACE("writer " + std::to_string(n));
+      EXPECT_EQ(changes[n].exit, 0) << changes[n].why;
+      if (changes[n].hr == S_OK) {
+        ++removed;
+        EXPECT_EQ(changes[n].why, "/moved/writer.so;/moved/writer.so;");
+      } else {
+        EXPECT_EQ(changes[n].hr, S_FALSE);
+        EXPECT_EQ(changes[n].why, "");
+      }
+    }
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(Entries(), std::vector<ClassRegistration>{});
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, StoreChangesAtOnce,
                          ::testing::Values(Writers::Processes, Writers::Threads),
                          [](const ::testing::TestParamInfo<Writers>& info) {
                            return ::testing::PrintToString(info.param);
                          });
 
-// The bytes of `id` as the module file holds them.
-std::string BytesOf(const Guid& id) {
-  static_assert(sizeof(Guid) == 16);
-  return std::string(reinterpret_cast<const char*>(&id), sizeof id);
-}
-
-// A copy of the built module at `target` whose two class ids are `ids`, written over every
-// place in the file that holds the module's own ids.
-void WriteModuleWithIds(const std::filesystem::path& target, const std::vector<Guid>& ids) {
-  std::string bytes = testing_support::BuiltModuleBytes();
-  const Guid own[] = {host::CLSID_KernelInformation, host::CLSID_DDDataModel};
-  for (int i = 0; i < 2; ++i) {
-    const std::string from = BytesOf(own[i]), to = BytesOf(ids[i]);
-    std::size_t places = 0;
-    for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at)) {
-      bytes.replace(at, from.size(), to);
-      ++places;
-    }
-    ASSERT_GT(places, 0u) << "the module holds its class id " << own[i].ToString();
-  }
-  std::filesystem::create_directories(target.parent_path());
-  std::ofstream(target, std::ios::binary) << bytes;
-}
-
-// ddhost register, from many processes at once, each of a copy of the module that carries
-// class ids of its own: every copy's classes are held afterwards, under the copy's path.
+// ddhost register, from many processes at once, each of a copy of the store's test module
+// that registers classes of its own: every copy's classes are held afterwards, under the
+// copy's path.
 TEST_F(StoreLockTest, DdhostRegistersAtOnceLoseNoClass) {
   constexpr int kCopies = 16;
   std::vector<std::filesystem::path> copies;
-  for (int n = 0; n < kCopies; ++n) {
-    copies.push_back(temp_.Path() / ("copy" + std::to_string(n)) / DD_COMPONENT_FILE);
-    ASSERT_NO_FATAL_FAILURE(WriteModuleWithIds(copies[n], IdsOf(ClassesOf(n))));
-  }
+  for (int n = 0; n < kCopies; ++n)
+    copies.push_back(testing_support::StoreModuleCopy(temp_.Path() / ("copy" + std::to_string(n))));
   std::vector<std::unique_ptr<DdhostInBackground>> runs;
   for (int n = 0; n < kCopies; ++n)
     runs.push_back(std::make_unique<DdhostInBackground>(
         std::vector<std::string>{"register", copies[n].string()}, copies[n].parent_path()));
+  std::vector<ClassRegistration> expected;
   for (int n = 0; n < kCopies; ++n) {
     const testing_support::Result r = runs[n]->Wait();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+    std::ranges::copy(store_module::ClassesOf(copies[n].string()), std::back_inserter(expected));
   }
-  std::vector<ClassRegistration> held = Entries();
-  ASSERT_EQ(held.size(), 2u * kCopies);
-  for (int n = 0; n < kCopies; ++n) {
-    const std::vector<Guid> ids = IdsOf(ClassesOf(n));
-    const char* names[] = {"ZUZEVER26190401.KernelInformation", "ZUZEVER26190401.DDDataModel"};
-    for (int i = 0; i < 2; ++i) {
-      SCOPED_TRACE("copy " + std::to_string(n) + ", " + names[i]);
-      auto entry = std::find_if(held.begin(), held.end(),
-                                [&](const ClassRegistration& c) { return c.clsid == ids[i]; });
-      ASSERT_NE(entry, held.end());
-      EXPECT_EQ(entry->name, names[i]);
-      EXPECT_EQ(entry->module, copies[n].string());
+  EXPECT_EQ(ById(Entries()), ById(expected));
+}
+
+// ddhost unregister, from many processes at once, of one module whose classes the store holds
+// under another path, round after round: one removes them and names that path, every other
+// one says that nothing was removed and fails.
+TEST_F(StoreLockTest, DdhostUnregistersAtOnceRemoveOnce) {
+  constexpr int kRuns = 12;
+  const std::filesystem::path module = testing_support::StoreModuleCopy(temp_.Path() / "module");
+  std::vector<ClassRegistration> classes = store_module::ClassesOf(module.string());
+  for (ClassRegistration& c : classes) c.module = "/moved/store_module.so";
+  const std::string removed = "unregistered /moved/store_module.so from " + store_.string() + "\n";
+  const std::string nothing = "ddhost: the classes of " + module.string() +
+                              " are not registered in " + store_.string() + "; nothing removed\n";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(platform::RegisterClasses(classes), S_OK);
+    std::vector<std::unique_ptr<DdhostInBackground>> runs;
+    for (int n = 0; n < kRuns; ++n)
+      runs.push_back(std::make_unique<DdhostInBackground>(
+          std::vector<std::string>{"unregister", module.string()}, temp_.Path()));
+    int succeeded = 0;
+    for (int n = 0; n < kRuns; ++n) {
+      const testing_support::Result r = runs[n]->Wait();
+      if (r.status == 0) {
+        ++succeeded;
+        EXPECT_EQ(r.out, removed);
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, nothing);
+      }
     }
+    EXPECT_EQ(succeeded, 1);
+    EXPECT_EQ(Entries(), std::vector<ClassRegistration>{});
+  }
+}
+
+// ddhost unregister names the module path the store held the classes under, each path once,
+// as many classes as it held under it.
+TEST_F(StoreLockTest, DdhostUnregisterNamesEachHeldPathOnce) {
+  const std::filesystem::path module = testing_support::StoreModuleCopy(temp_.Path() / "module");
+  struct Row {
+    const char* what;
+    std::vector<std::string> held;  // the path of each of the module's two classes
+    std::string named;
+  };
+  const Row rows[] = {
+      {"one path", {"/a/store_module.so", "/a/store_module.so"}, "/a/store_module.so"},
+      {"two paths",
+       {"/a/store_module.so", "/b/store_module.so"},
+       "/a/store_module.so and /b/store_module.so"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<ClassRegistration> classes = store_module::ClassesOf(module.string());
+    for (std::size_t i = 0; i < classes.size(); ++i) classes[i].module = row.held[i];
+    ASSERT_EQ(platform::RegisterClasses(classes), S_OK);
+    const testing_support::Result r =
+        testing_support::Ddhost("unregister " + testing_support::ShellWord(module.string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "unregistered " + row.named + " from " + store_.string() + "\n");
   }
 }
 
@@ -320,6 +265,7 @@ struct Blocker {
   const char* what;
   int (*block)(const std::filesystem::path& lock);
   std::string why;
+  std::chrono::milliseconds waits;  // the least a writer waits before it gives up
 };
 
 int HoldLock(const std::filesystem::path& lock) {
@@ -334,15 +280,18 @@ int PutFolder(const std::filesystem::path& lock) {
   return -1;
 }
 
-// A writer that cannot take the lock (another writer keeps it past the bound; a folder stands
-// where the lock file belongs) changes nothing, and says why: through the store's functions
-// as through ddhost's register and unregister, all four at once.
+// A writer that cannot take the lock (one writer keeps it for the whole bound, as a stopped
+// one would; a folder stands where the lock file belongs) changes nothing, and says why:
+// through the store's functions as through ddhost's register and unregister, all four at once.
+// Kept from the lock, each waits the whole bound first.
 TEST_F(StoreLockTest, AWriterThatCannotTakeTheLockChangesNothingAndSaysWhy) {
   const Blocker blockers[] = {
       {"held", HoldLock,
-       "another writer holds its lock file registrations.lock and did not let it go within 10 "
-       "seconds"},
-      {"a folder", PutFolder, "cannot open its lock file registrations.lock: Is a directory"},
+       "one writer kept its lock file registrations.lock for 10 seconds on end without letting "
+       "it go",
+       platform::kRegistrationLockWait},
+      {"a folder", PutFolder, "its lock file registrations.lock is a directory, not a regular file",
+       std::chrono::milliseconds{0}},
   };
   for (const Blocker& blocker : blockers) {
     SCOPED_TRACE(blocker.what);
@@ -362,15 +311,26 @@ TEST_F(StoreLockTest, AWriterThatCannotTakeTheLockChangesNothingAndSaysWhy) {
     ChangeInChild remove(
         [](std::string* why) { return platform::UnregisterClasses(IdsOf({kOther}), why); }, gate);
     gate.Open();
+    // Each ddhost is waited for on a thread of its own, which sees when it ended.
+    const auto started = std::chrono::steady_clock::now();
     DdhostInBackground reg({"register"}, temp_.Path()), unreg({"unregister"}, temp_.Path());
+    using Ended = std::pair<testing_support::Result, std::chrono::steady_clock::duration>;
+    auto ended = [started](DdhostInBackground* run) {
+      testing_support::Result r = run->Wait();
+      return Ended(r, std::chrono::steady_clock::now() - started);
+    };
+    std::future<Ended> runs[] = {std::async(std::launch::async, ended, &reg),
+                                 std::async(std::launch::async, ended, &unreg)};
     for (ChangeInChild* change : {&add, &remove}) {
       const ChildChange c = change->Wait();
       EXPECT_EQ(c.exit, 1);
       EXPECT_EQ(c.hr, REGDB_E_WRITEREGDB);
       EXPECT_EQ(c.why, blocker.why);
+      EXPECT_GE(c.took, blocker.waits);
     }
-    for (DdhostInBackground* run : {&reg, &unreg}) {
-      const testing_support::Result r = run->Wait();
+    for (auto& run : runs) {
+      const auto [r, took] = run.get();
+      EXPECT_GE(took, blocker.waits);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, "ddhost: cannot change the registration store " + store_.string() + ": " +

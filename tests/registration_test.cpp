@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "ddhost_process.h"
 #include "fixture.h"
 #include "frame/component.h"
 #include "module_copy.h"
@@ -92,7 +94,7 @@ TEST_F(RegistrationTest, RegisteringAgainReplacesTheEntries) {
 }
 
 TEST_F(RegistrationTest, UnregisteringWhatIsNotRegisteredChangesNothing) {
-  ASSERT_EQ(refhost::UnregisterServer(Module()), S_OK);
+  ASSERT_EQ(refhost::UnregisterServer(Module()), S_FALSE);
   EXPECT_FALSE(std::filesystem::exists(store_)) << "no store is made for nothing";
 
   const ClassRegistration other{platform::Guid::FromName("another class"),
@@ -103,7 +105,7 @@ TEST_F(RegistrationTest, UnregisteringWhatIsNotRegisteredChangesNothing) {
                                 "2.1"};
   ASSERT_EQ(platform::RegisterClasses(std::span(&other, 1)), S_OK);
   const std::string before = ReadAll(store_);
-  ASSERT_EQ(refhost::UnregisterServer(Module()), S_OK);
+  ASSERT_EQ(refhost::UnregisterServer(Module()), S_FALSE);
   EXPECT_EQ(ReadAll(store_), before);
   EXPECT_EQ(Entries(), std::vector<ClassRegistration>{other});
 }
@@ -113,8 +115,7 @@ TEST_F(RegistrationTest, AStoreThatCannotBeWrittenIsAClearFailure) {
   UseStore(temp_.Path() / "a file" / "registrations");
   EXPECT_EQ(refhost::RegisterServer(Module()), REGDB_E_WRITEREGDB);
   // The module's export hands back the code; the store keeps why for its caller.
-  EXPECT_EQ(platform::LastStoreChangeFailure(),
-            "cannot open its lock file registrations.lock: Not a directory");
+  EXPECT_EQ(platform::LastStoreChangeFailure(), "cannot make its folder: Not a directory");
   EXPECT_EQ(ReadAll(temp_.Path() / "a file"), "not a folder");
 }
 
@@ -209,8 +210,90 @@ TEST_F(RegistrationTest, AStoreIsReadUpToItsBound) {
   std::vector<ClassRegistration> read;
   std::string why;
   EXPECT_EQ(platform::ReadRegistrations(&read, &why), REGDB_E_READREGDB);
-  EXPECT_EQ(why, "larger than 1 MiB, the most a registration store may hold");
+  EXPECT_EQ(why,
+            "larger than 1 MiB, the most a registration store may hold; move it aside, or remove "
+            "classes from it by hand, to use it again");
   EXPECT_TRUE(read.empty());
+}
+
+// No change writes a store larger than every reader takes: one that brings the store to
+// exactly 1 MiB is written, one that would bring it a byte past fails and leaves it byte for
+// byte, through the store's functions as through ddhost's register. The store can still be
+// read, listed and changed afterwards.
+TEST_F(RegistrationTest, AChangeNeverWritesAStoreNoReaderTakes) {
+  ClassRegistration big{platform::Guid::FromName("big"), "", "/big.so", "Both", {}, "1.0"};
+  ClassRegistration small{platform::Guid::FromName("small"), "Small", "/s.so", "Both", {}, "1.0"};
+  ASSERT_EQ(platform::RegisterClasses(std::span(&big, 1)), S_OK);
+  const std::size_t alone = std::filesystem::file_size(store_);
+  ASSERT_EQ(platform::RegisterClasses(std::span(&small, 1)), S_OK);
+  const std::size_t line = std::filesystem::file_size(store_) - alone;  // small's line
+  big.name.assign(platform::kRegistrationStoreLimit - alone - line, 'n');
+  ASSERT_EQ(platform::RegisterClasses(std::span(&big, 1)), S_OK);
+  ASSERT_EQ(std::filesystem::file_size(store_), platform::kRegistrationStoreLimit);
+  ASSERT_EQ(platform::UnregisterClasses(std::span(&small.clsid, 1)), S_OK);
+
+  const std::string before = ReadAll(store_);
+  const std::string why =
+      "the store would be larger than 1 MiB, the most a registration store "
+      "may hold";
+  small.module += "x";  // one byte more than there is room for
+  std::string given;
+  EXPECT_EQ(platform::RegisterClasses(std::span(&small, 1), &given), REGDB_E_WRITEREGDB);
+  EXPECT_EQ(given, why);
+  EXPECT_EQ(ReadAll(store_), before);
+
+  testing_support::Result r = testing_support::Ddhost("register");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "ddhost: cannot change the registration store " + store_.string() + ": " + why + "\n");
+  EXPECT_EQ(ReadAll(store_), before);
+  EXPECT_TRUE(Strays().empty());
+  r = testing_support::Ddhost("registrations");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Entries(), std::vector<ClassRegistration>{big});
+}
+
+// What a change leaves for LastStoreChangeFailure and LastStoreChangeRemoved belongs to the
+// thread that made it, and the next change on that thread replaces it: a success clears a
+// failure; a failure, a register or an unregister that found nothing clears what an unregister
+// removed.
+TEST_F(RegistrationTest, TheLastChangeIsTheThreadsOwnAndTheNextReplacesIt) {
+  const ClassRegistration held{
+      platform::Guid::FromName("held"), "Held", "/held/module.so", "Both", {}, "1.0"};
+  auto elsewhere = [](std::string* failure, std::vector<ClassRegistration>* removed) {
+    std::thread([=] {
+      *failure = platform::LastStoreChangeFailure();
+      *removed = platform::LastStoreChangeRemoved();
+    }).join();
+  };
+  std::string failure;
+  std::vector<ClassRegistration> removed;
+
+  ASSERT_EQ(platform::RegisterClasses(std::span(&held, 1)), S_OK);
+  ASSERT_EQ(platform::UnregisterClasses(std::span(&held.clsid, 1)), S_OK);
+  EXPECT_EQ(platform::LastStoreChangeRemoved(), std::vector<ClassRegistration>{held});
+  elsewhere(&failure, &removed);
+  EXPECT_EQ(removed, std::vector<ClassRegistration>{}) << "another thread's";
+  EXPECT_EQ(platform::UnregisterClasses(std::span(&held.clsid, 1)), S_FALSE);
+  EXPECT_EQ(platform::LastStoreChangeRemoved(), std::vector<ClassRegistration>{});
+
+  const std::filesystem::path good = store_;
+  std::ofstream(temp_.Path() / "a file") << "not a folder";
+  UseStore(temp_.Path() / "a file" / "registrations");
+  EXPECT_EQ(platform::RegisterClasses(std::span(&held, 1)), REGDB_E_WRITEREGDB);
+  EXPECT_EQ(platform::LastStoreChangeFailure(), "cannot make its folder: Not a directory");
+  elsewhere(&failure, &removed);
+  EXPECT_EQ(failure, "") << "another thread's";
+
+  UseStore(good);
+  ASSERT_EQ(platform::RegisterClasses(std::span(&held, 1)), S_OK);
+  EXPECT_EQ(platform::LastStoreChangeFailure(), "") << "left over after a success";
+  ASSERT_EQ(platform::UnregisterClasses(std::span(&held.clsid, 1)), S_OK);
+  UseStore(temp_.Path() / "a file" / "registrations");
+  ASSERT_EQ(platform::RegisterClasses(std::span(&held, 1)), REGDB_E_WRITEREGDB);
+  EXPECT_EQ(platform::LastStoreChangeRemoved(), std::vector<ClassRegistration>{})
+      << "left over after a failure";
 }
 
 TEST_F(RegistrationTest, AClassWhoseModuleIsGoneCannotBeCreated) {

@@ -34,6 +34,31 @@ inline std::string ReadAll(const std::filesystem::path& path) {
   return s.str();
 }
 
+inline std::vector<platform::Guid> IdsOf(const std::vector<platform::ClassRegistration>& classes) {
+  std::vector<platform::Guid> ids;
+  for (const platform::ClassRegistration& c : classes) ids.push_back(c.clsid);
+  return ids;
+}
+
+// Classes in the order of their ids, to compare what a store holds whatever its order.
+inline std::vector<platform::ClassRegistration> ById(
+    std::vector<platform::ClassRegistration> classes) {
+  std::sort(classes.begin(), classes.end(),
+            [](const platform::ClassRegistration& a, const platform::ClassRegistration& b) {
+              return a.clsid < b.clsid;
+            });
+  return classes;
+}
+
+// A copy of the store's test module (tests/store_module) at `folder`/store_module.so: a link
+// to the built one, as the module registers classes made from the path it was loaded by.
+inline std::filesystem::path StoreModuleCopy(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path copy = folder / DD_STORE_MODULE_FILE;
+  std::filesystem::create_symlink(std::string(DD_BIN_DIR) + "/" + DD_STORE_MODULE_FILE, copy);
+  return copy;
+}
+
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override { UseStore(temp_.Path() / "store" / "registrations"); }

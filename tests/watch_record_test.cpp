@@ -1,14 +1,14 @@
 // The record that ddhost's command process leaves is read as untrusted input: whatever a module
 // wrote over it, the watching process believes it only when it holds together, and otherwise
 // takes it for a process that did not finish and loaded nothing.
+#include "tools/watch_record.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "tools/watch_record.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ TEST(WatchRecord, ARecordThatDoesNotHoldTogetherTellsNothing) {
       {"a flag that is neither yes nor no", [](ProcessRecord& r) { r.finished = 1; }},
       {"a zeroed flag", [](ProcessRecord& r) { r.loading = 0; }},
       {"the sanitizer's flag", [](ProcessRecord& r) { r.sanitizer_stopped = 0xffffffff; }},
-      {"a length past its buffer", [](ProcessRecord& r) { r.last.length = sizeof r.last.bytes + 1; }},
+      {"a length past its buffer",
+       [](ProcessRecord& r) { r.last.length = sizeof r.last.bytes + 1; }},
       {"a length past its buffer where no flag names the path",
        [](ProcessRecord& r) { r.current.length = 0xffffffff; }},
       {"an empty path that a flag names", [](ProcessRecord& r) { r.last.length = 0; }},

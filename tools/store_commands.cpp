@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iostream>
 
-#include "host/component_ids.h"
 #include "platform/com.h"
 #include "platform/registration_store.h"
 #include "refhost/identity.h"
@@ -37,13 +36,11 @@ std::vector<platform::ClassRegistration> ReadStore() {
   return classes;
 }
 
-// The module paths the store holds the component's classes under (found by class id, whatever
-// module registered them), each once, joined with " and ".
-std::string ComponentModulesIn(const std::vector<platform::ClassRegistration>& classes) {
+// The module paths of these classes, each once, joined with " and ".
+std::string ModulesOf(const std::vector<platform::ClassRegistration>& classes) {
   std::vector<std::string> modules;
   for (const auto& c : classes)
-    if ((c.clsid == host::CLSID_KernelInformation || c.clsid == host::CLSID_DDDataModel) &&
-        std::find(modules.begin(), modules.end(), c.module) == modules.end())
+    if (std::find(modules.begin(), modules.end(), c.module) == modules.end())
       modules.push_back(c.module);
   for (std::string& module : modules) module = Escaped(module);
   return Joined(modules, " and ", " and ");
@@ -67,16 +64,21 @@ void Register(ToolContext& ctx, const StoreOptions& opt) {
             << Escaped(platform::RegistrationStorePath()) << "\n";
 }
 
-// Removing classes that the store does not hold is no success: it says so and fails. What is
-// removed is named by the module path the store held, which need not be the one given.
+// Removing classes that the store does not hold is no success: it says so and fails. The
+// store decides that under its lock (the module's export answers S_FALSE), so of many
+// unregisters at once only the one that removed the classes succeeds. What is removed is named
+// by the module path the store held then, which need not be the one given.
 void Unregister(ToolContext& ctx, const StoreOptions& opt) {
   auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
-  const std::string held = ComponentModulesIn(ReadStore());
-  if (held.empty())
+  const HRESULT hr = refhost::UnregisterServer(*component);
+  CheckStoreChange(hr, "DllUnregisterServer");
+  if (hr == S_FALSE)
     throw ToolError("the classes of " + PathForMessage(component->Path()) +
                     " are not registered in " + StoreForMessage() + "; nothing removed");
-  CheckStoreChange(refhost::UnregisterServer(*component), "DllUnregisterServer");
-  std::cout << "unregistered " << held << " from " << Escaped(platform::RegistrationStorePath())
+  // A module whose export does not go through this platform's store leaves no record.
+  std::string removed = ModulesOf(platform::LastStoreChangeRemoved());
+  if (removed.empty()) removed = Escaped(component->Path());
+  std::cout << "unregistered " << removed << " from " << Escaped(platform::RegistrationStorePath())
             << "\n";
 }
 

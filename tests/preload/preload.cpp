@@ -4,7 +4,10 @@
 //                   process descriptors; each refusal creates the file DD_PRELOAD_MARK names,
 //                   so that a test knows the watch went without them
 //   fault-at-exit   SIGSEGV when the process ends normally, after its command has finished
-// Every other system call passes on to the C library's syscall().
+//   slow-fsync      every fsync() takes DD_SLOW_FSYNC_MS milliseconds (80 when not set) longer:
+//                   a change of the registration store flushes its new store while it holds
+//                   the store's lock, so each change then holds the lock that much longer
+// Every other system call passes on to the C library's syscall(), every fsync() to its fsync().
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -12,9 +15,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -58,4 +63,15 @@ extern "C" __attribute__((visibility("default"))) long syscall(long number, ...)
   }
   return next(number, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4],
               arguments[5]);
+}
+
+extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
+  using Fsync = int (*)(int);
+  static const Fsync next = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+  if (Is("slow-fsync")) {
+    const char* set = std::getenv("DD_SLOW_FSYNC_MS");
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(set ? std::strtol(set, nullptr, 10) : 80));
+  }
+  return next ? next(fd) : 0;
 }

@@ -1,0 +1,283 @@
+// The files a change of the registration store uses, and what it refuses before it makes
+// anything: the lock file beside the store (a regular file only, opened for reading, never
+// through a link, made when missing), a store path that is a link (changed where it leads,
+// under one lock for every name), and a store path that names something other than a regular
+// file.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/registration_store.h"
+#include "store_fixture.h"
+#include "store_processes.h"
+
+namespace {
+
+using platform::ClassRegistration;
+using platform::Guid;
+using testing_support::ById;
+using testing_support::ReadAll;
+namespace fs = std::filesystem;
+
+const ClassRegistration kFirst{
+    Guid::FromName("files: first"), "First.Class", "/opt/first.so", "Both", {}, "1.0"};
+const ClassRegistration kSecond{
+    Guid::FromName("files: second"), "Second.Class", "/opt/second.so", "Both", {}, "1.0"};
+
+HRESULT Register(const ClassRegistration& c, std::string* why = nullptr) {
+  return platform::RegisterClasses(std::span(&c, 1), why);
+}
+
+// Everything under `folder`, one line each: its path (from `folder`), its kind, and for a
+// regular file its size and modification time, so that a file made, replaced, written or
+// stamped anywhere below shows.
+std::vector<std::string> Tree(const fs::path& folder) {
+  std::vector<std::string> tree;
+  std::error_code ec;
+  for (auto i = fs::recursive_directory_iterator(folder, ec); !ec && i != fs::end(i);
+       i.increment(ec)) {
+    struct stat status {};
+    if (lstat(i->path().c_str(), &status) != 0) continue;
+    std::string line = i->path().lexically_relative(folder).string() + " " +
+                       std::to_string(status.st_mode & S_IFMT);
+    if (S_ISREG(status.st_mode))
+      line += " " + std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) +
+              "." + std::to_string(status.st_mtim.tv_nsec);
+    tree.push_back(line);
+  }
+  std::sort(tree.begin(), tree.end());
+  return tree;
+}
+
+using RegistrationFilesTest = testing_support::StoreTest;
+
+// What stands where the lock file belongs, made at `lock`, with `elsewhere` a folder beside the
+// store's for the files a link there leads to; and why a change then fails ("" when it
+// succeeds). A change makes the lock file when nothing is there, as a regular file of mode
+// 0644 whatever the umask; anything but a regular file it refuses without making, opening or
+// changing a thing: a link is not followed, whether or not the file it leads to is there.
+TEST_F(RegistrationFilesTest, TheLockFileIsARegularFileOrTheChangeIsRefused) {
+  struct Row {
+    const char* what;
+    std::function<void(const fs::path& lock, const fs::path& elsewhere)> make;
+    std::string why;
+  };
+  const std::string refused = "its lock file registrations.lock is ";
+  const Row rows[] = {
+      {"nothing", [](const fs::path&, const fs::path&) {}, ""},
+      {"a link to a file not there",
+       [](const fs::path& lock, const fs::path& elsewhere) {
+         fs::create_symlink(elsewhere / "made through the link", lock);
+       },
+       refused + "a symbolic link, not a regular file"},
+      {"a link to a file",
+       [](const fs::path& lock, const fs::path& elsewhere) {
+         std::ofstream(elsewhere / "a file of its own") << "not to be opened\n";
+         fs::create_symlink(elsewhere / "a file of its own", lock);
+       },
+       refused + "a symbolic link, not a regular file"},
+      {"a folder", [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); },
+       refused + "a directory, not a regular file"},
+      {"a FIFO",
+       [](const fs::path& lock, const fs::path&) { ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0); },
+       refused + "a FIFO, not a regular file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path folder = temp_.Path() / row.what;
+    UseStore(folder / "store" / "registrations");
+    ASSERT_EQ(Register(kFirst), S_OK);
+    const fs::path lock = platform::RegistrationLockPath();
+    ASSERT_TRUE(fs::remove(lock));
+    fs::create_directories(folder / "elsewhere");
+    ASSERT_NO_FATAL_FAILURE(row.make(lock, folder / "elsewhere"));
+    const std::vector<std::string> before = Tree(folder);
+
+    const mode_t umask_was = umask(077);
+    std::string why;
+    const HRESULT hr = Register(kSecond, &why);
+    umask(umask_was);
+    if (row.why.empty()) {
+      ASSERT_EQ(hr, S_OK) << why;
+      struct stat status {};
+      ASSERT_EQ(lstat(lock.c_str(), &status), 0);
+      EXPECT_TRUE(S_ISREG(status.st_mode));
+      EXPECT_EQ(status.st_mode & 07777, 0644u);
+      EXPECT_EQ(ById(Entries()), ById({kFirst, kSecond}));
+    } else {
+      EXPECT_EQ(hr, REGDB_E_WRITEREGDB);
+      EXPECT_EQ(why, row.why);
+      EXPECT_EQ(Tree(folder), before);
+    }
+  }
+}
+
+// A lock file that another user made (mode 0644: this user may read it, not write it) serves
+// for taking turns, in a store folder this user may write. As root the change runs as the user
+// nobody; as any other user the lock file is its own, made read-only.
+TEST_F(RegistrationFilesTest, AnotherUsersLockFileServesForTakingTurns) {
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() == 0 && !nobody) GTEST_SKIP() << "running as root, and there is no user nobody";
+  ASSERT_EQ(Register(kFirst), S_OK);
+  const fs::path lock = platform::RegistrationLockPath();
+  if (geteuid() == 0) {
+    fs::permissions(temp_.Path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(store_.parent_path(), fs::perms::all);
+  } else {
+    fs::permissions(lock, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  const std::string before = ReadAll(lock);
+
+  testing_support::Gate gate;
+  testing_support::ChangeInChild change(
+      [nobody](std::string* why) -> HRESULT {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                               setuid(nobody->pw_uid) != 0)) {
+          *why = "cannot become nobody";
+          return E_FAIL;
+        }
+        return Register(kSecond, why);
+      },
+      gate);
+  gate.Open();
+  const testing_support::ChildChange c = change.Wait();
+  EXPECT_EQ(c.hr, S_OK) << c.why;
+  EXPECT_EQ(ById(Entries()), ById({kFirst, kSecond}));
+  EXPECT_EQ(ReadAll(lock), before);
+}
+
+// A store path that is a link is changed where it leads: a change through the link and one
+// through the file it leads to are both seen through either name, the link stays a link, and
+// one lock file, beside the file, serves both. A link to a store not there yet makes it there.
+TEST_F(RegistrationFilesTest, AStoreThatIsALinkIsChangedWhereItLeads) {
+  const fs::path target = temp_.Path() / "real" / "registrations";
+  const fs::path link = temp_.Path() / "named" / "registrations";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink("../real/registrations", link);
+
+  UseStore(link);
+  ASSERT_EQ(Register(kFirst), S_OK) << platform::LastStoreChangeFailure();
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << "made where the link leads";
+  UseStore(target);
+  ASSERT_EQ(Register(kSecond), S_OK) << platform::LastStoreChangeFailure();
+  for (const fs::path& name : {link, target}) {
+    SCOPED_TRACE(name.string());
+    UseStore(name);
+    EXPECT_EQ(ById(Entries()), ById({kFirst, kSecond}));
+    EXPECT_TRUE(fs::equivalent(platform::RegistrationLockPath(), target.string() + ".lock"));
+  }
+  UseStore(link);
+  ASSERT_EQ(platform::UnregisterClasses(std::span(&kFirst.clsid, 1)), S_OK);
+  UseStore(target);
+  EXPECT_EQ(Entries(), std::vector<ClassRegistration>{kSecond});
+
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Tree(link.parent_path()),
+            std::vector<std::string>{"registrations " + std::to_string(S_IFLNK)});
+  EXPECT_TRUE(fs::exists(target.string() + ".lock"));
+}
+
+// Writers through a link and through the file it leads to, all at once, take one lock: no
+// class is lost.
+TEST_F(RegistrationFilesTest, WritersThroughEveryNameOfOneStoreTakeOneLock) {
+  constexpr int kWriters = 24;
+  const fs::path target = temp_.Path() / "real" / "registrations";
+  const fs::path link = temp_.Path() / "named" / "registrations";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(target, link);
+  auto classOf = [](int n) {
+    return ClassRegistration{
+        Guid::FromName("named " + std::to_string(n)), "Named.Class", "/n.so", "Both", {}, "1.0"};
+  };
+  std::vector<std::unique_ptr<testing_support::ChangeInChild>> children;
+  testing_support::Gate gate;
+  for (int n = 0; n < kWriters; ++n)
+    children.push_back(std::make_unique<testing_support::ChangeInChild>(
+        [&, n](std::string* why) {
+          setenv("DD_REGISTRATION_STORE", (n % 2 ? link : target).c_str(), 1);
+          return Register(classOf(n), why);
+        },
+        gate));
+  gate.Open();
+  std::vector<ClassRegistration> expected;
+  for (int n = 0; n < kWriters; ++n) {
+    const testing_support::ChildChange c = children[n]->Wait();
+    EXPECT_EQ(c.hr, S_OK) << "writer " << n << ": " << c.why;
+    expected.push_back(classOf(n));
+  }
+  UseStore(target);
+  EXPECT_EQ(ById(Entries()), ById(expected));
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// In a folder that all may write and only owners remove from (as /tmp), a link that another
+// user made is not followed, as the system does not follow it: the change is refused, and
+// nothing is made or changed where it leads.
+TEST_F(RegistrationFilesTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || !nobody)
+    GTEST_SKIP() << "making a link of another user's needs root and the user nobody";
+  const fs::path shared = temp_.Path() / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  const fs::path mine = temp_.Path() / "mine";
+  fs::create_directories(mine);
+  const fs::path link = shared / "registrations";
+  fs::create_symlink(mine / "registrations", link);
+  ASSERT_EQ(lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  UseStore(link);
+  std::string why;
+  EXPECT_EQ(Register(kFirst, &why), REGDB_E_WRITEREGDB);
+  EXPECT_EQ(why,
+            "a symbolic link that another user made in a folder that all may write; it is not "
+            "followed");
+  EXPECT_EQ(Tree(mine), std::vector<std::string>{});
+  EXPECT_EQ(Tree(shared), std::vector<std::string>{"registrations " + std::to_string(S_IFLNK)});
+}
+
+// A store path that names something other than a regular file (or a folder, there or not) is
+// refused as a reader refuses it, before any folder or lock file is made.
+TEST_F(RegistrationFilesTest, AStorePathThatIsNoFileIsRefusedBeforeAnythingIsMade) {
+  struct Row {
+    const char* what;
+    std::string path;
+    std::string why;
+  };
+  const fs::path fifo = temp_.Path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_directories(temp_.Path() / "folder");
+  fs::create_symlink(fifo, temp_.Path() / "link to the fifo");
+  const Row rows[] = {
+      {"a FIFO", fifo.string(), "a FIFO"},
+      {"a link to a FIFO", (temp_.Path() / "link to the fifo").string(), "a FIFO"},
+      {"a folder", (temp_.Path() / "folder").string(), "a directory"},
+      {"a folder in folders not there", (temp_.Path() / "new" / "folder").string() + "/",
+       "a directory"},
+      {"the root folder", "/", "a directory"},
+      {"a device", "/dev/null", "a character device"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    UseStore(row.path);
+    const std::vector<std::string> before = Tree(temp_.Path());
+    const bool lock_was_there = fs::exists(fs::symlink_status(row.path + ".lock"));
+    std::string why;
+    EXPECT_EQ(Register(kFirst, &why), REGDB_E_READREGDB);
+    EXPECT_EQ(why, row.why);
+    EXPECT_EQ(platform::LastStoreChangeFailure(), row.why);
+    EXPECT_EQ(Tree(temp_.Path()), before);
+    EXPECT_EQ(fs::exists(fs::symlink_status(row.path + ".lock")), lock_was_there);
+  }
+}
+
+}  // namespace

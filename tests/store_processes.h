@@ -1,0 +1,154 @@
+// Changes of the registration store in processes of their own, started together: forked
+// children that call the store's functions, and ddhost commands in the background.
+#pragma once
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ddhost_process.h"
+#include "platform/hresult.h"
+#include "platform/regular_file.h"
+#include "store_fixture.h"
+
+namespace testing_support {
+
+// Holds processes back until it opens, so that they start together: each waits for the end of
+// a pipe whose writing end only this process keeps.
+class Gate {
+ public:
+  Gate() {
+    if (pipe2(fds_, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  }
+  ~Gate() {
+    Open();
+    close(fds_[0]);
+  }
+  // In a child: waits until the gate opens.
+  void Pass() {
+    close(fds_[1]);
+    char byte;
+    while (read(fds_[0], &byte, 1) != 0) {
+    }
+  }
+  void Open() {
+    if (fds_[1] >= 0) close(fds_[1]);
+    fds_[1] = -1;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+// A change of the store made in a process of its own.
+struct ChildChange {
+  int exit = -1;   // its exit status; -1 when a signal ended it
+  int signal = 0;  // the signal that ended it
+  HRESULT hr = E_FAIL;
+  std::string why;
+  std::chrono::milliseconds took{0};  // how long the change took, as the child measured it
+};
+
+// A change in a forked child, once `gate` opens: the child writes the change's code, how long
+// it took and why into a pipe and ends with exit status 0 when the change succeeded, 1 when it
+// failed.
+class ChangeInChild {
+ public:
+  ChangeInChild(const std::function<HRESULT(std::string*)>& change, Gate& gate) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      gate.Pass();
+      std::string why;
+      const auto started = std::chrono::steady_clock::now();
+      const HRESULT hr = change(&why);
+      const std::int64_t took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - started)
+                                    .count();
+      const std::string report = std::string(reinterpret_cast<const char*>(&hr), sizeof hr) +
+                                 std::string(reinterpret_cast<const char*>(&took), sizeof took) +
+                                 why;
+      const bool told =
+          write(fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+      _exit(told && SUCCEEDED(hr) ? 0 : 1);
+    }
+    close(fds[1]);
+    from_ = fds[0];
+    if (pid_ < 0) throw std::runtime_error("cannot start a process");
+  }
+  // A child not waited for (a test that ended early) is stopped, wherever it waits.
+  ~ChangeInChild() {
+    close(from_);
+    if (pid_ > 0 && kill(pid_, SIGKILL) == 0) waitpid(pid_, nullptr, 0);
+  }
+  ChildChange Wait() {
+    ChildChange c;
+    std::string report, why;
+    platform::ReadWhole(from_, 1 << 16, &report, &why);
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) throw std::runtime_error("cannot wait for a child");
+    pid_ = -1;
+    c.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    c.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    std::int64_t took = 0;
+    if (report.size() >= sizeof c.hr + sizeof took) {
+      std::memcpy(&c.hr, report.data(), sizeof c.hr);
+      std::memcpy(&took, report.data() + sizeof c.hr, sizeof took);
+      c.took = std::chrono::milliseconds(took);
+      c.why = report.substr(sizeof c.hr + sizeof took);
+    }
+    return c;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int from_ = -1;
+};
+
+// `ddhost ARGS` started in the background, its outputs in files of `folder`.
+class DdhostInBackground {
+ public:
+  DdhostInBackground(const std::vector<std::string>& args, const std::filesystem::path& folder)
+      : out_(folder / ("out" + std::to_string(++runs_))),
+        err_(folder / ("err" + std::to_string(runs_))) {
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in >= 0 && out >= 0 && err >= 0) pid_ = testing_support::StartDdhost(args, in, out, err);
+    for (int fd : {in, out, err})
+      if (fd >= 0) close(fd);
+    if (pid_ < 0) throw std::runtime_error("cannot start ddhost");
+  }
+  ~DdhostInBackground() {
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  testing_support::Result Wait() {
+    testing_support::Result r;
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) throw std::runtime_error("cannot wait for ddhost");
+    pid_ = -1;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadAll(out_);
+    r.err = ReadAll(err_);
+    return r;
+  }
+
+ private:
+  static inline int runs_ = 0;
+  std::filesystem::path out_, err_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace testing_support
