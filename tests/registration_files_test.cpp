@@ -26,7 +26,7 @@ namespace {
 using platform::ClassRegistration;
 using platform::Guid;
 using testing_support::ById;
-using testing_support::ReadAll;
+using testing_support::ReadFile;
 namespace fs = std::filesystem;
 
 const ClassRegistration kFirst{
@@ -136,7 +136,7 @@ TEST_F(RegistrationFilesTest, AnotherUsersLockFileServesForTakingTurns) {
   } else {
     fs::permissions(lock, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
-  const std::string before = ReadAll(lock);
+  const std::string before = ReadFile(lock);
 
   testing_support::Gate gate;
   testing_support::ChangeInChild change(
@@ -153,7 +153,7 @@ TEST_F(RegistrationFilesTest, AnotherUsersLockFileServesForTakingTurns) {
   const testing_support::ChildChange c = change.Wait();
   EXPECT_EQ(c.hr, S_OK) << c.why;
   EXPECT_EQ(ById(Entries()), ById({kFirst, kSecond}));
-  EXPECT_EQ(ReadAll(lock), before);
+  EXPECT_EQ(ReadFile(lock), before);
 }
 
 // A store path that is a link is changed where it leads: a change through the link and one

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <latch>
@@ -36,7 +37,7 @@ using testing_support::ChildChange;
 using testing_support::DdhostInBackground;
 using testing_support::Gate;
 using testing_support::IdsOf;
-using testing_support::ReadAll;
+using testing_support::ReadFile;
 
 // How many processes change the store at once: enough that, with nothing to keep them apart,
 // classes are lost on every run.
@@ -302,7 +303,7 @@ TEST_F(StoreLockTest, AWriterThatCannotTakeTheLockChangesNothingAndSaysWhy) {
     for (const Guid& id : {host::CLSID_KernelInformation, host::CLSID_DDDataModel})
       held.push_back({id, "Elsewhere.Class", "/elsewhere/module.so", "Apartment", {}, "1.0"});
     ASSERT_EQ(platform::RegisterClasses(held), S_OK);
-    const std::string before = ReadAll(store_);
+    const std::string before = ReadFile(store_);
     const int kept = blocker.block(platform::RegistrationLockPath());
 
     Gate gate;
@@ -337,7 +338,7 @@ TEST_F(StoreLockTest, AWriterThatCannotTakeTheLockChangesNothingAndSaysWhy) {
                            blocker.why + "\n");
     }
     if (kept >= 0) close(kept);
-    EXPECT_EQ(ReadAll(store_), before);
+    EXPECT_EQ(ReadFile(store_), before);
     EXPECT_EQ(Strays(), std::vector<std::string>{});
   }
 }
@@ -365,7 +366,7 @@ TEST_F(StoreLockTest, TheNextWriterRemovesWhatAKilledWriterLeft) {
     UseStore(temp_.Path() / next.what / "registrations");
     ASSERT_EQ(platform::RegisterClasses(std::span(&kOther, 1)), S_OK);
     for (const std::string& name : others) std::ofstream(store_.parent_path() / name) << name;
-    const std::string before = ReadAll(store_);
+    const std::string before = ReadFile(store_);
 
     Gate gate;
     ChangeInChild killed(
@@ -381,7 +382,7 @@ TEST_F(StoreLockTest, TheNextWriterRemovesWhatAKilledWriterLeft) {
     const ChildChange c = killed.Wait();
     ASSERT_EQ(c.signal, SIGXFSZ) << "exit status " << c.exit << ": " << c.why;
     ASSERT_EQ(Strays().size(), others.size() + 1) << "the killed writer's temporary file";
-    ASSERT_EQ(ReadAll(store_), before);
+    ASSERT_EQ(ReadFile(store_), before);
 
     EXPECT_EQ(next.change(), S_OK) << platform::LastStoreChangeFailure();
     EXPECT_EQ(Strays(), others);

@@ -23,7 +23,7 @@ namespace {
 using platform::ClassRegistration;
 using platform::ComPtr;
 using testing_support::Module;
-using testing_support::ReadAll;
+using testing_support::ReadFile;
 
 // Every test works on a store of its own in a temporary folder.
 using RegistrationTest = testing_support::StoreTest;
@@ -104,9 +104,9 @@ TEST_F(RegistrationTest, UnregisteringWhatIsNotRegisteredChangesNothing) {
                                 platform::Guid{},
                                 "2.1"};
   ASSERT_EQ(platform::RegisterClasses(std::span(&other, 1)), S_OK);
-  const std::string before = ReadAll(store_);
+  const std::string before = ReadFile(store_);
   ASSERT_EQ(refhost::UnregisterServer(Module()), S_FALSE);
-  EXPECT_EQ(ReadAll(store_), before);
+  EXPECT_EQ(ReadFile(store_), before);
   EXPECT_EQ(Entries(), std::vector<ClassRegistration>{other});
 }
 
@@ -116,7 +116,7 @@ TEST_F(RegistrationTest, AStoreThatCannotBeWrittenIsAClearFailure) {
   EXPECT_EQ(refhost::RegisterServer(Module()), REGDB_E_WRITEREGDB);
   // The module's export hands back the code; the store keeps why for its caller.
   EXPECT_EQ(platform::LastStoreChangeFailure(), "cannot make its folder: Not a directory");
-  EXPECT_EQ(ReadAll(temp_.Path() / "a file"), "not a folder");
+  EXPECT_EQ(ReadFile(temp_.Path() / "a file"), "not a folder");
 }
 
 // A write that fails half way (here: the file size limit) leaves the store as it was and no
@@ -129,7 +129,7 @@ TEST_F(RegistrationTest, AFailedWriteLeavesTheStoreWhole) {
                                 platform::Guid{},
                                 "1.0"};
   ASSERT_EQ(platform::RegisterClasses(std::span(&other, 1)), S_OK);
-  const std::string before = ReadAll(store_);
+  const std::string before = ReadFile(store_);
 
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -142,14 +142,14 @@ TEST_F(RegistrationTest, AFailedWriteLeavesTheStoreWhole) {
   std::signal(SIGXFSZ, old_handler);
 
   EXPECT_EQ(hr, REGDB_E_WRITEREGDB);
-  EXPECT_EQ(ReadAll(store_), before);
+  EXPECT_EQ(ReadFile(store_), before);
   EXPECT_TRUE(Strays().empty());
 }
 
 TEST_F(RegistrationTest, AMalformedStoreIsReportedAndLeftAlone) {
   std::filesystem::create_directories(store_.parent_path());
   std::ofstream(store_) << "{not an id}\tname\n";
-  const std::string before = ReadAll(store_);
+  const std::string before = ReadFile(store_);
   EXPECT_EQ(refhost::RegisterServer(Module()), REGDB_E_READREGDB);
   EXPECT_EQ(refhost::UnregisterServer(Module()), REGDB_E_READREGDB);
   // Called in the process, the store's functions say why.
@@ -161,7 +161,7 @@ TEST_F(RegistrationTest, AMalformedStoreIsReportedAndLeftAlone) {
   why.clear();
   EXPECT_EQ(platform::UnregisterClasses(std::span(&entry.clsid, 1), &why), REGDB_E_READREGDB);
   EXPECT_EQ(why, malformed);
-  EXPECT_EQ(ReadAll(store_), before);
+  EXPECT_EQ(ReadFile(store_), before);
   ComPtr<host::IKernelInformation> info;
   EXPECT_EQ(platform::CreateInstance(frame::CLSID_KernelInformation, &info), REGDB_E_READREGDB);
 }
@@ -181,7 +181,7 @@ TEST_F(RegistrationTest, FieldsComeBackWhateverTheyHold) {
   };
   ASSERT_EQ(platform::RegisterClasses(entries), S_OK);
   EXPECT_EQ(Entries(), std::vector<ClassRegistration>(std::begin(entries), std::end(entries)));
-  std::istringstream text(ReadAll(store_));
+  std::istringstream text(ReadFile(store_));
   int classes = 0;
   for (std::string line; std::getline(text, line);) classes += !line.starts_with("#");
   EXPECT_EQ(classes, 2) << "one line per class";
@@ -199,7 +199,7 @@ TEST_F(RegistrationTest, AStoreIsReadUpToItsBound) {
   const ClassRegistration entry{
       platform::Guid::FromName("last"), "Last.Class", "/last.so", "Both", {}, "1.0"};
   ASSERT_EQ(platform::RegisterClasses(std::span(&entry, 1)), S_OK);
-  const std::string written = ReadAll(store_);
+  const std::string written = ReadFile(store_);
   ASSERT_LT(written.size(), platform::kRegistrationStoreLimit);
   const std::string filler(platform::kRegistrationStoreLimit - written.size() - 1, '#');
   std::ofstream(store_, std::ios::binary) << filler << "\n" << written;
@@ -232,7 +232,7 @@ TEST_F(RegistrationTest, AChangeNeverWritesAStoreNoReaderTakes) {
   ASSERT_EQ(std::filesystem::file_size(store_), platform::kRegistrationStoreLimit);
   ASSERT_EQ(platform::UnregisterClasses(std::span(&small.clsid, 1)), S_OK);
 
-  const std::string before = ReadAll(store_);
+  const std::string before = ReadFile(store_);
   const std::string why =
       "the store would be larger than 1 MiB, the most a registration store "
       "may hold";
@@ -240,14 +240,14 @@ TEST_F(RegistrationTest, AChangeNeverWritesAStoreNoReaderTakes) {
   std::string given;
   EXPECT_EQ(platform::RegisterClasses(std::span(&small, 1), &given), REGDB_E_WRITEREGDB);
   EXPECT_EQ(given, why);
-  EXPECT_EQ(ReadAll(store_), before);
+  EXPECT_EQ(ReadFile(store_), before);
 
   testing_support::Result r = testing_support::Ddhost("register");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
             "ddhost: cannot change the registration store " + store_.string() + ": " + why + "\n");
-  EXPECT_EQ(ReadAll(store_), before);
+  EXPECT_EQ(ReadFile(store_), before);
   EXPECT_TRUE(Strays().empty());
   r = testing_support::Ddhost("registrations");
   EXPECT_EQ(r.status, 0) << r.err;

@@ -7,12 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ddhost_process.h"
 #include "module_copy.h"
 #include "platform/registration_store.h"
 
@@ -26,13 +25,6 @@ inline void PrintTo(const ClassRegistration& c, std::ostream* os) {
 }  // namespace platform
 
 namespace testing_support {
-
-inline std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 inline std::vector<platform::Guid> IdsOf(const std::vector<platform::ClassRegistration>& classes) {
   std::vector<platform::Guid> ids;

@@ -140,8 +140,8 @@ class DdhostInBackground {
     if (waitpid(pid_, &status, 0) != pid_) throw std::runtime_error("cannot wait for ddhost");
     pid_ = -1;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadAll(out_);
-    r.err = ReadAll(err_);
+    r.out = ReadFile(out_);
+    r.err = ReadFile(err_);
     return r;
   }
 
