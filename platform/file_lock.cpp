@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <thread>
@@ -16,78 +15,89 @@
 namespace platform {
 namespace {
 
-// Opens the lock file at `path` for reading: a regular file only, never through a symbolic
-// link, created (mode 0644, whatever the umask, so that other writers may read it) when nothing
-// is there. The descriptor; or -1, with what is there instead in *kind, or the system's error
-// number in *error. Nothing but a regular file is opened at all, and the open does not wait, so
-// a FIFO or device put there in between holds nothing up and is refused when it is looked at
-// again.
-int OpenLockFile(const std::string& path, std::string* kind, int* error) {
+// Opens the lock file at `path` for reading, never through a symbolic link, creating it (mode
+// 0644, whatever the umask, so that other writers may read it) when nothing is there. Only what
+// looked like a regular file is opened, and without waiting; what was opened is kept only when
+// it is a regular file itself, so a FIFO or device swapped in between holds nothing up and is
+// closed again. The descriptor; or -1, with what is there instead in *kind, or the step that
+// the system refused in *step and its error number in *error.
+int OpenLockFile(const std::string& path, std::string* kind, FileLock::Step* step, int* error) {
   auto refuse = [kind](mode_t mode) {
     *kind = FileKind(mode);
     return -1;
   };
+  auto fail = [step, error](FileLock::Step failed, int number) {
+    *step = failed;
+    *error = number != 0 ? number : EIO;
+    return -1;
+  };
   // Another writer may create the file, or remove what was there, between two steps: a few
   // tries settle it.
-  for (int tries = 0; tries < 3; ++tries) {
+  for (int tries = 0;; ++tries) {
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0) {
-      if (errno != ENOENT) break;
+      if (errno != ENOENT) return fail(FileLock::Step::Open, errno);
       const int made =
           open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
       if (made >= 0) {
         fchmod(made, 0644);
         return made;
       }
-      if (errno == EEXIST) continue;
-      break;
+      if (errno != EEXIST || tries == 2) return fail(FileLock::Step::Make, errno);
+      continue;
     }
     if (!S_ISREG(status.st_mode)) return refuse(status.st_mode);
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0 && errno == ENOENT) continue;
+    if (fd < 0 && errno == ENOENT && tries < 2) continue;
     if (fd < 0 && errno == ELOOP) return refuse(S_IFLNK);
-    if (fd < 0) break;
+    if (fd < 0) return fail(FileLock::Step::Open, errno);
     // What was looked at may have been swapped before the open: what is open counts.
     struct stat opened {};
-    const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-    const int failed = errno;
-    if (regular) return fd;
+    if (fstat(fd, &opened) != 0) {
+      const int failed = errno;
+      close(fd);
+      return fail(FileLock::Step::Open, failed);
+    }
+    if (S_ISREG(opened.st_mode)) return fd;
     close(fd);
-    if (opened.st_mode != 0) return refuse(opened.st_mode);
-    errno = failed;
-    break;
+    return refuse(opened.st_mode);
   }
-  *error = errno != 0 ? errno : EIO;
-  return -1;
 }
 
 // What shows that the lock changed hands, seen without holding it: the lock file's
 // modification time, which each holder stamps, and who and what the guarded file is, which
 // most holders replace.
-using Turn = std::array<std::int64_t, 9>;
+struct TurnMark {
+  std::int64_t lock_stamp_sec = 0, lock_stamp_nsec = 0;
+  // The guarded file: which file it is, how large, and when it was last written and changed.
+  std::int64_t guarded_device = 0, guarded_inode = 0, guarded_size = 0;
+  std::int64_t guarded_written_sec = 0, guarded_written_nsec = 0;
+  std::int64_t guarded_changed_sec = 0, guarded_changed_nsec = 0;
+  bool operator==(const TurnMark&) const = default;
+};
 
-Turn TurnMark(int lock_fd, const std::string& guarded) {
-  Turn mark{};
+TurnMark MarkNow(int lock_fd, const std::string& guarded) {
+  TurnMark mark;
   struct stat status {};
   if (fstat(lock_fd, &status) == 0) {
-    mark[0] = status.st_mtim.tv_sec;
-    mark[1] = status.st_mtim.tv_nsec;
+    mark.lock_stamp_sec = status.st_mtim.tv_sec;
+    mark.lock_stamp_nsec = status.st_mtim.tv_nsec;
   }
   if (!guarded.empty() && stat(guarded.c_str(), &status) == 0) {
-    mark[2] = static_cast<std::int64_t>(status.st_dev);
-    mark[3] = static_cast<std::int64_t>(status.st_ino);
-    mark[4] = status.st_size;
-    mark[5] = status.st_mtim.tv_sec;
-    mark[6] = status.st_mtim.tv_nsec;
-    mark[7] = status.st_ctim.tv_sec;
-    mark[8] = status.st_ctim.tv_nsec;
+    mark.guarded_device = static_cast<std::int64_t>(status.st_dev);
+    mark.guarded_inode = static_cast<std::int64_t>(status.st_ino);
+    mark.guarded_size = status.st_size;
+    mark.guarded_written_sec = status.st_mtim.tv_sec;
+    mark.guarded_written_nsec = status.st_mtim.tv_nsec;
+    mark.guarded_changed_sec = status.st_ctim.tv_sec;
+    mark.guarded_changed_nsec = status.st_ctim.tv_nsec;
   }
   return mark;
 }
 
 // How long a waiter pauses between two tries: short, as a freed lock goes to whoever tries
-// first, and the same for every waiter once it has waited a little, so that no waiter loses
-// the lock to the others again and again.
+// first, doubling from the first pause to the longest, so that a waiter that has waited a while
+// tries no less often than one that has just come.
 constexpr std::chrono::milliseconds kFirstPause{1};
 constexpr std::chrono::milliseconds kLongestPause{4};
 
@@ -102,10 +112,10 @@ FileLock::Outcome FileLock::Take(const std::string& path, std::chrono::milliseco
   if (fd_ >= 0) close(fd_);
   kind_.clear();
   error_ = 0;
-  fd_ = OpenLockFile(path, &kind_, &error_);
+  fd_ = OpenLockFile(path, &kind_, &step_, &error_);
   if (fd_ < 0) return Outcome::Unusable;
   using Clock = std::chrono::steady_clock;
-  Turn seen = TurnMark(fd_, guarded);
+  TurnMark seen = MarkNow(fd_, guarded);
   Clock::time_point since = Clock::now();  // when a turn was last seen
   std::chrono::milliseconds pause = kFirstPause;
   for (;;) {
@@ -116,11 +126,12 @@ FileLock::Outcome FileLock::Take(const std::string& path, std::chrono::milliseco
       return Outcome::Taken;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) {
+      step_ = Step::Lock;
       error_ = errno;
       break;
     }
     const Clock::time_point now = Clock::now();
-    if (const Turn mark = TurnMark(fd_, guarded); mark != seen) {
+    if (const TurnMark mark = MarkNow(fd_, guarded); mark != seen) {
       seen = mark;
       since = now;
     }

@@ -19,8 +19,9 @@
 // the lock that long (it was stopped, say). A turn is seen without taking the lock: every
 // holder stamps the lock file's modification time when it takes the lock (where it may write
 // the file, as its maker may), and the file the lock guards is replaced by most holders. The
-// lock is tried again every few milliseconds, so that a freed lock goes to a waiter soon, and
-// no signal or timer is used.
+// lock is tried again every few milliseconds, and no signal or timer is used. flock keeps no
+// queue: a freed lock goes to whichever waiter tries first, so one waiter may lose many turns
+// in a row; it does not give up while the turns go on.
 #pragma once
 #include <chrono>
 #include <string>
@@ -37,7 +38,13 @@ class FileLock {
   enum class Outcome {
     Taken,     // held until the FileLock is destroyed
     Held,      // one holder kept it for the whole bound: no turn was seen in that time
-    Unusable,  // no regular file there (Kind()), or it cannot be created or opened (Error())
+    Unusable,  // no regular file there (Kind()), or a step failed (FailedStep(), Error())
+  };
+  // The steps of a Take that the system may refuse.
+  enum class Step {
+    Make,  // creating the lock file where nothing was
+    Open,  // opening the lock file that is there
+    Lock,  // taking the lock on the open file (for a reason other than another holder)
   };
   // Opens (creating it, mode 0644, when nothing is there) the lock file at `path` and takes
   // its lock, waiting as the header says. `guarded` is the file the lock guards, whose
@@ -45,14 +52,16 @@ class FileLock {
   Outcome Take(const std::string& path, std::chrono::milliseconds bound,
                const std::string& guarded = {});
   // After Unusable: what is there instead of a regular file ("a symbolic link", "a directory",
-  // "a FIFO"), or "" when the system refused (Error() says why).
+  // "a FIFO"), or "" when the system refused a step (FailedStep() and Error() say which, why).
   const std::string& Kind() const { return kind_; }
-  // The system's error number of an Unusable outcome that is no Kind() (EACCES).
+  // The step of an Unusable outcome that is no Kind(), and the system's error number (EACCES).
+  Step FailedStep() const { return step_; }
   int Error() const { return error_; }
 
  private:
   int fd_ = -1;
   int error_ = 0;
+  Step step_ = Step::Open;
   std::string kind_;
 };
 

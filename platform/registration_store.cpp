@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,13 +138,76 @@ std::string LimitInWords() {
          " MiB, the most a registration store may hold";
 }
 
-// The store's text: "" for a store that is not there. Only a regular file is read, and only up
-// to kRegistrationStoreLimit bytes.
+// A user as a why names one: "user nobody (uid 65534)", or "uid 1234" for one with no name.
+std::string UserInWords(uid_t uid) {
+  passwd entry{}, *found = nullptr;
+  char buffer[1024];
+  const std::string id = "uid " + std::to_string(uid);
+  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || !found) return id;
+  return "user " + std::string(found->pw_name) + " (" + id + ")";
+}
+
+// A group's name, or its number for one with no name.
+std::string GroupInWords(gid_t gid) {
+  group entry{}, *found = nullptr;
+  char buffer[1024];
+  if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) != 0 || !found)
+    return "gid " + std::to_string(gid);
+  return found->gr_name;
+}
+
+// `path` as one word of a shell command line: as it is when it holds nothing the shell reads
+// otherwise, else in single quotes.
+std::string ShellWord(const std::string& path) {
+  constexpr std::string_view kPlain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,:@%=";
+  if (!path.empty() && path.find_first_not_of(kPlain) == std::string::npos) return path;
+  std::string word = "'";
+  for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// Why a store is used only when it is the caller's or root's and no one else may write it.
+constexpr char kRunsAsYou[] = ", and the modules a store names would run as you; ";
+
+// The rule that decides whether the store file of this status may be used at all: the modules
+// it names are loaded into the process that reads it, so only a file that the caller or root
+// owns and that no one else may write (no write permission for its group or for others) is.
+// "" when it may be used; else what is wrong and how to go on, as a why says it. `path` is the
+// file, as the way on names it.
+std::string Untrusted(const struct stat& status, const std::string& path) {
+  const uid_t caller = geteuid();
+  if (status.st_uid != caller && status.st_uid != 0)
+    return UserInWords(status.st_uid) + " owns it, not " + (caller == 0 ? "root" : "you or root") +
+           kRunsAsYou + "use a store of your own";
+  const bool group = (status.st_mode & S_IWGRP) != 0, others = (status.st_mode & S_IWOTH) != 0;
+  if (!group && !others) return {};
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+  const std::string who =
+      group && others ? "its group (" + GroupInWords(status.st_gid) + ") and every other user"
+      : group         ? "its group (" + GroupInWords(status.st_gid) + ")"
+                      : "every other user";
+  return who + " may write it (mode " + mode + ")" + kRunsAsYou +
+         "take that right away (chmod go-w " + ShellWord(path) + "), or use a store of your own";
+}
+
+// The store's text: "" for a store that is not there. Only a regular file is read, only one
+// that Untrusted lets through (looked at on the descriptor that is read, so that nothing
+// swapped in after a look counts: E_ACCESSDENIED), and only up to kRegistrationStoreLimit
+// bytes.
 HRESULT ReadStoreText(const std::string& path, std::string* text, std::string* why) {
   text->clear();
   RegularFile file;
   if (!file.Open(path, why))
     return file.Error() == ENOENT || file.Error() == ENOTDIR ? S_OK : REGDB_E_READREGDB;
+  struct stat status {};
+  if (fstat(file.Descriptor(), &status) != 0) {
+    *why = "cannot be read: " + Reason(errno);
+    return REGDB_E_READREGDB;
+  }
+  *why = Untrusted(status, path);
+  if (!why->empty()) return E_ACCESSDENIED;
   // What the file holds counts, whatever size it claims.
   switch (ReadWhole(file.Descriptor(), kRegistrationStoreLimit, text, why)) {
     case WholeRead::Read:
@@ -212,10 +277,11 @@ std::filesystem::path FolderOf(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
-// Whether the symbolic link at `link` (whose own status is `status`) may be followed: as the
-// system follows links, one in a folder that every user may write and where only owners may
-// remove (sticky, as /tmp) only when the caller or the folder's owner made it. Another user's
-// link there could lead a change to any file of the caller's.
+// Whether the symbolic link at `link` (whose own status is `status`) may be followed: one in a
+// folder that every user may write and where only owners may remove (sticky, as /tmp) only
+// when the caller or the folder's owner made it, whatever the system's own setting for such
+// links is. Another user's link there could lead a change to any file of the caller's, and a
+// reader to a store of that user's choosing.
 bool MayFollow(const std::string& link, const struct stat& status) {
   struct stat folder {};
   if (stat(FolderOf(link).c_str(), &folder) != 0) return false;
@@ -227,8 +293,9 @@ bool MayFollow(const std::string& link, const struct stat& status) {
 constexpr int kMostLinks = 40;
 
 // The file that the store path `named` leads to: `named` itself, or, when it is a symbolic
-// link, where the link leads (the links it leads to followed too), so that every name of one
-// store changes the same file under the same lock. The file need not be there.
+// link, where the link leads (the links it leads to followed too, each as MayFollow allows), so
+// that every name of one store changes the same file under the same lock. The file need not be
+// there. E_ACCESSDENIED for a link that is not followed.
 HRESULT ResolveStore(const std::string& named, std::string* store, std::string* why) {
   *store = named;
   for (int links = 0;; ++links) {
@@ -239,10 +306,10 @@ HRESULT ResolveStore(const std::string& named, std::string* store, std::string* 
       return REGDB_E_READREGDB;
     }
     if (!MayFollow(*store, status)) {
-      *why =
-          "a symbolic link that another user made in a folder that all may write; it is not "
-          "followed";
-      return REGDB_E_WRITEREGDB;
+      *why = "a symbolic link that " + UserInWords(status.st_uid) +
+             " made in a folder that all may write; it is not followed: use a store in a folder "
+             "of your own";
+      return E_ACCESSDENIED;
     }
     std::error_code ec;
     const std::filesystem::path target = std::filesystem::read_symlink(*store, ec);
@@ -254,21 +321,41 @@ HRESULT ResolveStore(const std::string& named, std::string* store, std::string* 
   }
 }
 
-// Readies the store at the path `named` for a change, before anything is made: *store is the
-// file the change replaces (ResolveStore), a regular file, or nothing yet, in a folder that
-// is there or is made now. Anything else there (a folder, a FIFO, a device) is refused as a
-// reader refuses it, and then no folder or lock file has been made.
-HRESULT ReadyStore(const std::string& named, std::string* store, std::string* why) {
-  if (HRESULT hr = ResolveStore(named, store, why); FAILED(hr)) return hr;
+// The store file, by the one rule that every reader and every writer follows: the file the
+// store path leads to (ResolveStore).
+HRESULT FindStore(std::string* store, std::string* why) {
+  return ResolveStore(RegistrationStorePath(), store, why);
+}
+
+// The store's classes, as every reader reads them: the file FindStore finds, read without a
+// lock. The store is replaced by a rename, so a reader opens either the old store or the new
+// one, each whole.
+HRESULT ReadFoundStore(std::vector<ClassRegistration>* out, std::string* why) {
+  out->clear();
+  std::string path;
+  if (HRESULT hr = FindStore(&path, why); FAILED(hr)) return hr;
+  return ReadStore(path, out, why);
+}
+
+// Readies the store for a change, before anything is made: *store is the file the change
+// replaces (FindStore), a regular file that Untrusted lets through, or nothing yet, in a folder
+// that is there or is made now. Anything else there (a folder, a FIFO, a device, another
+// user's store) is refused as a reader refuses it, and then no folder or lock file has been
+// made.
+HRESULT ReadyStore(std::string* store, std::string* why) {
+  if (HRESULT hr = FindStore(store, why); FAILED(hr)) return hr;
   if (NamesAFolder(*store)) {
     *why = FileKind(S_IFDIR);
     return REGDB_E_READREGDB;
   }
   struct stat status {};
   if (lstat(store->c_str(), &status) == 0) {
-    if (S_ISREG(status.st_mode)) return S_OK;
-    *why = FileKind(status.st_mode);
-    return REGDB_E_READREGDB;
+    if (!S_ISREG(status.st_mode)) {
+      *why = FileKind(status.st_mode);
+      return REGDB_E_READREGDB;
+    }
+    *why = Untrusted(status, *store);
+    return why->empty() ? S_OK : E_ACCESSDENIED;
   }
   // A file where a folder of its path belongs: readers take that for no store, and no change
   // can make one.
@@ -291,6 +378,19 @@ HRESULT ReadyStore(const std::string& named, std::string* store, std::string* wh
   return S_OK;
 }
 
+// What a change could not do with its lock file, as a why begins.
+std::string LockStepFailed(FileLock::Step step) {
+  switch (step) {
+    case FileLock::Step::Make:
+      return "cannot make";
+    case FileLock::Step::Open:
+      return "cannot open";
+    case FileLock::Step::Lock:
+      return "cannot lock";
+  }
+  return "cannot use";
+}
+
 // Changes the store as `edit` says, which tells whether it changed anything (S_FALSE when it
 // did not): under the lock, from the read to the rename, so that no other writer's change is
 // lost in between. The lock keeps threads of this process apart as it keeps processes apart
@@ -298,7 +398,7 @@ HRESULT ReadyStore(const std::string& named, std::string* store, std::string* wh
 HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& edit,
                     std::string* why) {
   std::string path;
-  if (HRESULT hr = ReadyStore(RegistrationStorePath(), &path, why); FAILED(hr)) return hr;
+  if (HRESULT hr = ReadyStore(&path, why); FAILED(hr)) return hr;
   const std::string lock_path = path + kRegistrationLockSuffix;
   FileLock lock;
   switch (lock.Take(lock_path, kRegistrationLockWait, path)) {
@@ -310,15 +410,26 @@ HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& 
              " seconds on end without letting it go";
       return REGDB_E_WRITEREGDB;
     case FileLock::Outcome::Unusable:
-      *why = lock.Kind().empty()
-                 ? "cannot open its lock file " + FileName(lock_path) + ": " + Reason(lock.Error())
-                 : "its lock file " + FileName(lock_path) + " is " + lock.Kind() +
-                       ", not a regular file";
+      *why = lock.Kind().empty() ? LockStepFailed(lock.FailedStep()) + " its lock file " +
+                                       FileName(lock_path) + ": " + Reason(lock.Error())
+                                 : "its lock file " + FileName(lock_path) + " is " + lock.Kind() +
+                                       ", not a regular file";
       return REGDB_E_WRITEREGDB;
   }
   // No other writer is at work now, so a temporary file of the store is one that a writer
-  // killed midway left.
-  unlink((path + kRegistrationTempSuffix).c_str());
+  // killed midway left. Anything else there (a folder), or a file that may not be removed, is
+  // named: the change cannot make its own temporary file then.
+  const std::string temp = path + kRegistrationTempSuffix;
+  if (unlink(temp.c_str()) != 0 && errno != ENOENT) {
+    const int error = errno;
+    struct stat status {};
+    *why =
+        lstat(temp.c_str(), &status) == 0 && S_ISDIR(status.st_mode)
+            ? "its temporary file " + FileName(temp) + " is " + FileKind(status.st_mode) +
+                  ", not a regular file"
+            : "cannot remove the left-over temporary file " + FileName(temp) + ": " + Reason(error);
+    return REGDB_E_WRITEREGDB;
+  }
   std::vector<ClassRegistration> store;
   if (HRESULT hr = ReadStore(path, &store, why); FAILED(hr)) return hr;
   if (!edit(store)) return S_FALSE;
@@ -380,17 +491,14 @@ std::string RegistrationStorePath() {
 
 std::string RegistrationLockPath() {
   std::string store, unused;
-  if (FAILED(ResolveStore(RegistrationStorePath(), &store, &unused)))
-    store = RegistrationStorePath();
+  if (FAILED(FindStore(&store, &unused))) store = RegistrationStorePath();
   return store + kRegistrationLockSuffix;
 }
 
-// Readers take no lock: the store is replaced by a rename, so a reader opens either the old
-// store or the new one, each whole.
 HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why) {
   if (!out) return E_POINTER;
   std::string unused;
-  return ReadStore(RegistrationStorePath(), out, why ? why : &unused);
+  return ReadFoundStore(out, why ? why : &unused);
 }
 
 HRESULT RegisterClasses(std::span<const ClassRegistration> classes, std::string* why) {
@@ -427,7 +535,7 @@ HRESULT UnregisterClasses(std::span<const Guid> clsids, std::string* why) {
   // the lock, from what the store holds then.
   std::vector<ClassRegistration> store;
   std::string reason;
-  HRESULT hr = ReadStore(RegistrationStorePath(), &store, &reason);
+  HRESULT hr = ReadFoundStore(&store, &reason);
   if (SUCCEEDED(hr)) hr = drop(store) ? ChangeStore(drop, &reason) : S_FALSE;
   return Recorded(hr, reason, std::move(removed), why);
 }

@@ -2,7 +2,8 @@
 // when they register themselves, so that a host can create a class by its id alone.
 //
 // The store is a small text file. Its location: the environment variable
-// DD_REGISTRATION_STORE (a file path) when set and not empty, else
+// DD_REGISTRATION_STORE (a file path) when set and not empty (an empty one counts as unset),
+// else
 // $XDG_CONFIG_HOME/ddplatform/registrations, else $HOME/.config/ddplatform/registrations.
 // Format: comment lines start with '#'; every other line is one class, its fields separated
 // by tabs:
@@ -13,6 +14,14 @@
 // at most. It is read only when it is a regular file (opened without waiting), and only up to
 // kRegistrationStoreLimit bytes.
 //
+// Whom the store must belong to: a store names modules that are loaded into the process that
+// creates its classes, so whoever may change it may run code as that process's user. It is
+// used, read as changed, only when the caller or root owns it and no one else may write it (no
+// write permission for its group or for others; every store written here is mode 0644). That
+// is looked at on the very descriptor that is read, so nothing put there after a look counts.
+// Any other store is refused with E_ACCESSDENIED, and never replaced by a change. A missing
+// store is made by the first change, the caller's own.
+//
 // Changes: the store is never half written. A change goes to a temporary file beside it (the
 // store's path and ".new"), which then replaces the store in one rename; readers take no lock,
 // as they open either the old store or the new one, each whole. Processes that change the store
@@ -21,11 +30,12 @@
 // and never removed) from its read to its rename, so no change is lost. A change never writes
 // a store that no reader would take: one that would grow past kRegistrationStoreLimit fails.
 //
-// A store path that is a symbolic link is changed where the link leads: the store, its lock
-// file and its temporary file are the file the link leads to and the files beside that one,
-// so that writers through every name of one store take one lock, and the link stays. (In a
-// folder that all may write and only owners remove from, such as /tmp, a link that neither the
-// caller nor the folder's owner made is not followed, as the system does not follow it either.)
+// One rule finds the store for every reader and every writer: a store path that is a symbolic
+// link leads to the file the link leads to, so the store, its lock file and its temporary file
+// are that file and the files beside it; writers through every name of one store take one lock,
+// and the link stays. In a folder that all may write and only owners remove from, such as /tmp,
+// a link that neither the caller nor the folder's owner made is never followed, whatever the
+// system's own setting for such links: readers and writers alike refuse it (E_ACCESSDENIED).
 // A path that names something other than a regular file, or a folder, is refused before any
 // folder or lock file is made. The lock file is used only when it is a regular file, never
 // through a link, and is opened for reading only (platform/file_lock.h).
@@ -80,17 +90,22 @@ inline constexpr std::size_t kRegistrationStoreLimit = std::size_t{1} << 20;
 // REGDB_E_READREGDB when the store cannot be read (something other than a regular file, one
 // larger than kRegistrationStoreLimit, a line that is malformed, a class id on two lines), with
 // why in *why (when given), in words for a user: "a FIFO", "line 3: class {...} is registered
-// on line 2 too".
+// on line 2 too". E_ACCESSDENIED for a store that is not used (another user's, one that others
+// may write, another user's link in a shared folder), with what is wrong and how to go on:
+// "user nobody (uid 65534) owns it, not you or root, and the modules a store names would run
+// as you; use a store of your own".
 HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why = nullptr);
 
 // Adds the classes, replacing entries with the same class ids (registering twice leaves one
-// entry). REGDB_E_READREGDB when the store cannot be read, with why in *why (when given) as
-// ReadRegistrations gives it; REGDB_E_WRITEREGDB when it cannot be changed (the store is
-// unchanged), with why in *why, in words that name the store's own files by their names:
-// "one writer kept its lock file registrations.lock for 10 seconds on end without letting it
-// go", "its lock file registrations.lock is a symbolic link, not a regular file", "cannot
-// write its temporary file registrations.new: File too large", "the store would be larger
-// than 1 MiB, the most a registration store may hold".
+// entry). REGDB_E_READREGDB and E_ACCESSDENIED when the store cannot be read or is not used,
+// with why in *why (when given) as ReadRegistrations gives it; REGDB_E_WRITEREGDB when it cannot be
+// changed (the store is unchanged), with why in *why, in words that name the store's own files by
+// their names: "one writer kept its lock file registrations.lock for 10 seconds on end without
+// letting it go", "its lock file registrations.lock is a symbolic link, not a regular file",
+// "cannot make its lock file registrations.lock: Permission denied", "its temporary file
+// registrations.new is a directory, not a regular file", "cannot write its temporary file
+// registrations.new: File too large", "the store would be larger than 1 MiB, the most a
+// registration store may hold".
 HRESULT RegisterClasses(std::span<const ClassRegistration> classes, std::string* why = nullptr);
 
 // Removes the entries of these class ids, failing as RegisterClasses does. S_OK when it

@@ -143,9 +143,13 @@ inline pid_t StartProgram(std::vector<std::string> words, int in, int out, int e
   return pid;
 }
 
-// Starts `ddhost ARGS...` (no shell) as StartProgram does; its process id, or -1.
-inline pid_t StartDdhost(const std::vector<std::string>& args, int in, int out, int err) {
-  std::vector<std::string> words{std::string(DD_BIN_DIR) + "/ddhost"};
+// Starts `ddhost ARGS...` (no shell) as StartProgram does, through the program and words
+// `launcher` when given (a program that starts the next word's, as setpriv); its process id, or
+// -1.
+inline pid_t StartDdhost(const std::vector<std::string>& args, int in, int out, int err,
+                         const std::vector<std::string>& launcher = {}) {
+  std::vector<std::string> words = launcher;
+  words.push_back(std::string(DD_BIN_DIR) + "/ddhost");
   words.insert(words.end(), args.begin(), args.end());
   return StartProgram(std::move(words), in, out, err);
 }

@@ -3,9 +3,7 @@
 // through a link, made when missing), a store path that is a link (changed where it leads,
 // under one lock for every name), and a store path that names something other than a regular
 // file.
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,9 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "other_user.h"
 #include "platform/registration_store.h"
 #include "store_fixture.h"
 #include "store_processes.h"
@@ -27,6 +27,7 @@ using platform::ClassRegistration;
 using platform::Guid;
 using testing_support::ById;
 using testing_support::ReadFile;
+using testing_support::Tree;
 namespace fs = std::filesystem;
 
 const ClassRegistration kFirst{
@@ -36,27 +37,6 @@ const ClassRegistration kSecond{
 
 HRESULT Register(const ClassRegistration& c, std::string* why = nullptr) {
   return platform::RegisterClasses(std::span(&c, 1), why);
-}
-
-// Everything under `folder`, one line each: its path (from `folder`), its kind, and for a
-// regular file its size and modification time, so that a file made, replaced, written or
-// stamped anywhere below shows.
-std::vector<std::string> Tree(const fs::path& folder) {
-  std::vector<std::string> tree;
-  std::error_code ec;
-  for (auto i = fs::recursive_directory_iterator(folder, ec); !ec && i != fs::end(i);
-       i.increment(ec)) {
-    struct stat status {};
-    if (lstat(i->path().c_str(), &status) != 0) continue;
-    std::string line = i->path().lexically_relative(folder).string() + " " +
-                       std::to_string(status.st_mode & S_IFMT);
-    if (S_ISREG(status.st_mode))
-      line += " " + std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) +
-              "." + std::to_string(status.st_mtim.tv_nsec);
-    tree.push_back(line);
-  }
-  std::sort(tree.begin(), tree.end());
-  return tree;
 }
 
 using RegistrationFilesTest = testing_support::StoreTest;
@@ -126,12 +106,12 @@ TEST_F(RegistrationFilesTest, TheLockFileIsARegularFileOrTheChangeIsRefused) {
 // for taking turns, in a store folder this user may write. As root the change runs as the user
 // nobody; as any other user the lock file is its own, made read-only.
 TEST_F(RegistrationFilesTest, AnotherUsersLockFileServesForTakingTurns) {
-  const passwd* nobody = getpwnam("nobody");
-  if (geteuid() == 0 && !nobody) GTEST_SKIP() << "running as root, and there is no user nobody";
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (geteuid() == 0 && !nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
   ASSERT_EQ(Register(kFirst), S_OK);
   const fs::path lock = platform::RegistrationLockPath();
-  if (geteuid() == 0) {
-    fs::permissions(temp_.Path(), fs::perms::owner_all | fs::perms::others_exec);
+  if (nobody) {
+    OpenToOthers();
     fs::permissions(store_.parent_path(), fs::perms::all);
   } else {
     fs::permissions(lock, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -141,8 +121,7 @@ TEST_F(RegistrationFilesTest, AnotherUsersLockFileServesForTakingTurns) {
   testing_support::Gate gate;
   testing_support::ChangeInChild change(
       [nobody](std::string* why) -> HRESULT {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-                               setuid(nobody->pw_uid) != 0)) {
+        if (nobody && !testing_support::Become(*nobody)) {
           *why = "cannot become nobody";
           return E_FAIL;
         }
@@ -152,8 +131,61 @@ TEST_F(RegistrationFilesTest, AnotherUsersLockFileServesForTakingTurns) {
   gate.Open();
   const testing_support::ChildChange c = change.Wait();
   EXPECT_EQ(c.hr, S_OK) << c.why;
+  // The store that nobody wrote is nobody's, which this user does not read: handed back first.
+  if (nobody) {
+    ASSERT_EQ(chown(store_.c_str(), 0, 0), 0);
+  }
   EXPECT_EQ(ById(Entries()), ById({kFirst, kSecond}));
   EXPECT_EQ(ReadFile(lock), before);
+}
+
+// A writer that may not make the lock file, or not open the one there, changes nothing and
+// gives the system's reason for the step that failed. Run as the user nobody: in a folder of
+// root's with no lock file yet, and beside a lock file of root's that only root may read.
+TEST_F(RegistrationFilesTest, ALockFileThatCannotBeMadeOrOpenedIsSaidSo) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  struct Row {
+    const char* what;
+    fs::perms folder;
+    bool lock_there;  // a lock file of root's, mode 0600
+    std::string why;
+  };
+  const fs::perms others_enter = fs::perms::owner_all | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec;
+  const Row rows[] = {
+      {"a folder of root's", others_enter, false,
+       "cannot make its lock file registrations.lock: Permission denied"},
+      {"a lock file only root reads", fs::perms::all, true,
+       "cannot open its lock file registrations.lock: Permission denied"},
+  };
+  OpenToOthers();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    UseStore(temp_.Path() / row.what / "registrations");
+    fs::create_directories(store_.parent_path());
+    fs::permissions(store_.parent_path(), row.folder);
+    if (row.lock_there) {
+      std::ofstream(store_.string() + ".lock").close();
+      fs::permissions(store_.string() + ".lock", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    const std::vector<std::string> before = Tree(store_.parent_path());
+    testing_support::Gate gate;
+    testing_support::ChangeInChild change(
+        [nobody](std::string* why) -> HRESULT {
+          if (!testing_support::Become(*nobody)) {
+            *why = "cannot become nobody";
+            return E_FAIL;
+          }
+          return Register(kSecond, why);
+        },
+        gate);
+    gate.Open();
+    const testing_support::ChildChange c = change.Wait();
+    EXPECT_EQ(c.hr, REGDB_E_WRITEREGDB);
+    EXPECT_EQ(c.why, row.why);
+    EXPECT_EQ(Tree(store_.parent_path()), before);
+  }
 }
 
 // A store path that is a link is changed where it leads: a change through the link and one
@@ -221,12 +253,11 @@ TEST_F(RegistrationFilesTest, WritersThroughEveryNameOfOneStoreTakeOneLock) {
 }
 
 // In a folder that all may write and only owners remove from (as /tmp), a link that another
-// user made is not followed, as the system does not follow it: the change is refused, and
-// nothing is made or changed where it leads.
+// user made is not followed, whatever the system's own setting for such links: a change and a
+// read alike are refused, and nothing is made, read or changed where it leads.
 TEST_F(RegistrationFilesTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
-  const passwd* nobody = getpwnam("nobody");
-  if (geteuid() != 0 || !nobody)
-    GTEST_SKIP() << "making a link of another user's needs root and the user nobody";
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
   const fs::path shared = temp_.Path() / "shared";
   fs::create_directories(shared);
   fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
@@ -234,14 +265,25 @@ TEST_F(RegistrationFilesTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   fs::create_directories(mine);
   const fs::path link = shared / "registrations";
   fs::create_symlink(mine / "registrations", link);
-  ASSERT_EQ(lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(lchown(link.c_str(), nobody->uid, nobody->gid), 0);
   UseStore(link);
+  const std::string refused =
+      "a symbolic link that user nobody (uid " + std::to_string(nobody->uid) +
+      ") made in a folder that all may write; it is not followed: use a store in a folder of "
+      "your own";
   std::string why;
-  EXPECT_EQ(Register(kFirst, &why), REGDB_E_WRITEREGDB);
-  EXPECT_EQ(why,
-            "a symbolic link that another user made in a folder that all may write; it is not "
-            "followed");
+  EXPECT_EQ(Register(kFirst, &why), E_ACCESSDENIED);
+  EXPECT_EQ(why, refused);
   EXPECT_EQ(Tree(mine), std::vector<std::string>{});
+  // A store there, the caller's own, is not read through the link either.
+  UseStore(mine / "registrations");
+  ASSERT_EQ(Register(kFirst), S_OK);
+  UseStore(link);
+  std::vector<ClassRegistration> read;
+  why.clear();
+  EXPECT_EQ(platform::ReadRegistrations(&read, &why), E_ACCESSDENIED);
+  EXPECT_EQ(why, refused);
+  EXPECT_EQ(read, std::vector<ClassRegistration>{});
   EXPECT_EQ(Tree(shared), std::vector<std::string>{"registrations " + std::to_string(S_IFLNK)});
 }
 

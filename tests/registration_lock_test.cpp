@@ -343,6 +343,60 @@ TEST_F(StoreLockTest, AWriterThatCannotTakeTheLockChangesNothingAndSaysWhy) {
   }
 }
 
+// Two unregisters of the same classes that both found them before either took the lock: the
+// test holds the store's lock while they start, and lets it go once both wait for it (both
+// have the lock file open). The one that takes it first removes the classes and says so; the
+// other finds none under the lock and says that, through the store's functions (S_FALSE) as
+// through ddhost (nothing removed, exit status 1).
+TEST_F(StoreLockTest, OfTwoUnregistersThatWaitedForTheLockOneRemoves) {
+  const std::filesystem::path module = testing_support::StoreModuleCopy(temp_.Path() / "module");
+  std::vector<ClassRegistration> classes = store_module::ClassesOf(module.string());
+  for (ClassRegistration& c : classes) c.module = "/moved/store_module.so";
+  const std::string removed = "unregistered /moved/store_module.so from " + store_.string() + "\n";
+  const std::string nothing = "ddhost: the classes of " + module.string() +
+                              " are not registered in " + store_.string() + "; nothing removed\n";
+  for (const bool through_ddhost : {false, true}) {
+    SCOPED_TRACE(through_ddhost ? "ddhost" : "the store's functions");
+    ASSERT_EQ(platform::RegisterClasses(classes), S_OK);
+    // Children are forked before the lock is taken, so that none of them shares its hold.
+    Gate gate;
+    std::vector<std::unique_ptr<ChangeInChild>> children;
+    for (int n = 0; n < 2 && !through_ddhost; ++n)
+      children.push_back(std::make_unique<ChangeInChild>(
+          [&classes](std::string* why) { return platform::UnregisterClasses(IdsOf(classes), why); },
+          gate));
+    const int held = HoldLock(platform::RegistrationLockPath());
+    std::vector<std::unique_ptr<DdhostInBackground>> runs;
+    for (int n = 0; n < 2 && through_ddhost; ++n)
+      runs.push_back(std::make_unique<DdhostInBackground>(
+          std::vector<std::string>{"unregister", module.string()}, temp_.Path()));
+    gate.Open();
+    const bool waiting = testing_support::AwaitOpenedBy(platform::RegistrationLockPath(), 2,
+                                                        std::chrono::seconds(5));
+    close(held);
+    ASSERT_TRUE(waiting) << "both unregisters wait for the lock";
+    int removals = 0;
+    for (auto& child : children) {
+      const ChildChange c = child->Wait();
+      EXPECT_EQ(c.exit, 0) << c.why;
+      removals += c.hr == S_OK;
+      EXPECT_TRUE(c.hr == S_OK || c.hr == S_FALSE) << platform::DescribeResult(c.hr);
+    }
+    for (auto& run : runs) {
+      const testing_support::Result r = run->Wait();
+      if (r.status == 0) {
+        ++removals;
+        EXPECT_EQ(r.out, removed);
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, nothing);
+      }
+    }
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(Entries(), std::vector<ClassRegistration>{});
+  }
+}
+
 // A writer killed while it writes (here by the file size limit) leaves its temporary file
 // beside the store; the next change, a register as an unregister, removes it, and nothing else
 // that lies beside the store.

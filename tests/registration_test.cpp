@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -28,13 +29,16 @@ using testing_support::ReadFile;
 // Every test works on a store of its own in a temporary folder.
 using RegistrationTest = testing_support::StoreTest;
 
+// The store path comes from DD_REGISTRATION_STORE first; unset or empty, it is the one below
+// the configuration folder.
 TEST_F(RegistrationTest, StorePathComesFromTheEnvironmentFirst) {
   EXPECT_EQ(platform::RegistrationStorePath(), store_.string());
+  const testing_support::Setting config("XDG_CONFIG_HOME", temp_.Path().string());
+  const std::string configured = (temp_.Path() / "ddplatform" / "registrations").string();
+  setenv("DD_REGISTRATION_STORE", "", 1);
+  EXPECT_EQ(platform::RegistrationStorePath(), configured) << "set, but empty";
   unsetenv("DD_REGISTRATION_STORE");
-  setenv("XDG_CONFIG_HOME", temp_.Path().c_str(), 1);
-  EXPECT_EQ(platform::RegistrationStorePath(),
-            (temp_.Path() / "ddplatform" / "registrations").string());
-  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(platform::RegistrationStorePath(), configured);
 }
 
 TEST_F(RegistrationTest, RegisterCreateByIdAndUnregister) {
@@ -93,9 +97,13 @@ TEST_F(RegistrationTest, RegisteringAgainReplacesTheEntries) {
   EXPECT_EQ(path, folder.string());
 }
 
+// An unregister of classes the store does not hold changes nothing, and makes nothing: no
+// store, and no lock file, as it takes no lock.
 TEST_F(RegistrationTest, UnregisteringWhatIsNotRegisteredChangesNothing) {
+  const std::filesystem::path lock = store_.string() + platform::kRegistrationLockSuffix;
   ASSERT_EQ(refhost::UnregisterServer(Module()), S_FALSE);
   EXPECT_FALSE(std::filesystem::exists(store_)) << "no store is made for nothing";
+  EXPECT_FALSE(std::filesystem::exists(lock));
 
   const ClassRegistration other{platform::Guid::FromName("another class"),
                                 "Other.Class",
@@ -104,10 +112,58 @@ TEST_F(RegistrationTest, UnregisteringWhatIsNotRegisteredChangesNothing) {
                                 platform::Guid{},
                                 "2.1"};
   ASSERT_EQ(platform::RegisterClasses(std::span(&other, 1)), S_OK);
+  ASSERT_TRUE(std::filesystem::remove(lock));
   const std::string before = ReadFile(store_);
   ASSERT_EQ(refhost::UnregisterServer(Module()), S_FALSE);
   EXPECT_EQ(ReadFile(store_), before);
   EXPECT_EQ(Entries(), std::vector<ClassRegistration>{other});
+  EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
+// An unregister that fails removes nothing, and says it removed nothing: the store still holds
+// the classes, and LastStoreChangeRemoved is empty, whether the change stopped before its edit
+// (a folder where its temporary file goes) or after it (its write failed).
+TEST_F(RegistrationTest, AnUnregisterThatFailsRemovesNothing) {
+  const ClassRegistration held{
+      platform::Guid::FromName("held"), "Held", "/held/module.so", "Both", {}, "1.0"};
+  const std::filesystem::path temp = store_.string() + platform::kRegistrationTempSuffix;
+  struct Row {
+    const char* what;
+    std::function<void()> set, reset;
+    std::string why;
+  };
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto handler = SIG_DFL;
+  const Row rows[] = {
+      {"a folder at the temporary file's name", [&] { std::filesystem::create_directory(temp); },
+       [&] { std::filesystem::remove(temp); },
+       "its temporary file registrations.new is a directory, not a regular file"},
+      {"a write that fails",
+       [&] {
+         handler = std::signal(SIGXFSZ, SIG_IGN);
+         const rlimit none{0, old.rlim_max};
+         setrlimit(RLIMIT_FSIZE, &none);
+       },
+       [&] {
+         setrlimit(RLIMIT_FSIZE, &old);
+         std::signal(SIGXFSZ, handler);
+       },
+       "cannot write its temporary file registrations.new: File too large"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_EQ(platform::RegisterClasses(std::span(&held, 1)), S_OK);
+    row.set();
+    std::string why;
+    const HRESULT hr = platform::UnregisterClasses(std::span(&held.clsid, 1), &why);
+    const std::vector<ClassRegistration> removed = platform::LastStoreChangeRemoved();
+    row.reset();
+    EXPECT_EQ(hr, REGDB_E_WRITEREGDB);
+    EXPECT_EQ(why, row.why);
+    EXPECT_EQ(removed, std::vector<ClassRegistration>{});
+    EXPECT_EQ(Entries(), std::vector<ClassRegistration>{held});
+  }
 }
 
 TEST_F(RegistrationTest, AStoreThatCannotBeWrittenIsAClearFailure) {

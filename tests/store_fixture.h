@@ -4,8 +4,10 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -51,6 +53,30 @@ inline std::filesystem::path StoreModuleCopy(const std::filesystem::path& folder
   return copy;
 }
 
+// Everything under `folder`, one line each: its path (from `folder`), its kind, and for a
+// regular file its size, modification time, file number, owner and permissions, so that a file
+// made, replaced, written, stamped or handed over anywhere below shows.
+inline std::vector<std::string> Tree(const std::filesystem::path& folder) {
+  std::vector<std::string> tree;
+  std::error_code ec;
+  for (auto i = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && i != std::filesystem::end(i); i.increment(ec)) {
+    struct stat status {};
+    if (lstat(i->path().c_str(), &status) != 0) continue;
+    std::string line = i->path().lexically_relative(folder).string() + " " +
+                       std::to_string(status.st_mode & S_IFMT);
+    if (S_ISREG(status.st_mode))
+      for (const auto field :
+           {std::int64_t{status.st_size}, std::int64_t{status.st_mtim.tv_sec},
+            std::int64_t{status.st_mtim.tv_nsec}, static_cast<std::int64_t>(status.st_ino),
+            std::int64_t{status.st_uid}, std::int64_t{status.st_mode & 07777}})
+        line += " " + std::to_string(field);
+    tree.push_back(line);
+  }
+  std::sort(tree.begin(), tree.end());
+  return tree;
+}
+
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override { UseStore(temp_.Path() / "store" / "registrations"); }
@@ -63,6 +89,13 @@ class StoreTest : public ::testing::Test {
     std::vector<platform::ClassRegistration> entries;
     EXPECT_EQ(platform::ReadRegistrations(&entries), S_OK);
     return entries;
+  }
+  // Lets other users (the user nobody that some tests run as) reach what lies below the test's
+  // folder, which only its owner may enter as made.
+  void OpenToOthers() {
+    std::filesystem::permissions(temp_.Path(), std::filesystem::perms::owner_all |
+                                                   std::filesystem::perms::group_exec |
+                                                   std::filesystem::perms::others_exec);
   }
   // Files in the store's folder other than the store and its lock file (left-over temporary
   // files, and whatever else lies there), by name.

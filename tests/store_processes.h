@@ -14,6 +14,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ddhost_process.h"
@@ -117,16 +118,51 @@ class ChangeInChild {
   int from_ = -1;
 };
 
-// `ddhost ARGS` started in the background, its outputs in files of `folder`.
+// How many processes other than this one have `file` open, as /proc shows them (a process
+// that ends while it is looked at counts or not).
+inline int ProcessesWithOpen(const std::filesystem::path& file) {
+  const std::string own = std::to_string(getpid());
+  std::error_code ec;
+  const std::filesystem::path named = std::filesystem::canonical(file, ec);
+  int count = 0;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = process.path().filename().string();
+    if (name == own || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", gone))
+      if (std::filesystem::read_symlink(fd.path(), gone) == named) {
+        ++count;
+        break;
+      }
+  }
+  return count;
+}
+
+// Waits until `count` processes other than this one have `file` open, for at most `bound`;
+// whether they did.
+inline bool AwaitOpenedBy(const std::filesystem::path& file, int count,
+                          std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    if (ProcessesWithOpen(file) >= count) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// `ddhost ARGS` started in the background, its outputs in files of `folder`, through the
+// words `launcher` when given (as StartDdhost takes them).
 class DdhostInBackground {
  public:
-  DdhostInBackground(const std::vector<std::string>& args, const std::filesystem::path& folder)
+  DdhostInBackground(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                     const std::vector<std::string>& launcher = {})
       : out_(folder / ("out" + std::to_string(++runs_))),
         err_(folder / ("err" + std::to_string(runs_))) {
     const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (in >= 0 && out >= 0 && err >= 0) pid_ = testing_support::StartDdhost(args, in, out, err);
+    if (in >= 0 && out >= 0 && err >= 0)
+      pid_ = testing_support::StartDdhost(args, in, out, err, launcher);
     for (int fd : {in, out, err})
       if (fd >= 0) close(fd);
     if (pid_ < 0) throw std::runtime_error("cannot start ddhost");

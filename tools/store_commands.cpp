@@ -26,13 +26,23 @@ std::string StoreForMessage() {
   return PathForMessage(platform::RegistrationStorePath());
 }
 
-// The classes of the registration store; a store that cannot be read ends the command,
-// named with the reason.
+// Ends the command when the store answered `hr` with the reason `why`: a store that is not
+// used (another user's, or one that others may write), cannot be read or cannot be changed is
+// named with the reason. Another failure, or one without a reason, as `call` failed.
+void CheckStore(HRESULT hr, const std::string& why, const std::string& call) {
+  if (SUCCEEDED(hr)) return;
+  const std::string store = " the registration store " + StoreForMessage() + ": " + why;
+  if (!why.empty() && hr == E_ACCESSDENIED) throw ToolError("will not use" + store);
+  if (!why.empty() && hr == REGDB_E_READREGDB) throw ToolError("cannot read" + store);
+  if (!why.empty() && hr == REGDB_E_WRITEREGDB) throw ToolError("cannot change" + store);
+  Check(hr, call);
+}
+
+// The classes of the registration store; a store that cannot be used ends the command.
 std::vector<platform::ClassRegistration> ReadStore() {
   std::vector<platform::ClassRegistration> classes;
   std::string why;
-  if (FAILED(platform::ReadRegistrations(&classes, &why)))
-    throw ToolError("cannot read the registration store " + StoreForMessage() + ": " + why);
+  CheckStore(platform::ReadRegistrations(&classes, &why), why, "reading the registration store");
   return classes;
 }
 
@@ -49,12 +59,7 @@ std::string ModulesOf(const std::vector<platform::ClassRegistration>& classes) {
 // A change of the store through the module's export, which hands back no more than the code:
 // the store says why its change failed (on this thread), and the line names the store.
 void CheckStoreChange(HRESULT hr, const std::string& call) {
-  const std::string why = platform::LastStoreChangeFailure();
-  if (hr == REGDB_E_READREGDB && !why.empty())
-    throw ToolError("cannot read the registration store " + StoreForMessage() + ": " + why);
-  if (hr == REGDB_E_WRITEREGDB && !why.empty())
-    throw ToolError("cannot change the registration store " + StoreForMessage() + ": " + why);
-  Check(hr, call);
+  CheckStore(hr, platform::LastStoreChangeFailure(), call);
 }
 
 void Register(ToolContext& ctx, const StoreOptions& opt) {
@@ -140,12 +145,13 @@ void Create(const StoreOptions& opt) {
 
 // The footer of the store's commands: where the store is, and how to choose another.
 std::string StoreFooter() {
-  return "The registration store is the file $DD_REGISTRATION_STORE names; without it "
-         "$XDG_CONFIG_HOME/ddplatform/registrations, else ~/.config/ddplatform/registrations. "
-         "Here: " +
+  return "The registration store is the file $DD_REGISTRATION_STORE names; without it (unset or "
+         "empty) $XDG_CONFIG_HOME/ddplatform/registrations, else "
+         "~/.config/ddplatform/registrations. Here: " +
          Escaped(platform::RegistrationStorePath()) +
-         ". To use another store, set DD_REGISTRATION_STORE (DD_REGISTRATION_STORE=/tmp/dd-store "
-         "ddhost registrations).";
+         ". It is used only when you or root own it and no one else may write it, as it names "
+         "modules that run as you. To use another store, set DD_REGISTRATION_STORE "
+         "(DD_REGISTRATION_STORE=$HOME/dd-try/registrations ddhost registrations).";
 }
 
 }  // namespace

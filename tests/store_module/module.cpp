@@ -1,7 +1,11 @@
 // A small module for the registration store's tests, in place of copies of the component (a
 // copy of which takes megabytes): it registers and unregisters the two classes of
 // store_module::ClassesOf its own file, through the platform's store as the component does,
-// and serves no class.
+// serves no class, and leaves a mark where it is loaded when asked to.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,15 @@ std::vector<platform::ClassRegistration> OwnClasses() {
   std::string path;
   if (FAILED(platform::ModuleFileName(&anchor, &path))) return {};
   return store_module::ClassesOf(path);
+}
+
+// Where a test must see whether the module was loaded at all, it names a file in
+// DD_STORE_MODULE_MARK: loading the module makes that file.
+__attribute__((constructor)) void LeaveMark() {
+  if (const char* mark = std::getenv("DD_STORE_MODULE_MARK")) {
+    const int fd = open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+  }
 }
 
 }  // namespace

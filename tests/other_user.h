@@ -1,0 +1,49 @@
+// Another user for the tests that need one: the user nobody, where the tests run as root (who
+// alone can make files of another user, or become one). Elsewhere there is none, and such a
+// test skips itself with the reason.
+#pragma once
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct OtherUser {
+  uid_t uid;
+  gid_t gid;
+};
+
+// The user nobody, when this process runs as root and the system has that user.
+inline std::optional<OtherUser> Nobody() {
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || !nobody) return std::nullopt;
+  return OtherUser{nobody->pw_uid, nobody->pw_gid};
+}
+
+// Why a test that needs another user cannot run here.
+inline constexpr char kNoOtherUser[] =
+    "needs another user: running as root, with the user nobody on the system";
+
+// In a process of its own (a forked child): becomes `user` for good. False when it could not.
+inline bool Become(const OtherUser& user) {
+  return setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0;
+}
+
+// The words that start a program as `user`, to put before the program's own (StartProgram).
+inline std::vector<std::string> AsUser(const OtherUser& user) {
+  return {"/usr/bin/setpriv", "--reuid=" + std::to_string(user.uid),
+          "--regid=" + std::to_string(user.gid), "--clear-groups"};
+}
+
+// The same as shell words, for Ddhost's launcher.
+inline std::string AsUserInShell(const OtherUser& user) {
+  std::string words;
+  for (const std::string& word : AsUser(user)) words += word + " ";
+  return words;
+}
+
+}  // namespace testing_support
