@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -168,6 +169,36 @@ TEST_F(StoreTrustTest, AnotherUsersStoreOrLinkIsRefused) {
     const fs::path store = row.make(folder);
     ASSERT_FALSE(HasFailure());
     ExpectRefusedByEveryCommand(store, row.why, folder);
+  }
+}
+
+// Another user's store put in the place of one's own after the look at the store's path, just
+// before it is opened (by a library preloaded into ddhost): the file that is read is the one
+// whose owner counts, so it is refused all the same, and no module it names is loaded.
+TEST_F(StoreTrustTest, AStorePutInPlaceAfterALookIsRefused) {
+  const std::optional<OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  for (const char* command : {"registrations", "create KernelInformation", "register"}) {
+    SCOPED_TRACE(command);
+    const fs::path folder = temp_.Path() / "swapped" / command;
+    const fs::path store = folder / "registrations", planted = folder / "planted";
+    UseStore(store);
+    ASSERT_EQ(Ddhost("register").status, 0);
+    Plant(planted);
+    ASSERT_EQ(chown(planted.c_str(), nobody->uid, nobody->gid), 0);
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const testing_support::Setting preload("LD_PRELOAD", testing_support::PreloadLibrary()),
+        swap("DD_PRELOAD", "swap-at-open"), at("DD_SWAP_PATH", store.string()),
+        with("DD_SWAP_WITH", planted.string()), mark("DD_STORE_MODULE_MARK", mark_.string()),
+        asan("ASAN_OPTIONS",
+             std::string(options ? options : "") + testing_support::kPreloadedOptions);
+    const Result r = Ddhost(command);
+    EXPECT_FALSE(fs::exists(planted)) << "the planted store was not put in place";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ddhost: will not use the registration store " + store.string() +
+                         ": user nobody (uid " + std::to_string(nobody->uid) +
+                         ") owns it, not root" + kRunsAsYou + "use a store of your own\n");
+    EXPECT_FALSE(fs::exists(mark_)) << "the module the store names was loaded";
   }
 }
 

@@ -7,7 +7,11 @@
 //   slow-fsync      every fsync() takes DD_SLOW_FSYNC_MS milliseconds (80 when not set) longer:
 //                   a change of the registration store flushes its new store while it holds
 //                   the store's lock, so each change then holds the lock that much longer
-// Every other system call passes on to the C library's syscall(), every fsync() to its fsync().
+//   swap-at-open    an open() of the file DD_SWAP_PATH names first renames the file
+//                   DD_SWAP_WITH names over it (the first time only, as that file is gone
+//                   then): another file put in the place of one after a look at its path
+// Every other system call passes on to the C library's syscall(), every fsync() to its fsync(),
+// every open() to its open().
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -74,4 +79,26 @@ extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
         std::chrono::milliseconds(set ? std::strtol(set, nullptr, 10) : 80));
   }
   return next ? next(fd) : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list list;
+    va_start(list, flags);
+    mode = static_cast<mode_t>(va_arg(list, unsigned));
+    va_end(list);
+  }
+  if (Is("swap-at-open")) {
+    const char* at = std::getenv("DD_SWAP_PATH");
+    const char* with = std::getenv("DD_SWAP_WITH");
+    if (at && with && std::strcmp(path, at) == 0) ::rename(with, at);
+  }
+  using Open = int (*)(const char*, int, ...);
+  static const Open next = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
+  if (!next) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return next(path, flags, mode);
 }
