@@ -197,17 +197,31 @@ TEST_F(StoreLockTest, DdhostRegistersAtOnceLoseNoClass) {
   EXPECT_EQ(ById(Entries()), ById(expected));
 }
 
+// A copy of the store's test module in `folder` whose classes the store is to hold under another
+// path; and the lines of ddhost's unregister of it, with the store at `store`, when it removes
+// them and when it finds none.
+struct Moved {
+  std::filesystem::path module;
+  std::vector<ClassRegistration> classes;
+  std::string removed, nothing;
+};
+Moved MovedModule(const std::filesystem::path& folder, const std::string& store) {
+  Moved moved{testing_support::StoreModuleCopy(folder), {}, {}, {}};
+  moved.classes = store_module::ClassesOf(moved.module.string());
+  for (ClassRegistration& c : moved.classes) c.module = "/moved/store_module.so";
+  moved.removed = "unregistered /moved/store_module.so from " + store + "\n";
+  moved.nothing = "ddhost: the classes of " + moved.module.string() + " are not registered in " +
+                  store + "; nothing removed\n";
+  return moved;
+}
+
 // ddhost unregister, from many processes at once, of one module whose classes the store holds
 // under another path, round after round: one removes them and names that path, every other
 // one says that nothing was removed and fails.
 TEST_F(StoreLockTest, DdhostUnregistersAtOnceRemoveOnce) {
   constexpr int kRuns = 12;
-  const std::filesystem::path module = testing_support::StoreModuleCopy(temp_.Path() / "module");
-  std::vector<ClassRegistration> classes = store_module::ClassesOf(module.string());
-  for (ClassRegistration& c : classes) c.module = "/moved/store_module.so";
-  const std::string removed = "unregistered /moved/store_module.so from " + store_.string() + "\n";
-  const std::string nothing = "ddhost: the classes of " + module.string() +
-                              " are not registered in " + store_.string() + "; nothing removed\n";
+  const auto [module, classes, removed, nothing] =
+      MovedModule(temp_.Path() / "module", store_.string());
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     ASSERT_EQ(platform::RegisterClasses(classes), S_OK);
@@ -349,12 +363,8 @@ TEST_F(StoreLockTest, AWriterThatCannotTakeTheLockChangesNothingAndSaysWhy) {
 // other finds none under the lock and says that, through the store's functions (S_FALSE) as
 // through ddhost (nothing removed, exit status 1).
 TEST_F(StoreLockTest, OfTwoUnregistersThatWaitedForTheLockOneRemoves) {
-  const std::filesystem::path module = testing_support::StoreModuleCopy(temp_.Path() / "module");
-  std::vector<ClassRegistration> classes = store_module::ClassesOf(module.string());
-  for (ClassRegistration& c : classes) c.module = "/moved/store_module.so";
-  const std::string removed = "unregistered /moved/store_module.so from " + store_.string() + "\n";
-  const std::string nothing = "ddhost: the classes of " + module.string() +
-                              " are not registered in " + store_.string() + "; nothing removed\n";
+  const auto [module, classes, removed, nothing] =
+      MovedModule(temp_.Path() / "module", store_.string());
   for (const bool through_ddhost : {false, true}) {
     SCOPED_TRACE(through_ddhost ? "ddhost" : "the store's functions");
     ASSERT_EQ(platform::RegisterClasses(classes), S_OK);
