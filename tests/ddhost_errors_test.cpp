@@ -177,6 +177,16 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
       {"show tag --depth", 2, "ddhost: show: --depth needs a NUMBER (see ddhost show --help)"},
       {"dump --set tag=1 --set", 2,
        "ddhost: dump: --set needs a NAME=VALUE (see ddhost dump --help)"},
+      // "--" is no value but the end of the options: an option it follows has none, whatever
+      // stands after it, and nothing is loaded or run.
+      {"--module -- show tag", 2, "ddhost: --module needs a FILE (see ddhost --help)"},
+      {"--module -- " + testing_support::BuiltModulePath(), 2,
+       "ddhost: --module needs a FILE (see ddhost --help)"},
+      {"run dac_trim --script -- x", 2,
+       "ddhost: run: --script needs a FILE (see ddhost run --help)"},
+      {"show tag --depth --", 2, "ddhost: show: --depth needs a NUMBER (see ddhost show --help)"},
+      {"calls --set -- tag", 2,
+       "ddhost: calls: --set needs a NAME=VALUE (see ddhost calls --help)"},
       {"show tag --depth 1 --depth 2", 2,
        "ddhost: show: --depth given twice (see ddhost show --help)"},
       {"--module a.so --module b.so", 2, "ddhost: --module given twice (see ddhost --help)"},
@@ -252,13 +262,17 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
        "ddhost: --set goes after the subcommand: ddhost show tag --set ... (see ddhost show "
        "--help)"},
       {"--set= show tag --json", 2,
-       "ddhost: --set goes after the subcommand: ddhost show tag --set ... (see ddhost show "
-       "--help)"},
+       "ddhost: --set goes after the subcommand: ddhost show tag --json --set ... (see ddhost "
+       "show --help)"},
       {"--json --module x.so show tag", 2,
        "ddhost: --json goes after the subcommand: ddhost show tag --json (see ddhost show --help)"},
       {"--module x.so --script=a.json --language fr run dac_trim --set tag=1", 2,
-       "ddhost: --script goes after the subcommand: ddhost run dac_trim --script ... (see ddhost "
-       "run --help)"},
+       "ddhost: --script goes after the subcommand: ddhost run dac_trim --set tag=1 --script ... "
+       "(see ddhost run --help)"},
+      // Before the "--" that ends the subcommand's options, where after it it would be ITEM.
+      {"--json show -- tag", 2,
+       "ddhost: --json goes after the subcommand: ddhost show --json -- tag (see ddhost show "
+       "--help)"},
       {"--depth 2 calls tag", 2,
        "ddhost: calls: unknown option \"--depth\" (see ddhost calls --help)"},
       // An option of ddhost itself written after the subcommand: where it goes, whatever its
@@ -269,13 +283,28 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
       {"dump --module=", 2,
        "ddhost: --module goes before the subcommand: ddhost --module ... dump (see ddhost --help)"},
       {"show tag --json --module=", 2,
-       "ddhost: --module goes before the subcommand: ddhost --module ... show tag (see ddhost "
-       "--help)"},
+       "ddhost: --module goes before the subcommand: ddhost --module ... show tag --json (see "
+       "ddhost --help)"},
       {"dump --module ''", 2,
        "ddhost: --module goes before the subcommand: ddhost --module ... dump (see ddhost --help)"},
       {"register a.so --module=", 2,
        "ddhost: --module goes before the subcommand: ddhost --module ... register a.so (see "
        "ddhost --help)"},
+      // The whole command, whatever stands after the option: its other words as written, the
+      // option and its value left out.
+      {"show --module=x.so tag", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... show tag (see ddhost "
+       "--help)"},
+      {"show --json --module x.so tag", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... show --json tag (see "
+       "ddhost --help)"},
+      {"run --set tag=1 --module x.so dac_trim --language fr", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... run --set tag=1 "
+       "dac_trim --language fr (see ddhost --help)"},
+      // The command's words are those from the subcommand on, whatever stands before it.
+      {"--module a.so show tag --module=b.so", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... show tag (see ddhost "
+       "--help)"},
   };
   const testing_support::TempFolder folder;
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, folder.Path().string()));

@@ -69,6 +69,9 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
 //   "--script ''". The parser would read "--script=" as "--script" and take the next argument
 //   as its value ("--script= FILE" would run FILE). A UsageError "run: --script: no value given
 //   (see ddhost run --help)", which names the command whose help describes the option;
+// - an option that takes a value followed by "--", which is no value but the end of the
+//   options: "run: --script needs a FILE (see ddhost run --help)", as for an option that ends
+//   the command line;
 // - a setting where the item or method name belongs, as the second setting of "show --set
 //   tag=1 message=2 tag": "show: \"message=2\" was taken as the ITEM; give each setting its own
 //   --set (see ddhost show --help)";
