@@ -250,6 +250,17 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
       {"dump -- --set=tag=1", 2,
        "ddhost: dump: unexpected argument \"--set=tag=1\" after \"--\" (see ddhost dump --help)"},
       {"invoke KernelInformation StdMenuEntry -- 3", 0, "", true, "root_menu\n"},
+      // After "--" every word is one of the member's ARGS, as many as there are, whatever was
+      // written before it: the member says how many it takes. None is read as an option of
+      // ddhost's, though the module named loads well.
+      {"invoke KernelInformation GetExtMenuDescription -- 1 2 3 4", 0},
+      {"invoke KernelInformation GetExtMenuDescription 1 2 -- 3 4", 0},
+      {"invoke KernelInformation ServerName -- 1 2", 1,
+       "ddhost: KernelInformation.ServerName failed: 0x8002000E DISP_E_BADPARAMCOUNT"},
+      {"invoke KernelInformation StdMenuEntry 3 -- --module " + testing_support::BuiltModulePath(),
+       2, "ddhost: cannot read the argument \"--module\" (", false},
+      // A short option before "--" is no argument that leaves one place fewer after it.
+      {"show -x -- tag", 2, "ddhost: show: unknown option \"-x\" (see ddhost show --help)"},
       {"-- show tag", 2, "ddhost: unexpected argument \"show\" after \"--\" (see ddhost --help)"},
       // "-" is standard output; a file of that name is written as ./-.
       {"icon 100 ./-", 0, "", true, "wrote ./- (766 bytes)\n"},

@@ -183,6 +183,10 @@ struct Misreadings {
   // (which the parser would take there too), an empty value, a setting where the item or
   // method name belongs, or a word after "--" that the command has no place for.
   std::string refused;
+  // Where the subcommand's positional arguments stand before "--", and where "--" stands when
+  // nothing is refused (else args.size()).
+  std::vector<std::size_t> positionals;
+  std::size_t end = 0;
 };
 
 // How many positional arguments `command` takes in all (ARGS... takes any number).
@@ -206,6 +210,13 @@ std::string PastTheEnd(const CLI::App& app, const CLI::App& command, std::size_t
                    "unexpected argument " + Quoted(args[at + room - taken]) + " after \"--\"");
 }
 
+// Whether the parser takes `arg` as a short option ("-h"): a dash and a character that may
+// begin an option's name; "-" alone and a negative number ("-1") are arguments.
+bool ShortOption(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-' && arg[1] != '-' && arg[1] != '!' && arg[1] != ' ' &&
+         arg[1] != '\n' && (arg[1] < '0' || arg[1] > '9');
+}
+
 // One walk over the arguments as the parser takes them: an option is the subcommand's own, else
 // one of ddhost itself; the value of an option written without "=" is the next argument; the
 // first other argument after the subcommand is its positional one (ITEM, METHOD).
@@ -214,16 +225,18 @@ Misreadings Misread(const CLI::App& app, const std::vector<std::string>& args) {
   const CLI::App* command = &app;    // the subcommand named so far, else ddhost itself
   std::size_t named = 0;             // where it stands in args
   std::vector<std::string> unknown;  // options before the subcommand that ddhost does not have
-  std::size_t positionals = 0;       // the subcommand's positional arguments so far
+  found.end = args.size();
   std::size_t i = 0;
   for (; i < args.size() && args[i] != "--" && found.refused.empty(); ++i) {
     const std::string& arg = args[i];
+    if (ShortOption(arg)) continue;  // -h; ddhost has no other
     if (!arg.starts_with("--")) {
-      if (command != &app && positionals++ == 0 && IsSetting(arg, *command) &&
+      if (command != &app && found.positionals.empty() && IsSetting(arg, *command) &&
           !PositionalName(*command).empty())
         found.refused = UsageLine(command->get_name(), Quoted(arg) + " was taken as the " +
                                                            PositionalName(*command) +
                                                            "; give each setting its own --set");
+      if (command != &app) found.positionals.push_back(i);
       if (const CLI::App* sub = command == &app ? Subcommand(app, arg) : nullptr) {
         found.misplaced = Misplaced(*sub, unknown, args, i);
         command = sub;
@@ -253,8 +266,10 @@ Misreadings Misread(const CLI::App& app, const std::vector<std::string>& args) {
     // Its value, which is no option or subcommand.
     if (follows) ++i;
   }
-  if (found.refused.empty() && i < args.size() && args[i] == "--")
-    found.refused = PastTheEnd(app, *command, positionals, args, i + 1);
+  if (found.refused.empty() && i < args.size() && args[i] == "--") {
+    found.refused = PastTheEnd(app, *command, found.positionals.size(), args, i + 1);
+    if (found.refused.empty()) found.end = i;
+  }
   return found;
 }
 
@@ -278,6 +293,19 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
 
 void RefuseMisreadings(const CLI::App& app, const std::vector<std::string>& args) {
   if (std::string refused = Misread(app, args).refused; !refused.empty()) throw UsageError(refused);
+}
+
+std::vector<std::string> ForTheParser(const CLI::App& app, const std::vector<std::string>& args) {
+  const Misreadings found = Misread(app, args);
+  if (found.end + 1 >= args.size()) return args;  // no "--", or nothing after it
+  std::vector<std::string> read;
+  for (std::size_t j = 0; j < args.size(); ++j) {
+    if (std::find(found.positionals.begin(), found.positionals.end(), j) == found.positionals.end())
+      read.push_back(args[j]);
+    if (j == found.end)
+      for (std::size_t at : found.positionals) read.push_back(args[at]);
+  }
+  return read;
 }
 
 CLI::Validator OneOf(std::vector<std::string> words) {

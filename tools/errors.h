@@ -81,6 +81,15 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
 // --help)".
 void RefuseMisreadings(const CLI::App& app, const std::vector<std::string>& args);
 
+// The command line's arguments as the parser is to read them. When words follow "--", the
+// subcommand's positional arguments written before it are moved to just after it, in their
+// order: the parser keeps the words after "--" for the subcommand only while one of its
+// positional arguments is still missing, and otherwise hands them back to ddhost, where
+// "invoke KernelInformation StdMenuEntry 3 -- --module FILE" would load FILE. So all of them
+// are the subcommand's, as many as it takes: "invoke KernelInformation GetExtMenuDescription 1
+// -- 2 3 4" calls the member with four arguments.
+std::vector<std::string> ForTheParser(const CLI::App& app, const std::vector<std::string>& args);
+
 // A validator that refuses an empty argument ("no file name given" and the like).
 CLI::Validator NotEmpty(const std::string& what);
 // A validator that takes one of `words` and refuses anything else ("expected en, fr, de or kt,
