@@ -215,6 +215,13 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
       {"show tag --set tag=1 message=2", 2,
        "ddhost: show: unexpected argument \"message=2\"; give each setting its own --set (see "
        "ddhost show --help)"},
+      // A command without --set is given no such hint, in either line.
+      {"registrations x=1", 2,
+       "ddhost: registrations: unexpected argument \"x=1\" (see ddhost registrations --help)"},
+      {"icon 100 a.ico x=y", 2,
+       "ddhost: icon: unexpected argument \"x=y\" (see ddhost icon --help)"},
+      {"invoke a=b DeviceName", 2,
+       "ddhost: no class named \"a=b\" (KernelInformation or DDDataModel)"},
       // An empty value of an option is refused wherever it stands before "--", written
       // "--module=" or "--module ''": never the next argument taken as the value. The line
       // names the help that describes the option: --module is ddhost's own, not a subcommand's.
