@@ -499,6 +499,9 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
 // shortened in its middle and keeps its file name, in every message that names a file.
 TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
   const std::string folder = "/no/" + std::string(100, 'a');  // 104 characters
+  const std::string path80 = "/no/" + std::string(71, 'a') + "/m.so";
+  const std::string a30 = "/no/" + std::string(30, 'a'), name58 = std::string(58, 'm');
+  const std::string unreadable = ": cannot be read: No such file or directory";
   const std::string longName(100000, 'n');
   const std::string shortened = std::string(60, 'n') + "... (100000 characters)";
   const std::string x30(30, 'x');
@@ -572,6 +575,18 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
       {"icon 100 " + folder + "/a.ico", 1,
        "ddhost: cannot write /no/" + std::string(50, 'a') +
            ".../a.ico (110 characters): No such file or directory"},
+      // At the limits' edges: a path of 80 characters is whole, one of 81 shortened; a file
+      // name of 58 characters is kept, one of 59 (60 with its slash, all that a shortened path
+      // keeps) is cut as any text.
+      {"--module " + path80, 1, "ddhost: cannot load module " + path80 + unreadable},
+      {"--module " + path80 + "1", 1,
+       "ddhost: cannot load module /no/" + std::string(50, 'a') + ".../m.so1 (81 characters)" +
+           unreadable},
+      {"--module " + a30 + "/" + name58, 1,
+       "ddhost: cannot load module /.../" + name58 + " (93 characters)" + unreadable},
+      {"--module " + a30 + "/" + name58 + "m", 1,
+       "ddhost: cannot load module " + a30 + "/" + std::string(25, 'm') + "... (94 characters)" +
+           unreadable},
   };
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
   // The store's path, in a store that holds nothing.
