@@ -380,6 +380,10 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
       {"calls Sensor_1_type", 2,
        "ddhost: no item named \"Sensor_1_type\"; did you mean \"sensor_1_type\" or "
        "\"sensor_2_type\"?"},
+      // The nearer name first where the catalogue lists it later.
+      {"show sensor_2_conection", 2,
+       "ddhost: no item named \"sensor_2_conection\"; did you mean \"sensor_2_connection\" or "
+       "\"sensor_1_connection\"?"},
       {"run no_such_method", 2, "ddhost: no method named \"no_such_method\"" + listMethods},
       {"run dac-trim", 2, "ddhost: no method named \"dac-trim\"; did you mean \"dac_trim\"?"},
       {"run tag", 2, "ddhost: no method named \"tag\"" + listMethods},
