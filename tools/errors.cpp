@@ -183,8 +183,8 @@ struct Misreadings {
   // (which the parser would take there too), an empty value, a setting where the item or
   // method name belongs, or a word after "--" that the command has no place for.
   std::string refused;
-  // Where the subcommand's positional arguments stand before "--", and where "--" stands when
-  // nothing is refused (else args.size()).
+  // Where the subcommand's positional arguments stand before "--"; where "--" stands, when it
+  // does and nothing is refused, else args.size().
   std::vector<std::size_t> positionals;
   std::size_t end = 0;
 };
@@ -218,8 +218,9 @@ bool ShortOption(const std::string& arg) {
 }
 
 // One walk over the arguments as the parser takes them: an option is the subcommand's own, else
-// one of ddhost itself; the value of an option written without "=" is the next argument; the
-// first other argument after the subcommand is its positional one (ITEM, METHOD).
+// one of ddhost itself; the value of an option written without "=" is the next argument; a
+// short option is no argument; the first other argument after the subcommand is its positional
+// one (ITEM, METHOD).
 Misreadings Misread(const CLI::App& app, const std::vector<std::string>& args) {
   Misreadings found;
   const CLI::App* command = &app;    // the subcommand named so far, else ddhost itself
@@ -229,7 +230,7 @@ Misreadings Misread(const CLI::App& app, const std::vector<std::string>& args) {
   std::size_t i = 0;
   for (; i < args.size() && args[i] != "--" && found.refused.empty(); ++i) {
     const std::string& arg = args[i];
-    if (ShortOption(arg)) continue;  // -h; ddhost has no other
+    if (ShortOption(arg)) continue;  // -h, or one the parser refuses
     if (!arg.starts_with("--")) {
       if (command != &app && found.positionals.empty() && IsSetting(arg, *command) &&
           !PositionalName(*command).empty())
