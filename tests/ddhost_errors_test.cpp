@@ -177,6 +177,16 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
       {"show tag --depth", 2, "ddhost: show: --depth needs a NUMBER (see ddhost show --help)"},
       {"dump --set tag=1 --set", 2,
        "ddhost: dump: --set needs a NAME=VALUE (see ddhost dump --help)"},
+      // "--" is no value but the end of the options: an option it follows has none, whatever
+      // stands after it, and nothing is loaded or run.
+      {"--module -- show tag", 2, "ddhost: --module needs a FILE (see ddhost --help)"},
+      {"--module -- " + testing_support::BuiltModulePath(), 2,
+       "ddhost: --module needs a FILE (see ddhost --help)"},
+      {"run dac_trim --script -- x", 2,
+       "ddhost: run: --script needs a FILE (see ddhost run --help)"},
+      {"show tag --depth --", 2, "ddhost: show: --depth needs a NUMBER (see ddhost show --help)"},
+      {"calls --set -- tag", 2,
+       "ddhost: calls: --set needs a NAME=VALUE (see ddhost calls --help)"},
       {"show tag --depth 1 --depth 2", 2,
        "ddhost: show: --depth given twice (see ddhost show --help)"},
       {"--module a.so --module b.so", 2, "ddhost: --module given twice (see ddhost --help)"},
@@ -205,6 +215,13 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
       {"show tag --set tag=1 message=2", 2,
        "ddhost: show: unexpected argument \"message=2\"; give each setting its own --set (see "
        "ddhost show --help)"},
+      // A command without --set is given no such hint, in either line.
+      {"registrations x=1", 2,
+       "ddhost: registrations: unexpected argument \"x=1\" (see ddhost registrations --help)"},
+      {"icon 100 a.ico x=y", 2,
+       "ddhost: icon: unexpected argument \"x=y\" (see ddhost icon --help)"},
+      {"invoke a=b DeviceName", 2,
+       "ddhost: no class named \"a=b\" (KernelInformation or DDDataModel)"},
       // An empty value of an option is refused wherever it stands before "--", written
       // "--module=" or "--module ''": never the next argument taken as the value. The line
       // names the help that describes the option: --module is ddhost's own, not a subcommand's.
@@ -240,6 +257,17 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
       {"dump -- --set=tag=1", 2,
        "ddhost: dump: unexpected argument \"--set=tag=1\" after \"--\" (see ddhost dump --help)"},
       {"invoke KernelInformation StdMenuEntry -- 3", 0, "", true, "root_menu\n"},
+      // After "--" every word is one of the member's ARGS, as many as there are, whatever was
+      // written before it: the member says how many it takes. None is read as an option of
+      // ddhost's, though the module named loads well.
+      {"invoke KernelInformation GetExtMenuDescription -- 1 2 3 4", 0},
+      {"invoke KernelInformation GetExtMenuDescription 1 2 -- 3 4", 0},
+      {"invoke KernelInformation ServerName -- 1 2", 1,
+       "ddhost: KernelInformation.ServerName failed: 0x8002000E DISP_E_BADPARAMCOUNT"},
+      {"invoke KernelInformation StdMenuEntry 3 -- --module " + testing_support::BuiltModulePath(),
+       2, "ddhost: cannot read the argument \"--module\" (", false},
+      // A short option before "--" is no argument that leaves one place fewer after it.
+      {"show -x -- tag", 2, "ddhost: show: unknown option \"-x\" (see ddhost show --help)"},
       {"-- show tag", 2, "ddhost: unexpected argument \"show\" after \"--\" (see ddhost --help)"},
       // "-" is standard output; a file of that name is written as ./-.
       {"icon 100 ./-", 0, "", true, "wrote ./- (766 bytes)\n"},
@@ -252,13 +280,17 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
        "ddhost: --set goes after the subcommand: ddhost show tag --set ... (see ddhost show "
        "--help)"},
       {"--set= show tag --json", 2,
-       "ddhost: --set goes after the subcommand: ddhost show tag --set ... (see ddhost show "
-       "--help)"},
+       "ddhost: --set goes after the subcommand: ddhost show tag --json --set ... (see ddhost "
+       "show --help)"},
       {"--json --module x.so show tag", 2,
        "ddhost: --json goes after the subcommand: ddhost show tag --json (see ddhost show --help)"},
       {"--module x.so --script=a.json --language fr run dac_trim --set tag=1", 2,
-       "ddhost: --script goes after the subcommand: ddhost run dac_trim --script ... (see ddhost "
-       "run --help)"},
+       "ddhost: --script goes after the subcommand: ddhost run dac_trim --set tag=1 --script ... "
+       "(see ddhost run --help)"},
+      // Before the "--" that ends the subcommand's options, where after it it would be ITEM.
+      {"--json show -- tag", 2,
+       "ddhost: --json goes after the subcommand: ddhost show --json -- tag (see ddhost show "
+       "--help)"},
       {"--depth 2 calls tag", 2,
        "ddhost: calls: unknown option \"--depth\" (see ddhost calls --help)"},
       // An option of ddhost itself written after the subcommand: where it goes, whatever its
@@ -269,13 +301,28 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
       {"dump --module=", 2,
        "ddhost: --module goes before the subcommand: ddhost --module ... dump (see ddhost --help)"},
       {"show tag --json --module=", 2,
-       "ddhost: --module goes before the subcommand: ddhost --module ... show tag (see ddhost "
-       "--help)"},
+       "ddhost: --module goes before the subcommand: ddhost --module ... show tag --json (see "
+       "ddhost --help)"},
       {"dump --module ''", 2,
        "ddhost: --module goes before the subcommand: ddhost --module ... dump (see ddhost --help)"},
       {"register a.so --module=", 2,
        "ddhost: --module goes before the subcommand: ddhost --module ... register a.so (see "
        "ddhost --help)"},
+      // The whole command, whatever stands after the option: its other words as written, the
+      // option and its value left out.
+      {"show --module=x.so tag", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... show tag (see ddhost "
+       "--help)"},
+      {"show --json --module x.so tag", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... show --json tag (see "
+       "ddhost --help)"},
+      {"run --set tag=1 --module x.so dac_trim --language fr", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... run --set tag=1 "
+       "dac_trim --language fr (see ddhost --help)"},
+      // The command's words are those from the subcommand on, whatever stands before it.
+      {"--module a.so show tag --module=b.so", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... show tag (see ddhost "
+       "--help)"},
   };
   const testing_support::TempFolder folder;
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, folder.Path().string()));
@@ -333,6 +380,10 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
       {"calls Sensor_1_type", 2,
        "ddhost: no item named \"Sensor_1_type\"; did you mean \"sensor_1_type\" or "
        "\"sensor_2_type\"?"},
+      // The nearer name first where the catalogue lists it later.
+      {"show sensor_2_conection", 2,
+       "ddhost: no item named \"sensor_2_conection\"; did you mean \"sensor_2_connection\" or "
+       "\"sensor_1_connection\"?"},
       {"run no_such_method", 2, "ddhost: no method named \"no_such_method\"" + listMethods},
       {"run dac-trim", 2, "ddhost: no method named \"dac-trim\"; did you mean \"dac_trim\"?"},
       {"run tag", 2, "ddhost: no method named \"tag\"" + listMethods},
@@ -452,6 +503,9 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
 // shortened in its middle and keeps its file name, in every message that names a file.
 TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
   const std::string folder = "/no/" + std::string(100, 'a');  // 104 characters
+  const std::string path80 = "/no/" + std::string(71, 'a') + "/m.so";
+  const std::string a30 = "/no/" + std::string(30, 'a'), name58 = std::string(58, 'm');
+  const std::string unreadable = ": cannot be read: No such file or directory";
   const std::string longName(100000, 'n');
   const std::string shortened = std::string(60, 'n') + "... (100000 characters)";
   const std::string x30(30, 'x');
@@ -525,6 +579,18 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
       {"icon 100 " + folder + "/a.ico", 1,
        "ddhost: cannot write /no/" + std::string(50, 'a') +
            ".../a.ico (110 characters): No such file or directory"},
+      // At the limits' edges: a path of 80 characters is whole, one of 81 shortened; a file
+      // name of 58 characters is kept, one of 59 (60 with its slash, all that a shortened path
+      // keeps) is cut as any text.
+      {"--module " + path80, 1, "ddhost: cannot load module " + path80 + unreadable},
+      {"--module " + path80 + "1", 1,
+       "ddhost: cannot load module /no/" + std::string(50, 'a') + ".../m.so1 (81 characters)" +
+           unreadable},
+      {"--module " + a30 + "/" + name58, 1,
+       "ddhost: cannot load module /.../" + name58 + " (93 characters)" + unreadable},
+      {"--module " + a30 + "/" + name58 + "m", 1,
+       "ddhost: cannot load module " + a30 + "/" + std::string(25, 'm') + "... (94 characters)" +
+           unreadable},
   };
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
   // The store's path, in a store that holds nothing.

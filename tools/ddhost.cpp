@@ -33,7 +33,10 @@ int Run(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
     ddhost::RefuseMisreadings(app, args);
-    app.parse(argc, argv);
+    const std::vector<std::string> read = ddhost::ForTheParser(app, args);
+    std::vector<const char*> words{argc > 0 ? argv[0] : "ddhost"};
+    for (const std::string& arg : read) words.push_back(arg.c_str());
+    app.parse(static_cast<int>(words.size()), words.data());
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help
     std::cerr << "ddhost: " << ddhost::ParseErrorLine(app, e, args) << "\n";

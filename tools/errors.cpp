@@ -95,6 +95,11 @@ std::string Given(std::size_t times) {
   return "given " + (times == 2 ? std::string("twice") : std::to_string(times) + " times");
 }
 
+// An option written without the value it takes: "--module needs a FILE".
+std::string NeedsValue(const CLI::Option& option) {
+  return option.get_name() + " needs a " + option.get_type_name();
+}
+
 // What the parser found wrong with an option or argument, in ddhost's words, whatever the
 // parser's own words were: the kind of its error says what, the option it names says which.
 std::string InOwnWords(const CLI::Option* option, const CLI::ParseError& error) {
@@ -104,7 +109,7 @@ std::string InOwnWords(const CLI::Option* option, const CLI::ParseError& error) 
   if (dynamic_cast<const CLI::RequiredError*>(&error)) return name + " is required";
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
     if (option->count() > 1) return name + " " + Given(option->count());
-    return name + " needs a " + option->get_type_name();
+    return NeedsValue(*option);
   }
   if (dynamic_cast<const CLI::ConversionError*>(&error) && !TakesValue(*option)) {
     const auto& given = option->results();
@@ -116,12 +121,19 @@ std::string InOwnWords(const CLI::Option* option, const CLI::ParseError& error) 
   return name + ": cannot be read as given";
 }
 
-// The subcommand args[at] with the arguments that follow it, up to its first option: "show tag".
-std::string SubcommandWords(const std::vector<std::string>& args, std::size_t at) {
-  std::string words = ForMessage(args[at]);
-  for (std::size_t j = at + 1; j < args.size() && !args[j].starts_with("-"); ++j)
-    words += " " + ForMessage(args[j]);
+// The subcommand args[at] and every word after it, as written, but for the `count` words from
+// args[from] (an option written there that goes elsewhere, and its value): "show --json tag".
+std::vector<std::string> SubcommandWords(const std::vector<std::string>& args, std::size_t at,
+                                         std::size_t from = 0, std::size_t count = 0) {
+  std::vector<std::string> words;
+  for (std::size_t j = at; j < args.size(); ++j)
+    if (j < from || j >= from + count) words.push_back(ForMessage(args[j]));
   return words;
+}
+
+// A command line as a usage line proposes it: "ddhost show tag --set ...".
+std::string Proposed(const std::vector<std::string>& words) {
+  return "ddhost " + Joined(words, " ", " ");
 }
 
 // An option as a usage line writes it: "--json", "--set ...".
@@ -130,25 +142,36 @@ std::string OptionWords(const std::string& name, const CLI::Option& option) {
 }
 
 // The line for the first of `unknown`, options written before the subcommand args[at], that is
-// an option of that subcommand `sub`: where it goes ("--set goes after the subcommand: ddhost
-// show tag --set ... (see ddhost show --help)"); empty when none is.
+// an option of that subcommand `sub`: where it goes, after the subcommand's words and before
+// the "--" that ends its options, if any ("--set goes after the subcommand: ddhost show tag
+// --set ... (see ddhost show --help)"); empty when none is.
 std::string Misplaced(const CLI::App& sub, const std::vector<std::string>& unknown,
                       const std::vector<std::string>& args, std::size_t at) {
   for (const std::string& name : unknown) {
     const CLI::Option* option = sub.get_option_no_throw(name);
     if (!option) continue;
-    return name + " goes after the subcommand: ddhost " + SubcommandWords(args, at) + " " +
-           OptionWords(name, *option) + UsageHint(sub.get_name());
+    std::vector<std::string> words = SubcommandWords(args, at);
+    words.insert(std::find(words.begin(), words.end(), "--"), OptionWords(name, *option));
+    return name + " goes after the subcommand: " + Proposed(words) + UsageHint(sub.get_name());
   }
   return {};
 }
 
-// The line for an option of ddhost itself written after the subcommand args[at]: where it goes
-// ("--module goes before the subcommand: ddhost --module ... show tag (see ddhost --help)").
+// The line for an option of ddhost itself, the `count` words from args[from] (the option and
+// its value), written after the subcommand args[at]: where it goes ("--module goes before the
+// subcommand: ddhost --module ... show tag (see ddhost --help)").
 std::string BeforeTheSubcommand(const std::string& name, const CLI::Option& option,
-                                const std::vector<std::string>& args, std::size_t at) {
-  return name + " goes before the subcommand: ddhost " + OptionWords(name, option) + " " +
-         SubcommandWords(args, at) + UsageHint("");
+                                const std::vector<std::string>& args, std::size_t at,
+                                std::size_t from, std::size_t count) {
+  std::vector<std::string> words = SubcommandWords(args, at, from, count);
+  words.insert(words.begin(), OptionWords(name, option));
+  return name + " goes before the subcommand: " + Proposed(words) + UsageHint("");
+}
+
+// Whether the option args[i] is written without "=" and followed by a value: the next argument,
+// unless that is "--", which ends the options and is no value.
+bool ValueFollows(const std::vector<std::string>& args, std::size_t i) {
+  return args[i].find('=') == std::string::npos && i + 1 < args.size() && args[i + 1] != "--";
 }
 
 // What the command line, up to "--", holds that the parser would misread or name in words of
@@ -160,6 +183,10 @@ struct Misreadings {
   // (which the parser would take there too), an empty value, a setting where the item or
   // method name belongs, or a word after "--" that the command has no place for.
   std::string refused;
+  // Where the subcommand's positional arguments stand before "--"; where "--" stands, when it
+  // does and nothing is refused, else args.size().
+  std::vector<std::size_t> positionals;
+  std::size_t end = 0;
 };
 
 // How many positional arguments `command` takes in all (ARGS... takes any number).
@@ -183,24 +210,34 @@ std::string PastTheEnd(const CLI::App& app, const CLI::App& command, std::size_t
                    "unexpected argument " + Quoted(args[at + room - taken]) + " after \"--\"");
 }
 
+// Whether the parser takes `arg` as a short option ("-h"): a dash and a character that may
+// begin an option's name; "-" alone and a negative number ("-1") are arguments.
+bool ShortOption(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-' && arg[1] != '-' && arg[1] != '!' && arg[1] != ' ' &&
+         arg[1] != '\n' && (arg[1] < '0' || arg[1] > '9');
+}
+
 // One walk over the arguments as the parser takes them: an option is the subcommand's own, else
-// one of ddhost itself; the value of an option written without "=" is the next argument; the
-// first other argument after the subcommand is its positional one (ITEM, METHOD).
+// one of ddhost itself; the value of an option written without "=" is the next argument; a
+// short option is no argument; the first other argument after the subcommand is its positional
+// one (ITEM, METHOD).
 Misreadings Misread(const CLI::App& app, const std::vector<std::string>& args) {
   Misreadings found;
   const CLI::App* command = &app;    // the subcommand named so far, else ddhost itself
   std::size_t named = 0;             // where it stands in args
   std::vector<std::string> unknown;  // options before the subcommand that ddhost does not have
-  std::size_t positionals = 0;       // the subcommand's positional arguments so far
+  found.end = args.size();
   std::size_t i = 0;
   for (; i < args.size() && args[i] != "--" && found.refused.empty(); ++i) {
     const std::string& arg = args[i];
+    if (ShortOption(arg)) continue;  // -h, or one the parser refuses
     if (!arg.starts_with("--")) {
-      if (command != &app && positionals++ == 0 && IsSetting(arg, *command) &&
+      if (command != &app && found.positionals.empty() && IsSetting(arg, *command) &&
           !PositionalName(*command).empty())
         found.refused = UsageLine(command->get_name(), Quoted(arg) + " was taken as the " +
                                                            PositionalName(*command) +
                                                            "; give each setting its own --set");
+      if (command != &app) found.positionals.push_back(i);
       if (const CLI::App* sub = command == &app ? Subcommand(app, arg) : nullptr) {
         found.misplaced = Misplaced(*sub, unknown, args, i);
         command = sub;
@@ -214,19 +251,26 @@ Misreadings Misread(const CLI::App& app, const std::vector<std::string>& args) {
     const CLI::Option* option = command->get_option_no_throw(name);
     if (!option && command != &app) option = (owner = &app)->get_option_no_throw(name);
     if (!option && command == &app) unknown.push_back(name);
+    const bool valued = option && TakesValue(*option);
+    const bool follows = valued && ValueFollows(args, i);  // its value is the next argument
     if (option && owner == &app && command != &app) {
-      found.refused = BeforeTheSubcommand(name, *option, args, named);
+      found.refused = BeforeTheSubcommand(name, *option, args, named, i, follows ? 2 : 1);
       break;
     }
-    if (!option || !TakesValue(*option)) continue;  // unknown, or a flag
-    if (eq != std::string::npos ? eq + 1 == arg.size() : i + 1 < args.size() && args[i + 1].empty())
-      found.refused =
-          UsageLine(owner == &app ? "" : owner->get_name(), name + ": " + NoneGiven("value"));
-    // Its value, which is no option or subcommand; "--" is no value but the end of the options.
-    if (eq == std::string::npos && i + 1 < args.size() && args[i + 1] != "--") ++i;
+    if (!valued) continue;  // unknown, or a flag
+    const std::string where = owner == &app ? "" : owner->get_name();
+    if (eq != std::string::npos ? eq + 1 == arg.size() : follows && args[i + 1].empty())
+      found.refused = UsageLine(where, name + ": " + NoneGiven("value"));
+    // "--" right after it: no value, as when the option ends the command line.
+    else if (eq == std::string::npos && i + 1 < args.size() && args[i + 1] == "--")
+      found.refused = UsageLine(where, NeedsValue(*option));
+    // Its value, which is no option or subcommand.
+    if (follows) ++i;
   }
-  if (found.refused.empty() && i < args.size() && args[i] == "--")
-    found.refused = PastTheEnd(app, *command, positionals, args, i + 1);
+  if (found.refused.empty() && i < args.size() && args[i] == "--") {
+    found.refused = PastTheEnd(app, *command, found.positionals.size(), args, i + 1);
+    if (found.refused.empty()) found.end = i;
+  }
   return found;
 }
 
@@ -250,6 +294,19 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
 
 void RefuseMisreadings(const CLI::App& app, const std::vector<std::string>& args) {
   if (std::string refused = Misread(app, args).refused; !refused.empty()) throw UsageError(refused);
+}
+
+std::vector<std::string> ForTheParser(const CLI::App& app, const std::vector<std::string>& args) {
+  const Misreadings found = Misread(app, args);
+  if (found.end + 1 >= args.size()) return args;  // no "--", or nothing after it
+  std::vector<std::string> read;
+  for (std::size_t j = 0; j < args.size(); ++j) {
+    if (std::find(found.positionals.begin(), found.positionals.end(), j) == found.positionals.end())
+      read.push_back(args[j]);
+    if (j == found.end)
+      for (std::size_t at : found.positionals) read.push_back(args[at]);
+  }
+  return read;
 }
 
 CLI::Validator OneOf(std::vector<std::string> words) {

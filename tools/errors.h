@@ -69,6 +69,9 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
 //   "--script ''". The parser would read "--script=" as "--script" and take the next argument
 //   as its value ("--script= FILE" would run FILE). A UsageError "run: --script: no value given
 //   (see ddhost run --help)", which names the command whose help describes the option;
+// - an option that takes a value followed by "--", which is no value but the end of the
+//   options: "run: --script needs a FILE (see ddhost run --help)", as for an option that ends
+//   the command line;
 // - a setting where the item or method name belongs, as the second setting of "show --set
 //   tag=1 message=2 tag": "show: \"message=2\" was taken as the ITEM; give each setting its own
 //   --set (see ddhost show --help)";
@@ -77,6 +80,15 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
 // FILE" would load FILE). "show: unexpected argument \"--module\" after \"--\" (see ddhost show
 // --help)".
 void RefuseMisreadings(const CLI::App& app, const std::vector<std::string>& args);
+
+// The command line's arguments as the parser is to read them. When words follow "--", the
+// subcommand's positional arguments written before it are moved to just after it, in their
+// order: the parser keeps the words after "--" for the subcommand only while one of its
+// positional arguments is still missing, and otherwise hands them back to ddhost, where
+// "invoke KernelInformation StdMenuEntry 3 -- --module FILE" would load FILE. So all of them
+// are the subcommand's, as many as it takes: "invoke KernelInformation GetExtMenuDescription 1
+// -- 2 3 4" calls the member with four arguments.
+std::vector<std::string> ForTheParser(const CLI::App& app, const std::vector<std::string>& args);
 
 // A validator that refuses an empty argument ("no file name given" and the like).
 CLI::Validator NotEmpty(const std::string& what);
