@@ -53,6 +53,13 @@ class StoreTrustTest : public testing_support::StoreTest {
     fs::permissions(store, perms);
   }
 
+  // Plants a store at `store` as Plant does, and makes it `owner`'s; `store`.
+  fs::path PlantOf(const OtherUser& owner, const fs::path& store) {
+    Plant(store);
+    EXPECT_EQ(chown(store.c_str(), owner.uid, owner.gid), 0);
+    return store;
+  }
+
   // Every command that uses the store refuses the one at `store`: exit status 1, the line that
   // says `why`, no module loaded and nothing below `folder` made or changed.
   void ExpectRefusedByEveryCommand(const fs::path& store, const std::string& why,
@@ -136,20 +143,11 @@ TEST_F(StoreTrustTest, AnotherUsersStoreOrLinkIsRefused) {
   const Row rows[] = {
       {"another user's store in a shared folder",
        [&](const fs::path& folder) {
-         const fs::path store = SharedFolder(folder) / "registrations";
-         Plant(store);
-         EXPECT_EQ(chown(store.c_str(), nobody->uid, nobody->gid), 0);
-         return store;
+         return PlantOf(*nobody, SharedFolder(folder) / "registrations");
        },
        owned},
       {"another user's store in a folder of one's own",
-       [&](const fs::path& folder) {
-         const fs::path store = folder / "registrations";
-         Plant(store);
-         EXPECT_EQ(chown(store.c_str(), nobody->uid, nobody->gid), 0);
-         return store;
-       },
-       owned},
+       [&](const fs::path& folder) { return PlantOf(*nobody, folder / "registrations"); }, owned},
       {"another user's link in a shared folder",
        [&](const fs::path& folder) {
          const fs::path store = folder / "mine" / "registrations";
@@ -184,8 +182,8 @@ TEST_F(StoreTrustTest, AStorePutInPlaceAfterALookIsRefused) {
     const fs::path store = folder / "registrations", planted = folder / "planted";
     UseStore(store);
     ASSERT_EQ(Ddhost("register").status, 0);
-    Plant(planted);
-    ASSERT_EQ(chown(planted.c_str(), nobody->uid, nobody->gid), 0);
+    PlantOf(*nobody, planted);
+    ASSERT_FALSE(HasFailure());
     const char* options = std::getenv("ASAN_OPTIONS");
     const testing_support::Setting preload("LD_PRELOAD", testing_support::PreloadLibrary()),
         swap("DD_PRELOAD", "swap-at-open"), at("DD_SWAP_PATH", store.string()),
