@@ -39,6 +39,23 @@ HRESULT Register(const ClassRegistration& c, std::string* why = nullptr) {
   return platform::RegisterClasses(std::span(&c, 1), why);
 }
 
+// Registers `c` in a process of its own, as `user` when given; how that change ended.
+testing_support::ChildChange RegisterAs(const std::optional<testing_support::OtherUser>& user,
+                                        const ClassRegistration& c) {
+  testing_support::Gate gate;
+  testing_support::ChangeInChild change(
+      [&user, &c](std::string* why) -> HRESULT {
+        if (user && !testing_support::Become(*user)) {
+          *why = "cannot become the other user";
+          return E_FAIL;
+        }
+        return Register(c, why);
+      },
+      gate);
+  gate.Open();
+  return change.Wait();
+}
+
 using RegistrationFilesTest = testing_support::StoreTest;
 
 // What stands where the lock file belongs, made at `lock`, with `elsewhere` a folder beside the
@@ -118,18 +135,7 @@ TEST_F(RegistrationFilesTest, AnotherUsersLockFileServesForTakingTurns) {
   }
   const std::string before = ReadFile(lock);
 
-  testing_support::Gate gate;
-  testing_support::ChangeInChild change(
-      [nobody](std::string* why) -> HRESULT {
-        if (nobody && !testing_support::Become(*nobody)) {
-          *why = "cannot become nobody";
-          return E_FAIL;
-        }
-        return Register(kSecond, why);
-      },
-      gate);
-  gate.Open();
-  const testing_support::ChildChange c = change.Wait();
+  const testing_support::ChildChange c = RegisterAs(nobody, kSecond);
   EXPECT_EQ(c.hr, S_OK) << c.why;
   // The store that nobody wrote is nobody's, which this user does not read: handed back first.
   if (nobody) {
@@ -170,18 +176,7 @@ TEST_F(RegistrationFilesTest, ALockFileThatCannotBeMadeOrOpenedIsSaidSo) {
       fs::permissions(store_.string() + ".lock", fs::perms::owner_read | fs::perms::owner_write);
     }
     const std::vector<std::string> before = Tree(store_.parent_path());
-    testing_support::Gate gate;
-    testing_support::ChangeInChild change(
-        [nobody](std::string* why) -> HRESULT {
-          if (!testing_support::Become(*nobody)) {
-            *why = "cannot become nobody";
-            return E_FAIL;
-          }
-          return Register(kSecond, why);
-        },
-        gate);
-    gate.Open();
-    const testing_support::ChildChange c = change.Wait();
+    const testing_support::ChildChange c = RegisterAs(nobody, kSecond);
     EXPECT_EQ(c.hr, REGDB_E_WRITEREGDB);
     EXPECT_EQ(c.why, row.why);
     EXPECT_EQ(Tree(store_.parent_path()), before);
