@@ -15,13 +15,15 @@
 namespace platform {
 namespace {
 
-// Opens the lock file at `path` for reading, never through a symbolic link, creating it (mode
-// 0644, whatever the umask, so that other writers may read it) when nothing is there. Only what
+// Opens the lock file `name` in the folder open at `folder` for reading, never through a
+// symbolic link, creating it (mode 0644, whatever the umask, so that other writers may read it)
+// when nothing is there. Only what
 // looked like a regular file is opened, and without waiting; what was opened is kept only when
 // it is a regular file itself, so a FIFO or device swapped in between holds nothing up and is
 // closed again. The descriptor; or -1, with what is there instead in *kind, or the step that
 // the system refused in *step and its error number in *error.
-int OpenLockFile(const std::string& path, std::string* kind, FileLock::Step* step, int* error) {
+int OpenLockFile(int folder, const std::string& name, std::string* kind, FileLock::Step* step,
+                 int* error) {
   auto refuse = [kind](mode_t mode) {
     *kind = FileKind(mode);
     return -1;
@@ -35,10 +37,11 @@ int OpenLockFile(const std::string& path, std::string* kind, FileLock::Step* ste
   // tries settle it.
   for (int tries = 0;; ++tries) {
     struct stat status {};
-    if (lstat(path.c_str(), &status) != 0) {
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return fail(FileLock::Step::Open, errno);
       const int made =
-          open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+          openat(folder, name.c_str(),
+                 O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
       if (made >= 0) {
         fchmod(made, 0644);
         return made;
@@ -47,7 +50,8 @@ int OpenLockFile(const std::string& path, std::string* kind, FileLock::Step* ste
       continue;
     }
     if (!S_ISREG(status.st_mode)) return refuse(status.st_mode);
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0 && errno == ENOENT && tries < 2) continue;
     if (fd < 0 && errno == ELOOP) return refuse(S_IFLNK);
     if (fd < 0) return fail(FileLock::Step::Open, errno);
@@ -76,14 +80,14 @@ struct TurnMark {
   bool operator==(const TurnMark&) const = default;
 };
 
-TurnMark MarkNow(int lock_fd, const std::string& guarded) {
+TurnMark MarkNow(int lock_fd, int folder, const std::string& guarded) {
   TurnMark mark;
   struct stat status {};
   if (fstat(lock_fd, &status) == 0) {
     mark.lock_stamp_sec = status.st_mtim.tv_sec;
     mark.lock_stamp_nsec = status.st_mtim.tv_nsec;
   }
-  if (!guarded.empty() && stat(guarded.c_str(), &status) == 0) {
+  if (!guarded.empty() && fstatat(folder, guarded.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
     mark.guarded_device = static_cast<std::int64_t>(status.st_dev);
     mark.guarded_inode = static_cast<std::int64_t>(status.st_ino);
     mark.guarded_size = status.st_size;
@@ -107,15 +111,15 @@ FileLock::~FileLock() {
   if (fd_ >= 0) close(fd_);
 }
 
-FileLock::Outcome FileLock::Take(const std::string& path, std::chrono::milliseconds bound,
-                                 const std::string& guarded) {
+FileLock::Outcome FileLock::Take(int folder, const std::string& name,
+                                 std::chrono::milliseconds bound, const std::string& guarded) {
   if (fd_ >= 0) close(fd_);
   kind_.clear();
   error_ = 0;
-  fd_ = OpenLockFile(path, &kind_, &step_, &error_);
+  fd_ = OpenLockFile(folder, name, &kind_, &step_, &error_);
   if (fd_ < 0) return Outcome::Unusable;
   using Clock = std::chrono::steady_clock;
-  TurnMark seen = MarkNow(fd_, guarded);
+  TurnMark seen = MarkNow(fd_, folder, guarded);
   Clock::time_point since = Clock::now();  // when a turn was last seen
   std::chrono::milliseconds pause = kFirstPause;
   for (;;) {
@@ -131,7 +135,7 @@ FileLock::Outcome FileLock::Take(const std::string& path, std::chrono::milliseco
       break;
     }
     const Clock::time_point now = Clock::now();
-    if (const TurnMark mark = MarkNow(fd_, guarded); mark != seen) {
+    if (const TurnMark mark = MarkNow(fd_, folder, guarded); mark != seen) {
       seen = mark;
       since = now;
     }

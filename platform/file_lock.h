@@ -46,10 +46,11 @@ class FileLock {
     Open,  // opening the lock file that is there
     Lock,  // taking the lock on the open file (for a reason other than another holder)
   };
-  // Opens (creating it, mode 0644, when nothing is there) the lock file at `path` and takes
-  // its lock, waiting as the header says. `guarded` is the file the lock guards, whose
-  // replacement by a holder is a turn ("" for none).
-  Outcome Take(const std::string& path, std::chrono::milliseconds bound,
+  // Opens (creating it, mode 0644, when nothing is there) the lock file `name` in the folder
+  // open at `folder` (a descriptor, as openat takes one) and takes its lock, waiting as the
+  // header says. `guarded` is the file in that folder that the lock guards, whose replacement
+  // by a holder is a turn ("" for none).
+  Outcome Take(int folder, const std::string& name, std::chrono::milliseconds bound,
                const std::string& guarded = {});
   // After Unusable: what is there instead of a regular file ("a symbolic link", "a directory",
   // "a FIFO"), or "" when the system refused a step (FailedStep() and Error() say which, why).

@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,8 +13,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <vector>
 
+#include "platform/path_walk.h"
 #include "platform/regular_file.h"
 
 namespace platform {
@@ -265,6 +270,50 @@ void Tell(ModuleLoad step, const std::string& path) {
   if (const ModuleLoadObserver tell = observer.load(std::memory_order_acquire)) tell(step, path);
 }
 
+// Hands `target` to the system loader, telling the observer of each step by `path`; the
+// loader's words without the name in *why when it refuses the file.
+HRESULT Load(const std::string& target, const std::string& path, void** handle, std::string* why) {
+  dlerror();
+  Tell(ModuleLoad::Loading, path);
+  *handle = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
+  Tell(*handle ? ModuleLoad::Loaded : ModuleLoad::Refused, path);
+  if (*handle) return S_OK;
+  *why = LoaderWords(dlerror(), target);
+  return CO_E_DLLNOTFOUND;
+}
+
+// A module loaded from the descriptor of its checked file: which file, the descriptor that
+// stays open for it, the name the loader knows it by, and the path it was registered by.
+struct LoadedFromDescriptor {
+  dev_t device;
+  ino_t inode;
+  int fd;
+  std::string loader_name;
+  std::string path;
+};
+
+// Every module that OpenRegisteredModule loaded, for the life of the process.
+struct LoadedTable {
+  std::mutex mutex;
+  std::vector<LoadedFromDescriptor> modules;
+};
+LoadedTable& Loaded() {
+  static LoadedTable* table = new LoadedTable;  // never destroyed: modules outlive static data
+  return *table;
+}
+
+// How a refusal of a module, or of a part of the way to it, goes on: its code runs as whoever
+// creates its classes.
+RefusalSubject ModuleSubject(const std::string& path) {
+  return {path, ", and its code would run as you", "use a module that you or root own",
+          "move the module to a folder of your own or root's", "other code"};
+}
+
+// Why a relative module path is not loaded, and how to go on.
+constexpr char kRelative[] =
+    "a relative path, which would be looked for in whatever folder the process runs in, and its "
+    "code would run as you; register it again by its full path";
+
 }  // namespace
 
 void ObserveModuleLoads(ModuleLoadObserver tell) {
@@ -280,13 +329,65 @@ HRESULT OpenModule(const std::string& path, void** handle, std::string* why) {
   // The loader looks for a name without a slash on its library path; here it means the file
   // in the current folder, as everywhere else.
   const std::string target = path.find('/') == std::string::npos ? "./" + path : path;
-  dlerror();
-  Tell(ModuleLoad::Loading, path);
-  *handle = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
-  Tell(*handle ? ModuleLoad::Loaded : ModuleLoad::Refused, path);
-  if (*handle) return S_OK;
-  *why = LoaderWords(dlerror(), target);
-  return CO_E_DLLNOTFOUND;
+  return Load(target, path, handle, why);
+}
+
+HRESULT CheckRegisteredModulePath(const std::string& path, std::string* why) {
+  if (!path.starts_with('/')) return *why = kRelative, E_ACCESSDENIED;
+  WalkedPath walked;
+  if (walked.Go(path, {.open_file = true}) != Walk::Refused) return S_OK;
+  *why = RefusalWords(walked.Refused(), ModuleSubject(path));
+  return E_ACCESSDENIED;
+}
+
+HRESULT OpenRegisteredModule(const std::string& path, void** handle, std::string* why) {
+  std::string unused;
+  if (!why) why = &unused;
+  if (!handle) return E_POINTER;
+  *handle = nullptr;
+  if (path.empty()) return *why = "no module path given", CO_E_DLLNOTFOUND;
+  if (!path.starts_with('/')) return *why = kRelative, E_ACCESSDENIED;
+  WalkedPath walked;
+  switch (walked.Go(path, {.open_file = true})) {
+    case Walk::Refused:
+      *why = RefusalWords(walked.Refused(), ModuleSubject(path));
+      return E_ACCESSDENIED;
+    case Walk::Missing:
+    case Walk::Failed:
+      *why = "cannot be read: " + std::string(std::strerror(walked.Error()));
+      return CO_E_DLLNOTFOUND;
+    case Walk::Found:
+      break;
+  }
+  if (walked.File() < 0) return *why = FileKind(walked.Status().st_mode), CO_E_DLLNOTFOUND;
+  const struct stat status = walked.Status();
+  RegularFile file;
+  if (!file.Adopt(walked.TakeFile().Release(), why)) return CO_E_DLLNOTFOUND;
+  if (HRESULT hr = CheckImage(file, why); FAILED(hr)) return hr;
+  LoadedTable& table = Loaded();
+  std::lock_guard lock(table.mutex);
+  for (const LoadedFromDescriptor& loaded : table.modules)
+    if (loaded.device == status.st_dev && loaded.inode == status.st_ino)
+      return Load(loaded.loader_name, path, handle, why);
+  // The descriptor passes to the table, which keeps it open for the module's name.
+  const int fd = fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0)
+    return *why = "cannot be read: " + std::string(std::strerror(errno)), CO_E_DLLNOTFOUND;
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  if (HRESULT hr = Load(name, path, handle, why); FAILED(hr)) {
+    close(fd);
+    return hr;
+  }
+  table.modules.push_back({status.st_dev, status.st_ino, fd, name, path});
+  return S_OK;
+}
+
+std::string RegisteredModulePath(const std::string& loader_name) {
+  LoadedTable& table = Loaded();
+  std::lock_guard lock(table.mutex);
+  for (const LoadedFromDescriptor& loaded : table.modules)
+    if (loaded.loader_name == loader_name) return loaded.path;
+  return {};
 }
 
 }  // namespace platform

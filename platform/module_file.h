@@ -10,7 +10,9 @@
 
 namespace platform {
 
-// Loads the module at `path` (RTLD_NOW | RTLD_LOCAL) when it is a regular file that can be
+// Loads the module at `path` (RTLD_NOW | RTLD_LOCAL), the file it names whoever owns it, as a
+// program run by its path is (a module that a user names on a command line, say), when it is a
+// regular file that can be
 // read (only such a file is opened at all, and without waiting) and an ELF shared object of
 // this machine (its class, byte order and machine) whose tables hold together:
 // - its program header table lies within the file;
@@ -36,6 +38,29 @@ namespace platform {
 // must outlive such a file loads it in a process it can lose, and learns from
 // ObserveModuleLoads what was being loaded there when that process died.
 HRESULT OpenModule(const std::string& path, void** handle, std::string* why);
+
+// Loads the module that a registration names, for a class created through the registration
+// store, where the module runs as whoever creates the class: so only by an absolute path (a
+// relative one would be found from whatever folder the process runs in), and only when the way
+// to it and the file itself may be used as platform/path_walk.h says (no link, folder or file
+// on it that another user may change). The file is opened on that walk, checked on that very
+// descriptor as OpenModule checks a file, and loaded from it (through /proc/self/fd), so a file
+// put in its place after the check is not what is loaded. The descriptor stays open while the
+// process lives (such modules are never unloaded): the loader knows a module by the name it was
+// opened with, and that name must not come to mean another file. A file loaded this way before
+// is not loaded again. E_ACCESSDENIED, with what is refused and how to go on in *why, for a path
+// that may not be used; else as OpenModule.
+HRESULT OpenRegisteredModule(const std::string& path, void** handle, std::string* why);
+
+// Whether a module at `path` may be registered: E_ACCESSDENIED, with why in *why, for what
+// OpenRegisteredModule refuses for its way (a relative path, a part of the way or a file that
+// another user may change); S_OK otherwise, a file not there (yet) included, as only loading it
+// would tell more.
+HRESULT CheckRegisteredModulePath(const std::string& path, std::string* why);
+
+// The path by which OpenRegisteredModule loaded the module that the loader knows by
+// `loader_name` ("/proc/self/fd/7"); "" for a module it did not load.
+std::string RegisteredModulePath(const std::string& loader_name);
 
 // The steps of a load that OpenModule tells an observer of: the file passed the checks and is
 // handed to the system loader now; the loader took it; the loader refused it.

@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include "platform/com.h"
 #include "platform/file_lock.h"
 #include "platform/module_file.h"
+#include "platform/path_walk.h"
 #include "platform/regular_file.h"
 
 namespace platform {
@@ -95,121 +94,60 @@ std::string Reason(int error) {
   return std::strerror(error != 0 ? error : EIO);
 }
 
-// The file name of a file beside the store, as a why names it ("its lock file
-// registrations.lock"): the caller names the store.
-std::string FileName(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
-}
-
-// Writes `text`, the whole store, at `path`: a temporary file beside it, flushed to disk, then
-// renamed over it. The temporary file is created anew (never followed through a link); the
-// caller holds the lock and has removed what a killed writer left there.
-HRESULT WriteStore(const std::string& path, const std::string& text, std::string* why) {
-  const std::string temp = path + kRegistrationTempSuffix;
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    *why = "cannot create its temporary file " + FileName(temp) + ": " + Reason(errno);
-    return REGDB_E_WRITEREGDB;
-  }
-  std::FILE* file = fdopen(fd, "w");
-  errno = 0;
-  bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-            std::fflush(file) == 0 && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-  int error = ok ? 0 : errno;
-  if ((file ? std::fclose(file) : close(fd)) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  std::string failed = "cannot write its temporary file " + FileName(temp);
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
-    failed = "cannot rename its temporary file " + FileName(temp) + " over it";
-  }
-  if (ok) return S_OK;
-  unlink(temp.c_str());
-  *why = failed + ": " + Reason(error);
-  return REGDB_E_WRITEREGDB;
-}
-
 // The most a store may hold, as a why says it.
 std::string LimitInWords() {
   return std::to_string(kRegistrationStoreLimit >> 20) +
          " MiB, the most a registration store may hold";
 }
 
-// A user as a why names one: "user nobody (uid 65534)", or "uid 1234" for one with no name.
-std::string UserInWords(uid_t uid) {
-  passwd entry{}, *found = nullptr;
-  char buffer[1024];
-  const std::string id = "uid " + std::to_string(uid);
-  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || !found) return id;
-  return "user " + std::string(found->pw_name) + " (" + id + ")";
+// How a refusal of the store, or of a part of the way to it, goes on: the modules a store names
+// run as whoever creates their classes.
+RefusalSubject StoreSubject(const std::string& named) {
+  return {named, ", and the modules a store names would run as you", "use a store of your own",
+          "use a store in a folder of your own", "another store"};
 }
 
-// A group's name, or its number for one with no name.
-std::string GroupInWords(gid_t gid) {
-  group entry{}, *found = nullptr;
-  char buffer[1024];
-  if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) != 0 || !found)
-    return "gid " + std::to_string(gid);
-  return found->gr_name;
-}
-
-// `path` as one word of a shell command line: as it is when it holds nothing the shell reads
-// otherwise, else in single quotes.
-std::string ShellWord(const std::string& path) {
-  constexpr std::string_view kPlain =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,:@%=";
-  if (!path.empty() && path.find_first_not_of(kPlain) == std::string::npos) return path;
-  std::string word = "'";
-  for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
-}
-
-// Why a store is used only when it is the caller's or root's and no one else may write it.
-constexpr char kRunsAsYou[] = ", and the modules a store names would run as you; ";
-
-// The rule that decides whether the store file of this status may be used at all: the modules
-// it names are loaded into the process that reads it, so only a file that the caller or root
-// owns and that no one else may write (no write permission for its group or for others) is.
-// "" when it may be used; else what is wrong and how to go on, as a why says it. `path` is the
-// file, as the way on names it.
-std::string Untrusted(const struct stat& status, const std::string& path) {
-  const uid_t caller = geteuid();
-  if (status.st_uid != caller && status.st_uid != 0)
-    return UserInWords(status.st_uid) + " owns it, not " + (caller == 0 ? "root" : "you or root") +
-           kRunsAsYou + "use a store of your own";
-  const bool group = (status.st_mode & S_IWGRP) != 0, others = (status.st_mode & S_IWOTH) != 0;
-  if (!group && !others) return {};
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-  const std::string who =
-      group && others ? "its group (" + GroupInWords(status.st_gid) + ") and every other user"
-      : group         ? "its group (" + GroupInWords(status.st_gid) + ")"
-                      : "every other user";
-  return who + " may write it (mode " + mode + ")" + kRunsAsYou +
-         "take that right away (chmod go-w " + ShellWord(path) + "), or use a store of your own";
-}
-
-// The store's text: "" for a store that is not there. Only a regular file is read, only one
-// that Untrusted lets through (looked at on the descriptor that is read, so that nothing
-// swapped in after a look counts: E_ACCESSDENIED), and only up to kRegistrationStoreLimit
-// bytes.
-HRESULT ReadStoreText(const std::string& path, std::string* text, std::string* why) {
-  text->clear();
-  RegularFile file;
-  if (!file.Open(path, why))
-    return file.Error() == ENOENT || file.Error() == ENOTDIR ? S_OK : REGDB_E_READREGDB;
-  struct stat status {};
-  if (fstat(file.Descriptor(), &status) != 0) {
-    *why = "cannot be read: " + Reason(errno);
-    return REGDB_E_READREGDB;
+// The store as every reader and every writer finds it: the path RegistrationStorePath() names,
+// walked as platform/path_walk.h says (the links on the way followed, so that every name of one
+// store leads to the same file, its lock file and its temporary file beside it), with what `how`
+// asks besides. E_ACCESSDENIED for a path that is not used, with what is wrong and how to go
+// on; REGDB_E_READREGDB when a step of the walk fails; REGDB_E_WRITEREGDB when a folder cannot
+// be made. *walk says how the walk ended when it did not fail.
+HRESULT WalkToStore(WalkFor how, WalkedPath* walked, Walk* walk, std::string* why) {
+  const std::string named = RegistrationStorePath();
+  // Only a shell expands "~", and only where a word begins: a "~" here was quoted, or set where
+  // no shell reads it, and would name a folder "~" in the current folder.
+  if (named.starts_with('~')) {
+    *why =
+        "its path begins with \"~\", which only a shell expands (at the start of a word, "
+        "unquoted), and none did here; write the home folder out" +
+        (named.starts_with("~/") ? ", as in DD_REGISTRATION_STORE=$HOME" + named.substr(1)
+                                 : std::string());
+    return E_ACCESSDENIED;
   }
-  *why = Untrusted(status, path);
-  if (!why->empty()) return E_ACCESSDENIED;
-  // What the file holds counts, whatever size it claims.
-  switch (ReadWhole(file.Descriptor(), kRegistrationStoreLimit, text, why)) {
+  *walk = walked->Go(named, how);
+  switch (*walk) {
+    case Walk::Found:
+    case Walk::Missing:
+      return S_OK;
+    case Walk::Refused:
+      *why = RefusalWords(walked->Refused(), StoreSubject(named));
+      return E_ACCESSDENIED;
+    case Walk::Failed:
+      break;
+  }
+  if (walked->FailedMaking()) {
+    *why = "cannot make its folder: " + Reason(walked->Error());
+    return REGDB_E_WRITEREGDB;
+  }
+  *why = "cannot be read: " + Reason(walked->Error());
+  return REGDB_E_READREGDB;
+}
+
+// The store's text from `fd`, open on the store: up to kRegistrationStoreLimit bytes, what the
+// file holds counting whatever size it claims.
+HRESULT ReadStoreText(int fd, std::string* text, std::string* why) {
+  switch (ReadWhole(fd, kRegistrationStoreLimit, text, why)) {
     case WholeRead::Read:
       return S_OK;
     case WholeRead::TooLarge:
@@ -225,11 +163,9 @@ HRESULT ReadStoreText(const std::string& path, std::string* text, std::string* w
   return REGDB_E_READREGDB;
 }
 
-// The classes of the store at `path`, as ReadRegistrations gives them.
-HRESULT ReadStore(const std::string& path, std::vector<ClassRegistration>* out, std::string* why) {
+// The classes of the store's text, as ReadRegistrations gives them.
+HRESULT ParseStore(const std::string& text, std::vector<ClassRegistration>* out, std::string* why) {
   out->clear();
-  std::string text;
-  if (HRESULT hr = ReadStoreText(path, &text, why); FAILED(hr)) return hr;
   auto malformed = [why](std::size_t line, const std::string& words) {
     *why = "line " + std::to_string(line) + ": " + words;
     return REGDB_E_READREGDB;
@@ -264,118 +200,37 @@ HRESULT ReadStore(const std::string& path, std::vector<ClassRegistration>* out, 
   return S_OK;
 }
 
+// The classes of the store that a walk with open_file ended at `walk` on: none where nothing is
+// there (a file where a folder of its path belongs counts as nothing, as no change can make a
+// store there); the store's classes where the walk opened it; else what is there instead.
+HRESULT ReadWalkedStore(const WalkedPath& walked, Walk walk, std::vector<ClassRegistration>* out,
+                        std::string* why) {
+  out->clear();
+  if (walk == Walk::Missing) return S_OK;
+  if (walked.File() < 0) {
+    *why = FileKind(walked.Status().st_mode);
+    return REGDB_E_READREGDB;
+  }
+  std::string text;
+  if (HRESULT hr = ReadStoreText(walked.File(), &text, why); FAILED(hr)) return hr;
+  return ParseStore(text, out, why);
+}
+
+// The store's classes, as every reader reads them, without a lock: the store is replaced by a
+// rename, so a reader opens either the old store or the new one, each whole.
+HRESULT ReadFoundStore(std::vector<ClassRegistration>* out, std::string* why) {
+  out->clear();
+  WalkedPath walked;
+  Walk walk = Walk::Missing;
+  if (HRESULT hr = WalkToStore({.open_file = true}, &walked, &walk, why); FAILED(hr)) return hr;
+  return ReadWalkedStore(walked, walk, out, why);
+}
+
 // A path whose last part names a folder ("/", "store/", "store/.") names one whatever is
 // there, or will be.
 bool NamesAFolder(const std::string& path) {
   const std::string last = std::filesystem::path(path).filename().string();
   return last.empty() || last == "." || last == "..";
-}
-
-// The folder that holds what `path` names ("." for a bare name).
-std::filesystem::path FolderOf(const std::string& path) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  return folder.empty() ? "." : folder;
-}
-
-// Whether the symbolic link at `link` (whose own status is `status`) may be followed: one in a
-// folder that every user may write and where only owners may remove (sticky, as /tmp) only
-// when the caller or the folder's owner made it, whatever the system's own setting for such
-// links is. Another user's link there could lead a change to any file of the caller's, and a
-// reader to a store of that user's choosing.
-bool MayFollow(const std::string& link, const struct stat& status) {
-  struct stat folder {};
-  if (stat(FolderOf(link).c_str(), &folder) != 0) return false;
-  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-  return !shared || status.st_uid == geteuid() || status.st_uid == folder.st_uid;
-}
-
-// How many links in a row a store path may go through, as many as the system follows.
-constexpr int kMostLinks = 40;
-
-// The file that the store path `named` leads to: `named` itself, or, when it is a symbolic
-// link, where the link leads (the links it leads to followed too, each as MayFollow allows), so
-// that every name of one store changes the same file under the same lock. The file need not be
-// there. E_ACCESSDENIED for a link that is not followed.
-HRESULT ResolveStore(const std::string& named, std::string* store, std::string* why) {
-  *store = named;
-  for (int links = 0;; ++links) {
-    struct stat status {};
-    if (lstat(store->c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return S_OK;
-    if (links == kMostLinks) {
-      *why = "cannot be read: " + Reason(ELOOP);
-      return REGDB_E_READREGDB;
-    }
-    if (!MayFollow(*store, status)) {
-      *why = "a symbolic link that " + UserInWords(status.st_uid) +
-             " made in a folder that all may write; it is not followed: use a store in a folder "
-             "of your own";
-      return E_ACCESSDENIED;
-    }
-    std::error_code ec;
-    const std::filesystem::path target = std::filesystem::read_symlink(*store, ec);
-    if (ec) {
-      *why = "cannot be read: " + Reason(ec.value());
-      return REGDB_E_READREGDB;
-    }
-    *store = target.is_absolute() ? target.string() : (FolderOf(*store) / target).string();
-  }
-}
-
-// The store file, by the one rule that every reader and every writer follows: the file the
-// store path leads to (ResolveStore).
-HRESULT FindStore(std::string* store, std::string* why) {
-  return ResolveStore(RegistrationStorePath(), store, why);
-}
-
-// The store's classes, as every reader reads them: the file FindStore finds, read without a
-// lock. The store is replaced by a rename, so a reader opens either the old store or the new
-// one, each whole.
-HRESULT ReadFoundStore(std::vector<ClassRegistration>* out, std::string* why) {
-  out->clear();
-  std::string path;
-  if (HRESULT hr = FindStore(&path, why); FAILED(hr)) return hr;
-  return ReadStore(path, out, why);
-}
-
-// Readies the store for a change, before anything is made: *store is the file the change
-// replaces (FindStore), a regular file that Untrusted lets through, or nothing yet, in a folder
-// that is there or is made now. Anything else there (a folder, a FIFO, a device, another
-// user's store) is refused as a reader refuses it, and then no folder or lock file has been
-// made.
-HRESULT ReadyStore(std::string* store, std::string* why) {
-  if (HRESULT hr = FindStore(store, why); FAILED(hr)) return hr;
-  if (NamesAFolder(*store)) {
-    *why = FileKind(S_IFDIR);
-    return REGDB_E_READREGDB;
-  }
-  struct stat status {};
-  if (lstat(store->c_str(), &status) == 0) {
-    if (!S_ISREG(status.st_mode)) {
-      *why = FileKind(status.st_mode);
-      return REGDB_E_READREGDB;
-    }
-    *why = Untrusted(status, *store);
-    return why->empty() ? S_OK : E_ACCESSDENIED;
-  }
-  // A file where a folder of its path belongs: readers take that for no store, and no change
-  // can make one.
-  if (errno == ENOTDIR) {
-    *why = "cannot make its folder: " + Reason(errno);
-    return REGDB_E_WRITEREGDB;
-  }
-  if (errno != ENOENT) {
-    *why = "cannot be read: " + Reason(errno);
-    return REGDB_E_READREGDB;
-  }
-  // Making a folder fails at its first step or not at all: the first one missing is made in
-  // one that is there.
-  std::error_code ec;
-  std::filesystem::create_directories(FolderOf(*store), ec);
-  if (ec) {
-    *why = "cannot make its folder: " + Reason(ec.value());
-    return REGDB_E_WRITEREGDB;
-  }
-  return S_OK;
 }
 
 // What a change could not do with its lock file, as a why begins.
@@ -391,70 +246,198 @@ std::string LockStepFailed(FileLock::Step step) {
   return "cannot use";
 }
 
-// Changes the store as `edit` says, which tells whether it changed anything (S_FALSE when it
-// did not): under the lock, from the read to the rename, so that no other writer's change is
-// lost in between. The lock keeps threads of this process apart as it keeps processes apart
-// (each change opens the lock file anew), so no mutex of the process's own is needed besides.
-HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& edit,
-                    std::string* why) {
-  std::string path;
-  if (HRESULT hr = ReadyStore(&path, why); FAILED(hr)) return hr;
-  const std::string lock_path = path + kRegistrationLockSuffix;
-  FileLock lock;
-  switch (lock.Take(lock_path, kRegistrationLockWait, path)) {
+// Takes the store's lock, in the folder the walk checked, or says why it cannot.
+HRESULT TakeLock(FileLock& lock, const WalkedPath& walked, std::string* why) {
+  const std::string name = walked.Name() + kRegistrationLockSuffix;
+  switch (lock.Take(walked.Folder(), name, kRegistrationLockWait, walked.Name())) {
     case FileLock::Outcome::Taken:
-      break;
+      return S_OK;
     case FileLock::Outcome::Held:
-      *why = "one writer kept its lock file " + FileName(lock_path) + " for " +
+      *why = "one writer kept its lock file " + name + " for " +
              std::to_string(kRegistrationLockWait.count()) +
              " seconds on end without letting it go";
       return REGDB_E_WRITEREGDB;
     case FileLock::Outcome::Unusable:
-      *why = lock.Kind().empty() ? LockStepFailed(lock.FailedStep()) + " its lock file " +
-                                       FileName(lock_path) + ": " + Reason(lock.Error())
-                                 : "its lock file " + FileName(lock_path) + " is " + lock.Kind() +
-                                       ", not a regular file";
-      return REGDB_E_WRITEREGDB;
+      break;
   }
-  // No other writer is at work now, so a temporary file of the store is one that a writer
-  // killed midway left. Anything else there (a folder), or a file that may not be removed, is
-  // named: the change cannot make its own temporary file then.
-  const std::string temp = path + kRegistrationTempSuffix;
-  if (unlink(temp.c_str()) != 0 && errno != ENOENT) {
-    const int error = errno;
-    struct stat status {};
-    *why =
-        lstat(temp.c_str(), &status) == 0 && S_ISDIR(status.st_mode)
-            ? "its temporary file " + FileName(temp) + " is " + FileKind(status.st_mode) +
-                  ", not a regular file"
-            : "cannot remove the left-over temporary file " + FileName(temp) + ": " + Reason(error);
-    return REGDB_E_WRITEREGDB;
-  }
-  std::vector<ClassRegistration> store;
-  if (HRESULT hr = ReadStore(path, &store, why); FAILED(hr)) return hr;
-  if (!edit(store)) return S_FALSE;
-  // A store that no reader would take is never written: the change fails instead.
-  const std::string text = Serialize(store);
-  if (text.size() > kRegistrationStoreLimit) {
-    *why = "the store would be larger than " + LimitInWords();
-    return REGDB_E_WRITEREGDB;
-  }
-  return WriteStore(path, text, why);
+  *why = lock.Kind().empty()
+             ? LockStepFailed(lock.FailedStep()) + " its lock file " + name + ": " +
+                   Reason(lock.Error())
+             : "its lock file " + name + " is " + lock.Kind() + ", not a regular file";
+  return REGDB_E_WRITEREGDB;
 }
 
-// The last change of the store on this thread: why it failed, and what it removed.
+// Removes the temporary file of the store that a writer killed midway left, under the lock.
+// Anything else there (a folder), or a file that may not be removed, is named: the change
+// cannot make its own temporary file then.
+HRESULT RemoveLeftOver(const WalkedPath& walked, std::string* why) {
+  const std::string temp = walked.Name() + kRegistrationTempSuffix;
+  if (unlinkat(walked.Folder(), temp.c_str(), 0) == 0 || errno == ENOENT) return S_OK;
+  const int error = errno;
+  struct stat status {};
+  *why = fstatat(walked.Folder(), temp.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 S_ISDIR(status.st_mode)
+             ? "its temporary file " + temp + " is " + FileKind(status.st_mode) +
+                   ", not a regular file"
+             : "cannot remove the left-over temporary file " + temp + ": " + Reason(error);
+  return REGDB_E_WRITEREGDB;
+}
+
+// The store as the lock holder reads it, anew, in the folder the walk checked: its classes (none
+// where nothing is there), and the mode and group that its next version keeps (a new store:
+// 0644, the caller's group). A link put at its name since the walk is not followed, and what
+// is read is checked on the descriptor that is read, as every reader checks it.
+struct HeldStore {
+  std::vector<ClassRegistration> classes;
+  mode_t mode = 0644;
+  gid_t group = static_cast<gid_t>(-1);  // -1: the caller's own
+};
+HRESULT ReadHeldStore(const WalkedPath& walked, HeldStore* held, std::string* why) {
+  Descriptor file(openat(walked.Folder(), walked.Name().c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!file && errno == ENOENT) return S_OK;
+  if (!file && errno == ELOOP) {
+    *why = "it was made a symbolic link while it was changed; run the change again";
+    return REGDB_E_WRITEREGDB;
+  }
+  struct stat status {};
+  if (!file || fstat(file.Get(), &status) != 0) {
+    *why = "cannot be read: " + Reason(errno);
+    return REGDB_E_READREGDB;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    *why = FileKind(status.st_mode);
+    return REGDB_E_READREGDB;
+  }
+  if (Refusal refusal; !FileMayBeUsed(file.Get(), status, walked.FilePath(), &refusal)) {
+    *why = RefusalWords(refusal, StoreSubject(RegistrationStorePath()));
+    return E_ACCESSDENIED;
+  }
+  // Its permissions stay, as its user set them, but for write permission of its group or
+  // others, which no store that is used has.
+  held->mode = status.st_mode & 0755;
+  held->group = status.st_gid;
+  std::string text;
+  if (HRESULT hr = ReadStoreText(file.Get(), &text, why); FAILED(hr)) return hr;
+  return ParseStore(text, &held->classes, why);
+}
+
+// Gives the store's next version, open at `fd`, the mode and group of the one it replaces. A
+// group that the caller may not give it (one the caller is not in) is left as it is, and then
+// the group's permissions go, so that no one who could not read the store before may now.
+bool KeepPermissions(int fd, const HeldStore& held) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return false;
+  mode_t mode = held.mode;
+  if (held.group != static_cast<gid_t>(-1) && status.st_gid != held.group &&
+      fchown(fd, static_cast<uid_t>(-1), held.group) != 0)
+    mode &= ~static_cast<mode_t>(S_IRWXG);
+  return fchmod(fd, mode) == 0;
+}
+
+// Writes `text`, the whole store, in the folder the walk checked: a temporary file beside the
+// store, flushed to disk, then renamed over it. The temporary file is created anew (never
+// followed through a link); the caller holds the lock and has removed what a killed writer left
+// there.
+HRESULT WriteStore(const WalkedPath& walked, const HeldStore& held, const std::string& text,
+                   std::string* why) {
+  const std::string temp = walked.Name() + kRegistrationTempSuffix;
+  const int fd = openat(walked.Folder(), temp.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    *why = "cannot create its temporary file " + temp + ": " + Reason(errno);
+    return REGDB_E_WRITEREGDB;
+  }
+  std::FILE* file = fdopen(fd, "w");
+  errno = 0;
+  bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+            std::fflush(file) == 0 && KeepPermissions(fd, held) && fsync(fd) == 0;
+  int error = ok ? 0 : errno;
+  if ((file ? std::fclose(file) : close(fd)) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  std::string failed = "cannot write its temporary file " + temp;
+  if (ok && renameat(walked.Folder(), temp.c_str(), walked.Folder(), walked.Name().c_str()) != 0) {
+    ok = false;
+    error = errno;
+    failed = "cannot rename its temporary file " + temp + " over it";
+  }
+  if (ok) return S_OK;
+  unlinkat(walked.Folder(), temp.c_str(), 0);
+  *why = failed + ": " + Reason(error);
+  return REGDB_E_WRITEREGDB;
+}
+
+// Changes the store as `edit` says, which tells whether it changed anything (S_FALSE when it
+// did not): under the lock, from the read to the rename, so that no other writer's change is
+// lost in between. The lock keeps threads of this process apart as it keeps processes apart
+// (each change opens the lock file anew), so no mutex of the process's own is needed besides.
+// Before anything is made, the store path is walked (platform/path_walk.h), and what is there
+// is refused as a reader refuses it: something other than a regular file, a store or a part of
+// the way that is not used. Missing folders are made then, through the folders checked; a
+// change that fails removes the folders it made, and the lock file in them.
+HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& edit,
+                    std::string* why) {
+  if (NamesAFolder(RegistrationStorePath())) {
+    *why = FileKind(S_IFDIR);
+    return REGDB_E_READREGDB;
+  }
+  WalkedPath walked;
+  Walk walk = Walk::Missing;
+  HRESULT hr = WalkToStore({.make_folders = true, .open_file = true}, &walked, &walk, why);
+  if (SUCCEEDED(hr) && walk == Walk::Missing && walked.Folder() < 0) {
+    // A file where a folder of its path belongs: readers take that for no store, and no change
+    // can make one.
+    *why = "cannot make its folder: " + Reason(walked.Error());
+    hr = REGDB_E_WRITEREGDB;
+  } else if (SUCCEEDED(hr) && walk == Walk::Found && walked.File() < 0) {
+    *why = FileKind(walked.Status().st_mode);
+    hr = REGDB_E_READREGDB;
+  }
+  if (FAILED(hr)) {
+    walked.RemoveMadeFolders();
+    return hr;
+  }
+  FileLock lock;
+  HeldStore held;
+  hr = TakeLock(lock, walked, why);
+  if (SUCCEEDED(hr)) hr = RemoveLeftOver(walked, why);
+  if (SUCCEEDED(hr)) hr = ReadHeldStore(walked, &held, why);
+  if (SUCCEEDED(hr) && !edit(held.classes)) return S_FALSE;
+  if (SUCCEEDED(hr)) {
+    // A store that no reader would take is never written: the change fails instead.
+    const std::string text = Serialize(held.classes);
+    if (text.size() > kRegistrationStoreLimit) {
+      *why = "the store would be larger than " + LimitInWords();
+      hr = REGDB_E_WRITEREGDB;
+    } else {
+      hr = WriteStore(walked, held, text, why);
+    }
+  }
+  if (FAILED(hr) && walked.MadeFolders()) {
+    unlinkat(walked.Folder(), (walked.Name() + kRegistrationLockSuffix).c_str(), 0);
+    walked.RemoveMadeFolders();
+  }
+  return hr;
+}
+
+// The last change of the store on this thread: why it failed, what it removed, and the module
+// it refused to register.
 struct LastChange {
   std::string failure;
   std::vector<ClassRegistration> removed;
+  std::string refused_module;
 };
 thread_local LastChange last_change;
 
 // The end of a change: its reason and what it removed kept for LastStoreChangeFailure and
 // LastStoreChangeRemoved, and the reason handed to the caller who asked for it.
 HRESULT Recorded(HRESULT hr, const std::string& reason, std::vector<ClassRegistration> removed,
-                 std::string* why) {
+                 std::string* why, std::string refused_module = {}) {
   last_change.failure = FAILED(hr) ? reason : std::string();
   last_change.removed = hr == S_OK ? std::move(removed) : std::vector<ClassRegistration>();
+  last_change.refused_module = std::move(refused_module);
   if (FAILED(hr) && why) *why = reason;
   return hr;
 }
@@ -464,7 +447,7 @@ HRESULT LoadClassObject(const std::string& module, const Guid& clsid, IClassFact
                         ModuleLoadError* error) {
   void* handle = nullptr;
   std::string why;
-  HRESULT hr = OpenModule(module, &handle, &why);
+  HRESULT hr = OpenRegisteredModule(module, &handle, &why);
   if (SUCCEEDED(hr)) {
     auto get = reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
     if (get) return get(clsid, IClassFactory::iid, reinterpret_cast<void**>(out));
@@ -490,9 +473,12 @@ std::string RegistrationStorePath() {
 }
 
 std::string RegistrationLockPath() {
-  std::string store, unused;
-  if (FAILED(FindStore(&store, &unused))) store = RegistrationStorePath();
-  return store + kRegistrationLockSuffix;
+  WalkedPath walked;
+  Walk walk = Walk::Missing;
+  std::string unused;
+  if (FAILED(WalkToStore({}, &walked, &walk, &unused)) || walked.Folder() < 0)
+    return RegistrationStorePath() + kRegistrationLockSuffix;
+  return walked.FilePath() + kRegistrationLockSuffix;
 }
 
 HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why) {
@@ -503,6 +489,11 @@ HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why)
 
 HRESULT RegisterClasses(std::span<const ClassRegistration> classes, std::string* why) {
   std::string reason;
+  // No change writes a module that a reader would refuse to load: checked before anything is
+  // made.
+  for (const ClassRegistration& c : classes)
+    if (HRESULT hr = CheckRegisteredModulePath(c.module, &reason); FAILED(hr))
+      return Recorded(hr, reason, {}, why, c.module);
   const HRESULT hr = ChangeStore(
       [classes](std::vector<ClassRegistration>& store) {
         for (const ClassRegistration& c : classes) {
@@ -548,8 +539,23 @@ std::vector<ClassRegistration> LastStoreChangeRemoved() {
   return last_change.removed;
 }
 
-// Classes known only through the registration store: load the registered module and ask it
-// for its class object.
+std::string LastStoreChangeRefusedModule() {
+  return last_change.refused_module;
+}
+
+HRESULT CreateRegisteredInstance(const ClassRegistration& entry, const Guid& iid, void** out,
+                                 ModuleLoadError* error) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComPtr<IClassFactory> factory;
+  if (HRESULT hr = LoadClassObject(entry.module, entry.clsid, factory.put(), error); FAILED(hr))
+    return hr;
+  if (!factory) return CO_E_ERRORINDLL;
+  return factory->CreateInstance(nullptr, iid, out);
+}
+
+// Classes known only through the registration store: the store is read once, and the module of
+// the entry found is the one loaded.
 HRESULT CreateFromRegistrationStore(const Guid& clsid, const Guid& iid, void** out,
                                     ModuleLoadError* error) {
   *out = nullptr;
@@ -558,11 +564,7 @@ HRESULT CreateFromRegistrationStore(const Guid& clsid, const Guid& iid, void** o
   auto entry = std::find_if(store.begin(), store.end(),
                             [&](const ClassRegistration& s) { return s.clsid == clsid; });
   if (entry == store.end()) return REGDB_E_CLASSNOTREG;
-  ComPtr<IClassFactory> factory;
-  if (HRESULT hr = LoadClassObject(entry->module, clsid, factory.put(), error); FAILED(hr))
-    return hr;
-  if (!factory) return CO_E_ERRORINDLL;
-  return factory->CreateInstance(nullptr, iid, out);
+  return CreateRegisteredInstance(*entry, iid, out, error);
 }
 
 }  // namespace platform

@@ -15,30 +15,41 @@
 // kRegistrationStoreLimit bytes.
 //
 // Whom the store must belong to: a store names modules that are loaded into the process that
-// creates its classes, so whoever may change it may run code as that process's user. It is
-// used, read as changed, only when the caller or root owns it and no one else may write it (no
-// write permission for its group or for others; every store written here is mode 0644). That
-// is looked at on the very descriptor that is read, so nothing put there after a look counts.
-// Any other store is refused with E_ACCESSDENIED, and never replaced by a change. A missing
-// store is made by the first change, the caller's own.
+// creates its classes, so whoever may change it, or any part of the way to it, may run code as
+// that process's user. So the store path is walked part by part, on descriptors, as
+// platform/path_walk.h says: it is used, read as changed, only when every link on the way is
+// the caller's or root's, every folder on it the caller's or root's (one that every user may
+// write only when sticky), and the store itself the caller's or root's with no write
+// permission for its group or for others, looked at on the very descriptor that is read.
+// Anything else is refused with E_ACCESSDENIED, with what is refused and how to go on, and is
+// never replaced by a change. A store path that begins with "~" (a shell's word for the home
+// folder that no shell expanded) is refused the same way. A missing store is made by the first
+// change, the caller's own, mode 0644 whatever the umask, in folders of mode 0755 that the
+// change makes where they are missing. A change keeps the mode of the store it replaces (its
+// group too, where the caller may give it), which never includes write permission for others.
+//
+// The modules named in the store are held to the same rule: a module path must be absolute,
+// and the way to it and the file itself pass the walk, or the module is not loaded
+// (CreateRegisteredInstance) and not registered (RegisterClasses, before anything is made), as
+// no change writes a store that its readers refuse.
 //
 // Changes: the store is never half written. A change goes to a temporary file beside it (the
 // store's path and ".new"), which then replaces the store in one rename; readers take no lock,
 // as they open either the old store or the new one, each whole. Processes that change the store
 // at once exclude each other (threads of one process likewise): every change holds an advisory
 // lock (flock) on the lock file beside the store (its path and ".lock", created when missing
-// and never removed) from its read to its rename, so no change is lost. A change never writes
+// and never removed, but by a change that fails in a folder it made, which it removes whole)
+// from its read to its rename, so no change is lost. A change never writes
 // a store that no reader would take: one that would grow past kRegistrationStoreLimit fails.
 //
-// One rule finds the store for every reader and every writer: a store path that is a symbolic
-// link leads to the file the link leads to, so the store, its lock file and its temporary file
-// are that file and the files beside it; writers through every name of one store take one lock,
-// and the link stays. In a folder that all may write and only owners remove from, such as /tmp,
-// a link that neither the caller nor the folder's owner made is never followed, whatever the
-// system's own setting for such links: readers and writers alike refuse it (E_ACCESSDENIED).
-// A path that names something other than a regular file, or a folder, is refused before any
-// folder or lock file is made. The lock file is used only when it is a regular file, never
-// through a link, and is opened for reading only (platform/file_lock.h).
+// One walk finds the store for every reader and every writer: a store path that is a symbolic
+// link (the caller's or root's) leads to the file the link leads to, so the store, its lock
+// file and its temporary file are that file and the files beside it, in the folder the walk
+// checked, which the change uses by its descriptor (nothing lands outside it); writers through
+// every name of one store take one lock, and the link stays. A path that names something other
+// than a regular file, or a folder, is refused before any folder or lock file is made. The lock
+// file is used only when it is a regular file, never through a link, and is opened for reading
+// only (platform/file_lock.h).
 //
 // A writer waits for the lock as long as other writers go on taking it and letting it go; it
 // fails with REGDB_E_WRITEREGDB when one writer kept the lock for all of kRegistrationLockWait
@@ -53,6 +64,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com.h"
 #include "platform/guid.h"
 #include "platform/hresult.h"
 
@@ -70,7 +82,7 @@ struct ClassRegistration {
 
 std::string RegistrationStorePath();
 // The lock file of the store: the file RegistrationStorePath() leads to (through symbolic
-// links) and kRegistrationLockSuffix.
+// links), as walked, and kRegistrationLockSuffix.
 std::string RegistrationLockPath();
 
 // What the store's lock file and its temporary file add to the store's path.
@@ -91,21 +103,22 @@ inline constexpr std::size_t kRegistrationStoreLimit = std::size_t{1} << 20;
 // larger than kRegistrationStoreLimit, a line that is malformed, a class id on two lines), with
 // why in *why (when given), in words for a user: "a FIFO", "line 3: class {...} is registered
 // on line 2 too". E_ACCESSDENIED for a store that is not used (another user's, one that others
-// may write, another user's link in a shared folder), with what is wrong and how to go on:
-// "user nobody (uid 65534) owns it, not you or root, and the modules a store names would run
-// as you; use a store of your own".
+// may write, one on a way with another user's link or folder), with what is wrong and how to go
+// on: "user nobody (uid 65534) owns it, not you or root, and the modules a store names would
+// run as you; use a store of your own".
 HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why = nullptr);
 
 // Adds the classes, replacing entries with the same class ids (registering twice leaves one
-// entry). REGDB_E_READREGDB and E_ACCESSDENIED when the store cannot be read or is not used,
-// with why in *why (when given) as ReadRegistrations gives it; REGDB_E_WRITEREGDB when it cannot be
-// changed (the store is unchanged), with why in *why, in words that name the store's own files by
-// their names: "one writer kept its lock file registrations.lock for 10 seconds on end without
-// letting it go", "its lock file registrations.lock is a symbolic link, not a regular file",
-// "cannot make its lock file registrations.lock: Permission denied", "its temporary file
-// registrations.new is a directory, not a regular file", "cannot write its temporary file
-// registrations.new: File too large", "the store would be larger than 1 MiB, the most a
-// registration store may hold".
+// entry). E_ACCESSDENIED, with nothing made, when a module path is one that
+// CreateRegisteredInstance would refuse (LastStoreChangeRefusedModule() names it).
+// REGDB_E_READREGDB and E_ACCESSDENIED when the store cannot be read or is not used, with why in
+// *why (when given) as ReadRegistrations gives it; REGDB_E_WRITEREGDB when it cannot be changed
+// (the store is unchanged), with why in *why, in words that name the store's own files by their
+// names: "one writer kept its lock file registrations.lock for 10 seconds on end without letting it
+// go", "its lock file registrations.lock is a symbolic link, not a regular file", "cannot make its
+// lock file registrations.lock: Permission denied", "its temporary file registrations.new is a
+// directory, not a regular file", "cannot write its temporary file registrations.new: File too
+// large", "the store would be larger than 1 MiB, the most a registration store may hold".
 HRESULT RegisterClasses(std::span<const ClassRegistration> classes, std::string* why = nullptr);
 
 // Removes the entries of these class ids, failing as RegisterClasses does. S_OK when it
@@ -123,5 +136,16 @@ std::string LastStoreChangeFailure();
 // under the lock (the module paths they were registered under among them); empty when it
 // removed none, failed, or the last change was a RegisterClasses. For the same hosts.
 std::vector<ClassRegistration> LastStoreChangeRemoved();
+
+// The module path of the class that the last RegisterClasses on this thread refused to
+// register (E_ACCESSDENIED); "" when it refused none.
+std::string LastStoreChangeRefusedModule();
+
+// Creates an object of the class that `entry` registers (one of ReadRegistrations' entries): its
+// module is loaded as OpenRegisteredModule loads it (platform/module_file.h), and asked for the
+// class object. E_ACCESSDENIED when the module may not be used, CO_E_DLLNOTFOUND or
+// CO_E_ERRORINDLL when it cannot be loaded; then *error (when given) names it and says why.
+HRESULT CreateRegisteredInstance(const ClassRegistration& entry, const Guid& iid, void** out,
+                                 ModuleLoadError* error = nullptr);
 
 }  // namespace platform

@@ -51,6 +51,25 @@ bool RegularFile::Open(const std::string& path, std::string* why) {
   return true;
 }
 
+bool RegularFile::Adopt(int fd, std::string* why) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+  struct stat status {};
+  if (fstat(fd_, &status) != 0) {
+    error_ = errno;
+    *why = Unreadable(errno);
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error_ = 0;
+    *why = FileKind(status.st_mode);
+    return false;
+  }
+  error_ = 0;
+  size_ = static_cast<std::uint64_t>(status.st_size);
+  return true;
+}
+
 namespace {
 
 // The one read loop: fills `into` with up to `size` bytes, from `*offset` on (pread) when an

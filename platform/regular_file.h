@@ -22,6 +22,9 @@ class RegularFile {
   // otherwise, with *why in words for a user: what is there instead ("a directory", "a FIFO",
   // "a character device"), or "cannot be read: " and the system's reason.
   bool Open(const std::string& path, std::string* why);
+  // Takes over `fd`, a descriptor open for reading, when it is a regular file: as Open says,
+  // for a file opened elsewhere (one whose way was checked, say). `fd` is closed either way.
+  bool Adopt(int fd, std::string* why);
   // The system's error number of a failed Open (ENOENT: nothing there); 0 when something other
   // than a regular file is there, and after an Open that succeeded.
   int Error() const { return error_; }

@@ -28,6 +28,7 @@
 #include "platform/registration_store.h"
 #include "pseudo_terminal.h"
 #include "refhost/message.h"
+#include "store_fixture.h"
 #include "tools/errors.h"
 
 namespace {
@@ -67,6 +68,11 @@ const std::string kernelMembers =
     "; the members of KernelInformation are ManufacturerIcon, ManufacturerName, DeviceIcon, "
     "DeviceName, DeviceDescription, ExternalHelpFile, StdMenuEntry, ExtMenuEntry, "
     "GetExtMenuDescription, ServerPath, ServerName, GetLocalVersion";
+
+// Why a module path in the store that is no absolute path is never loaded.
+const std::string kRelativeModule =
+    "a relative path, which would be looked for in whatever folder the process runs in, and its "
+    "code would run as you; register it again by its full path";
 
 // Runs one row in `workdir` (the current folder when empty) and checks its status, its lines,
 // and that neither stream holds anything raw that a terminal acts on.
@@ -896,8 +902,18 @@ class DdhostModuleFiles : public DdhostErrors {
                                             "Apartment",
                                             {},
                                             "1.0"};
-    ASSERT_EQ(platform::RegisterClasses(std::span(&entry, 1)), S_OK);
-    ASSERT_NO_FATAL_FAILURE(Check(row("create KernelInformation"), workdir));
+    // Put in place by hand, as no change registers a relative module path; such a path is
+    // refused before anything is looked for.
+    Row create = row("create KernelInformation");
+    create.store = testing_support::StoreText({entry});
+    if (!module.starts_with('/')) {
+      create.err = "ddhost: will not load the module " + module + " that the registration store " +
+                   store_ + " names: " + kRelativeModule;
+      create.whole = true;
+      create.death = false;
+      create.before.clear();
+    }
+    ASSERT_NO_FATAL_FAILURE(Check(create, workdir));
   }
 
   // `module` is refused with `reason`, whichever way it is loaded.

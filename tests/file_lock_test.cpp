@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "module_copy.h"
+#include "platform/path_walk.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class FileLockTest : public ::testing::Test {
     FileLock::Outcome outcome = FileLock::Outcome::Unusable;
     if (holding) {
       FileLock waiter;
-      outcome = waiter.Take(lock_.string(), kBound, guarded_.string());
+      outcome = waiter.Take(folder_.Get(), "file.lock", kBound, "file");
     } else {
       ADD_FAILURE() << "the holder did not take the lock";
     }
@@ -56,6 +57,7 @@ class FileLockTest : public ::testing::Test {
   testing_support::TempFolder temp_;
   std::filesystem::path lock_ = temp_.Path() / "file.lock";
   std::filesystem::path guarded_ = temp_.Path() / "file";
+  platform::Descriptor folder_{open(temp_.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
 };
 
 // Holders that take the lock again and again, each for a short turn, taking it back at once,
@@ -66,7 +68,7 @@ TEST_F(FileLockTest, AWaiterWaitsWhileTheLockChangesHands) {
               const auto until = std::chrono::steady_clock::now() + kTurns;
               while (!over && std::chrono::steady_clock::now() < until) {
                 FileLock turn;
-                ASSERT_EQ(turn.Take(lock_.string(), kBound), FileLock::Outcome::Taken);
+                ASSERT_EQ(turn.Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Taken);
                 holding = true;
                 std::this_thread::sleep_for(kTurn);
               }
@@ -100,7 +102,7 @@ TEST_F(FileLockTest, OneHolderForTheWholeBoundIsWaitedForNoLonger) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(WaitWhile([this](std::atomic<bool>& holding, const std::atomic<bool>& over) {
               FileLock kept;
-              ASSERT_EQ(kept.Take(lock_.string(), kBound), FileLock::Outcome::Taken);
+              ASSERT_EQ(kept.Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Taken);
               holding = true;
               while (!over) std::this_thread::sleep_for(1ms);
             }),

@@ -4,6 +4,7 @@
 #pragma once
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -31,6 +32,13 @@ inline constexpr char kNoOtherUser[] =
 // In a process of its own (a forked child): becomes `user` for good. False when it could not.
 inline bool Become(const OtherUser& user) {
   return setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0;
+}
+
+// Lets `user` make and replace files in `folder`, which stays this user's: the folder is given
+// `user`'s group, which may write it, as a folder shared with a group is. False when it could
+// not.
+inline bool ShareWithGroupOf(const std::string& folder, const OtherUser& user) {
+  return chown(folder.c_str(), geteuid(), user.gid) == 0 && chmod(folder.c_str(), 0775) == 0;
 }
 
 // The words that start a program as `user`, to put before the program's own (StartProgram).

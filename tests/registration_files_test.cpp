@@ -129,7 +129,7 @@ TEST_F(RegistrationFilesTest, AnotherUsersLockFileServesForTakingTurns) {
   const fs::path lock = platform::RegistrationLockPath();
   if (nobody) {
     OpenToOthers();
-    fs::permissions(store_.parent_path(), fs::perms::all);
+    ASSERT_TRUE(testing_support::ShareWithGroupOf(store_.parent_path(), *nobody));
   } else {
     fs::permissions(lock, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
@@ -153,16 +153,14 @@ TEST_F(RegistrationFilesTest, ALockFileThatCannotBeMadeOrOpenedIsSaidSo) {
   if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
   struct Row {
     const char* what;
-    fs::perms folder;
+    bool shared;      // a folder that nobody's group may write; else one that nobody may enter
     bool lock_there;  // a lock file of root's, mode 0600
     std::string why;
   };
-  const fs::perms others_enter = fs::perms::owner_all | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec;
   const Row rows[] = {
-      {"a folder of root's", others_enter, false,
+      {"a folder of root's", false, false,
        "cannot make its lock file registrations.lock: Permission denied"},
-      {"a lock file only root reads", fs::perms::all, true,
+      {"a lock file only root reads", true, true,
        "cannot open its lock file registrations.lock: Permission denied"},
   };
   OpenToOthers();
@@ -170,7 +168,12 @@ TEST_F(RegistrationFilesTest, ALockFileThatCannotBeMadeOrOpenedIsSaidSo) {
     SCOPED_TRACE(row.what);
     UseStore(temp_.Path() / row.what / "registrations");
     fs::create_directories(store_.parent_path());
-    fs::permissions(store_.parent_path(), row.folder);
+    fs::permissions(store_.parent_path(), fs::perms::owner_all | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read |
+                                              fs::perms::others_exec);
+    if (row.shared) {
+      ASSERT_TRUE(testing_support::ShareWithGroupOf(store_.parent_path(), *nobody));
+    }
     if (row.lock_there) {
       std::ofstream(store_.string() + ".lock").close();
       fs::permissions(store_.string() + ".lock", fs::perms::owner_read | fs::perms::owner_write);
@@ -263,9 +266,9 @@ TEST_F(RegistrationFilesTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
   ASSERT_EQ(lchown(link.c_str(), nobody->uid, nobody->gid), 0);
   UseStore(link);
   const std::string refused =
-      "a symbolic link that user nobody (uid " + std::to_string(nobody->uid) +
-      ") made in a folder that all may write; it is not followed: use a store in a folder of "
-      "your own";
+      "it is a symbolic link that user nobody (uid " + std::to_string(nobody->uid) +
+      ") owns, not root, which could lead anywhere, and the modules a store names would run as "
+      "you; use a store in a folder of your own";
   std::string why;
   EXPECT_EQ(Register(kFirst, &why), E_ACCESSDENIED);
   EXPECT_EQ(why, refused);

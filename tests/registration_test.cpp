@@ -382,7 +382,14 @@ TEST_F(RegistrationTest, AClassWhoseModuleCannotBeLoadedSaysWhichAndWhy) {
       {"", CO_E_DLLNOTFOUND, "no module path given"},
       {std::string(DD_BIN_DIR) + "/libddplatform.so", CO_E_ERRORINDLL,
        "it does not export DllGetClassObject"},
+      // Found from whatever folder the process runs in, it is never loaded.
+      {"text.so", E_ACCESSDENIED,
+       "a relative path, which would be looked for in whatever folder the process runs in, and "
+       "its code would run as you; register it again by its full path"},
   };
+  // Put in place by hand: no change registers a module path that is no absolute one.
+  std::filesystem::create_directories(store_.parent_path());
+  const testing_support::InFolder here(temp_.Path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
     const ClassRegistration entry{platform::Guid::FromName("unloadable class"),
@@ -391,7 +398,7 @@ TEST_F(RegistrationTest, AClassWhoseModuleCannotBeLoadedSaysWhichAndWhy) {
                                   "Apartment",
                                   {},
                                   "1.0"};
-    ASSERT_EQ(platform::RegisterClasses(std::span(&entry, 1)), S_OK);
+    std::ofstream(store_) << testing_support::StoreText({entry});
     ComPtr<platform::IUnknown> object;
     platform::ModuleLoadError error;
     EXPECT_EQ(

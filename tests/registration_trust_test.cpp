@@ -157,9 +157,8 @@ TEST_F(StoreTrustTest, AnotherUsersStoreOrLinkIsRefused) {
          EXPECT_EQ(lchown(link.c_str(), nobody->uid, nobody->gid), 0);
          return link;
        },
-       "a symbolic link that " + user +
-           " made in a folder that all may write; it is not followed: use a store in a folder "
-           "of your own"},
+       "it is a symbolic link that " + user + " owns, not root, which could lead anywhere" +
+           kRunsAsYou + "use a store in a folder of your own"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

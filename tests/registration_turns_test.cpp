@@ -66,13 +66,15 @@ class StoreTurnsTest : public testing_support::StoreTest {
     ExpectHeld(expected);
   }
 
-  // The store holds these classes. One another user wrote is that user's, which this user
-  // does not read: it is handed to this user first.
+  // The store holds these classes. One another user wrote, in that user's folder, is that
+  // user's, which this user does not read: both are handed to this user first.
   void ExpectHeld(const std::vector<ClassRegistration>& expected) {
-    struct stat status {};
-    ASSERT_EQ(stat(store_.c_str(), &status), 0);
-    if (status.st_uid != geteuid()) {
-      ASSERT_EQ(chown(store_.c_str(), geteuid(), getegid()), 0);
+    for (const std::filesystem::path& path : {store_.parent_path(), store_}) {
+      struct stat status {};
+      ASSERT_EQ(stat(path.c_str(), &status), 0);
+      if (status.st_uid != geteuid()) {
+        ASSERT_EQ(chown(path.c_str(), geteuid(), getegid()), 0);
+      }
     }
     EXPECT_EQ(testing_support::ById(Entries()), testing_support::ById(expected));
   }

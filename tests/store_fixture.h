@@ -53,6 +53,39 @@ inline std::filesystem::path StoreModuleCopy(const std::filesystem::path& folder
   return copy;
 }
 
+// The current folder changed to `folder` for the helper's life, and back.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : was_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(was_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path was_;
+};
+
+// The text of a store that holds `classes`, as the store writes one (fields escaped), for a test
+// that puts a store in place by hand: one that no change would write.
+inline std::string StoreText(const std::vector<platform::ClassRegistration>& classes) {
+  auto escaped = [](const std::string& field) {
+    std::string out;
+    for (const char c : field) {
+      const std::size_t at = std::string_view("\\\t\n\r").find(c);
+      out += at == std::string_view::npos ? std::string(1, c) : std::string("\\") + "\\tnr"[at];
+    }
+    return out;
+  };
+  std::string text;
+  for (const platform::ClassRegistration& c : classes)
+    text += c.clsid.ToString() + "\t" + escaped(c.name) + "\t" + escaped(c.module) + "\t" +
+            escaped(c.threading) + "\t" + c.typelib.ToString() + "\t" + escaped(c.typelib_version) +
+            "\n";
+  return text;
+}
+
 // Everything under `folder`, one line each: its path (from `folder`), its kind, and for a
 // regular file its size, modification time, file number, owner and permissions, so that a file
 // made, replaced, written, stamped or handed over anywhere below shows.

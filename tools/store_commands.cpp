@@ -1,9 +1,11 @@
 // register, unregister, registrations and create: the component's self-registration in the
 // registration store, and a class created through the store, as a host uses them.
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 #include "platform/com.h"
+#include "platform/module_file.h"
 #include "platform/registration_store.h"
 #include "refhost/identity.h"
 #include "tools/commands.h"
@@ -62,9 +64,27 @@ void CheckStoreChange(HRESULT hr, const std::string& call) {
   CheckStore(hr, platform::LastStoreChangeFailure(), call);
 }
 
+// Ends the command when the module at `module` may not be registered: its path, or a part of
+// the way to it, is one that a reader of the store would refuse to load.
+void CheckRegistrable(HRESULT hr, const std::string& module, const std::string& why) {
+  if (hr == E_ACCESSDENIED)
+    throw ToolError("will not register the module " + PathForMessage(module) +
+                    " in the registration store " + StoreForMessage() + ": " + why);
+}
+
+// The module is looked at as the store's readers will look at it before it is loaded at all:
+// by its absolute path, which the store will hold.
 void Register(ToolContext& ctx, const StoreOptions& opt) {
+  const std::string module = std::filesystem::absolute(opt.module.empty() ? ctx.module : opt.module)
+                                 .lexically_normal()
+                                 .string();
+  std::string why;
+  CheckRegistrable(platform::CheckRegisteredModulePath(module, &why), module, why);
   auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
-  CheckStoreChange(refhost::RegisterServer(*component), "DllRegisterServer");
+  const HRESULT hr = refhost::RegisterServer(*component);
+  if (const std::string refused = platform::LastStoreChangeRefusedModule(); !refused.empty())
+    CheckRegistrable(hr, refused, platform::LastStoreChangeFailure());
+  CheckStoreChange(hr, "DllRegisterServer");
   std::cout << "registered " << Escaped(component->Path()) << " in "
             << Escaped(platform::RegistrationStorePath()) << "\n";
 }
@@ -130,10 +150,15 @@ void Create(const StoreOptions& opt) {
          : by_id         ? "; " + listing
                          : NearNamesOr(opt.class_name, RegisteredNames(classes), listing)));
   }
+  // The entry read is the one loaded: the store is not read again.
   ComPtr<platform::IUnknown> object;
   platform::ModuleLoadError failure;
-  HRESULT hr =
-      platform::CreateInstance(entry->clsid, platform::IUnknown::iid, object.put_void(), &failure);
+  HRESULT hr = platform::CreateRegisteredInstance(*entry, platform::IUnknown::iid,
+                                                  object.put_void(), &failure);
+  if (FAILED(hr) && hr == E_ACCESSDENIED && !failure.reason.empty())
+    throw ToolError("will not load the module " + PathForMessage(failure.module) +
+                    " that the registration store " + StoreForMessage() +
+                    " names: " + failure.reason);
   // A registered module that cannot be loaded is named with the reason, as --module names one.
   if (FAILED(hr) && !failure.reason.empty())
     throw ToolError(refhost::CannotLoadModule(failure.module, failure.reason));

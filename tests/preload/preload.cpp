@@ -7,11 +7,13 @@
 //   slow-fsync      every fsync() takes DD_SLOW_FSYNC_MS milliseconds (80 when not set) longer:
 //                   a change of the registration store flushes its new store while it holds
 //                   the store's lock, so each change then holds the lock that much longer
-//   swap-at-open    an open() of the file DD_SWAP_PATH names first renames the file
-//                   DD_SWAP_WITH names over it (the first time only, as that file is gone
-//                   then): another file put in the place of one after a look at its path
+//   swap-at-open    an open() or openat() for reading of the file DD_SWAP_PATH names (an
+//                   openat() in a folder named by its descriptor; one that opens a path only,
+//                   O_PATH, as a look does, is none) first renames the file DD_SWAP_WITH names
+//                   over it (the first time only, as that file is gone then): another file, or
+//                   a link, put in the place of one after a look at its path
 // Every other system call passes on to the C library's syscall(), every fsync() to its fsync(),
-// every open() to its open().
+// every open() to its open(), every openat() to its openat().
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -81,19 +84,41 @@ extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
   return next ? next(fd) : 0;
 }
 
+namespace {
+
+// The mode that open() and openat() take with O_CREAT or O_TMPFILE.
+mode_t ModeOf(int flags, va_list list) {
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+    return static_cast<mode_t>(va_arg(list, unsigned));
+  return 0;
+}
+
+// Swaps the file DD_SWAP_WITH names in at DD_SWAP_PATH when `path`, in the folder open at
+// `folder` (AT_FDCWD: the current folder), names it and is opened for reading (swap-at-open).
+void SwapIfNamed(int folder, const char* path, int flags) {
+  if (!Is("swap-at-open") || (flags & O_PATH) != 0) return;
+  const char* at = std::getenv("DD_SWAP_PATH");
+  const char* with = std::getenv("DD_SWAP_WITH");
+  if (!at || !with) return;
+  std::string full = path;
+  if (path[0] != '/' && folder != AT_FDCWD) {
+    char where[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(folder);
+    const ssize_t n = ::readlink(link.c_str(), where, sizeof where);
+    if (n < 0) return;
+    full = std::string(where, static_cast<std::size_t>(n)) + "/" + path;
+  }
+  if (full == at) ::rename(with, at);
+}
+
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list list;
-    va_start(list, flags);
-    mode = static_cast<mode_t>(va_arg(list, unsigned));
-    va_end(list);
-  }
-  if (Is("swap-at-open")) {
-    const char* at = std::getenv("DD_SWAP_PATH");
-    const char* with = std::getenv("DD_SWAP_WITH");
-    if (at && with && std::strcmp(path, at) == 0) ::rename(with, at);
-  }
+  va_list list;
+  va_start(list, flags);
+  const mode_t mode = ModeOf(flags, list);
+  va_end(list);
+  SwapIfNamed(AT_FDCWD, path, flags);
   using Open = int (*)(const char*, int, ...);
   static const Open next = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
   if (!next) {
@@ -101,4 +126,20 @@ extern "C" __attribute__((visibility("default"))) int open(const char* path, int
     return -1;
   }
   return next(path, flags, mode);
+}
+
+extern "C" __attribute__((visibility("default"))) int openat(int folder, const char* path,
+                                                             int flags, ...) {
+  va_list list;
+  va_start(list, flags);
+  const mode_t mode = ModeOf(flags, list);
+  va_end(list);
+  SwapIfNamed(folder, path, flags);
+  using OpenAt = int (*)(int, const char*, int, ...);
+  static const OpenAt next = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat"));
+  if (!next) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return next(folder, path, flags, mode);
 }

@@ -1,0 +1,160 @@
+// The way to a file that names or holds code which runs as the caller: the registration store,
+// which names the modules that a host loads, and such a module. Whoever may change any part of
+// the way to it may put another file in its place, so the way is walked part by part from the
+// root folder (a relative path through the current folder's own path first), on descriptors:
+// each part is opened in the folder already checked, never through a symbolic link of the
+// system's own following, so that what was checked is what is used. At each part:
+// - a symbolic link is followed, by this walk, only when the caller or root owns it;
+// - a folder must be owned by the caller or root, and one that every user may write must be
+//   sticky (as /tmp), where no user may remove or replace another's files. A folder that its
+//   group may write is taken: with a group of one's own and umask 002, as many systems set up,
+//   that is common, and no one of the group can put there what this walk would take;
+// - the file itself, on the very descriptor that is then read or loaded: owned by the caller or
+//   root, and no write permission for its group or for others (with an access control list,
+//   the group's bits are the most it grants anyone).
+// The caller is the effective user: the one whose rights the process has, and as whom a module
+// it loads runs.
+#pragma once
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A file descriptor that closes itself.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor();
+  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  int Release();
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A part of the way that is not used, and why.
+struct Refusal {
+  enum class Part { Link, Folder, File };
+  enum class Fault {
+    Owner,     // neither the caller nor root owns it
+    Open,      // a folder that every user may write, and not sticky
+    Writable,  // a file that its group or others may write
+  };
+  Part part = Part::File;
+  Fault fault = Fault::Owner;
+  std::string path;  // the part, as walked: absolute, the links before it replaced by their ends
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;
+  bool access_list = false;  // the file has an access control list beyond its mode bits
+};
+
+// How a walk ended.
+enum class Walk {
+  Found,    // the last part is there: *status is its own (never a link's)
+  Missing,  // the last part is not there, or a folder on the way is not (Error(): ENOENT,
+            // ENOTDIR where a file stands in a folder's place)
+  Refused,  // a part may not be used (Refusal())
+  Failed,   // the system refused a step (Error())
+};
+
+// What a walk does besides looking.
+struct WalkFor {
+  // Make each missing folder on the way (mode 0755 whatever the umask, so that no one else may
+  // write it and every user may read a store that root keeps for all), in the folder checked
+  // before it; each is recorded, so that a change that fails removes what it made.
+  bool make_folders = false;
+  // Open the last part for reading, when it is a regular file (without waiting, and never
+  // through a link), and check it on that descriptor. Anything else is Found, unopened.
+  bool open_file = false;
+};
+
+class WalkedPath {
+ public:
+  // Walks `path`. Found, Missing, Refused or Failed, as Walk says.
+  Walk Go(const std::string& path, WalkFor how);
+
+  // The checked folder that holds the last part (opened as a path only; valid after Found and
+  // after a Missing of the last part alone), where the lock file, the temporary file and the
+  // rename of a change go; its path as walked; the last part's name in it.
+  int Folder() const { return folder_.Get(); }
+  const std::string& FolderPath() const { return folder_path_; }
+  const std::string& Name() const { return name_; }
+  // The last part as walked: FolderPath() and Name().
+  std::string FilePath() const;
+  // After Found: the last part's status, and, with open_file and a regular file, its open
+  // descriptor (-1 otherwise), whose status *status is.
+  const struct stat& Status() const { return status_; }
+  int File() const { return file_.Get(); }
+  Descriptor TakeFile() { return std::move(file_); }
+  // After Missing or Failed: the system's error number; after Failed, whether the step that
+  // failed was the making of a folder (make_folders).
+  int Error() const { return error_; }
+  bool FailedMaking() const { return failed_making_; }
+  // After Refused: what is refused.
+  const Refusal& Refused() const { return refusal_; }
+  // Whether the walk made folders (make_folders).
+  bool MadeFolders() const { return !made_.empty(); }
+  // Removes the folders the walk made, the last made first, as far as each is empty.
+  void RemoveMadeFolders();
+
+ private:
+  struct Made {
+    Descriptor parent;
+    std::string name;
+  };
+  Walk Fail(int error);
+  Walk Refuse(Refusal refusal);
+
+  Descriptor folder_;
+  std::string folder_path_;
+  std::string name_;
+  struct stat status_ {};
+  Descriptor file_;
+  int error_ = 0;
+  bool failed_making_ = false;
+  Refusal refusal_;
+  std::vector<Made> made_;
+};
+
+// The rule for the file itself, on its status (from the descriptor that is used) and that
+// descriptor: true when the caller or root owns it and neither its group nor others may write
+// it; else false, with *refusal filled (`path` the file's).
+bool FileMayBeUsed(int fd, const struct stat& status, const std::string& path, Refusal* refusal);
+
+// A user as a line names one: "user nobody (uid 65534)", or "uid 1234" for one with no name.
+std::string UserInWords(uid_t uid);
+
+// `path` as one word of a shell command line: as it is when it holds nothing the shell reads
+// otherwise; in single quotes when it holds only printable ASCII (a quote as '\''); else in
+// $'...', with each control character and each byte beyond ASCII written as \n, \t, \r or \xHH,
+// so that the word can be pasted as it is shown.
+std::string ShellWord(const std::string& path);
+
+// What is refused, why it matters and how to go on, in words for a user. `subject` says what
+// the walked path is for:
+struct RefusalSubject {
+  // The file that was walked to, as the user named it, so that a refusal of that very part
+  // reads "it"; its kind ("store", "module").
+  std::string path;
+  // After the fault: why it matters (", and the modules a store names would run as you").
+  std::string consequence;
+  // The way on, when the file is refused: "use a store of your own".
+  std::string own_file;
+  // The way on, when a part on the way is: "use a store in a folder of your own".
+  std::string own_folder;
+  // What another user could put in the place of a part ("another store", "other code").
+  std::string planted;
+};
+std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject);
+
+}  // namespace platform
