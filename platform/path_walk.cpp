@@ -94,8 +94,8 @@ bool FolderMayBeUsed(const struct stat& status, const std::string& path, Refusal
     fault = Refusal::Fault::Open;
   else
     return true;
-  *refusal = Refusal{Refusal::Part::Folder, fault, path, status.st_uid, status.st_gid,
-                     status.st_mode, false};
+  *refusal = Refusal{Refusal::Part::Folder, fault,          path, status.st_uid,
+                     status.st_gid,         status.st_mode, false};
   return false;
 }
 
@@ -349,9 +349,9 @@ std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject) 
              NotTheCaller() + ", which could lead anywhere" + then + "; " + subject.own_folder;
     case Refusal::Part::Folder:
       if (refusal.fault == Refusal::Fault::Owner)
-        return "the folder " + refusal.path + " is owned by " + UserInWords(refusal.owner) +
-               ", " + NotTheCaller() + ", who could put " + subject.planted + " there" + then +
-               "; " + subject.own_folder;
+        return "the folder " + refusal.path + " is owned by " + UserInWords(refusal.owner) + ", " +
+               NotTheCaller() + ", who could put " + subject.planted + " there" + then + "; " +
+               subject.own_folder;
       return "every user may write the folder " + refusal.path + " (mode " + Mode(refusal.mode) +
              "), which is not sticky, so anyone could put " + subject.planted + " there" + then +
              "; " + Mend(refusal, "make it sticky", "chmod +t") + ", or " + subject.own_folder;
