@@ -4,6 +4,8 @@
 // caller that is root, another user, and root with another user's real user id (as a set-uid
 // host is). A part is used when it is the caller's or root's, and a folder that every user may
 // write only when sticky; anything else is refused with E_ACCESSDENIED and a line that names it.
+#include "platform/path_walk.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +19,6 @@
 
 #include "other_user.h"
 #include "platform/module_file.h"
-#include "platform/path_walk.h"
 #include "platform/registration_store.h"
 #include "store_fixture.h"
 #include "store_processes.h"
@@ -79,9 +80,9 @@ class PathWalkTest : public testing_support::StoreTest,
     const Caller caller = GetParam();
     testing_support::ChangeInChild child(
         [&walk, nobody, caller](std::string* why) -> HRESULT {
-          const bool became = caller == Caller::Root                    ? true
-                              : caller == Caller::Nobody                ? testing_support::Become(nobody)
-                                                                        : setresuid(nobody.uid, 0, 0) == 0;
+          const bool became = caller == Caller::Root     ? true
+                              : caller == Caller::Nobody ? testing_support::Become(nobody)
+                                                         : setresuid(nobody.uid, 0, 0) == 0;
           if (!became) {
             *why = "cannot become the caller";
             return E_UNEXPECTED;
@@ -141,8 +142,12 @@ Way Build(const Row& row, const fs::path& base, uid_t owner) {
   }
   const Way way{part / "registrations", part / "mod.so"};
   // The store holds one class, whose module is the file beside it.
-  std::ofstream(way.store) << testing_support::StoreText(
-      {{platform::Guid::FromName("walked"), "Walked.Class", way.module.string(), "Both", {}, "1.0"}});
+  std::ofstream(way.store) << testing_support::StoreText({{platform::Guid::FromName("walked"),
+                                                           "Walked.Class",
+                                                           way.module.string(),
+                                                           "Both",
+                                                           {},
+                                                           "1.0"}});
   fs::copy_file(std::string(DD_BIN_DIR) + "/" + DD_STORE_MODULE_FILE, way.module);
   const bool file = row.kind == Row::Kind::File;
   for (const fs::path& path : {way.store, way.module})

@@ -15,87 +15,19 @@
 #include <string>
 #include <vector>
 
-#include "ddhost_process.h"
-#include "host/component_ids.h"
-#include "other_user.h"
-#include "platform/registration_store.h"
-#include "store_fixture.h"
+#include "store_trust.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Ddhost;
+using testing_support::GroupOf;
+using testing_support::kRunsAsYou;
 using testing_support::OtherUser;
 using testing_support::Result;
+using testing_support::SharedFolder;
+using testing_support::StoreTrustTest;
 using testing_support::Tree;
-
-// How a store that is not used goes on after the store's path, in every command's line.
-const std::string kRunsAsYou = ", and the modules a store names would run as you; ";
-
-class StoreTrustTest : public testing_support::StoreTest {
- protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    OpenToOthers();
-    module_ = testing_support::StoreModuleCopy(temp_.Path() / "module");
-  }
-
-  // Writes at `store` a store that names the test module, which leaves a mark when it is
-  // loaded, for the component's KernelInformation class: what a store planted by someone else
-  // could hold.
-  void Plant(const fs::path& store,
-             fs::perms perms = fs::perms::owner_read | fs::perms::owner_write |
-                               fs::perms::group_read | fs::perms::others_read) {
-    fs::create_directories(store.parent_path());
-    std::ofstream(store) << host::CLSID_KernelInformation.ToString()
-                         << "\tPlanted.KernelInformation\t" << module_.string() << "\tApartment\t"
-                         << platform::Guid{}.ToString() << "\t1.0\n";
-    fs::permissions(store, perms);
-  }
-
-  // Plants a store at `store` as Plant does, and makes it `owner`'s; `store`.
-  fs::path PlantOf(const OtherUser& owner, const fs::path& store) {
-    Plant(store);
-    EXPECT_EQ(chown(store.c_str(), owner.uid, owner.gid), 0);
-    return store;
-  }
-
-  // Every command that uses the store refuses the one at `store`: exit status 1, the line that
-  // says `why`, no module loaded and nothing below `folder` made or changed.
-  void ExpectRefusedByEveryCommand(const fs::path& store, const std::string& why,
-                                   const fs::path& folder) {
-    UseStore(store);
-    const testing_support::Setting mark("DD_STORE_MODULE_MARK", mark_.string());
-    for (const char* command :
-         {"registrations", "create KernelInformation", "register", "unregister"}) {
-      SCOPED_TRACE(command);
-      const std::vector<std::string> before = Tree(folder);
-      const Result r = Ddhost(command);
-      EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, "ddhost: will not use the registration store " + store.string() + ": " +
-                           why + "\n");
-      EXPECT_FALSE(fs::exists(mark_)) << "the module the store names was loaded";
-      EXPECT_EQ(Tree(folder), before);
-    }
-  }
-
-  fs::path module_;
-  fs::path mark_ = temp_.Path() / "mark";
-};
-
-// A folder that every user may write and only owners remove from, as /tmp.
-fs::path SharedFolder(const fs::path& path) {
-  fs::create_directories(path);
-  fs::permissions(path, fs::perms::all | fs::perms::sticky_bit);
-  return path;
-}
-
-std::string GroupOf(const fs::path& file) {
-  struct stat status {};
-  const group* named = stat(file.c_str(), &status) == 0 ? getgrgid(status.st_gid) : nullptr;
-  return named ? named->gr_name : "?";
-}
 
 // A store of one's own that others may write: its group, every other user, or both.
 TEST_F(StoreTrustTest, AStoreThatOthersMayWriteIsRefused) {
@@ -183,12 +115,10 @@ TEST_F(StoreTrustTest, AStorePutInPlaceAfterALookIsRefused) {
     ASSERT_EQ(Ddhost("register").status, 0);
     PlantOf(*nobody, planted);
     ASSERT_FALSE(HasFailure());
-    const char* options = std::getenv("ASAN_OPTIONS");
-    const testing_support::Setting preload("LD_PRELOAD", testing_support::PreloadLibrary()),
-        swap("DD_PRELOAD", "swap-at-open"), at("DD_SWAP_PATH", store.string()),
-        with("DD_SWAP_WITH", planted.string()), mark("DD_STORE_MODULE_MARK", mark_.string()),
-        asan("ASAN_OPTIONS",
-             std::string(options ? options : "") + testing_support::kPreloadedOptions);
+    const testing_support::Preloaded swap("swap-at-open",
+                                          {{"DD_SWAP_PATH", store.string()},
+                                           {"DD_SWAP_WITH", planted.string()},
+                                           {"DD_STORE_MODULE_MARK", mark_.string()}});
     const Result r = Ddhost(command);
     EXPECT_FALSE(fs::exists(planted)) << "the planted store was not put in place";
     EXPECT_EQ(r.status, 1);

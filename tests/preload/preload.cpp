@@ -10,10 +10,13 @@
 //   swap-at-open    an open() or openat() for reading of the file DD_SWAP_PATH names (an
 //                   openat() in a folder named by its descriptor; one that opens a path only,
 //                   O_PATH, as a look does, is none) first renames the file DD_SWAP_WITH names
-//                   over it (the first time only, as that file is gone then): another file, or
-//                   a link, put in the place of one after a look at its path
+//                   over it, and once it is open, the file DD_SWAP_AFTER names (each where
+//                   given, and the first time only, as that file is gone then): another file,
+//                   or a link, put in the place of one after a look at its path, and another
+//                   put there once it is open
+//   no-flock        every flock() fails with ENOLCK, as on a file system that keeps no locks
 // Every other system call passes on to the C library's syscall(), every fsync() to its fsync(),
-// every open() to its open(), every openat() to its openat().
+// every open() to its open(), every openat() to its openat(), every flock() to its flock().
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -93,22 +96,36 @@ mode_t ModeOf(int flags, va_list list) {
   return 0;
 }
 
-// Swaps the file DD_SWAP_WITH names in at DD_SWAP_PATH when `path`, in the folder open at
-// `folder` (AT_FDCWD: the current folder), names it and is opened for reading (swap-at-open).
-void SwapIfNamed(int folder, const char* path, int flags) {
-  if (!Is("swap-at-open") || (flags & O_PATH) != 0) return;
+// Whether `path`, in the folder open at `folder` (AT_FDCWD: the current folder), opened with
+// `flags`, is the open for reading of the file DD_SWAP_PATH names (swap-at-open).
+bool SwapsAt(int folder, const char* path, int flags) {
   const char* at = std::getenv("DD_SWAP_PATH");
-  const char* with = std::getenv("DD_SWAP_WITH");
-  if (!at || !with) return;
+  if (!Is("swap-at-open") || (flags & O_PATH) != 0 || !at) return false;
   std::string full = path;
   if (path[0] != '/' && folder != AT_FDCWD) {
     char where[4096];
     const std::string link = "/proc/self/fd/" + std::to_string(folder);
     const ssize_t n = ::readlink(link.c_str(), where, sizeof where);
-    if (n < 0) return;
+    if (n < 0) return false;
     full = std::string(where, static_cast<std::size_t>(n)) + "/" + path;
   }
-  if (full == at) ::rename(with, at);
+  return full == at;
+}
+
+// Renames the file the environment variable `with` names over DD_SWAP_PATH, where it names one.
+void SwapIn(const char* with) {
+  const char* file = std::getenv(with);
+  if (file) ::rename(file, std::getenv("DD_SWAP_PATH"));
+}
+
+// Opens as `open` does, with the swaps of swap-at-open around it when they are due.
+template <class Open>
+int Opened(int folder, const char* path, int flags, const Open& open) {
+  const bool swaps = SwapsAt(folder, path, flags);
+  if (swaps) SwapIn("DD_SWAP_WITH");
+  const int fd = open();
+  if (swaps) SwapIn("DD_SWAP_AFTER");
+  return fd;
 }
 
 }  // namespace
@@ -118,14 +135,13 @@ extern "C" __attribute__((visibility("default"))) int open(const char* path, int
   va_start(list, flags);
   const mode_t mode = ModeOf(flags, list);
   va_end(list);
-  SwapIfNamed(AT_FDCWD, path, flags);
   using Open = int (*)(const char*, int, ...);
   static const Open next = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
   if (!next) {
     errno = ENOSYS;
     return -1;
   }
-  return next(path, flags, mode);
+  return Opened(AT_FDCWD, path, flags, [&] { return next(path, flags, mode); });
 }
 
 extern "C" __attribute__((visibility("default"))) int openat(int folder, const char* path,
@@ -134,12 +150,25 @@ extern "C" __attribute__((visibility("default"))) int openat(int folder, const c
   va_start(list, flags);
   const mode_t mode = ModeOf(flags, list);
   va_end(list);
-  SwapIfNamed(folder, path, flags);
   using OpenAt = int (*)(int, const char*, int, ...);
   static const OpenAt next = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat"));
   if (!next) {
     errno = ENOSYS;
     return -1;
   }
-  return next(folder, path, flags, mode);
+  return Opened(folder, path, flags, [&] { return next(folder, path, flags, mode); });
+}
+
+extern "C" __attribute__((visibility("default"))) int flock(int fd, int operation) {
+  if (Is("no-flock")) {
+    errno = ENOLCK;
+    return -1;
+  }
+  using Flock = int (*)(int, int);
+  static const Flock next = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+  if (!next) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return next(fd, operation);
 }

@@ -1,0 +1,184 @@
+// Whose module a registration store may name: the module runs as whoever creates its class, so
+// it is held to the store's own rule. `create` loads it only by an absolute path on a way of the
+// caller's or root's, as a file of the caller's or root's that no one else may write, and loads
+// the very file it checked; `register`, and a module's own registration through the platform,
+// refuse what `create` would refuse, before anything is loaded or made.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "module_copy.h"
+#include "platform/module_file.h"
+#include "refhost/message.h"
+#include "store_trust.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Ddhost;
+using testing_support::OtherUser;
+using testing_support::Result;
+using testing_support::StoreTrustTest;
+using testing_support::Tree;
+
+// How a refused module goes on, after what is refused.
+const std::string kRunsAsYou = ", and its code would run as you; ";
+
+class ModuleTrustTest : public StoreTrustTest {
+ protected:
+  void SetUp() override {
+    StoreTrustTest::SetUp();
+    nobody_ = testing_support::Nobody();
+    if (!nobody_) GTEST_SKIP() << testing_support::kNoOtherUser;
+  }
+
+  // A copy of the store's test module at `path` (which leaves a mark when loaded), root's,
+  // mode 0644.
+  fs::path ModuleAt(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    fs::copy_file(std::string(DD_BIN_DIR) + "/" + DD_STORE_MODULE_FILE, path);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write |
+                              fs::perms::group_read | fs::perms::others_read);
+    return path;
+  }
+
+  std::string User() const {
+    return "user nobody (uid " + std::to_string(nobody_->uid) + ")";
+  }
+
+  std::optional<OtherUser> nobody_;
+};
+
+// A store of root's names a module that is another user's, that others may write, that lies in
+// another user's folder, or whose path is relative: `create` does not load it, and says why and
+// how to go on.
+TEST_F(ModuleTrustTest, CreateLoadsNoModuleThatAnotherUserMayChange) {
+  struct Row {
+    const char* what;
+    std::string module;  // as the store names it
+    std::string why;
+  };
+  const fs::path theirs = ModuleAt(temp_.Path() / "theirs" / "mod.so");
+  ASSERT_EQ(chown(theirs.c_str(), nobody_->uid, nobody_->gid), 0);
+  const fs::path open = ModuleAt(temp_.Path() / "open" / "mod.so");
+  fs::permissions(open, fs::perms::group_write, fs::perm_options::add);
+  const fs::path folder = temp_.Path() / "their folder";
+  const fs::path inTheirFolder = ModuleAt(folder / "mod.so");
+  ASSERT_EQ(chown(folder.c_str(), nobody_->uid, nobody_->gid), 0);
+  const fs::path here = ModuleAt(temp_.Path() / "here" / "mod.so");
+  const Row rows[] = {
+      {"another user's module", theirs.string(),
+       User() + " owns it, not root" + kRunsAsYou + "use a module that you or root own"},
+      {"a module that its group may write", open.string(),
+       "its group (" + testing_support::GroupOf(open) + ") may write it (mode 0664)" + kRunsAsYou +
+           "take that right away (chmod go-w " + open.string() +
+           "), or use a module that you or root own"},
+      {"a module in another user's folder", inTheirFolder.string(),
+       "the folder " + folder.string() + " is owned by " + User() +
+           ", not root, who could put other code there" + kRunsAsYou +
+           "move the module to a folder of your own or root's"},
+      {"a relative path, mod.so here", "mod.so",
+       "a relative path, which would be looked for in whatever folder the process runs in, and "
+       "its code would run as you; register it again by its full path"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path store = temp_.Path() / row.what / "registrations";
+    Plant(store, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                     fs::perms::others_read,
+          row.module);
+    UseStore(store);
+    const testing_support::Setting mark("DD_STORE_MODULE_MARK", mark_.string());
+    const Result r = Ddhost("create KernelInformation", here.parent_path().string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ddhost: will not load the module " + refhost::PathForMessage(row.module) +
+                         " that the registration store " + store.string() +
+                         " names: " + row.why + "\n");
+    EXPECT_FALSE(fs::exists(mark_)) << "the module was loaded";
+  }
+}
+
+// What `create` loads is the file it checked: a file put in the module's place once it is open
+// is not what is loaded.
+TEST_F(ModuleTrustTest, CreateLoadsTheFileItChecked) {
+  const fs::path module = testing_support::CopyModule(temp_.Path() / "checked", "component.so");
+  const fs::path other = ModuleAt(temp_.Path() / "other" / "mod.so");
+  const fs::path store = temp_.Path() / "store" / "registrations";
+  UseStore(store);
+  ASSERT_EQ(Ddhost("register " + module.string()).status, 0);
+  const testing_support::Preloaded swap("swap-at-open",
+                                        {{"DD_SWAP_PATH", module.string()},
+                                         {"DD_SWAP_AFTER", other.string()},
+                                         {"DD_STORE_MODULE_MARK", mark_.string()}});
+  const Result r = Ddhost("create KernelInformation");
+  ASSERT_FALSE(fs::exists(other)) << "no other file was put in the module's place";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("created ZUZEVER26190401.KernelInformation from " + module.string(), 0),
+            0u)
+      << r.out;
+  EXPECT_FALSE(fs::exists(mark_)) << "the file put in the module's place was loaded";
+}
+
+// `register` of a module that `create` would refuse is refused before the module is loaded, and
+// nothing is made; the platform refuses it too, for a module that registers itself.
+TEST_F(ModuleTrustTest, RegisterRefusesWhatCreateWouldRefuse) {
+  const fs::path folder = temp_.Path() / "their folder";
+  const fs::path module = ModuleAt(folder / "mod.so");
+  ASSERT_EQ(chown(folder.c_str(), nobody_->uid, nobody_->gid), 0);
+  const std::string why = "the folder " + folder.string() + " is owned by " + User() +
+                          ", not root, who could put other code there" + kRunsAsYou +
+                          "move the module to a folder of your own or root's";
+  const fs::path store = temp_.Path() / "store" / "registrations";
+  UseStore(store);
+  const testing_support::Setting mark("DD_STORE_MODULE_MARK", mark_.string());
+  const std::vector<std::string> before = Tree(temp_.Path());
+  const Result r = Ddhost("register '" + module.string() + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ddhost: will not register the module " + module.string() +
+                       " in the registration store " + store.string() + ": " + why + "\n");
+  EXPECT_FALSE(fs::exists(mark_)) << "the module was loaded";
+  EXPECT_EQ(Tree(temp_.Path()), before);
+
+  for (const std::string& path : {module.string(), std::string("mod.so")}) {
+    SCOPED_TRACE(path);
+    const platform::ClassRegistration c{
+        platform::Guid::FromName("refused"), "Refused.Class", path, "Both", {}, "1.0"};
+    std::string reason;
+    EXPECT_EQ(platform::RegisterClasses(std::span(&c, 1), &reason), E_ACCESSDENIED);
+    EXPECT_EQ(platform::LastStoreChangeRefusedModule(), path);
+    EXPECT_EQ(platform::LastStoreChangeFailure(), reason);
+    if (path.starts_with('/')) {
+      EXPECT_EQ(reason, why);
+    }
+    EXPECT_EQ(Tree(temp_.Path()), before);
+  }
+}
+
+// A module of root's, on a way of root's, serves another user: registered by that user into a
+// store of its own, and created from there.
+TEST_F(ModuleTrustTest, RootsModuleServesAnotherUser) {
+  const std::string asNobody = testing_support::AsUserInShell(*nobody_);
+  const fs::path module = ModuleAt(temp_.Path() / "roots" / "mod.so");
+  const fs::path own = temp_.Path() / "nobody";
+  fs::create_directories(own);
+  ASSERT_EQ(chown(own.c_str(), nobody_->uid, nobody_->gid), 0);
+  UseStore(own / "registrations");
+  Result r = Ddhost("register " + module.string(), {}, {}, {}, asNobody);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The mark lies where the other user may make it.
+  const fs::path loaded = own / "mark";
+  const testing_support::Setting mark("DD_STORE_MODULE_MARK", loaded.string());
+  // The test module serves no class: loaded, it answers that it has none.
+  r = Ddhost("create StoreModule.First", {}, {}, {}, asNobody);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("CLASS_E_CLASSNOTAVAILABLE"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(loaded)) << "the module was not loaded";
+}
+
+}  // namespace
