@@ -29,8 +29,8 @@ using testing_support::OtherUser;
 using testing_support::Result;
 using testing_support::StoreTrustTest;
 
-const fs::perms kReadable = fs::perms::owner_read | fs::perms::owner_write |
-                            fs::perms::group_read | fs::perms::others_read;
+const fs::perms kReadable =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
 
 // `ddhost registrations` of the store at `store`, through `launcher` (another user) when given,
 // exits with 1 and says `why` of it.
@@ -89,10 +89,11 @@ TEST_F(StoreTrustTest, AnAccessControlListThatLetsOthersWriteIsSaidSo) {
   for (const Entry& e : entries) list.append(reinterpret_cast<const char*>(&e), sizeof e);
   if (setxattr(store.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
     GTEST_SKIP() << "this file system keeps no access control lists: " << std::strerror(errno);
-  ExpectRefused(store, "users or groups that its access control list names may write it (mode "
-                       "0664, with an access control list)" +
-                           kRunsAsYou + "take that right away (chmod go-w " + store.string() +
-                           "), or use a store of your own");
+  ExpectRefused(store,
+                "users or groups that its access control list names may write it (mode "
+                "0664, with an access control list)" +
+                    kRunsAsYou + "take that right away (chmod go-w " + store.string() +
+                    "), or use a store of your own");
 }
 
 // The command of a way on is written so that the shell reads back the path as it is: in single

@@ -43,14 +43,12 @@ class ModuleTrustTest : public StoreTrustTest {
   fs::path ModuleAt(const fs::path& path) {
     fs::create_directories(path.parent_path());
     fs::copy_file(std::string(DD_BIN_DIR) + "/" + DD_STORE_MODULE_FILE, path);
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write |
-                              fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
     return path;
   }
 
-  std::string User() const {
-    return "user nobody (uid " + std::to_string(nobody_->uid) + ")";
-  }
+  std::string User() const { return "user nobody (uid " + std::to_string(nobody_->uid) + ")"; }
 
   std::optional<OtherUser> nobody_;
 };
@@ -90,16 +88,17 @@ TEST_F(ModuleTrustTest, CreateLoadsNoModuleThatAnotherUserMayChange) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const fs::path store = temp_.Path() / row.what / "registrations";
-    Plant(store, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                     fs::perms::others_read,
+    Plant(store,
+          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+              fs::perms::others_read,
           row.module);
     UseStore(store);
     const testing_support::Setting mark("DD_STORE_MODULE_MARK", mark_.string());
     const Result r = Ddhost("create KernelInformation", here.parent_path().string());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ddhost: will not load the module " + refhost::PathForMessage(row.module) +
-                         " that the registration store " + store.string() +
-                         " names: " + row.why + "\n");
+                         " that the registration store " + store.string() + " names: " + row.why +
+                         "\n");
     EXPECT_FALSE(fs::exists(mark_)) << "the module was loaded";
   }
 }
@@ -112,15 +111,13 @@ TEST_F(ModuleTrustTest, CreateLoadsTheFileItChecked) {
   const fs::path store = temp_.Path() / "store" / "registrations";
   UseStore(store);
   ASSERT_EQ(Ddhost("register " + module.string()).status, 0);
-  const testing_support::Preloaded swap("swap-at-open",
-                                        {{"DD_SWAP_PATH", module.string()},
-                                         {"DD_SWAP_AFTER", other.string()},
-                                         {"DD_STORE_MODULE_MARK", mark_.string()}});
+  const testing_support::Preloaded swap("swap-at-open", {{"DD_SWAP_PATH", module.string()},
+                                                         {"DD_SWAP_AFTER", other.string()},
+                                                         {"DD_STORE_MODULE_MARK", mark_.string()}});
   const Result r = Ddhost("create KernelInformation");
   ASSERT_FALSE(fs::exists(other)) << "no other file was put in the module's place";
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("created ZUZEVER26190401.KernelInformation from " + module.string(), 0),
-            0u)
+  EXPECT_EQ(r.out.rfind("created ZUZEVER26190401.KernelInformation from " + module.string(), 0), 0u)
       << r.out;
   EXPECT_FALSE(fs::exists(mark_)) << "the file put in the module's place was loaded";
 }

@@ -68,10 +68,10 @@ TEST_F(StoreWayTest, ALinkThatAppearsBetweenTheLookAndTheOpenIsLookedAtInTurn) {
       if (nobodys) {
         ASSERT_EQ(lchown(planted.c_str(), nobody_->uid, nobody_->gid), 0);
       }
-      const testing_support::Preloaded swap(
-          "swap-at-open", {{"DD_SWAP_PATH", store.string()},
-                           {"DD_SWAP_WITH", planted.string()},
-                           {"DD_STORE_MODULE_MARK", mark_.string()}});
+      const testing_support::Preloaded swap("swap-at-open",
+                                            {{"DD_SWAP_PATH", store.string()},
+                                             {"DD_SWAP_WITH", planted.string()},
+                                             {"DD_STORE_MODULE_MARK", mark_.string()}});
       const Result r = Ddhost(command);
       ASSERT_TRUE(fs::is_symlink(store)) << "the link was not put in place";
       if (nobodys) {
@@ -222,7 +222,13 @@ TEST_F(StoreWayTest, AChangeThatFailsLeavesNoFolderItMade) {
 // is refused, not read as a store with nothing to remove.
 TEST_F(StoreWayTest, TheUnregistersFirstLookIsRefusedAsEveryRead) {
   const fs::path store = temp_.Path() / "roots" / "registrations";
-  Plant(store);
+  fs::create_directories(store.parent_path());
+  std::ofstream(store) << testing_support::StoreText({{platform::Guid::FromName("another class"),
+                                                       "Another.Class",
+                                                       "/another.so",
+                                                       "Both",
+                                                       {},
+                                                       "1.0"}});
   const fs::path link = temp_.Path() / "linked" / "registrations";
   fs::create_directories(link.parent_path());
   fs::create_symlink(store, link);

@@ -107,7 +107,8 @@ class Preloaded {
     settings_.push_back(std::make_unique<Setting>("DD_PRELOAD", mode));
     settings_.push_back(std::make_unique<Setting>(
         "ASAN_OPTIONS", std::string(options ? options : "") + kPreloadedOptions));
-    for (const auto& [name, value] : more) settings_.push_back(std::make_unique<Setting>(name, value));
+    for (const auto& [name, value] : more)
+      settings_.push_back(std::make_unique<Setting>(name, value));
   }
 
  private:
