@@ -147,7 +147,9 @@ TEST_F(StoreTrustTest, AChangeKeepsTheStoresMode) {
     mode_t mode;
     gid_t group;
   };
-  for (const Row row : {Row{0600, 0}, Row{0640, 65534}, Row{0444, 0}}) {
+  // A group other than the creator's own where the store's owner may give one (root may).
+  const gid_t other = geteuid() == 0 ? 65534 : getegid();
+  for (const Row row : {Row{0600, getegid()}, Row{0640, other}, Row{0444, getegid()}}) {
     SCOPED_TRACE(row.mode);
     const fs::path store = temp_.Path() / ("kept" + std::to_string(row.mode)) / "registrations";
     Plant(store);

@@ -174,8 +174,10 @@ std::string StoreFooter() {
          "empty) $XDG_CONFIG_HOME/ddplatform/registrations, else "
          "~/.config/ddplatform/registrations. Here: " +
          Escaped(platform::RegistrationStorePath()) +
-         ". It is used only when you or root own it and no one else may write it, as it names "
-         "modules that run as you. To use another store, set DD_REGISTRATION_STORE "
+         ". It is used only when you or root own it and no one else may write it, and every "
+         "folder and link on the way to it is yours or root's (a folder that all may write only "
+         "when sticky), as it names modules that run as you; the modules it names are held to "
+         "the same rule, by their full paths. To use another store, set DD_REGISTRATION_STORE "
          "(DD_REGISTRATION_STORE=$HOME/dd-try/registrations ddhost registrations).";
 }
 
