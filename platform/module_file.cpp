@@ -364,22 +364,36 @@ HRESULT OpenRegisteredModule(const std::string& path, void** handle, std::string
   RegularFile file;
   if (!file.Adopt(walked.TakeFile().Release(), why)) return CO_E_DLLNOTFOUND;
   if (HRESULT hr = CheckImage(file, why); FAILED(hr)) return hr;
+  // The loader runs the module's own code (its constructors) while it loads, which may ask
+  // where the module lies: the table is not held locked then, and already names the module.
   LoadedTable& table = Loaded();
-  std::lock_guard lock(table.mutex);
-  for (const LoadedFromDescriptor& loaded : table.modules)
-    if (loaded.device == status.st_dev && loaded.inode == status.st_ino)
-      return Load(loaded.loader_name, path, handle, why);
+  std::string name;
+  {
+    std::lock_guard lock(table.mutex);
+    for (const LoadedFromDescriptor& loaded : table.modules)
+      if (loaded.device == status.st_dev && loaded.inode == status.st_ino)
+        name = loaded.loader_name;
+  }
+  if (!name.empty()) return Load(name, path, handle, why);
   // The descriptor passes to the table, which keeps it open for the module's name.
   const int fd = fcntl(file.Descriptor(), F_DUPFD_CLOEXEC, 0);
   if (fd < 0)
     return *why = "cannot be read: " + std::string(std::strerror(errno)), CO_E_DLLNOTFOUND;
-  const std::string name = "/proc/self/fd/" + std::to_string(fd);
-  if (HRESULT hr = Load(name, path, handle, why); FAILED(hr)) {
-    close(fd);
-    return hr;
+  name = "/proc/self/fd/" + std::to_string(fd);
+  {
+    std::lock_guard lock(table.mutex);
+    table.modules.push_back({status.st_dev, status.st_ino, fd, name, path});
   }
-  table.modules.push_back({status.st_dev, status.st_ino, fd, name, path});
-  return S_OK;
+  const HRESULT hr = Load(name, path, handle, why);
+  if (SUCCEEDED(hr)) return hr;
+  {
+    std::lock_guard lock(table.mutex);
+    std::erase_if(table.modules, [&name](const LoadedFromDescriptor& loaded) {
+      return loaded.loader_name == name;
+    });
+  }
+  close(fd);
+  return hr;
 }
 
 std::string RegisteredModulePath(const std::string& loader_name) {

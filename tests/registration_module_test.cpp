@@ -30,14 +30,8 @@ using testing_support::Tree;
 // How a refused module goes on, after what is refused.
 const std::string kRunsAsYou = ", and its code would run as you; ";
 
-class ModuleTrustTest : public StoreTrustTest {
+class ModuleTrustTest : public testing_support::StoreWithOtherUserTest {
  protected:
-  void SetUp() override {
-    StoreTrustTest::SetUp();
-    nobody_ = testing_support::Nobody();
-    if (!nobody_) GTEST_SKIP() << testing_support::kNoOtherUser;
-  }
-
   // A copy of the store's test module at `path` (which leaves a mark when loaded), root's,
   // mode 0644.
   fs::path ModuleAt(const fs::path& path) {
@@ -49,8 +43,6 @@ class ModuleTrustTest : public StoreTrustTest {
   }
 
   std::string User() const { return "user nobody (uid " + std::to_string(nobody_->uid) + ")"; }
-
-  std::optional<OtherUser> nobody_;
 };
 
 // A store of root's names a module that is another user's, that others may write, that lies in

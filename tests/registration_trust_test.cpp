@@ -103,29 +103,38 @@ TEST_F(StoreTrustTest, AnotherUsersStoreOrLinkIsRefused) {
 
 // Another user's store put in the place of one's own after the look at the store's path, just
 // before it is opened (by a library preloaded into ddhost): the file that is read is the one
-// whose owner counts, so it is refused all the same, and no module it names is loaded.
+// whose owner counts, so it is refused all the same, and no module it names is loaded. So it is
+// when the store as it was is put back once the other is open: what was opened counts, not what
+// the path names afterwards.
 TEST_F(StoreTrustTest, AStorePutInPlaceAfterALookIsRefused) {
   const std::optional<OtherUser> nobody = testing_support::Nobody();
   if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
-  for (const char* command : {"registrations", "create KernelInformation", "register"}) {
-    SCOPED_TRACE(command);
-    const fs::path folder = temp_.Path() / "swapped" / command;
-    const fs::path store = folder / "registrations", planted = folder / "planted";
-    UseStore(store);
-    ASSERT_EQ(Ddhost("register").status, 0);
-    PlantOf(*nobody, planted);
-    ASSERT_FALSE(HasFailure());
-    const testing_support::Preloaded swap("swap-at-open",
-                                          {{"DD_SWAP_PATH", store.string()},
-                                           {"DD_SWAP_WITH", planted.string()},
-                                           {"DD_STORE_MODULE_MARK", mark_.string()}});
-    const Result r = Ddhost(command);
-    EXPECT_FALSE(fs::exists(planted)) << "the planted store was not put in place";
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ddhost: will not use the registration store " + store.string() +
-                         ": user nobody (uid " + std::to_string(nobody->uid) +
-                         ") owns it, not root" + kRunsAsYou + "use a store of your own\n");
-    EXPECT_FALSE(fs::exists(mark_)) << "the module the store names was loaded";
+  for (const bool putBack : {false, true}) {
+    for (const char* command : {"registrations", "create KernelInformation", "register"}) {
+      SCOPED_TRACE(std::string(command) + (putBack ? ", put back once open" : ""));
+      const fs::path folder = temp_.Path() / (putBack ? "put back" : "swapped") / command;
+      const fs::path store = folder / "registrations", planted = folder / "planted",
+                     back = folder / "back";
+      UseStore(store);
+      ASSERT_EQ(Ddhost("register").status, 0);
+      if (putBack) fs::copy_file(store, back);
+      PlantOf(*nobody, planted);
+      ASSERT_FALSE(HasFailure());
+      std::vector<std::pair<const char*, std::string>> settings = {
+          {"DD_SWAP_PATH", store.string()},
+          {"DD_SWAP_WITH", planted.string()},
+          {"DD_STORE_MODULE_MARK", mark_.string()}};
+      if (putBack) settings.emplace_back("DD_SWAP_AFTER", back.string());
+      const testing_support::Preloaded swap("swap-at-open", settings);
+      const Result r = Ddhost(command);
+      EXPECT_FALSE(fs::exists(planted)) << "the planted store was not put in place";
+      EXPECT_FALSE(fs::exists(back)) << "the store was not put back";
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "ddhost: will not use the registration store " + store.string() +
+                           ": user nobody (uid " + std::to_string(nobody->uid) +
+                           ") owns it, not root" + kRunsAsYou + "use a store of your own\n");
+      EXPECT_FALSE(fs::exists(mark_)) << "the module the store names was loaded";
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 // The way to the registration store, as ddhost's commands walk it: a link put in the store's
-// place between the look and the open, a file swapped in once the store is open, root run with
+// place between the look and the open, root run with
 // another user's home folder, the folders and the store that a change makes under any umask, a
 // change that fails after making folders, and the unregister's first look. Each is refused, or
 // made, as the walk's rule says, and nothing is changed or made where another user chose.
@@ -25,7 +25,6 @@ using testing_support::Ddhost;
 using testing_support::kRunsAsYou;
 using testing_support::OtherUser;
 using testing_support::Result;
-using testing_support::StoreTrustTest;
 using testing_support::Tree;
 
 // What a line says of a link of `user`'s at `link` that is refused on the way to a store.
@@ -41,15 +40,7 @@ int ModeOf(const fs::path& path) {
   return lstat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
 }
 
-class StoreWayTest : public StoreTrustTest {
- protected:
-  void SetUp() override {
-    StoreTrustTest::SetUp();
-    nobody_ = testing_support::Nobody();
-    if (!nobody_) GTEST_SKIP() << testing_support::kNoOtherUser;
-  }
-  std::optional<OtherUser> nobody_;
-};
+using StoreWayTest = testing_support::StoreWithOtherUserTest;
 
 // A link put in the store's place after the walk looked at it, just before the store is opened
 // (by the preloaded library), is looked at in turn: another user's is refused, and no module of
@@ -84,34 +75,6 @@ TEST_F(StoreWayTest, ALinkThatAppearsBetweenTheLookAndTheOpenIsLookedAtInTurn) {
         EXPECT_NE(r.out.find("Planted.KernelInformation"), std::string::npos) << r.out;
       }
     }
-  }
-}
-
-// Another user's store swapped in at the open, and the store as it was put back once it is
-// open: what was opened counts, not what the path names afterwards.
-TEST_F(StoreWayTest, WhatWasOpenedCountsNotWhatThePathNamesAfterwards) {
-  for (const char* command : {"registrations", "create KernelInformation"}) {
-    SCOPED_TRACE(command);
-    const fs::path folder = temp_.Path() / "swapped" / command;
-    const fs::path store = folder / "registrations", planted = folder / "planted",
-                   back = folder / "back";
-    UseStore(store);
-    ASSERT_EQ(Ddhost("register").status, 0);
-    fs::copy_file(store, back);
-    PlantOf(*nobody_, planted);
-    ASSERT_FALSE(HasFailure());
-    const testing_support::Preloaded swap("swap-at-open",
-                                          {{"DD_SWAP_PATH", store.string()},
-                                           {"DD_SWAP_WITH", planted.string()},
-                                           {"DD_SWAP_AFTER", back.string()},
-                                           {"DD_STORE_MODULE_MARK", mark_.string()}});
-    const Result r = Ddhost(command);
-    ASSERT_FALSE(fs::exists(back)) << "the store was not put back";
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ddhost: will not use the registration store " + store.string() +
-                         ": user nobody (uid " + std::to_string(nobody_->uid) +
-                         ") owns it, not root" + kRunsAsYou + "use a store of your own\n");
-    EXPECT_FALSE(fs::exists(mark_)) << "the module the store names was loaded";
   }
 }
 

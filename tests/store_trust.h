@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,17 @@ class StoreTrustTest : public testing_support::StoreTest {
 
   fs::path module_;
   fs::path mark_ = temp_.Path() / "mark";
+};
+
+// The same, for tests that need another user, which skip themselves where there is none.
+class StoreWithOtherUserTest : public StoreTrustTest {
+ protected:
+  void SetUp() override {
+    StoreTrustTest::SetUp();
+    nobody_ = Nobody();
+    if (!nobody_) GTEST_SKIP() << kNoOtherUser;
+  }
+  std::optional<OtherUser> nobody_;
 };
 
 // A folder that every user may write and only owners remove from, as /tmp.
