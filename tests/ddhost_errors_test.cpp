@@ -355,7 +355,7 @@ TEST(DdhostParseErrors, EveryKindIsSaidInDdhostsWords) {
   };
   for (const auto& [error, line] : rows) {
     SCOPED_TRACE(error->what());
-    EXPECT_EQ(ddhost::ParseErrorLine(app, *error, {}), line);
+    EXPECT_EQ(ddhost::ParseErrorLine(app, *error), line);
   }
 }
 
