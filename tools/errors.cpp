@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "tools/near_names.h"
+
 namespace ddhost {
 
 std::string OneLine(std::string_view message) {
@@ -38,12 +40,23 @@ bool ReadAsOption(const std::string& word) {
   return arguments.empty();
 }
 
+// The names of ddhost's subcommands, in the order the help lists them.
+std::vector<std::string> SubcommandNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+    names.push_back(sub->get_name());
+  return names;
+}
+
 // The argument the parser found no place for, in words, and the help that tells the usage;
-// `command` the subcommand it came in, if any.
-std::string Unexpected(const std::string& arg, const CLI::App* command) {
+// `command` the subcommand it came in, if any. A word that names no subcommand comes with the
+// names near it, else how to list them.
+std::string Unexpected(const CLI::App& app, const std::string& arg, const CLI::App* command) {
   const std::string name = command ? command->get_name() : std::string();
   if (ReadAsOption(arg)) return UsageLine(name, "unknown option " + Quoted(arg));
-  if (!command) return UsageLine(name, "unknown subcommand " + Quoted(arg));
+  if (!command)
+    return "unknown subcommand " + Quoted(arg) +
+           NearNamesOr(arg, SubcommandNames(app), "to list the subcommands: ddhost --help");
   const std::string hint = IsSetting(arg, *command) ? "; give each setting its own --set" : "";
   return UsageLine(name, "unexpected argument " + Quoted(arg) + hint);
 }
@@ -127,7 +140,7 @@ std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error) {
   const std::string name = command ? command->get_name() : std::string();
   const std::vector<std::string> extras = app.remaining(true);
   if (dynamic_cast<const CLI::ExtrasError*>(&error) && !extras.empty())
-    return Unexpected(extras.front(), command);
+    return Unexpected(app, extras.front(), command);
   // An option of ddhost itself is described by ddhost's help, whichever subcommand follows it.
   const CLI::Option* option = OptionConcerned(app, command, error.what());
   const bool own = option && app.get_option_no_throw(option->get_name()) == option;

@@ -78,10 +78,10 @@ const CLI::Option* OptionConcerned(const CLI::App& app, const CLI::App* command,
 
 // The line (without "ddhost: ") for a usage error that the command-line parser found, in
 // ddhost's words whatever the parser's were: the subcommand it concerns, what is wrong (an
-// unknown subcommand or option, an unexpected argument, a positional argument or an option's value
-// missing, an option given twice, a flag given a value, a value refused) and where to find the
-// usage. Whether a word the parser did not take is an option or an argument is the parser's own
-// reading of it.
+// unknown subcommand, with the names near it, or an unknown option, an unexpected argument, a
+// positional argument or an option's value missing, an option given twice, a flag given a
+// value, a value refused) and where to find the usage. Whether a word the parser did not take is an
+// option or an argument is the parser's own reading of it.
 std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error);
 
 // A validator that refuses an empty argument ("no file name given" and the like).
