@@ -341,6 +341,17 @@ TEST_F(DdhostErrors, LinesSayWhatWasReadAndHowToGoOn) {
        "\"registrations\"?"},
       {"regster", 2, "ddhost: unknown subcommand \"regster\"; did you mean \"register\"?"},
       {"Show tag", 2, "ddhost: unknown subcommand \"Show\"; did you mean \"show\"?"},
+      // A subcommand's name that --module took as its FILE, where the rest cannot be read as
+      // ddhost's own words: where the FILE goes, in the command as written.
+      {"--module show tag", 2,
+       "ddhost: --module took \"show\" as its FILE; write the FILE after it: ddhost --module FILE "
+       "show tag (see ddhost --help)"},
+      {"--module=calls tag --set tag=1", 2,
+       "ddhost: --module took \"calls\" as its FILE; write the FILE after it: ddhost --module "
+       "FILE calls tag --set tag=1 (see ddhost --help)"},
+      {"--module run -- dac_trim", 2,
+       "ddhost: --module took \"run\" as its FILE; write the FILE after it: ddhost --module FILE "
+       "run -- dac_trim (see ddhost --help)"},
       // The proposal leaves out every --module written after the subcommand, with its value,
       // however it was written, and keeps "--" and the words after it where they stand.
       {"show tag --module a.so --module b.so", 2,

@@ -117,8 +117,9 @@ void CommandLine::Complete() {
     next += taken;
   }
   if (next < after_.size())
-    throw UsageError(UsageLine(met_ ? met_->get_name() : std::string(),
-                               "unexpected argument " + Quoted(after_[next]) + " after \"--\""));
+    throw UsageError(
+        Refused(UsageLine(met_ ? met_->get_name() : std::string(),
+                          "unexpected argument " + Quoted(after_[next]) + " after \"--\"")));
   for (const auto& [positional, words] : given)
     if (positional->count() + words.size() == 0 &&
         std::find(required_.begin(), required_.end(), positional) != required_.end())
@@ -134,7 +135,7 @@ void CommandLine::Complete() {
 
 std::string CommandLine::Line(const CLI::ParseError& error) const {
   if (std::string line = Misreading(&error); !line.empty()) return line;
-  return ParseErrorLine(app_, error);
+  return Refused(ParseErrorLine(app_, error));
 }
 
 std::string CommandLine::Misreading(const CLI::ParseError* error) const {
@@ -142,6 +143,11 @@ std::string CommandLine::Misreading(const CLI::ParseError* error) const {
   if (std::string line = EmptyValue(); !line.empty()) return line;
   if (std::string line = SettingAsArgument(); !line.empty()) return line;
   return BeforeTheSubcommand();
+}
+
+std::string CommandLine::Refused(const std::string& line) const {
+  const std::string took = SubcommandAsValue();
+  return took.empty() ? line : took;
 }
 
 // An option of ddhost itself that the parser took after the subcommand (it takes them there
@@ -225,6 +231,29 @@ std::string CommandLine::BeforeTheSubcommand() const {
     std::vector<std::string> words = SubcommandWords({});
     words.push_back(OptionWords(name, *option));
     return name + " goes after the subcommand: " + Proposal(words) + UsageHint(met_->get_name());
+  }
+  return {};
+}
+
+// A subcommand's name that --module took as its FILE, where no subcommand was parsed, as in
+// "ddhost --module show tag": "--module took \"show\" as its FILE; write the FILE after it:
+// ddhost --module FILE show tag (see ddhost --help)".
+std::string CommandLine::SubcommandAsValue() const {
+  if (met_) return {};
+  for (const CLI::Option* option : app_.get_options()) {
+    if (option->get_positional() || !TakesValue(*option)) continue;
+    for (const std::string& value : option->results()) {
+      const auto [at, count] = WrittenAt(before_, 0, *option, value);
+      if (!Subcommand(app_, value) || at == kNowhere) continue;
+      const std::string type = option->get_type_name();
+      std::vector<std::string> words;
+      for (std::size_t j = 0; j < at; ++j) words.push_back(ForMessage(before_[j]));
+      words.insert(words.end(), {option->get_name(), type, value});
+      for (std::size_t j = at + count; j < before_.size(); ++j)
+        words.push_back(ForMessage(before_[j]));
+      return option->get_name() + " took " + Quoted(value) + " as its " + type + "; write the " +
+             type + " after it: " + Proposal(words) + UsageHint("");
+    }
   }
   return {};
 }

@@ -3,9 +3,9 @@
 // (CLI11) reads the words before it, and ddhost gives the words after it to the positional
 // arguments of the subcommand that was parsed, in order after those written before "--". A word
 // after "--" is so never an option, whatever it looks like, and one that the subcommand has no
-// room left for is refused. What the parser reads in a way the user hardly meant (an option of
+// room left for is refused. What the parser reads in a way its writer hardly meant (an option of
 // ddhost after the subcommand, one of a subcommand before it, an empty value, a setting where
-// the item belongs) is refused with a line that says how
+// the item belongs, a subcommand taken as --module's FILE) is refused with a line that says how
 // to write it; each is found from what the parser read (an option's results, where the
 // subcommand stood), never from a reading of the words of ddhost's own.
 #pragma once
@@ -44,11 +44,15 @@ class CommandLine {
   // The first misreading of the line, as its line; "" when there is none. `error`, where the
   // parse failed, says what the parser did not finish.
   std::string Misreading(const CLI::ParseError* error) const;
+  // `line`, or the line for --module taking a subcommand's name as its FILE where it did: the
+  // line of a command line that is refused.
+  std::string Refused(const std::string& line) const;
 
   std::string AfterTheSubcommand(const CLI::ParseError* error) const;
   std::string BeforeTheSubcommand() const;
   std::string EmptyValue() const;
   std::string SettingAsArgument() const;
+  std::string SubcommandAsValue() const;
 
   // The subcommand and the words after it, before "--", as a message shows them; without
   // those that `dropped` marks (a mark for each word before "--", where given).
