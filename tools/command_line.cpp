@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::size_t kNowhere = std::string::npos;
 
+// Thrown where a line that is only read would be carried out: it ends the parse.
+struct ReadToTheEnd {};
+
 // The option of `owner` named `name` that takes a value, or null: a flag or a positional
 // argument takes none after its name.
 const CLI::Option* ValuedOption(const CLI::App& owner, const std::string& name) {
@@ -77,6 +80,7 @@ void CommandLine::Parse(const std::string& program, const std::vector<std::strin
   ended_ = end != args.end();
   after_.assign(ended_ ? end + 1 : end, args.end());
   met_ = nullptr;
+  checked_ = false;
   at_ = before_.size();
   counts_.clear();
   extras_.clear();
@@ -97,6 +101,18 @@ void CommandLine::Parse(const std::string& program, const std::vector<std::strin
   required(true);
 }
 
+void CommandLine::Read(const std::string& program, const std::vector<std::string>& args) {
+  carry_out_ = false;
+  try {
+    Parse(program, args);
+  } catch (const ReadToTheEnd&) {
+  } catch (...) {
+    carry_out_ = true;
+    throw;
+  }
+  carry_out_ = true;
+}
+
 void CommandLine::Met(CLI::App& sub, std::size_t left) {
   met_ = &sub;
   at_ = before_.size() - left - 1;
@@ -107,34 +123,35 @@ void CommandLine::Met(CLI::App& sub, std::size_t left) {
 
 void CommandLine::Complete() {
   if (std::string line = Misreading(nullptr); !line.empty()) throw UsageError(line);
+  checked_ = true;
   CLI::App& command = met_ ? *met_ : app_;
-  std::vector<std::pair<CLI::Option*, std::vector<std::string>>> given;
-  std::size_t next = 0;
-  for (CLI::Option* positional : Positionals(command)) {
-    const std::size_t taken = std::min(Room(*positional), after_.size() - next);
-    given.emplace_back(
-        positional, std::vector<std::string>(after_.begin() + next, after_.begin() + next + taken));
-    next += taken;
-  }
-  if (next < after_.size())
+  const std::vector<CLI::Option*> positionals = Positionals(command);
+  std::size_t room = 0;
+  for (const CLI::Option* positional : positionals) room += Room(*positional);
+  if (after_.size() > room)
     throw UsageError(
         Refused(UsageLine(met_ ? met_->get_name() : std::string(),
-                          "unexpected argument " + Quoted(after_[next]) + " after \"--\"")));
-  for (const auto& [positional, words] : given)
-    if (positional->count() + words.size() == 0 &&
-        std::find(required_.begin(), required_.end(), positional) != required_.end())
-      throw CLI::RequiredError(positional->get_name());
-  // As the parser gives a word to a positional argument; its validators and the variable it
-  // fills see all of its words.
-  for (auto& [positional, words] : given) {
-    if (words.empty()) continue;
-    for (std::string& word : words) positional->add_result(std::move(word));
+                          "unexpected argument " + Quoted(after_[room]) + " after \"--\"")));
+  // Each positional argument in its order takes what it has room for, as the parser gives it
+  // its words: its validators and the variable it fills see all of them.
+  auto next = after_.begin();
+  for (CLI::Option* positional : positionals) {
+    const auto taken = static_cast<std::ptrdiff_t>(
+        std::min(Room(*positional), static_cast<std::size_t>(after_.end() - next)));
+    if (taken == 0) continue;
+    for (const auto end = next + taken; next != end; ++next) positional->add_result(*next);
     positional->run_callback();
   }
+  for (const CLI::Option* positional : positionals)
+    if (positional->count() == 0 &&
+        std::find(required_.begin(), required_.end(), positional) != required_.end())
+      throw CLI::RequiredError(positional->get_name());
+  if (!carry_out_) throw ReadToTheEnd{};
 }
 
 std::string CommandLine::Line(const CLI::ParseError& error) const {
-  if (std::string line = Misreading(&error); !line.empty()) return line;
+  // A line whose misreadings were looked for already (Complete) has none.
+  if (std::string line = checked_ ? std::string() : Misreading(&error); !line.empty()) return line;
   return Refused(ParseErrorLine(app_, error));
 }
 
@@ -275,13 +292,10 @@ Reading ReadCommandLine(const std::vector<std::string>& args) {
   ToolContext ctx;
   CLI::App app;
   BuildDdhost(app, ctx);
-  // Nothing that is parsed is carried out.
-  app.callback({});
-  for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) sub->callback({});
   CommandLine line(app);
   Reading reading;
   try {
-    line.Parse("ddhost", args);
+    line.Read("ddhost", args);
   } catch (const CLI::ParseError& e) {
     reading.ends = e.get_exit_code() == 0 ? Reading::Ends::Help : Reading::Ends::Refused;
     if (reading.ends == Reading::Ends::Refused) reading.line = line.Line(e);

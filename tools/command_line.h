@@ -30,6 +30,9 @@ class CommandLine {
   // CLI::ParseError for what the parser refuses (--help too, with exit code 0; Line says it
   // in ddhost's words), a UsageError for what ddhost refuses, and whatever the command throws.
   void Parse(const std::string& program, const std::vector<std::string>& args);
+  // Reads `args` as Parse does, and stops where the first callback of what was parsed would
+  // run: nothing is carried out. Throws as Parse does for a line it refuses.
+  void Read(const std::string& program, const std::vector<std::string>& args);
 
   // The line (without "ddhost: ") for a ParseError that Parse threw.
   std::string Line(const CLI::ParseError& error) const;
@@ -62,6 +65,8 @@ class CommandLine {
   std::string Proposal(std::vector<std::string> words) const;
 
   CLI::App& app_;
+  // Whether what is parsed is carried out (Parse) or not (Read).
+  bool carry_out_ = true;
   // The positional arguments that are required: the parser is told they are not, as their
   // words may come after "--", which it does not see.
   std::vector<CLI::Option*> required_;
@@ -76,6 +81,8 @@ class CommandLine {
   std::size_t at_ = 0;
   std::vector<std::pair<const CLI::Option*, std::size_t>> counts_;
   std::vector<std::string> extras_;
+  // Whether Complete found no misreading, before it gave the words after "--".
+  bool checked_ = false;
 };
 
 // What ddhost would do with a command line: read as ddhost reads it, with nothing carried out.
