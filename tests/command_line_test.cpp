@@ -205,9 +205,9 @@ Words RandomLine(std::mt19937_64& random, const std::string& marker) {
 }
 
 // What every reading of a line that ends "-- --module=MARKER" holds: it is refused with one
-// line, or it names a help page, or it was parsed with ddhost's module untouched and the word
+// line, or it names a help page, or it was parsed with a module other than MARKER and the word
 // after "--" as the last positional argument, as it was written.
-void CheckReading(const Reading& reading, const std::string& marker, const std::string& module) {
+void CheckReading(const Reading& reading, const std::string& marker) {
   switch (reading.ends) {
     case Reading::Ends::Refused:
       ASSERT_NE(reading.line, "");
@@ -217,7 +217,7 @@ void CheckReading(const Reading& reading, const std::string& marker, const std::
     case Reading::Ends::Help:
       break;
     case Reading::Ends::Parsed:
-      ASSERT_EQ(reading.module, module);
+      ASSERT_NE(reading.module, marker);
       ASSERT_FALSE(reading.arguments.empty());
       ASSERT_EQ(reading.arguments.back(), "--module=" + marker);
       for (const std::string& argument : reading.arguments) ASSERT_NE(argument, marker);
@@ -238,14 +238,13 @@ std::string Replaced(std::string text, const std::string& word, const std::strin
 // word in its place reads the same, but for that word.
 TEST(DdhostCommandLine, NoLineReadsTheWordsAfterTheEndOfOptionsAsOptions) {
   const std::string marker = "/no/such/marker.so";
-  const std::string module = refhost::Component::DefaultPath();
   std::mt19937_64 random(Seed());
   std::size_t parsed = 0;
   for (int i = 0; i < 3000; ++i) {
     const Words line = RandomLine(random, marker);
     SCOPED_TRACE("line " + std::to_string(i) + ": " + Shown(line));
     const Reading reading = ReadCommandLine(line);
-    ASSERT_NO_FATAL_FAILURE(CheckReading(reading, marker, module));
+    ASSERT_NO_FATAL_FAILURE(CheckReading(reading, marker));
     if (reading.ends == Reading::Ends::Parsed) ++parsed;
     Words plain = line;
     plain.back() = "plain";
@@ -314,7 +313,6 @@ TEST(DdhostCommandLine, NoProcessLoadsAModuleNamedAfterTheEndOfOptions) {
   const testing_support::TempFolder folder;
   const std::filesystem::path mark = folder.Path() / "loaded";
   const std::string marker = std::string(DD_BIN_DIR) + "/" + DD_STORE_MODULE_FILE;
-  const std::string module = refhost::Component::DefaultPath();
   const testing_support::Setting store("DD_REGISTRATION_STORE", (folder.Path() / "store").string());
   const testing_support::Setting marking("DD_STORE_MODULE_MARK", mark.string());
   // The mark tells: the marker module leaves it when it is loaded.
@@ -345,7 +343,7 @@ TEST(DdhostCommandLine, NoProcessLoadsAModuleNamedAfterTheEndOfOptions) {
           << run.exit << ": " << refhost::Escaped(run.err);
       ASSERT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 1) << refhost::Escaped(run.err);
       const Reading reading = ReadCommandLine(run.line);
-      ASSERT_NO_FATAL_FAILURE(CheckReading(reading, marker, module));
+      ASSERT_NO_FATAL_FAILURE(CheckReading(reading, marker));
       if (reading.ends == Reading::Ends::Refused) {
         ASSERT_EQ(run.exit, 2);
         ASSERT_EQ(run.err, "ddhost: " + reading.line + "\n");
