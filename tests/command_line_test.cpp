@@ -120,13 +120,13 @@ TEST(DdhostCommandLine, WordsAfterTheEndOfOptionsFillThePositionalArguments) {
     const Reading reading = ReadCommandLine(row.words);
     if (!row.refused.empty()) {
       ASSERT_EQ(reading.ends, Reading::Ends::Refused);
-      EXPECT_EQ(reading.line, row.refused);
+      ASSERT_EQ(reading.line, row.refused);
       continue;
     }
     ASSERT_EQ(reading.ends, Reading::Ends::Parsed) << reading.line;
-    EXPECT_EQ(reading.command, row.command);
-    EXPECT_EQ(reading.arguments, row.arguments);
-    EXPECT_EQ(reading.module, module);
+    ASSERT_EQ(reading.command, row.command);
+    ASSERT_EQ(reading.arguments, row.arguments);
+    ASSERT_EQ(reading.module, module);
   }
 }
 

@@ -177,8 +177,9 @@ std::string CommandLine::AfterTheSubcommand(const CLI::ParseError* error) const 
                                      ? OptionConcerned(app_, met_, error->what())
                                      : nullptr;
   for (const auto& [option, before] : counts_) {
-    // An option that lacks its value, no more often given than when the subcommand was met:
-    // the parser ended at it, after the subcommand (given twice, it says so).
+    // An option that lacks its value, and was given no more often than when the subcommand
+    // was met: the parser ended at it, after the subcommand. (One given twice before the
+    // subcommand is refused as given twice.)
     const bool last = option == concerned && option->count() == before && before < 2;
     if (option->count() == before && !last) continue;
     std::vector<bool> dropped(before_.size());
@@ -265,7 +266,7 @@ std::string CommandLine::SubcommandAsValue() const {
       const std::string type = option->get_type_name();
       std::vector<std::string> words;
       for (std::size_t j = 0; j < at; ++j) words.push_back(ForMessage(before_[j]));
-      words.insert(words.end(), {option->get_name(), type, value});
+      words.insert(words.end(), {option->get_name(), type, ForMessage(value)});
       for (std::size_t j = at + count; j < before_.size(); ++j)
         words.push_back(ForMessage(before_[j]));
       return option->get_name() + " took " + Quoted(value) + " as its " + type + "; write the " +
