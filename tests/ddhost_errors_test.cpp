@@ -64,6 +64,7 @@ const std::string listMethods =
     "; to list the methods: ddhost dump | jq -r '.catalogue[] | select(.kind == 4) | .name'";
 const std::string listVariables =
     "; to list the variables: ddhost dump | jq -r '.catalogue[] | select(.kind == 0) | .name'";
+const std::string listSubcommands = "; to list the subcommands: ddhost --help";
 const std::string kernelMembers =
     "; the members of KernelInformation are ManufacturerIcon, ManufacturerName, DeviceIcon, "
     "DeviceName, DeviceDescription, ExternalHelpFile, StdMenuEntry, ExtMenuEntry, "
@@ -121,7 +122,7 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
   const std::string noValue = "no value given";
   const std::string groups = "; the icon groups are 100 the manufacturer's, 101 the device's";
   const Row rows[] = {
-      {"foo", 2, "ddhost: unknown subcommand \"foo\" (see ddhost --help)"},
+      {"foo", 2, "ddhost: unknown subcommand \"foo\"" + listSubcommands},
       // The end-of-options marker is no argument: the word after it is the one named, and after
       // it no word is a subcommand either (ddhost itself takes no argument).
       {"-- x", 2, "ddhost: unexpected argument \"x\" after \"--\" (see ddhost --help)"},
@@ -334,6 +335,62 @@ TEST_F(DdhostErrors, ParserFindingsAreUsageErrors) {
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, folder.Path().string()));
 }
 
+// Where the parser read a line otherwise than its writer likely meant, the line says what it
+// read and how to write the command; exit 2 and nothing done.
+TEST_F(DdhostErrors, LinesSayWhatWasReadAndHowToGoOn) {
+  const std::string badCount = "DISP_E_BADPARAMCOUNT";
+  const std::string member = "ddhost: KernelInformation.GetExtMenuDescription failed: 0x8002000E ";
+  const Row rows[] = {
+      // A subcommand's name near the one written is offered, as an item's is.
+      {"registration", 2,
+       "ddhost: unknown subcommand \"registration\"; did you mean "
+       "\"registrations\"?"},
+      {"regster", 2, "ddhost: unknown subcommand \"regster\"; did you mean \"register\"?"},
+      {"Show tag", 2, "ddhost: unknown subcommand \"Show\"; did you mean \"show\"?"},
+      // A subcommand's name that --module took as its FILE, where the rest cannot be read as
+      // ddhost's own words: where the FILE goes, in the command as written.
+      {"--module show tag", 2,
+       "ddhost: --module took \"show\" as its FILE; write the FILE after it: ddhost --module FILE "
+       "show tag (see ddhost --help)"},
+      {"--module=calls tag --set tag=1", 2,
+       "ddhost: --module took \"calls\" as its FILE; write the FILE after it: ddhost --module "
+       "FILE calls tag --set tag=1 (see ddhost --help)"},
+      {"--module run -- dac_trim", 2,
+       "ddhost: --module took \"run\" as its FILE; write the FILE after it: ddhost --module FILE "
+       "run -- dac_trim (see ddhost --help)"},
+      // The proposal leaves out every --module written after the subcommand, with its value,
+      // however it was written, and keeps "--" and the words after it where they stand.
+      {"show tag --module a.so --module b.so", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... show tag (see ddhost "
+       "--help)"},
+      {"show --module=a.so tag --module b.so --json", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... show tag --json (see "
+       "ddhost --help)"},
+      {"show tag --module -- x", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... show tag -- x (see "
+       "ddhost --help)"},
+      {"show tag --module a.so -- x --json", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... show tag -- x --json "
+       "(see ddhost --help)"},
+      // A value that is the same word as --module is no --module of its own.
+      {"run --set --module dac_trim --module a.so", 2,
+       "ddhost: --module goes before the subcommand: ddhost --module ... run --set --module "
+       "dac_trim (see ddhost --help)"},
+      // A word before "--" that the parser reads as an argument is one: a negative number is a
+      // member's argument (the member takes four), the words after "--" follow it.
+      {"invoke KernelInformation GetExtMenuDescription -1 -- 2 3 4", 0},
+      {"invoke KernelInformation GetExtMenuDescription -1 -- 2 3", 1, member + badCount},
+      {"invoke KernelInformation GetExtMenuDescription -1 2 -- 3 4 5", 1, member + badCount},
+      {"invoke KernelInformation StdMenuEntry ---x -- 3", 2,
+       "ddhost: cannot read the argument \"---x\" (", false},
+      {"invoke KernelInformation StdMenuEntry --!x -- 3", 2,
+       "ddhost: cannot read the argument \"--!x\" (", false},
+      {"show tag -1", 2, "ddhost: show: unexpected argument \"-1\" (see ddhost show --help)"},
+      {"show tag ---x", 2, "ddhost: show: unexpected argument \"---x\" (see ddhost show --help)"},
+  };
+  for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
+}
+
 // Every kind of finding the parser has is said in ddhost's words, never in the parser's: also
 // the kinds no ddhost command line meets (a configuration file, options that need or exclude
 // others, the parser's own faults), which name the option they concern, else the command line.
@@ -361,7 +418,7 @@ TEST(DdhostParseErrors, EveryKindIsSaidInDdhostsWords) {
   };
   for (const auto& [error, line] : rows) {
     SCOPED_TRACE(error->what());
-    EXPECT_EQ(ddhost::ParseErrorLine(app, *error, {}), line);
+    EXPECT_EQ(ddhost::ParseErrorLine(app, *error), line);
   }
 }
 
@@ -530,9 +587,9 @@ TEST_F(DdhostErrors, RepeatedNamesAndValuesAreEscapedAndShortened) {
       {"show " + ShellWord(e30 + e30 + e30), 2,
        "ddhost: no item named \"" + e30 + e30 + "... (90 characters)\"" + listItems},
       {"run " + ShellWord("a\tb\\c"), 2, "ddhost: no method named \"a\\tb\\\\c\"" + listMethods},
-      {ShellWord("fo\no"), 2, "ddhost: unknown subcommand \"fo\\no\" (see ddhost --help)"},
+      {ShellWord("fo\no"), 2, "ddhost: unknown subcommand \"fo\\no\"" + listSubcommands},
       {ShellWord(longName), 2,
-       "ddhost: unknown subcommand \"" + shortened + "\" (see ddhost --help)"},
+       "ddhost: unknown subcommand \"" + shortened + "\"" + listSubcommands},
       {"show tag " + ShellWord("--x\x1b"), 2,
        "ddhost: show: unknown option \"--x\\x1b\" (see ddhost show --help)"},
       {"icon " + ShellWord("1\n2") + " a.ico", 2,
@@ -683,7 +740,7 @@ TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
               "BSTR:\"e\\u001b[2J\\u007f\\u009b\\u202e\xef\xbf\xbd\")\n"},
       // Standard error.
       {"show " + ShellWord(hostile), 2, "ddhost: no item named \"" + shown + "\"" + listItems},
-      {ShellWord(hostile), 2, "ddhost: unknown subcommand \"" + shown + "\" (see ddhost --help)"},
+      {ShellWord(hostile), 2, "ddhost: unknown subcommand \"" + shown + "\"" + listSubcommands},
       {"show tag " + ShellWord("--x" + hostile), 2,
        "ddhost: show: unknown option \"--x" + shown + "\" (see ddhost show --help)"},
       {"dump --set " + ShellWord("tag" + hostile + "=1"), 2,

@@ -1,6 +1,7 @@
 // ddhost: the component on the reference host, from the command line.
 #include <iostream>
 
+#include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/streams.h"
 #include "tools/watch.h"
@@ -10,36 +11,16 @@ namespace {
 // Parses the command line and carries out the command; its exit status. A command that fails
 // says so in one line on standard error.
 int Run(int argc, char** argv) {
-  CLI::App app{
-      "ddhost: loads the device description component as a host does and shows its catalogue, "
-      "item attributes and host calls (exit 0: done, 1: the request failed, 2: the command line "
-      "is not usable; errors are one line on standard error)"};
-  app.require_subcommand(0, 1);
-  app.fallthrough();
+  CLI::App app;
   ddhost::ToolContext ctx;
-  app.add_option("--module", ctx.module,
-                 "The component module to load (default: " DD_COMPONENT_FILE
-                 " in ddhost's own folder; a name without a slash: from the current folder). "
-                 "It stands before the subcommand")
-      ->type_name("FILE");
-
-  // Command groups, one line each.
-  ddhost::AddOverviewCommands(app, ctx);
-  ddhost::AddItemCommands(app, ctx);
-  ddhost::AddIdentityCommands(app, ctx);
-  ddhost::AddStoreCommands(app, ctx);
-  ddhost::AddRunCommands(app, ctx);
-
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ddhost::BuildDdhost(app, ctx);
+  ddhost::CommandLine line(app);
   try {
-    ddhost::RefuseMisreadings(app, args);
-    const std::vector<std::string> read = ddhost::ForTheParser(app, args);
-    std::vector<const char*> words{argc > 0 ? argv[0] : "ddhost"};
-    for (const std::string& arg : read) words.push_back(arg.c_str());
-    app.parse(static_cast<int>(words.size()), words.data());
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    line.Parse(argc > 0 ? argv[0] : "ddhost", args);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help
-    std::cerr << "ddhost: " << ddhost::ParseErrorLine(app, e, args) << "\n";
+    std::cerr << "ddhost: " << line.Line(e) << "\n";
     return ddhost::kUsage;
   } catch (const std::exception& e) {
     // ToolError, and anything else a command meets: one line, never an abort, after what the

@@ -55,40 +55,34 @@ std::string OneLine(std::string_view message);
 std::string Joined(const std::vector<std::string>& words, std::string_view between,
                    std::string_view last);
 
+// Where a command's usage is: " (see ddhost --help)", or " (see ddhost show --help)" for a
+// subcommand.
+std::string UsageHint(const std::string& command);
+// A usage error's line: the subcommand it concerns ("" for ddhost itself), what is wrong, and
+// where that command's usage is: "show: ITEM is required (see ddhost show --help)".
+std::string UsageLine(const std::string& command, const std::string& what);
+// "no <what> given": the words for an empty value.
+std::string NoneGiven(const std::string& what);
+
+// The subcommand of `app` named `name`, or null.
+const CLI::App* Subcommand(const CLI::App& app, const std::string& name);
+// Whether an option takes a value: a flag (--json) takes none.
+bool TakesValue(const CLI::Option& option);
+// Whether an argument reads as a setting, NAME=VALUE, where `command` takes --set.
+bool IsSetting(const std::string& arg, const CLI::App& command);
+// The option of `command` (when given) or of ddhost itself that a parser's message is about:
+// the one whose name stands first in it, the longer where two stand at the same place; null
+// when none does.
+const CLI::Option* OptionConcerned(const CLI::App& app, const CLI::App* command,
+                                   std::string_view message);
+
 // The line (without "ddhost: ") for a usage error that the command-line parser found, in
 // ddhost's words whatever the parser's were: the subcommand it concerns, what is wrong (an
-// unknown subcommand or option, an unexpected argument, a positional argument or an option's
-// value missing, an option given twice, a flag given a value, a value refused, an option of a
-// subcommand written before the subcommand, with the place it goes) and where to find the
-// usage. `args` are the command line's arguments.
-std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error,
-                           const std::vector<std::string>& args);
-
-// Refuses, wherever it is written before "--", what the parser would misread:
-// - an empty value of an option that takes one (--module, --set, --script ...): "--script=" or
-//   "--script ''". The parser would read "--script=" as "--script" and take the next argument
-//   as its value ("--script= FILE" would run FILE). A UsageError "run: --script: no value given
-//   (see ddhost run --help)", which names the command whose help describes the option;
-// - an option that takes a value followed by "--", which is no value but the end of the
-//   options: "run: --script needs a FILE (see ddhost run --help)", as for an option that ends
-//   the command line;
-// - a setting where the item or method name belongs, as the second setting of "show --set
-//   tag=1 message=2 tag": "show: \"message=2\" was taken as the ITEM; give each setting its own
-//   --set (see ddhost show --help)";
-// and, after "--", which ends the options, a word that the command has no positional argument
-// left for: the parser would take it as an option of ddhost after all ("show tag -- --module
-// FILE" would load FILE). "show: unexpected argument \"--module\" after \"--\" (see ddhost show
-// --help)".
-void RefuseMisreadings(const CLI::App& app, const std::vector<std::string>& args);
-
-// The command line's arguments as the parser is to read them. When words follow "--", the
-// subcommand's positional arguments written before it are moved to just after it, in their
-// order: the parser keeps the words after "--" for the subcommand only while one of its
-// positional arguments is still missing, and otherwise hands them back to ddhost, where
-// "invoke KernelInformation StdMenuEntry 3 -- --module FILE" would load FILE. So all of them
-// are the subcommand's, as many as it takes: "invoke KernelInformation GetExtMenuDescription 1
-// -- 2 3 4" calls the member with four arguments.
-std::vector<std::string> ForTheParser(const CLI::App& app, const std::vector<std::string>& args);
+// unknown subcommand, with the names near it, or an unknown option, an unexpected argument, a
+// positional argument or an option's value missing, an option given twice, a flag given a
+// value, a value refused) and where to find the usage. Whether a word the parser did not take is an
+// option or an argument is the parser's own reading of it.
+std::string ParseErrorLine(const CLI::App& app, const CLI::ParseError& error);
 
 // A validator that refuses an empty argument ("no file name given" and the like).
 CLI::Validator NotEmpty(const std::string& what);
