@@ -17,11 +17,10 @@ namespace {
 
 // Opens the lock file `name` in the folder open at `folder` for reading, never through a
 // symbolic link, creating it (mode 0644, whatever the umask, so that other writers may read it)
-// when nothing is there. Only what
-// looked like a regular file is opened, and without waiting; what was opened is kept only when
-// it is a regular file itself, so a FIFO or device swapped in between holds nothing up and is
-// closed again. The descriptor; or -1, with what is there instead in *kind, or the step that
-// the system refused in *step and its error number in *error.
+// when nothing is there. Only what looked like a regular file is opened, and without waiting;
+// what was opened is kept only when it is a regular file itself, so a FIFO or device swapped in
+// between holds nothing up and is closed again. The descriptor; or -1, with what is there
+// instead in *kind, or the step that the system refused in *step and its error number in *error.
 int OpenLockFile(int folder, const std::string& name, std::string* kind, FileLock::Step* step,
                  int* error) {
   auto refuse = [kind](mode_t mode) {

@@ -8,7 +8,8 @@
 // - a folder must be owned by the caller or root, and one that every user may write must be
 //   sticky (as /tmp), where no user may remove or replace another's files. A folder that its
 //   group may write is taken: with a group of one's own and umask 002, as many systems set up,
-//   that is common, and no one of the group can put there what this walk would take;
+//   that is common, and what another member of the group makes there is that member's, which
+//   this walk refuses;
 // - the file itself, on the very descriptor that is then read or loaded: owned by the caller or
 //   root, and no write permission for its group or for others (with an access control list,
 //   the group's bits are the most it grants anyone).
