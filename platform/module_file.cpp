@@ -332,12 +332,25 @@ HRESULT OpenModule(const std::string& path, void** handle, std::string* why) {
   return Load(target, path, handle, why);
 }
 
-HRESULT CheckRegisteredModulePath(const std::string& path, std::string* why) {
+namespace {
+
+// Walks to the module at `path` as a reader of the store does, opening the file: E_ACCESSDENIED,
+// with what is refused and how to go on in *why, for a relative path or a way that may not be
+// used; else S_OK, and how the walk ended in *walk.
+HRESULT WalkToModule(const std::string& path, WalkedPath* walked, Walk* walk, std::string* why) {
   if (!path.starts_with('/')) return *why = kRelative, E_ACCESSDENIED;
-  WalkedPath walked;
-  if (walked.Go(path, {.open_file = true}) != Walk::Refused) return S_OK;
-  *why = RefusalWords(walked.Refused(), ModuleSubject(path));
+  *walk = walked->Go(path, {.open_file = true});
+  if (*walk != Walk::Refused) return S_OK;
+  *why = RefusalWords(walked->Refused(), ModuleSubject(path));
   return E_ACCESSDENIED;
+}
+
+}  // namespace
+
+HRESULT CheckRegisteredModulePath(const std::string& path, std::string* why) {
+  WalkedPath walked;
+  Walk walk = Walk::Missing;
+  return WalkToModule(path, &walked, &walk, why);
 }
 
 HRESULT OpenRegisteredModule(const std::string& path, void** handle, std::string* why) {
@@ -346,19 +359,11 @@ HRESULT OpenRegisteredModule(const std::string& path, void** handle, std::string
   if (!handle) return E_POINTER;
   *handle = nullptr;
   if (path.empty()) return *why = "no module path given", CO_E_DLLNOTFOUND;
-  if (!path.starts_with('/')) return *why = kRelative, E_ACCESSDENIED;
   WalkedPath walked;
-  switch (walked.Go(path, {.open_file = true})) {
-    case Walk::Refused:
-      *why = RefusalWords(walked.Refused(), ModuleSubject(path));
-      return E_ACCESSDENIED;
-    case Walk::Missing:
-    case Walk::Failed:
-      *why = "cannot be read: " + std::string(std::strerror(walked.Error()));
-      return CO_E_DLLNOTFOUND;
-    case Walk::Found:
-      break;
-  }
+  Walk walk = Walk::Missing;
+  if (HRESULT hr = WalkToModule(path, &walked, &walk, why); FAILED(hr)) return hr;
+  if (walk != Walk::Found)
+    return *why = "cannot be read: " + std::string(std::strerror(walked.Error())), CO_E_DLLNOTFOUND;
   if (walked.File() < 0) return *why = FileKind(walked.Status().st_mode), CO_E_DLLNOTFOUND;
   const struct stat status = walked.Status();
   RegularFile file;
