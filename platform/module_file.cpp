@@ -304,10 +304,10 @@ LoadedTable& Loaded() {
 
 // How a refusal of a module, or of a part of the way to it, goes on: its code runs as whoever
 // creates its classes.
-RefusalSubject ModuleSubject(const std::string& path) {
-  return {path, ", and its code would run as you", "use a module that you or root own",
-          "move the module to a folder of your own or root's", "other code"};
-}
+const RefusalSubject kModuleSubject{", and its code would run as you",
+                                    "use a module that you or root own",
+                                    "move the module to a folder of your own or root's",
+                                    "other code", "register the module by the path it leads to"};
 
 // Why a relative module path is not loaded, and how to go on.
 constexpr char kRelative[] =
@@ -339,9 +339,9 @@ namespace {
 // used; else S_OK, and how the walk ended in *walk.
 HRESULT WalkToModule(const std::string& path, WalkedPath* walked, Walk* walk, std::string* why) {
   if (!path.starts_with('/')) return *why = kRelative, E_ACCESSDENIED;
-  *walk = walked->Go(path, {.open_file = true});
+  *walk = walked->Go(path, {.open_file = true, .same_in_every_process = true});
   if (*walk != Walk::Refused) return S_OK;
-  *why = RefusalWords(walked->Refused(), ModuleSubject(path));
+  *why = RefusalWords(walked->Refused(), kModuleSubject);
   return E_ACCESSDENIED;
 }
 

@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <mutex>
 #include <string_view>
 
 namespace platform {
@@ -41,9 +45,22 @@ constexpr int kMostLinks = 40;
 // How often a walk looks at one part again when it changed between two steps (a folder made by
 // another process at once, a link put where a file was).
 constexpr int kMostRetries = 3;
+// The process file system's magic number (statfs).
+constexpr long kProcessFileSystem = 0x9fa0;
+// The most a look-up in the user or group database takes for its buffer, and the most entries
+// of the user database read to find who else has a group as primary group.
+constexpr std::size_t kMostEntryBytes = std::size_t{1} << 20;
+constexpr int kMostUsers = 1'000'000;
 
 bool OwnedByCallerOrRoot(uid_t owner) {
   return owner == geteuid() || owner == 0;
+}
+
+// Whether a path's last part names a folder, as the system reads it: "", "." or "..".
+bool NamesAFolder(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return last.empty() || last == "." || last == "..";
 }
 
 // `path`'s parts in order, without empty ones and ".".
@@ -85,18 +102,182 @@ struct Way {
   }
 };
 
-// The folder rule, for a folder of this status at `path`: "" when it may be used.
-bool FolderMayBeUsed(const struct stat& status, const std::string& path, Refusal* refusal) {
-  Refusal::Fault fault;
-  if (!OwnedByCallerOrRoot(status.st_uid))
-    fault = Refusal::Fault::Owner;
-  else if ((status.st_mode & S_IWOTH) != 0 && (status.st_mode & S_ISVTX) == 0)
-    fault = Refusal::Fault::Open;
-  else
-    return true;
-  *refusal = Refusal{Refusal::Part::Folder, fault,          path, status.st_uid,
-                     status.st_gid,         status.st_mode, false};
+// Calls `look` with a buffer that grows while the database says it is too small (ERANGE), up to
+// kMostEntryBytes; false when no entry was found or the bound was reached.
+template <class Look>
+bool LookUp(const Look& look) {
+  for (std::size_t size = 1024; size <= kMostEntryBytes; size *= 2) {
+    std::vector<char> buffer(size);
+    bool found = false;
+    const int error = look(buffer.data(), buffer.size(), &found);
+    if (error == ERANGE) continue;
+    return error == 0 && found;
+  }
   return false;
+}
+
+// The name of user `uid` in the user database, or "" when it has none.
+std::string UserName(uid_t uid) {
+  std::string name;
+  LookUp([&](char* buffer, std::size_t size, bool* found) {
+    passwd entry{}, *result = nullptr;
+    const int error = getpwuid_r(uid, &entry, buffer, size, &result);
+    if (error == 0 && result) name = result->pw_name, *found = true;
+    return error;
+  });
+  return name;
+}
+
+// The user database is read entry by entry through one cursor that the whole process shares.
+std::mutex user_cursor;
+
+// Whether the group `gid` is the owner's own: the group is in the group database, and the
+// owner is its one member, by the group's member list and by primary group in the user
+// database (a group without members is one that programs run with, not a user's). Else false,
+// with another member in *other where there is one ("user sync (uid 4)").
+bool OwnersOwnGroup(gid_t gid, uid_t owner, std::string* other) {
+  other->clear();
+  const std::string owner_name = UserName(owner);
+  std::vector<std::string> listed;
+  const bool known = LookUp([&](char* buffer, std::size_t size, bool* found) {
+    group entry{}, *result = nullptr;
+    const int error = getgrgid_r(gid, &entry, buffer, size, &result);
+    if (error != 0 || !result) return error;
+    *found = true;
+    for (char** member = result->gr_mem; member && *member; ++member) listed.emplace_back(*member);
+    return 0;
+  });
+  if (!known) return false;
+  bool owner_in = false;
+  for (const std::string& member : listed) {
+    if (!owner_name.empty() && member == owner_name) {
+      owner_in = true;
+      continue;
+    }
+    passwd entry{}, *result = nullptr;
+    char buffer[1024];
+    *other = getpwnam_r(member.c_str(), &entry, buffer, sizeof buffer, &result) == 0 && result
+                 ? UserInWords(result->pw_uid)
+                 : "user " + member;
+    return false;
+  }
+  std::lock_guard lock(user_cursor);
+  setpwent();
+  std::vector<char> buffer(16384);
+  bool whole = false;
+  for (int read = 0; read < kMostUsers; ++read) {
+    passwd entry{}, *result = nullptr;
+    const int error = getpwent_r(&entry, buffer.data(), buffer.size(), &result);
+    if (error == ERANGE && buffer.size() < kMostEntryBytes) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || !result) {
+      whole = error == ENOENT || (error == 0 && !result);
+      break;
+    }
+    if (result->pw_gid != gid) continue;
+    if (result->pw_uid == owner) {
+      owner_in = true;
+    } else {
+      *other = UserInWords(result->pw_uid);
+      break;
+    }
+  }
+  endpwent();
+  return whole && other->empty() && owner_in;
+}
+
+// The access control list of the part open at `fd` (as a path only), as the system keeps it,
+// read through a descriptor of its own where it may be opened for reading, else through the
+// process's view of its descriptors; "" when it has none. False when it cannot be read.
+bool AccessList(int fd, std::string* list) {
+  constexpr char kName[] = "system.posix_acl_access";
+  char buffer[4096];
+  Descriptor readable(openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const ssize_t n = readable ? fgetxattr(readable.Get(), kName, buffer, sizeof buffer)
+                             : getxattr(("/proc/self/fd/" + std::to_string(fd)).c_str(), kName,
+                                        buffer, sizeof buffer);
+  if (n < 0 && (errno == ENODATA || errno == ENOTSUP)) return list->clear(), true;
+  if (n < 0) return false;
+  list->assign(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+// One entry of an access control list as the system keeps it, after a 4-byte version.
+struct AccessEntry {
+  std::uint16_t tag, permissions;
+  std::uint32_t id;
+};
+constexpr std::uint16_t kListUser = 0x02, kListOwningGroup = 0x04, kListGroup = 0x08,
+                        kListMask = 0x10;
+constexpr std::uint16_t kListWrite = 2;
+
+// Who other than the owner a folder's access control list lets write it: each user named there
+// (other than the owner) whose entry grants write within the mask, and each group, the owning
+// one included, whose entry does. False when the list cannot be read as one.
+bool WritersByList(const std::string& list, uid_t owner, std::vector<uid_t>* users,
+                   std::vector<gid_t>* groups, gid_t owning) {
+  if (list.size() < 4 || (list.size() - 4) % sizeof(AccessEntry) != 0) return false;
+  std::vector<AccessEntry> entries((list.size() - 4) / sizeof(AccessEntry));
+  std::memcpy(entries.data(), list.data() + 4, list.size() - 4);
+  std::uint16_t mask = 7;
+  for (const AccessEntry& e : entries)
+    if (e.tag == kListMask) mask = e.permissions;
+  for (const AccessEntry& e : entries) {
+    if ((e.permissions & mask & kListWrite) == 0) continue;
+    if (e.tag == kListUser && e.id != owner) users->push_back(e.id);
+    if (e.tag == kListOwningGroup) groups->push_back(owning);
+    if (e.tag == kListGroup) groups->push_back(e.id);
+  }
+  return true;
+}
+
+// The folder rule, for the folder open at `fd` (as a path only), of this status at `path`:
+// true when it may be used, else false with *refusal filled.
+bool FolderMayBeUsed(int fd, const struct stat& status, const std::string& path, Refusal* refusal) {
+  auto refuse = [&](Refusal::Fault fault, std::string other = {}, bool listed = false,
+                    gid_t writer = static_cast<gid_t>(-1)) {
+    *refusal = Refusal{.part = Refusal::Part::Folder,
+                       .fault = fault,
+                       .path = path,
+                       .owner = status.st_uid,
+                       .group = status.st_gid,
+                       .mode = status.st_mode,
+                       .access_list = listed,
+                       .other = std::move(other),
+                       .writer_group = writer == static_cast<gid_t>(-1) ? status.st_gid : writer};
+    return false;
+  };
+  if (!OwnedByCallerOrRoot(status.st_uid)) return refuse(Refusal::Fault::Owner);
+  // Where no one may remove or rename another's files, whoever may write the folder can make
+  // only files of their own there, which the walk refuses.
+  if ((status.st_mode & S_ISVTX) != 0) return true;
+  if ((status.st_mode & S_IWOTH) != 0) return refuse(Refusal::Fault::Open);
+  // The group's bits are the most an access control list grants any user or group.
+  if ((status.st_mode & S_IWGRP) == 0) return true;
+  std::string list;
+  if (!AccessList(fd, &list)) return refuse(Refusal::Fault::Listed, {}, true);
+  std::vector<uid_t> users;
+  std::vector<gid_t> groups{status.st_gid};
+  if (!list.empty()) {
+    groups.clear();
+    if (!WritersByList(list, status.st_uid, &users, &groups, status.st_gid))
+      return refuse(Refusal::Fault::Listed, {}, true);
+    if (!users.empty()) return refuse(Refusal::Fault::Listed, UserInWords(users.front()), true);
+  }
+  for (const gid_t group : groups) {
+    std::string other;
+    if (OwnersOwnGroup(group, status.st_uid, &other)) continue;
+    return refuse(Refusal::Fault::Group, std::move(other), !list.empty(), group);
+  }
+  return true;
+}
+
+// Whether the folder open at `fd` belongs to the process file system.
+bool InProcessFileSystem(int fd) {
+  struct statfs system {};
+  return fstatfs(fd, &system) == 0 && system.f_type == kProcessFileSystem;
 }
 
 // The target of the symbolic link open (as a path only) at `link`; false with errno set.
@@ -119,6 +300,40 @@ bool Absolute(const std::string& path, std::string* absolute) {
   return true;
 }
 
+// Makes the folder `name` in the folder open at `parent`: private first, then given mode 0755
+// through a descriptor of its own (by its name in `parent` where the umask left its owner no
+// right to open it, and `parent` is a folder that no one but the caller or root may change),
+// and checked to be the folder made, the caller's, with that mode. Its descriptor, or an
+// invalid one with errno set (EEXIST: something is there already); *made says whether it was
+// made, so that a failure can remove it.
+Descriptor MakeFolder(int parent, const std::string& name, bool* made) {
+  *made = false;
+  if (mkdirat(parent, name.c_str(), 0700) != 0) return Descriptor();
+  *made = true;
+  struct stat first {
+  }, last{};
+  const Descriptor look(openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!look || fstat(look.Get(), &first) != 0) return Descriptor();
+  auto open = [&] {
+    return Descriptor(
+        openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  };
+  Descriptor folder = open();
+  if (folder) {
+    if (fchmod(folder.Get(), 0755) != 0) return Descriptor();
+  } else if (errno == EACCES && S_ISDIR(first.st_mode) && first.st_uid == geteuid()) {
+    if (fchmodat(parent, name.c_str(), 0755, 0) != 0) return Descriptor();
+    folder = open();
+  }
+  if (!folder || fstat(folder.Get(), &last) != 0) return Descriptor();
+  if (last.st_dev != first.st_dev || last.st_ino != first.st_ino || last.st_uid != geteuid() ||
+      (last.st_mode & 07777) != 0755) {
+    errno = EPERM;
+    return Descriptor();
+  }
+  return folder;
+}
+
 }  // namespace
 
 bool FileMayBeUsed(int fd, const struct stat& status, const std::string& path, Refusal* refusal) {
@@ -132,8 +347,14 @@ bool FileMayBeUsed(int fd, const struct stat& status, const std::string& path, R
   // An access control list keeps the most it grants its named users and groups in the group's
   // bits: they say whether anyone but the owner and others may write.
   const bool access_list = fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0;
-  *refusal = Refusal{Refusal::Part::File, fault,          path,       status.st_uid,
-                     status.st_gid,       status.st_mode, access_list};
+  *refusal = Refusal{.part = Refusal::Part::File,
+                     .fault = fault,
+                     .path = path,
+                     .owner = status.st_uid,
+                     .group = status.st_gid,
+                     .mode = status.st_mode,
+                     .access_list = access_list,
+                     .named = true};
   return false;
 }
 
@@ -163,12 +384,15 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
   if (path.empty()) return Fail(ENOENT);
   if (!Absolute(path, &full)) return Fail(errno);
   std::deque<std::string> parts = Parts(full);
+  // Whether the part that ends the path must be a folder: the path says so, or the target of a
+  // link that ends it does.
+  bool ends_in_folder = NamesAFolder(full);
 
   Way way;
   way.folders.emplace_back(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   struct stat status {};
   if (!way.folders.back() || fstat(way.Top(), &status) != 0) return Fail(errno);
-  if (!FolderMayBeUsed(status, "/", &refusal_)) return Walk::Refused;
+  if (!FolderMayBeUsed(way.Top(), status, "/", &refusal_)) return Walk::Refused;
 
   int links = 0, retries = 0;
   while (!parts.empty()) {
@@ -184,18 +408,19 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
       parts.push_front(name);
       return ++retries <= kMostRetries;
     };
+    const std::string here = way.PathOf(name);
     Descriptor part(openat(way.Top(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!part && errno == ENOENT && !last && how.make_folders) {
-      // Made private, then opened as what it is and given its mode, so that nothing put in its
-      // place in between is changed.
-      if (mkdirat(way.Top(), name.c_str(), 0700) != 0) {
-        if (errno == EEXIST && again()) continue;
+    // A folder that a later ".." leaves is not made: the system finds no such folder there.
+    if (!part && errno == ENOENT && !last && how.make_folders &&
+        std::find(parts.begin(), parts.end(), "..") == parts.end()) {
+      bool made = false;
+      part = MakeFolder(way.Top(), name, &made);
+      if (made) made_.push_back(Made{Descriptor(fcntl(way.Top(), F_DUPFD_CLOEXEC, 0)), name});
+      if (!part) {
+        if (errno == EEXIST && !made && again()) continue;
         failed_making_ = true;
         return Fail(errno);
       }
-      made_.push_back(Made{Descriptor(fcntl(way.Top(), F_DUPFD_CLOEXEC, 0)), name});
-      part = Descriptor(openat(way.Top(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-      if (part) chmod(("/proc/self/fd/" + std::to_string(part.Get())).c_str(), 0755);
     }
     if (!part) {
       if (errno != ENOENT) return Fail(errno);
@@ -208,27 +433,40 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
       return Walk::Missing;
     }
     if (fstat(part.Get(), &status) != 0) return Fail(errno);
-    const std::string here = way.PathOf(name);
     if (S_ISLNK(status.st_mode)) {
       if (++links > kMostLinks) return Fail(ELOOP);
       if (!OwnedByCallerOrRoot(status.st_uid))
-        return Refuse(Refusal{Refusal::Part::Link, Refusal::Fault::Owner, here, status.st_uid,
-                              status.st_gid, status.st_mode, false});
+        return Refuse(Refusal{.part = Refusal::Part::Link,
+                              .fault = Refusal::Fault::Owner,
+                              .path = here,
+                              .owner = status.st_uid,
+                              .group = status.st_gid,
+                              .mode = status.st_mode,
+                              .named = last});
       std::string target;
       if (!LinkTarget(part.Get(), &target)) return Fail(errno);
       if (target.empty()) return Fail(ENOENT);
+      if (last && NamesAFolder(target)) ends_in_folder = true;
       if (target.starts_with('/')) way.BackToRoot();
       std::deque<std::string> leads = Parts(target);
       parts.insert(parts.begin(), leads.begin(), leads.end());
       continue;
     }
-    if (!last) {
+    if (S_ISDIR(status.st_mode) && how.same_in_every_process && InProcessFileSystem(part.Get()))
+      return Refuse(Refusal{.part = Refusal::Part::Folder,
+                            .fault = Refusal::Fault::Process,
+                            .path = here,
+                            .owner = status.st_uid,
+                            .group = status.st_gid,
+                            .mode = status.st_mode});
+    if (!last || (ends_in_folder && S_ISDIR(status.st_mode))) {
       if (!S_ISDIR(status.st_mode)) return error_ = ENOTDIR, Walk::Missing;
-      if (!FolderMayBeUsed(status, here, &refusal_)) return Walk::Refused;
+      if (!FolderMayBeUsed(part.Get(), status, here, &refusal_)) return Walk::Refused;
       way.folders.push_back(std::move(part));
       way.names.push_back(name);
       continue;
     }
+    if (ends_in_folder) return error_ = ENOTDIR, Walk::Missing;
     folder_path_ = way.PathOfTop();
     name_ = name;
     status_ = status;
@@ -246,7 +484,8 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
     folder_ = std::move(way.folders.back());
     return Walk::Found;
   }
-  // The path ends in a folder ("/", "..", a link to a folder's path ending in "/").
+  // The path ends in a folder ("/", "..", "dir/", a link to a folder's path ending in "/"),
+  // which is found as the last part of its own folder.
   if (fstat(way.Top(), &status_) != 0) return Fail(errno);
   folder_path_ = way.PathOfTop();
   name_ = ".";
@@ -264,23 +503,23 @@ void WalkedPath::RemoveMadeFolders() {
 }
 
 std::string UserInWords(uid_t uid) {
-  passwd entry{}, *found = nullptr;
-  char buffer[1024];
+  const std::string name = UserName(uid);
   const std::string id = "uid " + std::to_string(uid);
-  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || !found) return id;
-  return "user " + std::string(found->pw_name) + " (" + id + ")";
+  return name.empty() ? id : "user " + name + " (" + id + ")";
+}
+
+std::string GroupInWords(gid_t gid) {
+  std::string name;
+  LookUp([&](char* buffer, std::size_t size, bool* found) {
+    group entry{}, *result = nullptr;
+    const int error = getgrgid_r(gid, &entry, buffer, size, &result);
+    if (error == 0 && result) name = result->gr_name, *found = true;
+    return error;
+  });
+  return name.empty() ? "gid " + std::to_string(gid) : name;
 }
 
 namespace {
-
-// A group's name, or its number for one with no name.
-std::string GroupInWords(gid_t gid) {
-  group entry{}, *found = nullptr;
-  char buffer[1024];
-  if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) != 0 || !found)
-    return "gid " + std::to_string(gid);
-  return found->gr_name;
-}
 
 // Who other than its owner may change a part: "not you or root", or "not root" for root.
 std::string NotTheCaller() {
@@ -338,23 +577,58 @@ std::string ShellWord(const std::string& path) {
   return word + "'";
 }
 
+namespace {
+
+// Who may write a folder that is refused for it (Group, Listed), and why that matters, as a line
+// begins: "its group (staff) may write the folder /srv/dd (mode 0775), and user bob (uid 1002)
+// is in that group".
+std::string FolderWriters(const Refusal& refusal) {
+  const std::string folder = " the folder " + refusal.path + " (mode " + Mode(refusal.mode) +
+                             (refusal.access_list ? ", with an access control list" : "") + ")";
+  if (refusal.fault == Refusal::Fault::Listed)
+    return (refusal.other.empty() ? "users or groups that its access control list names"
+                                  : refusal.other + ", whom its access control list names,") +
+           " may write" + folder;
+  const std::string grantee = refusal.writer_group == refusal.group
+                                  ? "its group (" + GroupInWords(refusal.group) + ")"
+                                  : "the group " + GroupInWords(refusal.writer_group);
+  return grantee + " may write" + folder +
+         (refusal.other.empty() ? ", which is not its owner's own group (one whose only member "
+                                  "is its owner)"
+                                : ", and " + refusal.other + " is in that group");
+}
+
+}  // namespace
+
 std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject) {
-  std::string full;
-  const bool named = Absolute(subject.path, &full) && full == refusal.path;
-  const std::string part = named ? "it" : refusal.path;
+  const std::string part = refusal.named ? "it" : refusal.path;
   const std::string& then = subject.consequence;
   switch (refusal.part) {
     case Refusal::Part::Link:
       return part + " is a symbolic link that " + UserInWords(refusal.owner) + " owns, " +
              NotTheCaller() + ", which could lead anywhere" + then + "; " + subject.own_folder;
     case Refusal::Part::Folder:
-      if (refusal.fault == Refusal::Fault::Owner)
-        return "the folder " + refusal.path + " is owned by " + UserInWords(refusal.owner) + ", " +
-               NotTheCaller() + ", who could put " + subject.planted + " there" + then + "; " +
-               subject.own_folder;
-      return "every user may write the folder " + refusal.path + " (mode " + Mode(refusal.mode) +
-             "), which is not sticky, so anyone could put " + subject.planted + " there" + then +
-             "; " + Mend(refusal, "make it sticky", "chmod +t") + ", or " + subject.own_folder;
+      switch (refusal.fault) {
+        case Refusal::Fault::Owner:
+          return "the folder " + refusal.path + " is owned by " + UserInWords(refusal.owner) +
+                 ", " + NotTheCaller() + ", who could put " + subject.planted + " there" + then +
+                 "; " + subject.own_folder;
+        case Refusal::Fault::Process:
+          return "the way to it leads through " + refusal.path +
+                 ", the process file system, where a path names another file in every process "
+                 "that reads it" +
+                 then + "; " + subject.own_path;
+        case Refusal::Fault::Group:
+        case Refusal::Fault::Listed:
+          return FolderWriters(refusal) + ", who could put " + subject.planted + " there" + then +
+                 "; " + Mend(refusal, "take that right away", "chmod g-w") + ", or " +
+                 subject.own_folder;
+        default:
+          return "every user may write the folder " + refusal.path + " (mode " +
+                 Mode(refusal.mode) + "), which is not sticky, so anyone could put " +
+                 subject.planted + " there" + then + "; " +
+                 Mend(refusal, "make it sticky", "chmod +t") + ", or " + subject.own_folder;
+      }
     case Refusal::Part::File:
       break;
   }

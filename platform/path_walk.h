@@ -5,11 +5,14 @@
 // each part is opened in the folder already checked, never through a symbolic link of the
 // system's own following, so that what was checked is what is used. At each part:
 // - a symbolic link is followed, by this walk, only when the caller or root owns it;
-// - a folder must be owned by the caller or root, and one that every user may write must be
-//   sticky (as /tmp), where no user may remove or replace another's files. A folder that its
-//   group may write is taken: with a group of one's own and umask 002, as many systems set up,
-//   that is common, and what another member of the group makes there is that member's, which
-//   this walk refuses;
+// - a folder must be owned by the caller or root, and no one but its owner may write it, or it
+//   is sticky (as /tmp), where no user may remove or replace another's files. A folder that its
+//   group may write is taken only when that group is its owner's own: a group whose one member,
+//   by the user database's primary groups and by the group's member list, is the owner, as with
+//   a group of one's own and umask 002, which many systems set up. A member of any other group
+//   could rename a file of its own over one of the folder's; so could a user or group that an
+//   access control list lets write the folder, which is held to the same rule. The user and
+//   group databases are read only for a folder that a group may write;
 // - the file itself, on the very descriptor that is then read or loaded: owned by the caller or
 //   root, and no write permission for its group or for others (with an access control list,
 //   the group's bits are the most it grants anyone).
@@ -48,22 +51,37 @@ struct Refusal {
   enum class Fault {
     Owner,     // neither the caller nor root owns it
     Open,      // a folder that every user may write, and not sticky
+    Group,     // a folder, not sticky, that a group (`group`) may write that is not the owner's own
+    Listed,    // a folder, not sticky, that its access control list lets a user (`other`) write
+    Process,   // a folder of the process file system: what a path there names depends on the
+               // process that reads it (/proc/self), so the same path names another file in
+               // another process (WalkFor::same_in_every_process)
     Writable,  // a file that its group or others may write
   };
   Part part = Part::File;
   Fault fault = Fault::Owner;
-  std::string path;  // the part, as walked: absolute, the links before it replaced by their ends
+  std::string path =
+      {};  // the part, as walked: absolute, the links before it replaced by their ends
   uid_t owner = 0;
   gid_t group = 0;
   mode_t mode = 0;
-  bool access_list = false;  // the file has an access control list beyond its mode bits
+  bool access_list = false;  // the part has an access control list beyond its mode bits
+  // Group and Listed: another user who may write the folder, in words ("user sync (uid 4)"),
+  // or why the group is not the owner's own where no such user is known ("" then).
+  std::string other = {};
+  // Group: the group that may write the folder (its own, or one its access control list names).
+  gid_t writer_group = 0;
+  // Whether the part refused is the one the path names (its last part), which a line calls
+  // "it".
+  bool named = false;
 };
 
 // How a walk ended.
 enum class Walk {
   Found,    // the last part is there: *status is its own (never a link's)
   Missing,  // the last part is not there, or a folder on the way is not (Error(): ENOENT,
-            // ENOTDIR where a file stands in a folder's place)
+            // ENOTDIR where something other than a folder stands where the path names one: a
+            // file on the way, or at the end of a path that names a folder, "file/")
   Refused,  // a part may not be used (Refusal())
   Failed,   // the system refused a step (Error())
 };
@@ -72,16 +90,24 @@ enum class Walk {
 struct WalkFor {
   // Make each missing folder on the way (mode 0755 whatever the umask, so that no one else may
   // write it and every user may read a store that root keeps for all), in the folder checked
-  // before it; each is recorded, so that a change that fails removes what it made.
+  // before it, given its mode through its own descriptor and checked; each is recorded, so that
+  // a change that fails removes what it made. A folder that a later ".." of the path would leave
+  // is not made: the system finds nothing there (ENOENT), and so does the walk.
   bool make_folders = false;
   // Open the last part for reading, when it is a regular file (without waiting, and never
   // through a link), and check it on that descriptor. Anything else is Found, unopened.
   bool open_file = false;
+  // Refuse a way through the process file system (/proc/self/cwd/..., /dev/fd/... which leads
+  // there): a path that must name the same file in every process that reads it, as a module
+  // path in the store must.
+  bool same_in_every_process = false;
 };
 
 class WalkedPath {
  public:
-  // Walks `path`. Found, Missing, Refused or Failed, as Walk says.
+  // Walks `path`. Found, Missing, Refused or Failed, as Walk says. A path whose last part is
+  // empty ("dir/"), "." or ".." names a folder, as the system reads it: it is Found only when
+  // it ends in a folder, and anything else there is Missing with ENOTDIR.
   Walk Go(const std::string& path, WalkFor how);
 
   // The checked folder that holds the last part (opened as a path only; valid after Found and
@@ -98,7 +124,7 @@ class WalkedPath {
   int File() const { return file_.Get(); }
   Descriptor TakeFile() { return std::move(file_); }
   // After Missing or Failed: the system's error number; after Failed, whether the step that
-  // failed was the making of a folder (make_folders).
+  // failed was the making of a folder (make_folders): made, opened, or given its mode.
   int Error() const { return error_; }
   bool FailedMaking() const { return failed_making_; }
   // After Refused: what is refused.
@@ -129,11 +155,14 @@ class WalkedPath {
 
 // The rule for the file itself, on its status (from the descriptor that is used) and that
 // descriptor: true when the caller or root owns it and neither its group nor others may write
-// it; else false, with *refusal filled (`path` the file's).
+// it; else false, with *refusal filled (`path` the file's, `named` set).
 bool FileMayBeUsed(int fd, const struct stat& status, const std::string& path, Refusal* refusal);
 
 // A user as a line names one: "user nobody (uid 65534)", or "uid 1234" for one with no name.
 std::string UserInWords(uid_t uid);
+
+// A group as a line names one: its name, or "gid 1234" for one with no name.
+std::string GroupInWords(gid_t gid);
 
 // `path` as one word of a shell command line: as it is when it holds nothing the shell reads
 // otherwise; in single quotes when it holds only printable ASCII (a quote as '\''); else in
@@ -144,9 +173,6 @@ std::string ShellWord(const std::string& path);
 // What is refused, why it matters and how to go on, in words for a user. `subject` says what
 // the walked path is for:
 struct RefusalSubject {
-  // The file that was walked to, as the user named it, so that a refusal of that very part
-  // reads "it"; its kind ("store", "module").
-  std::string path;
   // After the fault: why it matters (", and the modules a store names would run as you").
   std::string consequence;
   // The way on, when the file is refused: "use a store of your own".
@@ -155,6 +181,9 @@ struct RefusalSubject {
   std::string own_folder;
   // What another user could put in the place of a part ("another store", "other code").
   std::string planted;
+  // The way on, when the path leads through the process file system: "register it by the
+  // path it leads to".
+  std::string own_path = {};
 };
 std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject);
 

@@ -102,10 +102,9 @@ std::string LimitInWords() {
 
 // How a refusal of the store, or of a part of the way to it, goes on: the modules a store names
 // run as whoever creates their classes.
-RefusalSubject StoreSubject(const std::string& named) {
-  return {named, ", and the modules a store names would run as you", "use a store of your own",
-          "use a store in a folder of your own", "another store"};
-}
+const RefusalSubject kStoreSubject{", and the modules a store names would run as you",
+                                   "use a store of your own", "use a store in a folder of your own",
+                                   "another store", "use a store in a folder of your own"};
 
 // The store as every reader and every writer finds it: the path RegistrationStorePath() names,
 // walked as platform/path_walk.h says (the links on the way followed, so that every name of one
@@ -131,7 +130,7 @@ HRESULT WalkToStore(WalkFor how, WalkedPath* walked, Walk* walk, std::string* wh
     case Walk::Missing:
       return S_OK;
     case Walk::Refused:
-      *why = RefusalWords(walked->Refused(), StoreSubject(named));
+      *why = RefusalWords(walked->Refused(), kStoreSubject);
       return E_ACCESSDENIED;
     case Walk::Failed:
       break;
@@ -310,7 +309,7 @@ HRESULT ReadHeldStore(const WalkedPath& walked, HeldStore* held, std::string* wh
     return REGDB_E_READREGDB;
   }
   if (Refusal refusal; !FileMayBeUsed(file.Get(), status, walked.FilePath(), &refusal)) {
-    *why = RefusalWords(refusal, StoreSubject(RegistrationStorePath()));
+    *why = RefusalWords(refusal, kStoreSubject);
     return E_ACCESSDENIED;
   }
   // Its permissions stay, as its user set them, but for write permission of its group or
