@@ -2,14 +2,20 @@
 // and every module check walks it: each kind of part (a link, a folder, the file itself) owned
 // by the caller, by root or by another user, in a folder that others may write or not, for a
 // caller that is root, another user, and root with another user's real user id (as a set-uid
-// host is). A part is used when it is the caller's or root's, and a folder that every user may
-// write only when sticky; anything else is refused with E_ACCESSDENIED and a line that names it.
+// host is). A part is used when it is the caller's or root's, and a folder that others may write
+// only when sticky, or when the only other who may write it is a group whose one member is its
+// owner (also by an access control list); anything else is refused with E_ACCESSDENIED and a
+// line that names it.
 #include "platform/path_walk.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +28,8 @@
 #include "platform/registration_store.h"
 #include "store_fixture.h"
 #include "store_processes.h"
+#include "store_trust.h"
+#include "user_database.h"
 
 namespace {
 
@@ -48,6 +56,37 @@ std::string CallerName(const ::testing::TestParamInfo<Caller>& info) {
   return "Unknown";
 }
 
+// Which group a folder of a row is given.
+enum class Group {
+  Kept,          // the one it was made with (root's)
+  OwnersOwn,     // its owner's own: root's root, nobody's nogroup, whose one member is the owner
+  PeersPrimary,  // another user's primary group
+  ListsThePeer,  // a group whose member list names another user
+  Memberless,    // a group no user is in
+};
+
+// The access control list a folder of a row is given.
+enum class List {
+  None,
+  PeerWrites,         // names another user, who may write
+  PeerReads,          // names another user, who may read only; its group (the owner's own) writes
+  ListedGroupWrites,  // names a group with another member, which may write
+};
+
+// One row: the part under test at `base`/part, what it is, whether the walk uses it, and what
+// the line that refuses it says: "{part}" stands for the part's path, "{owner}" for its owner,
+// "{not}" for who else would be trusted, "{group}" for the file's group.
+struct Row {
+  const char* what;
+  enum class Kind { Folder, Link, File } kind;
+  Owner owner;
+  mode_t mode;  // a folder's or the file's; unused for a link
+  bool used;
+  std::string says = {};
+  Group group = Group::Kept;
+  List list = List::None;
+};
+
 class PathWalkTest : public testing_support::StoreTest,
                      public ::testing::WithParamInterface<Caller> {
  protected:
@@ -73,13 +112,19 @@ class PathWalkTest : public testing_support::StoreTest,
     return 0;
   }
 
-  // Runs `walk` in a process of its own as this test's caller; how it ended.
-  testing_support::ChildChange AsCaller(const std::function<HRESULT(std::string*)>& walk) {
+  // Runs `walk` in a process of its own as this test's caller, with the test's user database
+  // when `database` is given; how it ended.
+  testing_support::ChildChange AsCaller(const std::function<HRESULT(std::string*)>& walk,
+                                        const fs::path& database = {}) {
     testing_support::Gate gate;
     const OtherUser nobody = *nobody_;
     const Caller caller = GetParam();
     testing_support::ChangeInChild child(
-        [&walk, nobody, caller](std::string* why) -> HRESULT {
+        [&walk, &database, nobody, caller](std::string* why) -> HRESULT {
+          if (!database.empty() && !testing_support::UseUserDatabase(database)) {
+            *why = "cannot use the test's user database";
+            return E_UNEXPECTED;
+          }
           const bool became = caller == Caller::Root     ? true
                               : caller == Caller::Nobody ? testing_support::Become(nobody)
                                                          : setresuid(nobody.uid, 0, 0) == 0;
@@ -94,18 +139,21 @@ class PathWalkTest : public testing_support::StoreTest,
     return child.Wait();
   }
 
+  // Runs each row's walks, for a reader, a change and a module, as this test's caller, with the
+  // test's user database when `database` is given, and checks that each part is used or
+  // refused with the line the row says.
+  void RunRows(const std::vector<Row>& rows, const fs::path& database = {});
+
+  // A user as a line names one.
+  std::string Named(uid_t uid) const {
+    if (uid == 0) return "user root (uid 0)";
+    if (uid == nobody_->uid) return "user nobody (uid " + std::to_string(uid) + ")";
+    return "uid " + std::to_string(uid);
+  }
+
   // A user id that no user has, for the other user of a caller that is not root.
   static constexpr uid_t kUnnamed = 54321;
   std::optional<OtherUser> nobody_;
-};
-
-// One row: the part under test at `base`/part, what it is, and whether the walk uses it.
-struct Row {
-  const char* what;
-  enum class Kind { Folder, Link, File } kind;
-  Owner owner;
-  mode_t mode;  // a folder's or the file's; unused for a link
-  bool used;
 };
 
 // Builds the row's way below `base`: `base`/part, a folder, a link to the folder `base`/real, or
@@ -115,11 +163,50 @@ struct Way {
   fs::path store, module;
 };
 
+// The access control list `list` as the system keeps it: a version, then entries of a tag,
+// permissions and id, in the order the system requires.
+std::string AccessListOf(List list) {
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  constexpr std::uint32_t kAnyone = 0xFFFFFFFF;
+  std::vector<Entry> entries = {{0x01, 7, kAnyone}};
+  if (list == List::PeerWrites) entries.push_back({0x02, 7, testing_support::kPeerUid});
+  if (list == List::PeerReads) entries.push_back({0x02, 5, testing_support::kPeerUid});
+  entries.push_back({0x04, static_cast<std::uint16_t>(list == List::PeerReads ? 7 : 5), kAnyone});
+  if (list == List::ListedGroupWrites) entries.push_back({0x08, 7, testing_support::kListsThePeer});
+  entries.push_back({0x10, 7, kAnyone});
+  entries.push_back({0x20, 5, kAnyone});
+  std::string text(4, '\0');
+  const std::uint32_t version = 2;
+  std::memcpy(text.data(), &version, sizeof version);
+  for (const Entry& e : entries) text.append(reinterpret_cast<const char*>(&e), sizeof e);
+  return text;
+}
+
+// The group id of `group` for a folder of `owner`.
+gid_t GroupId(Group group, uid_t owner) {
+  switch (group) {
+    case Group::OwnersOwn:
+      return owner == 0 ? 0 : 65534;
+    case Group::PeersPrimary:
+      return testing_support::kPeersPrimary;
+    case Group::ListsThePeer:
+      return testing_support::kListsThePeer;
+    case Group::Memberless:
+      return testing_support::kMemberless;
+    case Group::Kept:
+      break;
+  }
+  return static_cast<gid_t>(-1);
+}
+
 Way Build(const Row& row, const fs::path& base, uid_t owner) {
   fs::create_directories(base);
   const fs::path part = base / "part";
-  auto own = [](const fs::path& path, uid_t uid, mode_t mode) {
-    EXPECT_EQ(lchown(path.c_str(), uid, static_cast<gid_t>(-1)), 0);
+  auto own = [](const fs::path& path, uid_t uid, mode_t mode, gid_t gid = static_cast<gid_t>(-1)) {
+    EXPECT_EQ(lchown(path.c_str(), uid, gid), 0);
     if (mode != 0) {
       EXPECT_EQ(chmod(path.c_str(), mode), 0);
     }
@@ -127,7 +214,12 @@ Way Build(const Row& row, const fs::path& base, uid_t owner) {
   switch (row.kind) {
     case Row::Kind::Folder:
       fs::create_directory(part);
-      own(part, owner, row.mode);
+      own(part, owner, row.mode, GroupId(row.group, owner));
+      if (row.list != List::None) {
+        const std::string list = AccessListOf(row.list);
+        EXPECT_EQ(setxattr(part.c_str(), "system.posix_acl_access", list.data(), list.size(), 0), 0)
+            << std::strerror(errno);
+      }
       break;
     case Row::Kind::Link:
       fs::create_directory(base / "real");
@@ -155,28 +247,16 @@ Way Build(const Row& row, const fs::path& base, uid_t owner) {
   return way;
 }
 
-TEST_P(PathWalkTest, EachPartIsTheCallersOrRootsOrRefused) {
-  using Kind = Row::Kind;
-  const Row rows[] = {
-      {"the caller's folder", Kind::Folder, Owner::Caller, 0755, true},
-      {"the caller's folder that its group may write", Kind::Folder, Owner::Caller, 0775, true},
-      {"the caller's folder that every user may write", Kind::Folder, Owner::Caller, 0777, false},
-      {"the caller's sticky folder that every user may write", Kind::Folder, Owner::Caller, 01777,
-       true},
-      {"root's folder", Kind::Folder, Owner::Root, 0755, true},
-      {"root's folder that every user may write", Kind::Folder, Owner::Root, 0777, false},
-      {"root's sticky folder that every user may write", Kind::Folder, Owner::Root, 01777, true},
-      {"another user's folder", Kind::Folder, Owner::Other, 0755, false},
-      {"another user's sticky folder", Kind::Folder, Owner::Other, 01777, false},
-      {"the caller's link", Kind::Link, Owner::Caller, 0, true},
-      {"root's link", Kind::Link, Owner::Root, 0, true},
-      {"another user's link", Kind::Link, Owner::Other, 0, false},
-      {"the caller's file", Kind::File, Owner::Caller, 0644, true},
-      {"the caller's file that its group may write", Kind::File, Owner::Caller, 0664, false},
-      {"root's file", Kind::File, Owner::Root, 0644, true},
-      {"root's file that every user may write", Kind::File, Owner::Root, 0646, false},
-      {"another user's file", Kind::File, Owner::Other, 0644, false},
-  };
+// `text` with each "{name}" of `values` replaced by its value.
+std::string Filled(std::string text,
+                   const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [name, value] : values)
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
+      text.replace(at, name.size(), value);
+  return text;
+}
+
+void PathWalkTest::RunRows(const std::vector<Row>& rows, const fs::path& database) {
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -184,22 +264,30 @@ TEST_P(PathWalkTest, EachPartIsTheCallersOrRootsOrRefused) {
     const Way way = Build(row, base, IdOf(row.owner));
     ASSERT_FALSE(HasFailure());
     UseStore(way.store);
-    // The part the line names: the file itself, else the part of the way.
-    const std::string named = row.kind == Kind::File ? "it" : (base / "part").string();
+    const std::string says =
+        Filled(row.says, {{"{part}", (base / "part").string()},
+                          {"{owner}", Named(IdOf(row.owner))},
+                          {"{not}", GetParam() == Caller::Nobody ? "not you or root" : "not root"},
+                          {"{group}", testing_support::GroupOf(way.store)}});
 
-    const auto read = AsCaller([](std::string* why) {
-      std::vector<ClassRegistration> classes;
-      const HRESULT hr = platform::ReadRegistrations(&classes, why);
-      return SUCCEEDED(hr) && classes.size() != 1 ? E_UNEXPECTED : hr;
-    });
-    const auto change = AsCaller([](std::string* why) {
-      const ClassRegistration added{
-          platform::Guid::FromName("added"), "Added.Class", "/added.so", "Both", {}, "1.0"};
-      return platform::RegisterClasses(std::span(&added, 1), why);
-    });
+    const auto read = AsCaller(
+        [](std::string* why) {
+          std::vector<ClassRegistration> classes;
+          const HRESULT hr = platform::ReadRegistrations(&classes, why);
+          return SUCCEEDED(hr) && classes.size() != 1 ? E_UNEXPECTED : hr;
+        },
+        database);
+    const auto change = AsCaller(
+        [](std::string* why) {
+          const ClassRegistration added{
+              platform::Guid::FromName("added"), "Added.Class", "/added.so", "Both", {}, "1.0"};
+          return platform::RegisterClasses(std::span(&added, 1), why);
+        },
+        database);
     const std::string module = way.module.string();
     const auto load = AsCaller(
-        [&module](std::string* why) { return platform::CheckRegisteredModulePath(module, why); });
+        [&module](std::string* why) { return platform::CheckRegisteredModulePath(module, why); },
+        database);
     if (row.used) {
       EXPECT_EQ(read.hr, S_OK) << read.why;
       // A caller that may not write the folder fails later, at its lock file: not refused.
@@ -208,12 +296,117 @@ TEST_P(PathWalkTest, EachPartIsTheCallersOrRootsOrRefused) {
     } else {
       for (const testing_support::ChildChange* c : {&read, &change, &load}) {
         EXPECT_EQ(c->hr, E_ACCESSDENIED) << c->why;
-        EXPECT_NE(c->why.find(named), std::string::npos) << c->why;
+        EXPECT_EQ(c->why.rfind(says, 0), 0u) << c->why << "\ndoes not begin with\n" << says;
       }
       EXPECT_NE(read.why.find("the modules a store names would run as you"), std::string::npos);
       EXPECT_NE(load.why.find("its code would run as you"), std::string::npos) << load.why;
     }
   }
+}
+
+TEST_P(PathWalkTest, EachPartIsTheCallersOrRootsOrRefused) {
+  using Kind = Row::Kind;
+  const std::vector<Row> rows = {
+      {"the caller's folder", Kind::Folder, Owner::Caller, 0755, true},
+      {"the caller's folder that every user may write", Kind::Folder, Owner::Caller, 0777, false,
+       "every user may write the folder {part} (mode 0777), which is not sticky, so anyone could "
+       "put "},
+      {"the caller's sticky folder that every user may write", Kind::Folder, Owner::Caller, 01777,
+       true},
+      {"root's folder", Kind::Folder, Owner::Root, 0755, true},
+      {"root's folder that every user may write", Kind::Folder, Owner::Root, 0777, false,
+       "every user may write the folder {part} (mode 0777), which is not sticky"},
+      {"root's sticky folder that every user may write", Kind::Folder, Owner::Root, 01777, true},
+      {"another user's folder", Kind::Folder, Owner::Other, 0755, false,
+       "the folder {part} is owned by {owner}, {not}, who could put "},
+      {"another user's sticky folder", Kind::Folder, Owner::Other, 01777, false,
+       "the folder {part} is owned by {owner}, {not}, who could put "},
+      {"the caller's link", Kind::Link, Owner::Caller, 0, true},
+      {"root's link", Kind::Link, Owner::Root, 0, true},
+      {"another user's link", Kind::Link, Owner::Other, 0, false,
+       "{part} is a symbolic link that {owner} owns, {not}, which could lead anywhere"},
+      {"the caller's file", Kind::File, Owner::Caller, 0644, true},
+      {"the caller's file that its group may write", Kind::File, Owner::Caller, 0664, false,
+       "its group ({group}) may write it (mode 0664)"},
+      {"root's file", Kind::File, Owner::Root, 0644, true},
+      {"root's file that every user may write", Kind::File, Owner::Root, 0646, false,
+       "every other user may write it (mode 0646)"},
+      {"another user's file", Kind::File, Owner::Other, 0644, false, "{owner} owns it, {not}"},
+  };
+  RunRows(rows);
+}
+
+// A folder that a group may write is the owner's only where that group is the owner's own; an
+// access control list is held to the same rule. Read with a user database of the test's own.
+TEST_P(PathWalkTest, AFolderThatAGroupMayWriteIsUsedOnlyWhenTheGroupIsItsOwnersOwn) {
+  const fs::path database = temp_.Path() / "database";
+  testing_support::WriteUserDatabase(database);
+  if (!testing_support::CanUseUserDatabase(database))
+    GTEST_SKIP() << "needs a mount namespace of a child's own, which the system does not give";
+  const fs::path probe = temp_.Path() / "probe";
+  fs::create_directory(probe);
+  const std::string list = AccessListOf(List::PeerWrites);
+  if (setxattr(probe.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+    GTEST_SKIP() << "this file system keeps no access control lists: " << std::strerror(errno);
+  using Kind = Row::Kind;
+  const std::string peer = testing_support::kPeer;
+  const std::vector<Row> rows = {
+      {"the caller's folder of its own group",
+       Kind::Folder,
+       Owner::Caller,
+       0775,
+       true,
+       {},
+       Group::OwnersOwn},
+      {"root's folder of root's own group",
+       Kind::Folder,
+       Owner::Root,
+       0775,
+       true,
+       {},
+       Group::OwnersOwn},
+      {"the caller's folder of another user's primary group", Kind::Folder, Owner::Caller, 0775,
+       false,
+       "its group (ddprimary) may write the folder {part} (mode 0775), and " + peer +
+           " is in that group, who could put ",
+       Group::PeersPrimary},
+      {"root's folder of a group that lists another user", Kind::Folder, Owner::Root, 0775, false,
+       "its group (ddlisted) may write the folder {part} (mode 0775), and " + peer +
+           " is in that group",
+       Group::ListsThePeer},
+      {"the caller's folder of a group that no user is in", Kind::Folder, Owner::Caller, 0775,
+       false,
+       "its group (ddmemberless) may write the folder {part} (mode 0775), which is not its "
+       "owner's own group",
+       Group::Memberless},
+      {"root's sticky folder of another user's primary group",
+       Kind::Folder,
+       Owner::Root,
+       01775,
+       true,
+       {},
+       Group::PeersPrimary},
+      {"the caller's folder whose access list lets another user write", Kind::Folder, Owner::Caller,
+       0755, false,
+       peer + ", whom its access control list names, may write the folder {part} (mode 0775, "
+              "with an access control list)",
+       Group::OwnersOwn, List::PeerWrites},
+      {"the caller's folder whose access list lets another user read",
+       Kind::Folder,
+       Owner::Caller,
+       0755,
+       true,
+       {},
+       Group::OwnersOwn,
+       List::PeerReads},
+      {"root's folder whose access list lets a group with another member write", Kind::Folder,
+       Owner::Root, 0755, false,
+       "the group ddlisted may write the folder {part} (mode 0775, with an access control list), "
+       "and " +
+           peer + " is in that group",
+       Group::OwnersOwn, List::ListedGroupWrites},
+  };
+  RunRows(rows, database);
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, PathWalkTest,
