@@ -72,12 +72,14 @@ TEST_F(PathReadingTest, APathIsReadAsTheSystemReadsIt) {
   const Row rows[] = {
       {"a file", file, {Walk::Found, file}},
       {"\"..\" at the root folder stays there", "/.." + file, {Walk::Found, file}},
-      {"\"..\" after a link goes up from where it led", (root_ / "dir/deep/../beside").string(),
+      {"\"..\" after a link goes up from where it led",
+       (root_ / "dir/deep/../beside").string(),
        {Walk::Found, (root_ / "elsewhere" / "beside").string()}},
       {"a file named as a folder", file + "/", {Walk::Missing, {}, ENOTDIR}},
       {"a file named as a folder by \".\"", file + "/.", {Walk::Missing, {}, ENOTDIR}},
       {"a file named as a folder by \"..\"", file + "/..", {Walk::Missing, {}, ENOTDIR}},
-      {"a link to a file named as a folder", (root_ / "to-file-as-folder").string(),
+      {"a link to a file named as a folder",
+       (root_ / "to-file-as-folder").string(),
        {Walk::Missing, {}, ENOTDIR}},
       {"a file where a folder of the path belongs", file + "/x", {Walk::Missing, {}, ENOTDIR}},
       {"a folder named as one", dir + "/", {Walk::Found, dir + "/."}},
@@ -135,8 +137,7 @@ TEST_F(PathReadingTest, NoFolderIsMadeThatALaterDotDotLeaves) {
   }
   // A ".." that comes before the missing folder leaves nothing made behind.
   WalkedPath walked;
-  EXPECT_EQ(walked.Go((root_ / "dir/../made/reg").string(), {.make_folders = true}),
-            Walk::Missing);
+  EXPECT_EQ(walked.Go((root_ / "dir/../made/reg").string(), {.make_folders = true}), Walk::Missing);
   EXPECT_TRUE(fs::is_directory(root_ / "made"));
 }
 
@@ -155,8 +156,8 @@ TEST_F(PathReadingTest, AWayThroughTheProcessFileSystemIsRefusedWhereAsked) {
     ASSERT_EQ(walked.Go(path, {.open_file = true, .same_in_every_process = true}), Walk::Refused);
     EXPECT_EQ(walked.Refused().fault, platform::Refusal::Fault::Process);
     EXPECT_EQ(walked.Refused().path, "/proc");
-    const std::string line = platform::RefusalWords(walked.Refused(), {", and so on", "", "", "",
-                                                                       "name it by its own path"});
+    const std::string line = platform::RefusalWords(
+        walked.Refused(), {", and so on", "", "", "", "name it by its own path"});
     EXPECT_EQ(line,
               "the way to it leads through /proc, the process file system, where a path names "
               "another file in every process that reads it, and so on; name it by its own path");

@@ -44,7 +44,8 @@ using StoreWayTest = testing_support::StoreWithOtherUserTest;
 
 // A link put in the store's place after the walk looked at it, just before the store is opened
 // (by the preloaded library), is looked at in turn: another user's is refused, and no module of
-// the store it leads to is loaded; root's is followed.
+// the store it leads to is loaded; root's is followed, to the store it leads to, which is read,
+// whose module is loaded, and which is changed.
 TEST_F(StoreWayTest, ALinkThatAppearsBetweenTheLookAndTheOpenIsLookedAtInTurn) {
   const fs::path other = temp_.Path() / "other" / "registrations";
   Plant(other);
@@ -73,6 +74,18 @@ TEST_F(StoreWayTest, ALinkThatAppearsBetweenTheLookAndTheOpenIsLookedAtInTurn) {
       } else if (std::string(command) == "registrations") {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("Planted.KernelInformation"), std::string::npos) << r.out;
+      } else if (std::string(command) == "create KernelInformation") {
+        // The store the link leads to names the test module, which serves no class.
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(fs::exists(mark_))
+            << "the module of the store the link leads to was not loaded";
+        fs::remove(mark_);
+      } else {
+        // The change went where the link leads (its class replaces the planted one of the same
+        // id), and the link stayed.
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string there = testing_support::ReadFile(other);
+        EXPECT_NE(there.find("ZUZEVER26190401.KernelInformation"), std::string::npos) << there;
       }
     }
   }
