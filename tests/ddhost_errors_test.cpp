@@ -422,16 +422,21 @@ TEST(DdhostParseErrors, EveryKindIsSaidInDdhostsWords) {
   }
 }
 
+// A store that holds KernelInformation of the built module.
+std::string KernelInformationRegistered() {
+  return "{7A1E3C21-5B4D-4E61-9C72-772054040102}\t"
+         "ZUZEVER26190401.KernelInformation\t" +
+         testing_support::BuiltModulePath() +
+         "\tBoth\t{7A1E3C10-5B4D-4E61-9C72-772054040100}\t1.0\n";
+}
+
 // What the command itself finds wrong with its arguments: exit 2 and nothing done. A name that
 // names nothing comes with the names near it, or, when none is, how to list them.
 TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
   const std::string listClasses = "; to list the classes it holds: ddhost registrations";
   const PseudoTerminal terminal;
   ASSERT_NE(terminal.Path(), "");
-  const std::string registration =
-      "{7A1E3C21-5B4D-4E61-9C72-772054040102}\t"
-      "ZUZEVER26190401.KernelInformation\t" +
-      testing_support::BuiltModulePath() + "\tBoth\t{7A1E3C10-5B4D-4E61-9C72-772054040100}\t1.0\n";
+  const std::string registration = KernelInformationRegistered();
   const Row rows[] = {
       {"show no_such_item", 2, "ddhost: no item named \"no_such_item\"" + listItems},
       {"show ''", 2, "ddhost: no item named \"\"" + listItems},
@@ -557,6 +562,33 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
        .err = "ddhost: no registered class {7A1E3C21-5B4D-4E61-9C72-772054040102} in " + store_ +
               "; it holds no class: register the module first (ddhost register)",
        .store = ""},
+  };
+  for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
+}
+
+// A name typed with two neighbouring characters swapped is offered the name meant, whatever it
+// names: a subcommand, an item, a variable, a class's member, a registered class; one swapped
+// otherwise, too far for its length, is offered nothing.
+TEST_F(DdhostErrors, NamesTypedWithNeighboursSwappedAreOffered) {
+  const Row rows[] = {
+      {"shwo", 2, "ddhost: unknown subcommand \"shwo\"; did you mean \"show\"?"},
+      {"clals tag", 2, "ddhost: unknown subcommand \"clals\"; did you mean \"calls\"?"},
+      {"show tga", 2, "ddhost: no item named \"tga\"; did you mean \"tag\"?"},
+      {"calls dsecritpor", 2, "ddhost: no item named \"dsecritpor\"; did you mean \"descriptor\"?"},
+      {"show tag --set tga=1", 2,
+       "ddhost: --set tga=1: no variable named \"tga\"; did you mean \"tag\"?"},
+      {"invoke KernelInformation DeviecNmae", 2,
+       "ddhost: no member named \"DeviecNmae\" in KernelInformation; did you mean "
+       "\"DeviceName\"?"},
+      {.args = "create KrenelInfromatoin",
+       .status = 2,
+       .err = "ddhost: no registered class named \"KrenelInfromatoin\" in " + store_ +
+              "; did you mean \"KernelInformation\"?",
+       .store = KernelInformationRegistered()},
+      // "w" and "h" are no neighbours; "tag" is two edits from "gat", and three characters
+      // allow one.
+      {"swoh", 2, "ddhost: unknown subcommand \"swoh\"" + listSubcommands},
+      {"show gat", 2, "ddhost: no item named \"gat\"" + listItems},
   };
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
 }
