@@ -963,6 +963,14 @@ TEST_F(DdhostErrors, UnregisterSaysWhenNothingIsRegistered) {
       << r.err;
 }
 
+// What a line that cannot load a module named `name`, a name without a "/" of which nothing is
+// in the current folder, adds: that such a name is looked for there only, and how to go on.
+std::string OnlyInTheCurrentFolder(const std::string& name) {
+  return "; a name without a \"/\" is looked for in the current folder only: give the module's "
+         "path, as in build/bin/" +
+         name + " or /opt/dd/" + name;
+}
+
 // Module files that the loader could not take, each in a folder of the test's own.
 class DdhostModuleFiles : public DdhostErrors {
  protected:
@@ -1316,7 +1324,43 @@ TEST_F(DdhostModuleFiles, AModuleNameWithoutASlashIsAFileInTheCurrentFolder) {
   EXPECT_EQ(r.out, std::filesystem::canonical(with).string() + "\n") << "the copy in the folder";
 
   ASSERT_NO_FATAL_FAILURE(
-      CheckRefused(name, "cannot be read: No such file or directory", without.string()));
+      CheckRefused(name, "cannot be read: No such file or directory" + OnlyInTheCurrentFolder(name),
+                   without.string()));
+}
+
+// A name without a "/" of which nothing is in the current folder, the only place it is looked
+// for: the line says so and how to name the module, whichever way the name is given. A path
+// with a "/", and a name of something that is there (a link that leads nowhere too), get the
+// reason alone.
+TEST_F(DdhostModuleFiles, ANameWithoutASlashNotHereSaysWhereItWasLookedFor) {
+  const std::filesystem::path here = folder_.Path() / "here";
+  std::filesystem::create_directories(here / "folder.so");
+  std::ofstream(here / "notes.so") << "notes\n";
+  std::filesystem::create_symlink("nowhere.so", here / "dangling.so");
+  const std::string missing = "cannot be read: No such file or directory";
+  const struct {
+    std::string module, reason;
+  } cases[] = {
+      {"ZUZEVER26190401.so",
+       missing +
+           "; a name without a \"/\" is looked for in the current folder only: give the module's "
+           "path, as in build/bin/ZUZEVER26190401.so or /opt/dd/ZUZEVER26190401.so"},
+      {"m", missing + OnlyInTheCurrentFolder("m")},
+      {"./ZUZEVER26190401.so", missing},
+      {"sub/ZUZEVER26190401.so", missing},
+      {"notes.so", "not an ELF file"},
+      {"folder.so", "a directory"},
+      {"dangling.so", missing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    ASSERT_NO_FATAL_FAILURE(CheckRefused(c.module, c.reason, here.string()));
+  }
+  // The name is repeated as every message repeats it: a backslash doubled, a line break escaped.
+  ASSERT_NO_FATAL_FAILURE(Check({"--module " + ShellWord("a\\b\n.so"), 1,
+                                 "ddhost: cannot load module a\\\\b\\n.so: " + missing +
+                                     OnlyInTheCurrentFolder("a\\\\b\\n.so")},
+                                here.string()));
 }
 
 }  // namespace
