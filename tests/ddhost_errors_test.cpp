@@ -358,6 +358,14 @@ TEST_F(DdhostErrors, LinesSayWhatWasReadAndHowToGoOn) {
       {"--module run -- dac_trim", 2,
        "ddhost: --module took \"run\" as its FILE; write the FILE after it: ddhost --module FILE "
        "run -- dac_trim (see ddhost --help)"},
+      // Where a subcommand was parsed after the one --module took, the line is about what is
+      // wrong with the command line as read, never about --module.
+      {"--module show show tag --bogus", 2,
+       "ddhost: show: unknown option \"--bogus\" (see ddhost show --help)"},
+      {"--module=calls calls tag extra", 2,
+       "ddhost: calls: unexpected argument \"extra\" (see ddhost calls --help)"},
+      {"--module dump dump -- x", 2,
+       "ddhost: dump: unexpected argument \"x\" after \"--\" (see ddhost dump --help)"},
       // The proposal leaves out every --module written after the subcommand, with its value,
       // however it was written, and keeps "--" and the words after it where they stand.
       {"show tag --module a.so --module b.so", 2,
@@ -1361,6 +1369,48 @@ TEST_F(DdhostModuleFiles, ANameWithoutASlashNotHereSaysWhereItWasLookedFor) {
                                  "ddhost: cannot load module a\\\\b\\n.so: " + missing +
                                      OnlyInTheCurrentFolder("a\\\\b\\n.so")},
                                 here.string()));
+}
+
+// A subcommand's name that --module took as its FILE where no subcommand was parsed after it
+// ("ddhost --module dump"): where no module of that name can be loaded, nor anything else there
+// is, the line says where the FILE goes, exit 2. A module of that name in the current folder is
+// loaded, as any module named there; once a subcommand was parsed, a module that cannot be
+// loaded is said to be so, whatever its name.
+TEST_F(DdhostModuleFiles, ASubcommandTakenAsTheModuleIsNamedWhenItCannotBeLoaded) {
+  const std::filesystem::path empty = folder_.Path() / "empty", with = folder_.Path() / "with";
+  std::filesystem::create_directories(empty);
+  testing_support::CopyModule(with, "dump");
+  std::ofstream(with / "registrations") << "not a module\n";
+  const auto took = [](const std::string& name, const std::string& command) {
+    return "ddhost: --module took \"" + name + "\" as its FILE; write the FILE after it: ddhost " +
+           command + " (see ddhost --help)";
+  };
+  const std::string missing = ": cannot be read: No such file or directory";
+  const Row inEmpty[] = {
+      {"--module dump", 2, took("dump", "--module FILE dump")},
+      {"--module registrations", 2, took("registrations", "--module FILE registrations")},
+      {"--module=show", 2, took("show", "--module FILE show")},
+      {"--module=unregister", 2, took("unregister", "--module FILE unregister")},
+      {"--module dump dump", 1,
+       "ddhost: cannot load module dump" + missing + OnlyInTheCurrentFolder("dump")},
+      {"--module registrations register", 1,
+       "ddhost: cannot load module registrations" + missing +
+           OnlyInTheCurrentFolder("registrations")},
+      {"--module=show show tag", 1,
+       "ddhost: cannot load module show" + missing + OnlyInTheCurrentFolder("show")},
+      {"--module ./dump", 1, "ddhost: cannot load module ./dump" + missing},
+  };
+  for (const Row& row : inEmpty) ASSERT_NO_FATAL_FAILURE(Check(row, empty.string()));
+  const Row inWith[] = {
+      {.args = "--module dump",
+       .status = 0,
+       .out =
+           "Server:         ZUZEVER26190401.dll in " + std::filesystem::canonical(with).string()},
+      {"--module registrations", 2, took("registrations", "--module FILE registrations")},
+      {"--module registrations dump", 1,
+       "ddhost: cannot load module registrations: not an ELF file"},
+  };
+  for (const Row& row : inWith) ASSERT_NO_FATAL_FAILURE(Check(row, with.string()));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ std::string OnlyInTheCurrentFolder(const std::string& path) {
 std::unique_ptr<refhost::Component> LoadComponent(const std::string& path) {
   std::string error;
   auto component = refhost::Component::Load(path, &error);
-  if (!component) throw ToolError(error + OnlyInTheCurrentFolder(path));
+  if (!component) throw ModuleNotLoaded(error + OnlyInTheCurrentFolder(path));
   return component;
 }
 
