@@ -358,6 +358,14 @@ TEST_F(DdhostErrors, LinesSayWhatWasReadAndHowToGoOn) {
       {"--module run -- dac_trim", 2,
        "ddhost: --module took \"run\" as its FILE; write the FILE after it: ddhost --module FILE "
        "run -- dac_trim (see ddhost --help)"},
+      // Where a subcommand was parsed after the one --module took, the line is about what is
+      // wrong with the command line as read, never about --module.
+      {"--module show show tag --bogus", 2,
+       "ddhost: show: unknown option \"--bogus\" (see ddhost show --help)"},
+      {"--module=calls calls tag extra", 2,
+       "ddhost: calls: unexpected argument \"extra\" (see ddhost calls --help)"},
+      {"--module dump dump -- x", 2,
+       "ddhost: dump: unexpected argument \"x\" after \"--\" (see ddhost dump --help)"},
       // The proposal leaves out every --module written after the subcommand, with its value,
       // however it was written, and keeps "--" and the words after it where they stand.
       {"show tag --module a.so --module b.so", 2,
@@ -422,16 +430,21 @@ TEST(DdhostParseErrors, EveryKindIsSaidInDdhostsWords) {
   }
 }
 
+// A store that holds KernelInformation of the built module.
+std::string KernelInformationRegistered() {
+  return "{7A1E3C21-5B4D-4E61-9C72-772054040102}\t"
+         "ZUZEVER26190401.KernelInformation\t" +
+         testing_support::BuiltModulePath() +
+         "\tBoth\t{7A1E3C10-5B4D-4E61-9C72-772054040100}\t1.0\n";
+}
+
 // What the command itself finds wrong with its arguments: exit 2 and nothing done. A name that
 // names nothing comes with the names near it, or, when none is, how to list them.
 TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
   const std::string listClasses = "; to list the classes it holds: ddhost registrations";
   const PseudoTerminal terminal;
   ASSERT_NE(terminal.Path(), "");
-  const std::string registration =
-      "{7A1E3C21-5B4D-4E61-9C72-772054040102}\t"
-      "ZUZEVER26190401.KernelInformation\t" +
-      testing_support::BuiltModulePath() + "\tBoth\t{7A1E3C10-5B4D-4E61-9C72-772054040100}\t1.0\n";
+  const std::string registration = KernelInformationRegistered();
   const Row rows[] = {
       {"show no_such_item", 2, "ddhost: no item named \"no_such_item\"" + listItems},
       {"show ''", 2, "ddhost: no item named \"\"" + listItems},
@@ -557,6 +570,33 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
        .err = "ddhost: no registered class {7A1E3C21-5B4D-4E61-9C72-772054040102} in " + store_ +
               "; it holds no class: register the module first (ddhost register)",
        .store = ""},
+  };
+  for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
+}
+
+// A name typed with two neighbouring characters swapped is offered the name meant, whatever it
+// names: a subcommand, an item, a variable, a class's member, a registered class; one swapped
+// otherwise, too far for its length, is offered nothing.
+TEST_F(DdhostErrors, NamesTypedWithNeighboursSwappedAreOffered) {
+  const Row rows[] = {
+      {"shwo", 2, "ddhost: unknown subcommand \"shwo\"; did you mean \"show\"?"},
+      {"clals tag", 2, "ddhost: unknown subcommand \"clals\"; did you mean \"calls\"?"},
+      {"show tga", 2, "ddhost: no item named \"tga\"; did you mean \"tag\"?"},
+      {"calls dsecritpor", 2, "ddhost: no item named \"dsecritpor\"; did you mean \"descriptor\"?"},
+      {"show tag --set tga=1", 2,
+       "ddhost: --set tga=1: no variable named \"tga\"; did you mean \"tag\"?"},
+      {"invoke KernelInformation DeviecNmae", 2,
+       "ddhost: no member named \"DeviecNmae\" in KernelInformation; did you mean "
+       "\"DeviceName\"?"},
+      {.args = "create KrenelInfromatoin",
+       .status = 2,
+       .err = "ddhost: no registered class named \"KrenelInfromatoin\" in " + store_ +
+              "; did you mean \"KernelInformation\"?",
+       .store = KernelInformationRegistered()},
+      // "w" and "h" are no neighbours; "tag" is two edits from "gat", and three characters
+      // allow one.
+      {"swoh", 2, "ddhost: unknown subcommand \"swoh\"" + listSubcommands},
+      {"show gat", 2, "ddhost: no item named \"gat\"" + listItems},
   };
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
 }
@@ -931,6 +971,14 @@ TEST_F(DdhostErrors, UnregisterSaysWhenNothingIsRegistered) {
       << r.err;
 }
 
+// What a line that cannot load a module named `name`, a name without a "/" of which nothing is
+// in the current folder, adds: that such a name is looked for there only, and how to go on.
+std::string OnlyInTheCurrentFolder(const std::string& name) {
+  return "; a name without a \"/\" is looked for in the current folder only: give the module's "
+         "path, as in build/bin/" +
+         name + " or /opt/dd/" + name;
+}
+
 // Module files that the loader could not take, each in a folder of the test's own.
 class DdhostModuleFiles : public DdhostErrors {
  protected:
@@ -1284,7 +1332,85 @@ TEST_F(DdhostModuleFiles, AModuleNameWithoutASlashIsAFileInTheCurrentFolder) {
   EXPECT_EQ(r.out, std::filesystem::canonical(with).string() + "\n") << "the copy in the folder";
 
   ASSERT_NO_FATAL_FAILURE(
-      CheckRefused(name, "cannot be read: No such file or directory", without.string()));
+      CheckRefused(name, "cannot be read: No such file or directory" + OnlyInTheCurrentFolder(name),
+                   without.string()));
+}
+
+// A name without a "/" of which nothing is in the current folder, the only place it is looked
+// for: the line says so and how to name the module, whichever way the name is given. A path
+// with a "/", and a name of something that is there (a link that leads nowhere too), get the
+// reason alone.
+TEST_F(DdhostModuleFiles, ANameWithoutASlashNotHereSaysWhereItWasLookedFor) {
+  const std::filesystem::path here = folder_.Path() / "here";
+  std::filesystem::create_directories(here / "folder.so");
+  std::ofstream(here / "notes.so") << "notes\n";
+  std::filesystem::create_symlink("nowhere.so", here / "dangling.so");
+  const std::string missing = "cannot be read: No such file or directory";
+  const struct {
+    std::string module, reason;
+  } cases[] = {
+      {"ZUZEVER26190401.so",
+       missing +
+           "; a name without a \"/\" is looked for in the current folder only: give the module's "
+           "path, as in build/bin/ZUZEVER26190401.so or /opt/dd/ZUZEVER26190401.so"},
+      {"m", missing + OnlyInTheCurrentFolder("m")},
+      {"./ZUZEVER26190401.so", missing},
+      {"sub/ZUZEVER26190401.so", missing},
+      {"notes.so", "not an ELF file"},
+      {"folder.so", "a directory"},
+      {"dangling.so", missing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    ASSERT_NO_FATAL_FAILURE(CheckRefused(c.module, c.reason, here.string()));
+  }
+  // The name is repeated as every message repeats it: a backslash doubled, a line break escaped.
+  ASSERT_NO_FATAL_FAILURE(Check({"--module " + ShellWord("a\\b\n.so"), 1,
+                                 "ddhost: cannot load module a\\\\b\\n.so: " + missing +
+                                     OnlyInTheCurrentFolder("a\\\\b\\n.so")},
+                                here.string()));
+}
+
+// A subcommand's name that --module took as its FILE where no subcommand was parsed after it
+// ("ddhost --module dump"): where no module of that name can be loaded, nor anything else there
+// is, the line says where the FILE goes, exit 2. A module of that name in the current folder is
+// loaded, as any module named there; once a subcommand was parsed, a module that cannot be
+// loaded is said to be so, whatever its name.
+TEST_F(DdhostModuleFiles, ASubcommandTakenAsTheModuleIsNamedWhenItCannotBeLoaded) {
+  const std::filesystem::path empty = folder_.Path() / "empty", with = folder_.Path() / "with";
+  std::filesystem::create_directories(empty);
+  testing_support::CopyModule(with, "dump");
+  std::ofstream(with / "registrations") << "not a module\n";
+  const auto took = [](const std::string& name, const std::string& command) {
+    return "ddhost: --module took \"" + name + "\" as its FILE; write the FILE after it: ddhost " +
+           command + " (see ddhost --help)";
+  };
+  const std::string missing = ": cannot be read: No such file or directory";
+  const Row inEmpty[] = {
+      {"--module dump", 2, took("dump", "--module FILE dump")},
+      {"--module registrations", 2, took("registrations", "--module FILE registrations")},
+      {"--module=show", 2, took("show", "--module FILE show")},
+      {"--module=unregister", 2, took("unregister", "--module FILE unregister")},
+      {"--module dump dump", 1,
+       "ddhost: cannot load module dump" + missing + OnlyInTheCurrentFolder("dump")},
+      {"--module registrations register", 1,
+       "ddhost: cannot load module registrations" + missing +
+           OnlyInTheCurrentFolder("registrations")},
+      {"--module=show show tag", 1,
+       "ddhost: cannot load module show" + missing + OnlyInTheCurrentFolder("show")},
+      {"--module ./dump", 1, "ddhost: cannot load module ./dump" + missing},
+  };
+  for (const Row& row : inEmpty) ASSERT_NO_FATAL_FAILURE(Check(row, empty.string()));
+  const Row inWith[] = {
+      {.args = "--module dump",
+       .status = 0,
+       .out =
+           "Server:         ZUZEVER26190401.dll in " + std::filesystem::canonical(with).string()},
+      {"--module registrations", 2, took("registrations", "--module FILE registrations")},
+      {"--module registrations dump", 1,
+       "ddhost: cannot load module registrations: not an ELF file"},
+  };
+  for (const Row& row : inWith) ASSERT_NO_FATAL_FAILURE(Check(row, with.string()));
 }
 
 }  // namespace

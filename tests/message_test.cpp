@@ -217,14 +217,14 @@ TEST(MessageText, APlaceWritesAKeyItCouldNotTellFromItsOwnAsAJsonString) {
   EXPECT_EQ(refhost::MemberPlace("", "a\\b"), "\"a\\\\b\"");
 }
 
-// The edit distance counts the characters inserted, removed or replaced; the near names are
-// those within three and within a third of the name's length, nearest first, then in the order
-// given, three at most, each once.
+// The edit distance counts the characters inserted, removed or replaced and the neighbouring
+// characters swapped; the near names are those within three and within a third of the name's
+// length, nearest first, then in the order given, three at most, each once.
 TEST(NearNames, RankByDistanceThenByOrder) {
   EXPECT_EQ(ddhost::EditDistance("tagg", "tag"), 1u);
   EXPECT_EQ(ddhost::EditDistance("", "abc"), 3u);
   EXPECT_EQ(ddhost::EditDistance("kitten", "sitting"), 3u);
-  EXPECT_EQ(ddhost::EditDistance("KernelInformatoin", "KernelInformation"), 2u);
+  EXPECT_EQ(ddhost::EditDistance("KernelInformatoin", "KernelInformation"), 1u);
   using Names = std::vector<std::string>;
   const Names known = {"date", "tag",      "tags",     "stage",    "tag",
                        "stag", "sensor_1", "sensor_2", "sensor_3", "sensor_4"};
@@ -239,6 +239,65 @@ TEST(NearNames, RankByDistanceThenByOrder) {
       {"sensor_9", {"sensor_1", "sensor_2", "sensor_3"}}  // four one away
   };
   for (const auto& c : cases) EXPECT_EQ(ddhost::NearNames(c.name, known), c.near) << c.name;
+}
+
+// Two neighbouring characters written the other way round are one edit, wherever they stand;
+// two characters swapped that are not neighbours are not, nor is a swap with a character put
+// between the two afterwards ("ca" to "abc": no character is edited twice). Each distance is the
+// same both ways.
+TEST(NearNames, ASwapOfNeighboursIsOneEdit) {
+  struct Case {
+    std::string a, b;
+    std::size_t distance;
+  } cases[] = {
+      {"shwo", "show", 1},
+      {"hsow", "show", 1},
+      {"ab", "ba", 1},
+      {"tga", "tag", 1},
+      {"sensor_1_tpye", "sensor_1_type", 1},
+      {"KrenelInfromatoin", "KernelInformation", 3},  // three swaps
+      {"abcd", "badc", 2},                            // two swaps side by side
+      {"aab", "aba", 1},
+      {"swoh", "show", 2},  // "w" and "h" are not neighbours: two replaced
+      {"ca", "abc", 3},
+      {"abc", "acb", 1},
+      {"abc", "cab", 2},
+      {"ab", "ab", 0},
+      {"ab", "bc", 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ddhost::EditDistance(c.a, c.b), c.distance) << c.a << " to " << c.b;
+    EXPECT_EQ(ddhost::EditDistance(c.b, c.a), c.distance) << c.b << " to " << c.a;
+  }
+}
+
+// Each name typed with two neighbouring characters swapped is offered the name meant, a short one
+// as a long one; a name swapped farther than a short name allows is offered nothing.
+TEST(NearNames, NamesTypedWithNeighboursSwappedAreOffered) {
+  using Names = std::vector<std::string>;
+  const Names subcommands = {"show", "calls",    "dump",   "run",           "invoke",
+                             "icon", "register", "create", "registrations", "unregister"};
+  const Names items = {"tag", "sensor_1_type", "sensor_2_type", "date", "descriptor"};
+  const Names classes = {"KernelInformation", "DDDataModel"};
+  struct Case {
+    std::string typed;
+    const Names* known;
+    Names offered;
+  } cases[] = {
+      {"shwo", &subcommands, {"show"}},
+      {"clals", &subcommands, {"calls"}},
+      {"cerate", &subcommands, {"create"}},
+      {"tga", &items, {"tag"}},
+      {"sensor_1_tpye", &items, {"sensor_1_type", "sensor_2_type"}},
+      {"dsecritpor", &items, {"descriptor"}},
+      {"KrenelInfromatoin", &classes, {"KernelInformation"}},
+      {"DDDataMdoel", &classes, {"DDDataModel"}},
+      // Not neighbours, or more than a third of the name: nothing.
+      {"swoh", &subcommands, {}},
+      {"gat", &items, {}},
+      {"nru", &subcommands, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ddhost::NearNames(c.typed, *c.known), c.offered) << c.typed;
 }
 
 }  // namespace

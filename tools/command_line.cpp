@@ -94,6 +94,12 @@ void CommandLine::Parse(const std::string& program, const std::vector<std::strin
   required(false);
   try {
     app_.parse(static_cast<int>(words.size()), words.data());
+  } catch (const ModuleNotLoaded&) {
+    required(true);
+    // Where no subcommand was parsed, a module named as a subcommand that cannot be loaded was
+    // most likely that subcommand, written after --module: the line says where the FILE goes.
+    if (std::string took = SubcommandAsValue(); !took.empty()) throw UsageError(took);
+    throw;
   } catch (...) {
     required(true);
     throw;
@@ -254,8 +260,9 @@ std::string CommandLine::BeforeTheSubcommand() const {
 }
 
 // A subcommand's name that --module took as its FILE, where no subcommand was parsed, as in
-// "ddhost --module show tag": "--module took \"show\" as its FILE; write the FILE after it:
-// ddhost --module FILE show tag (see ddhost --help)".
+// "ddhost --module show tag", or "ddhost --module dump" where no module "dump" can be loaded:
+// "--module took \"show\" as its FILE; write the FILE after it: ddhost --module FILE show tag
+// (see ddhost --help)".
 std::string CommandLine::SubcommandAsValue() const {
   if (met_) return {};
   for (const CLI::Option* option : app_.get_options()) {

@@ -5,9 +5,10 @@
 // after "--" is so never an option, whatever it looks like, and one that the subcommand has no
 // room left for is refused. What the parser reads in a way its writer hardly meant (an option of
 // ddhost after the subcommand, one of a subcommand before it, an empty value, a setting where
-// the item belongs, a subcommand taken as --module's FILE) is refused with a line that says how
-// to write it; each is found from what the parser read (an option's results, where the
-// subcommand stood), never from a reading of the words of ddhost's own.
+// the item belongs, a subcommand taken as --module's FILE where the rest cannot be read or no
+// module of that name can be loaded) is refused with a line that says how to write it; each is
+// found from what the parser read (an option's results, where the subcommand stood), never from
+// a reading of the words of ddhost's own.
 #pragma once
 #include <CLI/CLI.hpp>
 #include <cstddef>
@@ -28,7 +29,9 @@ class CommandLine {
   // Parses `args`, the words after the program's name (`program`, which the help names), and
   // carries out what was parsed (the callbacks of `app` and its subcommand). Throws a
   // CLI::ParseError for what the parser refuses (--help too, with exit code 0; Line says it
-  // in ddhost's words), a UsageError for what ddhost refuses, and whatever the command throws.
+  // in ddhost's words), a UsageError for what ddhost refuses, and whatever the command throws;
+  // but where no subcommand was parsed and --module took a subcommand's name as its FILE, a
+  // module that cannot be loaded (ModuleNotLoaded) is refused as that misreading (UsageError).
   void Parse(const std::string& program, const std::vector<std::string>& args);
   // Reads `args` as Parse does, and stops where the first callback of what was parsed would
   // run: nothing is carried out. Throws as Parse does for a line it refuses.

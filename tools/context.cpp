@@ -1,6 +1,9 @@
 #include "tools/context.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "refhost/message.h"
 #include "tools/near_names.h"
@@ -12,10 +15,27 @@ const refhost::Component& ToolContext::Component() {
   return *component_;
 }
 
+namespace {
+
+// What the line for a module at `path` that cannot be loaded adds where `path` is a name without
+// a "/" and nothing of that name is in the current folder, the only place such a name is looked
+// for (never the library path): how to name the module instead. "" otherwise.
+std::string OnlyInTheCurrentFolder(const std::string& path) {
+  struct stat status {};
+  if (path.empty() || path.find('/') != std::string::npos || lstat(path.c_str(), &status) == 0 ||
+      errno != ENOENT)
+    return {};
+  return "; a name without a \"/\" is looked for in the current folder only: give the module's "
+         "path, as in " +
+         PathForMessage("build/bin/" + path) + " or " + PathForMessage("/opt/dd/" + path);
+}
+
+}  // namespace
+
 std::unique_ptr<refhost::Component> LoadComponent(const std::string& path) {
   std::string error;
   auto component = refhost::Component::Load(path, &error);
-  if (!component) throw ToolError(error);
+  if (!component) throw ModuleNotLoaded(error + OnlyInTheCurrentFolder(path));
   return component;
 }
 

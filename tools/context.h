@@ -20,7 +20,7 @@ class ToolContext {
   // The module path (--module); the one built beside ddhost unless given.
   std::string module = refhost::Component::DefaultPath();
 
-  // The loaded component (loaded on first use). ToolError when it cannot be loaded.
+  // The loaded component (loaded on first use). ModuleNotLoaded when it cannot be loaded.
   const refhost::Component& Component();
   // A new host over a new DDDataModel of the component, with the catalogue built and the
   // values of `sets` ("NAME=VALUE") applied. UsageError for a bad --set (see ParseSet).
@@ -30,7 +30,9 @@ class ToolContext {
   std::unique_ptr<refhost::Component> component_;
 };
 
-// The component module at `path`. ToolError when it cannot be loaded.
+// The component module at `path`. ModuleNotLoaded when it cannot be loaded; where `path` is a
+// name without a "/" and nothing of that name is in the current folder, the line adds that
+// such a name is looked for there only, and how to name the module instead.
 std::unique_ptr<refhost::Component> LoadComponent(const std::string& path);
 // The forms of a value, as the help of --set and of invoke's arguments names them.
 inline constexpr std::string_view kValueForms =

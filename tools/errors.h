@@ -32,6 +32,11 @@ struct UsageError : ToolError {
   explicit UsageError(const std::string& what) : ToolError(what, kUsage) {}
 };
 
+// The component module cannot be loaded: the line names it and says why. Exit status kFailed.
+struct ModuleNotLoaded : ToolError {
+  explicit ModuleNotLoaded(const std::string& what) : ToolError(what) {}
+};
+
 // Repeated texts as every command shows them (refhost/message.h).
 using refhost::Escaped;
 using refhost::ForMessage;

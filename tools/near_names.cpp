@@ -18,17 +18,20 @@ constexpr std::size_t kOffered = 3;
 }  // namespace
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
-  // One row of the distance table at a time: row[j] is the distance of a's first i characters
-  // to b's first j.
-  std::vector<std::size_t> row(b.size() + 1);
+  // Three rows of the distance table: row[j] is the distance of a's first i characters to b's
+  // first j, above the one of i - 1 characters and two_up the one of i - 2 (for a swap).
+  std::vector<std::size_t> two_up(b.size() + 1), above(b.size() + 1), row(b.size() + 1);
   std::iota(row.begin(), row.end(), std::size_t{0});
   for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
+    std::swap(two_up, above);
+    std::swap(above, row);
     row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t replaced = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
-      diagonal = row[j];
-      row[j] = std::min({replaced, row[j] + 1, row[j - 1] + 1});
+      const std::size_t replaced = above[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      row[j] = std::min({replaced, above[j] + 1, row[j - 1] + 1});
+      // Two neighbouring characters written the other way round ("shwo" for "show"): one edit.
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        row[j] = std::min(row[j], two_up[j - 2] + 1);
     }
   }
   return row[b.size()];

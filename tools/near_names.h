@@ -7,8 +7,10 @@
 
 namespace ddhost {
 
-// The edit distance of two names: the fewest characters (bytes) to insert, remove or replace
-// to turn one into the other.
+// The edit distance of two names: the fewest edits that turn one into the other, an edit being
+// a character (byte) inserted, removed or replaced, or two neighbouring characters swapped
+// ("shwo" is one from "show"). No character is edited twice, so a swap is never followed by an
+// insertion between the two ("ca" is three from "abc", not two).
 std::size_t EditDistance(std::string_view a, std::string_view b);
 
 // The names of `known` nearest to `name`, at most three: those within an edit distance of
