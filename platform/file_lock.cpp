@@ -1,6 +1,7 @@
 #include "platform/file_lock.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,60 +12,31 @@
 #include <thread>
 
 #include "platform/regular_file.h"
+#include "platform/unique_file.h"
 
 namespace platform {
 namespace {
 
-// Opens the lock file `name` in the folder open at `folder` for reading, never through a
-// symbolic link, creating it (mode 0644, whatever the umask, so that other writers may read it)
-// when nothing is there. Only what looked like a regular file is opened, and without waiting;
-// what was opened is kept only when it is a regular file itself, so a FIFO or device swapped in
-// between holds nothing up and is closed again. The descriptor; or -1, with what is there
-// instead in *kind, or the step that the system refused in *step and its error number in *error.
-int OpenLockFile(int folder, const std::string& name, std::string* kind, FileLock::Step* step,
-                 int* error) {
-  auto refuse = [kind](mode_t mode) {
-    *kind = FileKind(mode);
-    return -1;
-  };
-  auto fail = [step, error](FileLock::Step failed, int number) {
-    *step = failed;
-    *error = number != 0 ? number : EIO;
-    return -1;
-  };
-  // Another writer may create the file, or remove what was there, between two steps: a few
-  // tries settle it.
-  for (int tries = 0;; ++tries) {
-    struct stat status {};
-    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return fail(FileLock::Step::Open, errno);
-      const int made =
-          openat(folder, name.c_str(),
-                 O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-      if (made >= 0) {
-        fchmod(made, 0644);
-        return made;
-      }
-      if (errno != EEXIST || tries == 2) return fail(FileLock::Step::Make, errno);
-      continue;
-    }
-    if (!S_ISREG(status.st_mode)) return refuse(status.st_mode);
-    const int fd =
-        openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0 && errno == ENOENT && tries < 2) continue;
-    if (fd < 0 && errno == ELOOP) return refuse(S_IFLNK);
-    if (fd < 0) return fail(FileLock::Step::Open, errno);
-    // What was looked at may have been swapped before the open: what is open counts.
-    struct stat opened {};
-    if (fstat(fd, &opened) != 0) {
-      const int failed = errno;
-      close(fd);
-      return fail(FileLock::Step::Open, failed);
-    }
-    if (S_ISREG(opened.st_mode)) return fd;
-    close(fd);
-    return refuse(opened.st_mode);
-  }
+using Clock = std::chrono::steady_clock;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `name` in the folder open at `folder` leads to the file open at `fd` (its own name,
+// no link followed).
+bool NameLeadsTo(int folder, const std::string& name, int fd) {
+  struct stat named {
+  }, open{};
+  return fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
+         SameFile(named, open);
+}
+
+// A lock file of the caller's: one that no one else may open (`private_only`), or one that
+// others may.
+bool Callers(const struct stat& status, bool private_only) {
+  return S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+         ((status.st_mode & 077) == 0) == private_only;
 }
 
 // What shows that the lock changed hands, seen without holding it: the lock file's
@@ -104,50 +76,223 @@ TurnMark MarkNow(int lock_fd, int folder, const std::string& guarded) {
 constexpr std::chrono::milliseconds kFirstPause{1};
 constexpr std::chrono::milliseconds kLongestPause{4};
 
+// How often a Take looks at the lock file anew: when another writer made or replaced it between
+// two steps, or it came to lead to another file while this one waited. Each is another writer's
+// doing, which settles at once.
+constexpr int kMostLooks = 64;
+
+// Puts the file that a replacement took from the lock file's name back there, by exchanging the
+// names again, and removes the replacement `fresh` (open at that descriptor) when it is what
+// came back under `temp`.
+void PutBack(int folder, const std::string& temp, const std::string& name, int fresh) {
+  renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_EXCHANGE);
+  if (NameLeadsTo(folder, temp, fresh)) unlinkat(folder, temp.c_str(), 0);
+}
+
 }  // namespace
 
+// A lock file as Open leaves it.
+struct FileLock::Opened {
+  int fd = -1;  // the lock file, open for reading; locked already when it replaced another
+  // A lock file of the caller's that a replacement took from the name, lying under
+  // `replaced_name` now, whose holder may be in its turn (-1: none).
+  int replaced = -1;
+  std::string replaced_name;
+  bool again = false;  // the name changed while it was looked at: look again
+};
+
+// Where a waiter stands: since when it has seen no turn, and the last mark it saw.
+struct FileLock::Waiting {
+  std::chrono::milliseconds bound;
+  Clock::time_point since;
+  std::chrono::milliseconds pause = kFirstPause;
+  TurnMark seen = {};
+};
+
 FileLock::~FileLock() {
+  Close();
+}
+
+void FileLock::Close() {
   if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool FileLock::Fail(Step step, int error) {
+  step_ = step;
+  error_ = error != 0 ? error : EIO;
+  return false;
+}
+
+// Opens the lock file `name` in the folder open at `folder` for reading, as the header says.
+// True with the descriptor in *opened, or with opened->again when it is to be looked at anew;
+// false with what is there instead in kind_, its owner in owner_, or the step that the system
+// refused in step_ and error_.
+bool FileLock::Open(int folder, const std::string& name, Opened* opened) {
+  struct stat status {};
+  if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return Fail(Step::Open, errno);
+    const int made = openat(folder, name.c_str(),
+                            O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (made < 0 && errno == EEXIST) return opened->again = true;
+    if (made < 0) return Fail(Step::Make, errno);
+    // The umask may have taken the owner's rights: the mode is given whole.
+    if (fchmod(made, 0600) != 0) {
+      const int error = errno;
+      close(made);
+      return Fail(Step::Make, error);
+    }
+    opened->fd = made;
+    return true;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    kind_ = FileKind(status.st_mode);
+    return false;
+  }
+  if (status.st_uid != geteuid()) {
+    owner_ = status.st_uid;
+    return false;
+  }
+  if (!Callers(status, true)) return Replace(folder, name, status, opened);
+  const int fd =
+      openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && (errno == ENOENT || errno == ELOOP)) return opened->again = true;
+  if (fd < 0) return Fail(Step::Open, errno);
+  // What was looked at may have been swapped before the open: only the file looked at is kept.
+  struct stat open {};
+  if (fstat(fd, &open) != 0 || !SameFile(open, status)) {
+    close(fd);
+    return opened->again = true;
+  }
+  opened->fd = fd;
+  return true;
+}
+
+// Replaces the lock file `name`, of the caller's, that others may open (`examined`, as looked
+// at), as the header says. True with the new lock file (locked) in *opened, and the file that
+// the exchange took from the name in opened->replaced when a writer may hold it; true with
+// opened->again when the name led elsewhere by then; false when a step failed.
+bool FileLock::Replace(int folder, const std::string& name, const struct stat& examined,
+                       Opened* opened) {
+  std::string temp;
+  const int fresh = MakeUniqueFile(folder, name + "-", O_RDONLY, &temp);
+  if (fresh < 0) return Fail(Step::Make, errno);
+  // No one else knows its name yet, so its lock is free: it is taken before the file is put in
+  // place, so that a writer that opens it by the lock file's name waits for this one.
+  if (flock(fresh, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    unlinkat(folder, temp.c_str(), 0);
+    close(fresh);
+    return Fail(Step::Lock, error);
+  }
+  if (renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0) {
+    int error = errno;
+    // A file system that cannot exchange two names: one rename puts the new file in place,
+    // and what it replaced is gone with it.
+    if (error == EINVAL || error == ENOSYS) {
+      if (renameat(folder, temp.c_str(), folder, name.c_str()) == 0) {
+        opened->fd = fresh;
+        return true;
+      }
+      error = errno;
+    }
+    unlinkat(folder, temp.c_str(), 0);
+    close(fresh);
+    if (error == ENOENT) return opened->again = true;
+    return Fail(Step::Make, error);
+  }
+  opened->fd = fresh;
+  struct stat was {};
+  if (fstatat(folder, temp.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  // The file looked at, or another that others may open: no writer takes its turn on one.
+  if (SameFile(was, examined) || Callers(was, false)) {
+    unlinkat(folder, temp.c_str(), 0);
+    return true;
+  }
+  // Another writer's lock file, put in place since the look: its holder may be in its turn.
+  if (Callers(was, true)) {
+    const int fd =
+        openat(folder, temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat open {};
+    if (fd >= 0 && fstat(fd, &open) == 0 && SameFile(open, was)) {
+      opened->replaced = fd;
+      opened->replaced_name = temp;
+      return true;
+    }
+    if (fd >= 0) close(fd);
+  }
+  // Another user's file, or no regular file: not the caller's to take or remove.
+  PutBack(folder, temp, name, fresh);
+  close(fresh);
+  opened->fd = -1;
+  return opened->again = true;
+}
+
+// Waits for the lock of the file open at `fd`, as the header says: Taken, or Again when `name`
+// (unless "") does not lead to that file, checked once it is taken and while it is waited for.
+FileLock::Turn FileLock::WaitTurn(int fd, int folder, const std::string& name,
+                                  const std::string& guarded, Waiting& waiting) {
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+      return name.empty() || NameLeadsTo(folder, name, fd) ? Turn::Taken : Turn::Again;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      Fail(Step::Lock, errno);
+      return Turn::Failed;
+    }
+    if (!name.empty() && !NameLeadsTo(folder, name, fd)) return Turn::Again;
+    const Clock::time_point now = Clock::now();
+    if (const TurnMark mark = MarkNow(fd, folder, guarded); mark != waiting.seen) {
+      waiting.seen = mark;
+      waiting.since = now;
+    }
+    if (now - waiting.since >= waiting.bound) return Turn::Held;
+    std::this_thread::sleep_for(
+        std::min<Clock::duration>(waiting.pause, waiting.since + waiting.bound - now));
+    waiting.pause = std::min(waiting.pause * 2, kLongestPause);
+  }
 }
 
 FileLock::Outcome FileLock::Take(int folder, const std::string& name,
                                  std::chrono::milliseconds bound, const std::string& guarded) {
-  if (fd_ >= 0) close(fd_);
+  Close();
   kind_.clear();
   error_ = 0;
-  fd_ = OpenLockFile(folder, name, &kind_, &step_, &error_);
-  if (fd_ < 0) return Outcome::Unusable;
-  using Clock = std::chrono::steady_clock;
-  TurnMark seen = MarkNow(fd_, folder, guarded);
-  Clock::time_point since = Clock::now();  // when a turn was last seen
-  std::chrono::milliseconds pause = kFirstPause;
-  for (;;) {
-    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-      // The turn is this writer's now, for the waiters to see. A lock file of another user
-      // may not take the stamp; the guarded file's replacement shows the turn then.
-      futimens(fd_, nullptr);
-      return Outcome::Taken;
+  owner_ = static_cast<uid_t>(-1);
+  Waiting waiting{.bound = bound, .since = Clock::now()};
+  for (int look = 0; look < kMostLooks; ++look) {
+    Opened opened;
+    if (!Open(folder, name, &opened))
+      return owner_ != static_cast<uid_t>(-1) ? Outcome::Foreign : Outcome::Unusable;
+    if (opened.again) continue;
+    fd_ = opened.fd;
+    Turn turn = Turn::Taken;
+    if (opened.replaced >= 0) {
+      // Its holder's turn ends first; a holder that keeps it keeps the lock file's name too.
+      turn = WaitTurn(opened.replaced, folder, {}, guarded, waiting);
+      if (turn == Turn::Taken)
+        unlinkat(folder, opened.replaced_name.c_str(), 0);
+      else
+        PutBack(folder, opened.replaced_name, name, fd_);
+      close(opened.replaced);
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      step_ = Step::Lock;
-      error_ = errno;
-      break;
+    if (turn == Turn::Taken) turn = WaitTurn(fd_, folder, name, guarded, waiting);
+    switch (turn) {
+      case Turn::Taken:
+        // The turn is this writer's now, for the waiters to see.
+        futimens(fd_, nullptr);
+        return Outcome::Taken;
+      case Turn::Held:
+        Close();
+        return Outcome::Held;
+      case Turn::Failed:
+        Close();
+        return Outcome::Unusable;
+      case Turn::Again:
+        Close();
+        break;
     }
-    const Clock::time_point now = Clock::now();
-    if (const TurnMark mark = MarkNow(fd_, folder, guarded); mark != seen) {
-      seen = mark;
-      since = now;
-    }
-    if (now - since >= bound) {
-      close(fd_);
-      fd_ = -1;
-      return Outcome::Held;
-    }
-    std::this_thread::sleep_for(std::min<Clock::duration>(pause, since + bound - now));
-    pause = std::min(pause * 2, kLongestPause);
   }
-  close(fd_);
-  fd_ = -1;
+  Fail(Step::Open, EAGAIN);
   return Outcome::Unusable;
 }
 

@@ -9,20 +9,40 @@
 // held). The lock file is created when missing and left in place: removing it would let a
 // process that waits on the removed file and one that creates it anew both take "the" lock.
 //
-// The lock file is opened for reading only (flock needs no more), so a lock file that another
-// user made serves as well as one's own, and only when it is a regular file: a symbolic link
-// there is never followed (in a folder that others may write, a link could make a writer
-// create or open a file elsewhere), and a directory, a FIFO or a device is never used.
+// The lock file is its owner's alone. Whoever has it open may take its lock, and keeps that
+// descriptor whatever the file's mode becomes, so a lock file that another user could open
+// would let that user keep every writer out. So it is made with mode 0600 (whatever the umask),
+// and used only when it is a regular file of the caller's that no one else may open (opened for
+// reading only, which flock needs, never through a symbolic link, and without waiting):
+// - a symbolic link there is never followed (in a folder that others may write, a link could
+//   make a writer create or open a file elsewhere), and a directory, a FIFO or a device is
+//   never used;
+// - a lock file that another user owns is neither used nor removed: Take answers Foreign at
+//   once;
+// - one of the caller's that others may open (its mode grants its group or others anything) is
+//   replaced before it is used: a new file of a name drawn at random (platform/unique_file.h),
+//   mode 0600 and locked, takes the lock file's name in one exchange of the two names, and the
+//   old file, under the name drawn, is removed. Who opened the old one holds nothing that counts
+//   any more.
+// Writers stay exclusive across a replacement: a writer that took the lock checks that the lock
+// file's name still leads to the file it locked (which file it is: device and inode), and starts
+// over otherwise, as a waiter does when the name comes to lead to another file. A replacement
+// that took from the name a file other than the one it looked at (another writer's replacement,
+// made in between) waits for that file's lock too before it removes it, as its holder may be
+// in its turn.
 //
 // Waiting: a writer waits as long as the lock keeps changing hands, however many writers are
 // ahead of it, and gives up only when no turn was seen for the whole bound: one holder kept
 // the lock that long (it was stopped, say). A turn is seen without taking the lock: every
-// holder stamps the lock file's modification time when it takes the lock (where it may write
-// the file, as its maker may), and the file the lock guards is replaced by most holders. The
-// lock is tried again every few milliseconds, and no signal or timer is used. flock keeps no
-// queue: a freed lock goes to whichever waiter tries first, so one waiter may lose many turns
-// in a row; it does not give up while the turns go on.
+// holder stamps the lock file's modification time when it takes the lock (where the system lets
+// it), and the file the lock guards is replaced by most holders. The lock is tried again every
+// few milliseconds, and no signal or timer is used. flock keeps no queue: a freed lock goes to
+// whichever waiter tries first, so one waiter may lose many turns in a row; it does not give up
+// while the turns go on.
 #pragma once
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 
@@ -39,17 +59,18 @@ class FileLock {
     Taken,     // held until the FileLock is destroyed
     Held,      // one holder kept it for the whole bound: no turn was seen in that time
     Unusable,  // no regular file there (Kind()), or a step failed (FailedStep(), Error())
+    Foreign,   // the lock file is another user's (Owner()): not used, and left as it is
   };
   // The steps of a Take that the system may refuse.
   enum class Step {
-    Make,  // creating the lock file where nothing was
+    Make,  // creating the lock file where nothing was, or its replacement
     Open,  // opening the lock file that is there
     Lock,  // taking the lock on the open file (for a reason other than another holder)
   };
-  // Opens (creating it, mode 0644, when nothing is there) the lock file `name` in the folder
-  // open at `folder` (a descriptor, as openat takes one) and takes its lock, waiting as the
-  // header says. `guarded` is the file in that folder that the lock guards, whose replacement
-  // by a holder is a turn ("" for none).
+  // Opens (creating it, mode 0600, when nothing is there; replacing it as the header says) the
+  // lock file `name` in the folder open at `folder` (a descriptor, as openat takes one) and
+  // takes its lock, waiting as the header says. `guarded` is the file in that folder that the
+  // lock guards, whose replacement by a holder is a turn ("" for none).
   Outcome Take(int folder, const std::string& name, std::chrono::milliseconds bound,
                const std::string& guarded = {});
   // After Unusable: what is there instead of a regular file ("a symbolic link", "a directory",
@@ -58,12 +79,25 @@ class FileLock {
   // The step of an Unusable outcome that is no Kind(), and the system's error number (EACCES).
   Step FailedStep() const { return step_; }
   int Error() const { return error_; }
+  // After Foreign: the user who owns the lock file.
+  uid_t Owner() const { return owner_; }
 
  private:
+  struct Opened;
+  struct Waiting;
+  enum class Turn { Taken, Held, Failed, Again };
+  bool Open(int folder, const std::string& name, Opened* opened);
+  bool Replace(int folder, const std::string& name, const struct stat& examined, Opened* opened);
+  Turn WaitTurn(int fd, int folder, const std::string& name, const std::string& guarded,
+                Waiting& waiting);
+  bool Fail(Step step, int error);
+  void Close();
+
   int fd_ = -1;
   int error_ = 0;
   Step step_ = Step::Open;
   std::string kind_;
+  uid_t owner_ = static_cast<uid_t>(-1);
 };
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 #include "platform/registration_store.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include "platform/module_file.h"
 #include "platform/path_walk.h"
 #include "platform/regular_file.h"
+#include "platform/unique_file.h"
 
 namespace platform {
 namespace {
@@ -106,29 +109,181 @@ const RefusalSubject kStoreSubject{", and the modules a store names would run as
                                    "use a store of your own", "use a store in a folder of your own",
                                    "another store", "use a store in a folder of your own"};
 
+// A path whose last part names a folder ("/", "store/", "store/.", "store/..") names one
+// whatever is there, or will be.
+bool NamesAFolder(const std::string& path) {
+  const std::string last = std::filesystem::path(path).filename().string();
+  return last.empty() || last == "." || last == "..";
+}
+
+// The most a look-up in the user database takes for its buffer.
+constexpr std::size_t kMostEntryBytes = std::size_t{1} << 20;
+
+// A user of the user database: the name and the home folder.
+struct UserEntry {
+  std::string name, home;
+};
+
+// Finds the user `uid`, or the one named `name` when it is not empty, in the user database,
+// the buffer growing while the database says it is too small, up to kMostEntryBytes. False when
+// the database holds no such user, or cannot be read.
+bool FindUser(uid_t uid, const std::string& name, UserEntry* user) {
+  for (std::size_t size = 1024; size <= kMostEntryBytes; size *= 2) {
+    std::vector<char> buffer(size);
+    passwd entry{}, *found = nullptr;
+    const int error = name.empty()
+                          ? getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)
+                          : getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE) continue;
+    if (error != 0 || !found) return false;
+    user->name = found->pw_name ? found->pw_name : "";
+    user->home = found->pw_dir ? found->pw_dir : "";
+    return true;
+  }
+  return false;
+}
+
+// The caller's home folder: the one HOME names where it names one (an absolute path), else the
+// effective user's in the user database; "" when neither does.
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+  UserEntry user;
+  return FindUser(geteuid(), {}, &user) && user.home.starts_with('/') ? user.home : std::string();
+}
+
+// Where the store is, and what named it: RegistrationStorePath(), the environment variable its
+// path begins with (or "" for the home folder of the user database), and that variable's value.
+struct StoreLocation {
+  std::string path;  // "" where there is none: no variable names one, and no home folder
+  std::string variable;
+  std::string value;
+};
+
+StoreLocation Locate() {
+  auto set = [](const char* name) -> std::string {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+  };
+  constexpr char kBelowConfig[] = "/ddplatform/registrations";
+  if (const std::string path = set("DD_REGISTRATION_STORE"); !path.empty())
+    return {path, "DD_REGISTRATION_STORE", path};
+  if (const std::string config = set("XDG_CONFIG_HOME"); !config.empty())
+    return {config + kBelowConfig, "XDG_CONFIG_HOME", config};
+  if (const std::string home = set("HOME"); !home.empty())
+    return {home + "/.config" + kBelowConfig, "HOME", home};
+  // Never the current folder: without HOME, the home folder the user database gives.
+  UserEntry user;
+  if (FindUser(geteuid(), {}, &user) && user.home.starts_with('/'))
+    return {user.home + "/.config" + kBelowConfig, "", user.home};
+  return {};
+}
+
+// `value` as a shell would have read it, where this process can tell: "~" and "~/..." with the
+// caller's home folder, "~name/..." with that user's, "$NAME/..." and "${NAME}/..." with the
+// value of NAME (an absolute path; HOME as HomeFolder() gives it). "" where it cannot tell.
+std::string Expanded(const std::string& value) {
+  const std::size_t slash = std::min(value.find('/'), value.size());
+  const std::string first = value.substr(0, slash);
+  std::string start;
+  if (first.starts_with('~')) {
+    UserEntry user;
+    start = first == "~"                          ? HomeFolder()
+            : FindUser(0, first.substr(1), &user) ? user.home
+                                                  : std::string();
+  } else {
+    std::string name = first.substr(1);
+    if (name.size() >= 2 && name.starts_with('{') && name.ends_with('}'))
+      name = name.substr(1, name.size() - 2);
+    const char* set = name.empty() ? nullptr : std::getenv(name.c_str());
+    start = name == "HOME" ? HomeFolder() : set && set[0] == '/' ? set : "";
+  }
+  return start.starts_with('/') ? start + value.substr(slash) : std::string();
+}
+
+// Whether the store's path begins with a word that only a shell expands, and none did: a "~"
+// (at the start of a word, unquoted) or a "$" (unquoted, or in double quotes) that was quoted,
+// or set where no shell reads it. Such a path would name a folder "~" or "$HOME" in the current
+// folder. Then *why names the variable, and the value to write instead where it can be told.
+bool NotExpanded(const StoreLocation& at, std::string* why) {
+  if (at.variable.empty() || !(at.value.starts_with('~') || at.value.starts_with('$')))
+    return false;
+  const bool tilde = at.value.starts_with('~');
+  const std::string instead = Expanded(at.value);
+  *why = at.variable + " begins with \"" + at.value[0] + "\", which only a shell expands (" +
+         (tilde ? "at the start of a word, unquoted" : "unquoted, or in double quotes") +
+         "), and none did here; write " + (tilde ? "the home folder" : "its value") + " out" +
+         (instead.empty() ? "" : ", as in " + at.variable + "=" + ShellWord(instead));
+  return true;
+}
+
+// The end of a path that names a folder, as a line quotes it: "/", "/." or "/..".
+std::string FolderEnding(const std::string& path) {
+  if (path.ends_with('/')) return "/";
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash);
+}
+
+// The mode of a file as a line gives it: "0600".
+std::string ModeInWords(mode_t mode) {
+  std::string digits = "0000";
+  for (std::size_t at = digits.size(); at-- > 0; mode >>= 3)
+    digits[at] = static_cast<char>('0' + (mode & 7));
+  return digits;
+}
+
+// Why the store cannot be read, after a walk that failed: the system's reason, or, for a store
+// that the caller may not open, whose it is, who may read it and how to go on.
+std::string Unreadable(const WalkedPath& walked) {
+  const struct stat& status = walked.Status();
+  if (walked.Error() != EACCES || !S_ISREG(status.st_mode)) return Reason(walked.Error());
+  const std::string mode = " (mode " + ModeInWords(status.st_mode & 07777) + ")";
+  const std::string path = ShellWord(walked.FilePath());
+  if (status.st_uid == geteuid())
+    return "it is yours, and you gave yourself no right to read it" + mode +
+           "; give yourself that right (chmod u+r " + path + ")";
+  const std::string owner = UserInWords(status.st_uid);
+  return owner + " owns it, and lets " +
+         ((status.st_mode & S_IRGRP) != 0
+              ? "only its group (" + GroupInWords(status.st_gid) + ") read it"
+              : std::string("no one else read it")) +
+         mode + "; ask " + owner + " to let others read it (chmod go+r " + path +
+         "), or use a store of your own";
+}
+
 // The store as every reader and every writer finds it: the path RegistrationStorePath() names,
 // walked as platform/path_walk.h says (the links on the way followed, so that every name of one
 // store leads to the same file, its lock file and its temporary file beside it), with what `how`
 // asks besides. E_ACCESSDENIED for a path that is not used, with what is wrong and how to go
-// on; REGDB_E_READREGDB when a step of the walk fails; REGDB_E_WRITEREGDB when a folder cannot
-// be made. *walk says how the walk ended when it did not fail.
+// on; REGDB_E_READREGDB when a step of the walk fails, or the path names what can be no store:
+// a folder (its last part "", "." or ".."; nothing is made for it then), a path through a file
+// (where `how` makes no folders; a change says that it cannot make its folder there);
+// REGDB_E_WRITEREGDB when a folder cannot be made. *walk says how the walk ended when it did
+// not fail.
 HRESULT WalkToStore(WalkFor how, WalkedPath* walked, Walk* walk, std::string* why) {
-  const std::string named = RegistrationStorePath();
-  // Only a shell expands "~", and only where a word begins: a "~" here was quoted, or set where
-  // no shell reads it, and would name a folder "~" in the current folder.
-  if (named.starts_with('~')) {
-    *why =
-        "its path begins with \"~\", which only a shell expands (at the start of a word, "
-        "unquoted), and none did here; write the home folder out" +
-        (named.starts_with("~/") ? ", as in DD_REGISTRATION_STORE=$HOME" + named.substr(1)
-                                 : std::string());
+  const StoreLocation at = Locate();
+  if (at.path.empty()) {
+    *why = "HOME is not set, and the user database names no home folder for " +
+           UserInWords(geteuid()) + "; set HOME, or DD_REGISTRATION_STORE to the store's path";
     return E_ACCESSDENIED;
   }
-  *walk = walked->Go(named, how);
+  if (NotExpanded(at, why)) return E_ACCESSDENIED;
+  const bool folder = NamesAFolder(at.path);
+  if (folder) how.make_folders = false;
+  *walk = walked->Go(at.path, how);
   switch (*walk) {
     case Walk::Found:
+      if (!folder) return S_OK;
+      *why = FileKind(walked->Status().st_mode);
+      return REGDB_E_READREGDB;
     case Walk::Missing:
-      return S_OK;
+      if (walked->Error() == ENOTDIR && !how.make_folders) {
+        *why = Reason(ENOTDIR);
+        return REGDB_E_READREGDB;
+      }
+      if (!folder) return S_OK;
+      *why = "its path ends in \"" + FolderEnding(at.path) +
+             "\", which names a folder, not a file; name the store's file itself";
+      return REGDB_E_READREGDB;
     case Walk::Refused:
       *why = RefusalWords(walked->Refused(), kStoreSubject);
       return E_ACCESSDENIED;
@@ -139,7 +294,7 @@ HRESULT WalkToStore(WalkFor how, WalkedPath* walked, Walk* walk, std::string* wh
     *why = "cannot make its folder: " + Reason(walked->Error());
     return REGDB_E_WRITEREGDB;
   }
-  *why = "cannot be read: " + Reason(walked->Error());
+  *why = Unreadable(*walked);
   return REGDB_E_READREGDB;
 }
 
@@ -155,7 +310,6 @@ HRESULT ReadStoreText(int fd, std::string* text, std::string* why) {
              "; move it aside, or remove classes from it by hand, to use it again";
       break;
     case WholeRead::Failed:
-      *why = "cannot be read: " + *why;
       break;
   }
   text->clear();
@@ -225,13 +379,6 @@ HRESULT ReadFoundStore(std::vector<ClassRegistration>* out, std::string* why) {
   return ReadWalkedStore(walked, walk, out, why);
 }
 
-// A path whose last part names a folder ("/", "store/", "store/.") names one whatever is
-// there, or will be.
-bool NamesAFolder(const std::string& path) {
-  const std::string last = std::filesystem::path(path).filename().string();
-  return last.empty() || last == "." || last == "..";
-}
-
 // What a change could not do with its lock file, as a why begins.
 std::string LockStepFailed(FileLock::Step step) {
   switch (step) {
@@ -245,6 +392,13 @@ std::string LockStepFailed(FileLock::Step step) {
   return "cannot use";
 }
 
+// Whether the caller may remove a file in the folder the walk checked: root, or the folder's
+// owner (who may, even where the folder is sticky).
+bool MayRemoveIn(const WalkedPath& walked) {
+  struct stat folder {};
+  return geteuid() == 0 || (fstat(walked.Folder(), &folder) == 0 && folder.st_uid == geteuid());
+}
+
 // Takes the store's lock, in the folder the walk checked, or says why it cannot.
 HRESULT TakeLock(FileLock& lock, const WalkedPath& walked, std::string* why) {
   const std::string name = walked.Name() + kRegistrationLockSuffix;
@@ -256,6 +410,16 @@ HRESULT TakeLock(FileLock& lock, const WalkedPath& walked, std::string* why) {
              std::to_string(kRegistrationLockWait.count()) +
              " seconds on end without letting it go";
       return REGDB_E_WRITEREGDB;
+    case FileLock::Outcome::Foreign:
+      // Whoever has it open may hold its lock: it is not the caller's to use or remove.
+      *why = "its lock file " + name + " belongs to " + UserInWords(lock.Owner()) +
+             ", not you, who could hold its lock and keep every change out; " +
+             (MayRemoveIn(walked)
+                  ? "remove it (rm " + ShellWord(walked.FilePath() + kRegistrationLockSuffix) +
+                        "), or "
+                  : std::string()) +
+             "use a store in a folder of your own";
+      return REGDB_E_WRITEREGDB;
     case FileLock::Outcome::Unusable:
       break;
   }
@@ -266,14 +430,54 @@ HRESULT TakeLock(FileLock& lock, const WalkedPath& walked, std::string* why) {
   return REGDB_E_WRITEREGDB;
 }
 
-// Removes the temporary file of the store that a writer killed midway left, under the lock.
-// Anything else there (a folder), or a file that may not be removed, is named: the change
-// cannot make its own temporary file then.
-HRESULT RemoveLeftOver(const WalkedPath& walked, std::string* why) {
+// The most entries of the store's folder that a change looks through for its left-over
+// temporary files of a drawn name: far more than a store's folder holds; one that holds more
+// (/tmp, say) is looked through that far.
+constexpr int kMostEntriesLooked = 1 << 16;
+
+// Removes the temporary files of a drawn name (the store's name, ".new-" and letters) that
+// writers of the caller's, killed midway, left beside the store; another user's are left.
+void RemoveDrawnLeftOvers(const WalkedPath& walked) {
+  const int fd = openat(walked.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* folder = fdopendir(fd);
+  if (!folder) {
+    close(fd);
+    return;
+  }
+  const std::string prefix = walked.Name() + kRegistrationTempSuffix + "-";
+  std::vector<std::string> left;
+  for (int looked = 0; looked < kMostEntriesLooked; ++looked) {
+    const dirent* entry = readdir(folder);
+    if (!entry) break;
+    if (IsUniqueName(entry->d_name, prefix)) left.emplace_back(entry->d_name);
+  }
+  for (const std::string& name : left) {
+    struct stat status {};
+    if (fstatat(dirfd(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_uid == geteuid())
+      unlinkat(dirfd(folder), name.c_str(), 0);
+  }
+  closedir(folder);
+}
+
+// Removes, under the lock, the temporary files of the store that writers of the caller's killed
+// midway left. Its ".new" file is the caller's to remove (a folder of the caller's there, or a
+// file that may not be removed, is named: the change cannot go on then); another user's file
+// there is neither used nor removed, and *plain says false: the change writes to a file of a
+// drawn name then.
+HRESULT RemoveLeftOvers(const WalkedPath& walked, bool* plain, std::string* why) {
+  RemoveDrawnLeftOvers(walked);
   const std::string temp = walked.Name() + kRegistrationTempSuffix;
+  struct stat status {};
+  *plain = true;
+  if (fstatat(walked.Folder(), temp.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      status.st_uid != geteuid()) {
+    *plain = false;
+    return S_OK;
+  }
   if (unlinkat(walked.Folder(), temp.c_str(), 0) == 0 || errno == ENOENT) return S_OK;
   const int error = errno;
-  struct stat status {};
   *why = fstatat(walked.Folder(), temp.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
                  S_ISDIR(status.st_mode)
              ? "its temporary file " + temp + " is " + FileKind(status.st_mode) +
@@ -282,10 +486,35 @@ HRESULT RemoveLeftOver(const WalkedPath& walked, std::string* why) {
   return REGDB_E_WRITEREGDB;
 }
 
+// Whether the last change on this thread was refused as the store is another user's.
+thread_local bool refused_as_not_owner = false;
+
+// Only a store's owner changes it: whoever else may use its classes (as every user uses a store
+// of root's) would otherwise make it theirs, which its owner and every other reader then
+// refuse. E_ACCESSDENIED for the store of `status` when it is not the caller's, with whose it is
+// and how to go on.
+HRESULT OwnersAlone(const struct stat& status, std::string* why) {
+  if (status.st_uid == geteuid()) return S_OK;
+  UserEntry owner;
+  const std::string who = UserInWords(status.st_uid);
+  *why = who + " owns it, and only " + (FindUser(status.st_uid, {}, &owner) ? owner.name : who) +
+         " may change it; use its classes as they are (creating them needs no change), or "
+         "register into a store of your own (DD_REGISTRATION_STORE=$HOME/dd-try/registrations)";
+  refused_as_not_owner = true;
+  return E_ACCESSDENIED;
+}
+
+// The same for the store a walk found, where it opened one.
+HRESULT OwnersAlone(const WalkedPath& walked, Walk walk, std::string* why) {
+  return walk == Walk::Found && walked.File() >= 0 ? OwnersAlone(walked.Status(), why) : S_OK;
+}
+
 // The store as the lock holder reads it, anew, in the folder the walk checked: its classes (none
 // where nothing is there), and the mode and group that its next version keeps (a new store:
 // 0644, the caller's group). A link put at its name since the walk is not followed, and what
-// is read is checked on the descriptor that is read, as every reader checks it.
+// is read is checked on the descriptor that is read, as every reader checks it, and as the
+// caller's own: a store put in its place while the change waited for the lock is never taken
+// into the caller's.
 struct HeldStore {
   std::vector<ClassRegistration> classes;
   mode_t mode = 0644;
@@ -301,7 +530,7 @@ HRESULT ReadHeldStore(const WalkedPath& walked, HeldStore* held, std::string* wh
   }
   struct stat status {};
   if (!file || fstat(file.Get(), &status) != 0) {
-    *why = "cannot be read: " + Reason(errno);
+    *why = Reason(errno);
     return REGDB_E_READREGDB;
   }
   if (!S_ISREG(status.st_mode)) {
@@ -312,6 +541,7 @@ HRESULT ReadHeldStore(const WalkedPath& walked, HeldStore* held, std::string* wh
     *why = RefusalWords(refusal, kStoreSubject);
     return E_ACCESSDENIED;
   }
+  if (HRESULT hr = OwnersAlone(status, why); FAILED(hr)) return hr;
   // Its permissions stay, as its user set them, but for write permission of its group or
   // others, which no store that is used has.
   held->mode = status.st_mode & 0755;
@@ -336,13 +566,17 @@ bool KeepPermissions(int fd, const HeldStore& held) {
 
 // Writes `text`, the whole store, in the folder the walk checked: a temporary file beside the
 // store, flushed to disk, then renamed over it. The temporary file is created anew (never
-// followed through a link); the caller holds the lock and has removed what a killed writer left
-// there.
-HRESULT WriteStore(const WalkedPath& walked, const HeldStore& held, const std::string& text,
-                   std::string* why) {
-  const std::string temp = walked.Name() + kRegistrationTempSuffix;
-  const int fd = openat(walked.Folder(), temp.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+// followed through a link): the store's name and ".new" where `plain` (the caller holds the
+// lock and has removed what a killed writer of its own left there), else, or where another
+// user's file took that name meanwhile, a name drawn at random that no one can take first.
+HRESULT WriteStore(const WalkedPath& walked, const HeldStore& held, bool plain,
+                   const std::string& text, std::string* why) {
+  std::string temp = walked.Name() + kRegistrationTempSuffix;
+  int fd = plain ? openat(walked.Folder(), temp.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)
+                 : -1;
+  if (!plain || (fd < 0 && errno == EEXIST))
+    fd = MakeUniqueFile(walked.Folder(), temp + "-", O_WRONLY, &temp);
   if (fd < 0) {
     *why = "cannot create its temporary file " + temp + ": " + Reason(errno);
     return REGDB_E_WRITEREGDB;
@@ -372,27 +606,26 @@ HRESULT WriteStore(const WalkedPath& walked, const HeldStore& held, const std::s
 // did not): under the lock, from the read to the rename, so that no other writer's change is
 // lost in between. The lock keeps threads of this process apart as it keeps processes apart
 // (each change opens the lock file anew), so no mutex of the process's own is needed besides.
-// Before anything is made, the store path is walked (platform/path_walk.h), and what is there
-// is refused as a reader refuses it: something other than a regular file, a store or a part of
-// the way that is not used. Missing folders are made then, through the folders checked; a
-// change that fails removes the folders it made, and the lock file in them.
+// Before anything is made or locked, the store path is walked (platform/path_walk.h), and what
+// is there is refused as a reader refuses it (something other than a regular file, a store or
+// a part of the way that is not used), and as only its owner changes it: another user's store.
+// Missing folders are made then, through the folders checked; a change that fails removes the
+// folders it made, and the lock file in them.
 HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& edit,
                     std::string* why) {
-  if (NamesAFolder(RegistrationStorePath())) {
-    *why = FileKind(S_IFDIR);
-    return REGDB_E_READREGDB;
-  }
   WalkedPath walked;
   Walk walk = Walk::Missing;
   HRESULT hr = WalkToStore({.make_folders = true, .open_file = true}, &walked, &walk, why);
   if (SUCCEEDED(hr) && walk == Walk::Missing && walked.Folder() < 0) {
-    // A file where a folder of its path belongs: readers take that for no store, and no change
-    // can make one.
+    // A folder of its path that is not there and is not made (a later ".." leaves it), or a
+    // file where a folder belongs: no change can make a store there.
     *why = "cannot make its folder: " + Reason(walked.Error());
     hr = REGDB_E_WRITEREGDB;
   } else if (SUCCEEDED(hr) && walk == Walk::Found && walked.File() < 0) {
     *why = FileKind(walked.Status().st_mode);
     hr = REGDB_E_READREGDB;
+  } else if (SUCCEEDED(hr)) {
+    hr = OwnersAlone(walked, walk, why);
   }
   if (FAILED(hr)) {
     walked.RemoveMadeFolders();
@@ -400,8 +633,9 @@ HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& 
   }
   FileLock lock;
   HeldStore held;
+  bool plain = true;
   hr = TakeLock(lock, walked, why);
-  if (SUCCEEDED(hr)) hr = RemoveLeftOver(walked, why);
+  if (SUCCEEDED(hr)) hr = RemoveLeftOvers(walked, &plain, why);
   if (SUCCEEDED(hr)) hr = ReadHeldStore(walked, &held, why);
   if (SUCCEEDED(hr) && !edit(held.classes)) return S_FALSE;
   if (SUCCEEDED(hr)) {
@@ -411,7 +645,7 @@ HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& 
       *why = "the store would be larger than " + LimitInWords();
       hr = REGDB_E_WRITEREGDB;
     } else {
-      hr = WriteStore(walked, held, text, why);
+      hr = WriteStore(walked, held, plain, text, why);
     }
   }
   if (FAILED(hr) && walked.MadeFolders()) {
@@ -421,12 +655,13 @@ HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& 
   return hr;
 }
 
-// The last change of the store on this thread: why it failed, what it removed, and the module
-// it refused to register.
+// The last change of the store on this thread: why it failed, what it removed, the module it
+// refused to register, and whether it was refused as the store is another user's.
 struct LastChange {
   std::string failure;
   std::vector<ClassRegistration> removed;
   std::string refused_module;
+  bool not_owner = false;
 };
 thread_local LastChange last_change;
 
@@ -437,6 +672,8 @@ HRESULT Recorded(HRESULT hr, const std::string& reason, std::vector<ClassRegistr
   last_change.failure = FAILED(hr) ? reason : std::string();
   last_change.removed = hr == S_OK ? std::move(removed) : std::vector<ClassRegistration>();
   last_change.refused_module = std::move(refused_module);
+  last_change.not_owner = hr == E_ACCESSDENIED && refused_as_not_owner;
+  refused_as_not_owner = false;
   if (FAILED(hr) && why) *why = reason;
   return hr;
 }
@@ -460,15 +697,7 @@ HRESULT LoadClassObject(const std::string& module, const Guid& clsid, IClassFact
 }  // namespace
 
 std::string RegistrationStorePath() {
-  if (const char* p = std::getenv("DD_REGISTRATION_STORE"); p && *p) return p;
-  std::string base;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
-    base = x;
-  else if (const char* h = std::getenv("HOME"); h && *h)
-    base = std::string(h) + "/.config";
-  else
-    base = ".config";
-  return base + "/ddplatform/registrations";
+  return Locate().path;
 }
 
 std::string RegistrationLockPath() {
@@ -520,12 +749,17 @@ HRESULT UnregisterClasses(std::span<const Guid> clsids, std::string* why) {
     std::erase_if(store, listed);
     return !removed.empty();
   };
-  // When the store, read as any reader reads it, holds none of the classes, it is left
-  // untouched: no lock is taken and no lock file made. Else the change decides again, under
-  // the lock, from what the store holds then.
+  // Only the store's owner changes it: another user is told so before anything is read. When
+  // the store, read as any reader reads it, holds none of the classes, it is left untouched: no
+  // lock is taken and no lock file made. Else the change decides again, under the lock, from
+  // what the store holds then.
   std::vector<ClassRegistration> store;
   std::string reason;
-  HRESULT hr = ReadFoundStore(&store, &reason);
+  WalkedPath walked;
+  Walk walk = Walk::Missing;
+  HRESULT hr = WalkToStore({.open_file = true}, &walked, &walk, &reason);
+  if (SUCCEEDED(hr)) hr = OwnersAlone(walked, walk, &reason);
+  if (SUCCEEDED(hr)) hr = ReadWalkedStore(walked, walk, &store, &reason);
   if (SUCCEEDED(hr)) hr = drop(store) ? ChangeStore(drop, &reason) : S_FALSE;
   return Recorded(hr, reason, std::move(removed), why);
 }
@@ -540,6 +774,10 @@ std::vector<ClassRegistration> LastStoreChangeRemoved() {
 
 std::string LastStoreChangeRefusedModule() {
   return last_change.refused_module;
+}
+
+bool LastStoreChangeNotOwner() {
+  return last_change.not_owner;
 }
 
 HRESULT CreateRegisteredInstance(const ClassRegistration& entry, const Guid& iid, void** out,

@@ -3,8 +3,9 @@
 //
 // The store is a small text file. Its location: the environment variable
 // DD_REGISTRATION_STORE (a file path) when set and not empty (an empty one counts as unset),
-// else
-// $XDG_CONFIG_HOME/ddplatform/registrations, else $HOME/.config/ddplatform/registrations.
+// else $XDG_CONFIG_HOME/ddplatform/registrations, else $HOME/.config/ddplatform/registrations,
+// and without HOME (unset or empty) the same below the effective user's home folder in the user
+// database; never in the current folder. Where there is none of these, no store is used.
 // Format: comment lines start with '#'; every other line is one class, its fields separated
 // by tabs:
 //   class id ({...}), readable class name, module path, threading model, type-library id,
@@ -22,25 +23,41 @@
 // write only when sticky), and the store itself the caller's or root's with no write
 // permission for its group or for others, looked at on the very descriptor that is read.
 // Anything else is refused with E_ACCESSDENIED, with what is refused and how to go on, and is
-// never replaced by a change. A store path that begins with "~" (a shell's word for the home
-// folder that no shell expanded) is refused the same way. A missing store is made by the first
-// change, the caller's own, mode 0644 whatever the umask, in folders of mode 0755 that the
-// change makes where they are missing. A change keeps the mode of the store it replaces (its
-// group too, where the caller may give it), which never includes write permission for others.
+// never replaced by a change. The path is read as the system reads it: one whose last part is
+// "", "." or ".." names a folder, and is refused by every reader and writer whatever is there;
+// one that begins with "~" or "$" (a shell's word that no shell expanded: it was quoted, or set
+// where no shell reads it) is refused too, with the path to write instead.
+//
+// Only its owner changes a store: a change (RegisterClasses, UnregisterClasses) of a store that
+// is not the caller's (its effective user's) is refused with E_ACCESSDENIED before anything is
+// made or locked, and again on the store read under the lock. A user who may read root's store
+// uses its classes as they are; one who could replace it (a member of a group that may write
+// its folder) would make it that user's, which root and every other user then refuse. A missing
+// store is made by the first change, the caller's own, mode 0644 whatever the umask, in folders
+// of mode 0755 that the change makes where they are missing. A change keeps the mode of the
+// store it replaces (its group too, where the caller may give it; where not, the group's
+// permissions go), which never includes write permission for others.
 //
 // The modules named in the store are held to the same rule: a module path must be absolute,
 // and the way to it and the file itself pass the walk, or the module is not loaded
 // (CreateRegisteredInstance) and not registered (RegisterClasses, before anything is made), as
 // no change writes a store that its readers refuse.
 //
-// Changes: the store is never half written. A change goes to a temporary file beside it (the
-// store's path and ".new"), which then replaces the store in one rename; readers take no lock,
-// as they open either the old store or the new one, each whole. Processes that change the store
-// at once exclude each other (threads of one process likewise): every change holds an advisory
-// lock (flock) on the lock file beside the store (its path and ".lock", created when missing
-// and never removed, but by a change that fails in a folder it made, which it removes whole)
-// from its read to its rename, so no change is lost. A change never writes
-// a store that no reader would take: one that would grow past kRegistrationStoreLimit fails.
+// Changes: the store is never half written. A change goes to a temporary file beside it, which
+// then replaces the store in one rename; readers take no lock, as they open either the old
+// store or the new one, each whole. The temporary file is the store's path and ".new" where
+// that name is free or holds what a writer of the caller's left; where another user's file
+// stands there (in a folder that others may write, sticky), that file is neither used nor
+// removed, and the change writes to a file of a name drawn at random (the store's path, ".new-"
+// and letters, platform/unique_file.h), which no one can take first. Processes that change the
+// store at once exclude each other (threads of one process likewise): every change holds an
+// advisory lock (flock) on the lock file beside the store (its path and ".lock", created when
+// missing and never removed, but by a change that fails in a folder it made, which it removes
+// whole) from its read to its rename, so no change is lost. The lock file is its owner's alone
+// (platform/file_lock.h): made with mode 0600, replaced by a new one where others may open it,
+// and never used when another user owns it, as whoever has it open could keep every change
+// out. A change never writes a store that no reader would take: one that would grow past
+// kRegistrationStoreLimit fails.
 //
 // One walk finds the store for every reader and every writer: a store path that is a symbolic
 // link (the caller's or root's) leads to the file the link leads to, so the store, its lock
@@ -49,14 +66,15 @@
 // every name of one store take one lock, and the link stays. A path that names something other
 // than a regular file, or a folder, is refused before any folder or lock file is made. The lock
 // file is used only when it is a regular file, never through a link, and is opened for reading
-// only (platform/file_lock.h).
+// only.
 //
 // A writer waits for the lock as long as other writers go on taking it and letting it go; it
 // fails with REGDB_E_WRITEREGDB when one writer kept the lock for all of kRegistrationLockWait
-// (one stopped while it held it), and when the lock file cannot be used. Holding the lock, a
-// writer first removes a temporary file of the store that a writer killed midway left; no
-// other file beside the store is touched, but for the lock file's modification time, which
-// each writer stamps when it takes the lock, so that waiting writers see the turns.
+// (one stopped while it held it), and at once when the lock file cannot be used (another user's
+// among them). Holding the lock, a writer first removes the temporary files of the store that
+// writers of the caller's killed midway left; no other file beside the store is touched, but for
+// the lock file's modification time, which each writer stamps when it takes the lock, so that
+// waiting writers see the turns.
 #pragma once
 #include <chrono>
 #include <cstddef>
@@ -80,6 +98,8 @@ struct ClassRegistration {
   bool operator==(const ClassRegistration&) const = default;
 };
 
+// The store's path, as the location above says; "" where there is none (no HOME, and no home
+// folder in the user database), which every reader and writer refuses.
 std::string RegistrationStorePath();
 // The lock file of the store: the file RegistrationStorePath() leads to (through symbolic
 // links), as walked, and kRegistrationLockSuffix.
@@ -100,31 +120,37 @@ inline constexpr std::size_t kRegistrationStoreLimit = std::size_t{1} << 20;
 
 // The registered classes in store order; a missing store is an empty one.
 // REGDB_E_READREGDB when the store cannot be read (something other than a regular file, one
-// larger than kRegistrationStoreLimit, a line that is malformed, a class id on two lines), with
-// why in *why (when given), in words for a user: "a FIFO", "line 3: class {...} is registered
-// on line 2 too". E_ACCESSDENIED for a store that is not used (another user's, one that others
-// may write, one on a way with another user's link or folder), with what is wrong and how to go
-// on: "user nobody (uid 65534) owns it, not you or root, and the modules a store names would
-// run as you; use a store of your own".
+// larger than kRegistrationStoreLimit, a line that is malformed, a class id on two lines, a
+// path that names a folder or leads through a file), with why in *why (when given), in words
+// for a user: "a FIFO", "Not a directory", "line 3: class {...} is registered on line 2 too",
+// "user root (uid 0) owns it, and lets no one else read it (mode 0600); ask ...". E_ACCESSDENIED
+// for a store that is not used (another user's, one that others may write, one on a way with
+// another user's link or folder), with what is wrong and how to go on: "user nobody (uid 65534)
+// owns it, not you or root, and the modules a store names would run as you; use a store of your
+// own".
 HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why = nullptr);
 
 // Adds the classes, replacing entries with the same class ids (registering twice leaves one
 // entry). E_ACCESSDENIED, with nothing made, when a module path is one that
-// CreateRegisteredInstance would refuse (LastStoreChangeRefusedModule() names it).
+// CreateRegisteredInstance would refuse (LastStoreChangeRefusedModule() names it), and when the
+// store is another user's, which only its owner changes (LastStoreChangeNotOwner()): "user root
+// (uid 0) owns it, and only root may change it; use its classes as they are ...".
 // REGDB_E_READREGDB and E_ACCESSDENIED when the store cannot be read or is not used, with why in
 // *why (when given) as ReadRegistrations gives it; REGDB_E_WRITEREGDB when it cannot be changed
 // (the store is unchanged), with why in *why, in words that name the store's own files by their
 // names: "one writer kept its lock file registrations.lock for 10 seconds on end without letting it
 // go", "its lock file registrations.lock is a symbolic link, not a regular file", "cannot make its
-// lock file registrations.lock: Permission denied", "its temporary file registrations.new is a
+// lock file registrations.lock: Permission denied", "its lock file registrations.lock belongs to
+// user nobody (uid 65534), not you, ...", "its temporary file registrations.new is a
 // directory, not a regular file", "cannot write its temporary file registrations.new: File too
 // large", "the store would be larger than 1 MiB, the most a registration store may hold".
 HRESULT RegisterClasses(std::span<const ClassRegistration> classes, std::string* why = nullptr);
 
-// Removes the entries of these class ids, failing as RegisterClasses does. S_OK when it
-// removed any; S_FALSE when the store held none of them, decided under the lock (a change that
-// another writer made first counts), or, without taking the lock, from a store that, read as
-// readers read it, holds none of them. Then the store is left untouched.
+// Removes the entries of these class ids, failing as RegisterClasses does (another user's store
+// is refused before it is looked into). S_OK when it removed any; S_FALSE when the store held
+// none of them, decided under the lock (a change that another writer made first counts), or,
+// without taking the lock, from a store that, read as readers read it, holds none of them. Then
+// the store is left untouched.
 HRESULT UnregisterClasses(std::span<const Guid> clsids, std::string* why = nullptr);
 
 // Why the last RegisterClasses or UnregisterClasses on this thread failed, as it gave it in
@@ -140,6 +166,12 @@ std::vector<ClassRegistration> LastStoreChangeRemoved();
 // The module path of the class that the last RegisterClasses on this thread refused to
 // register (E_ACCESSDENIED); "" when it refused none.
 std::string LastStoreChangeRefusedModule();
+
+// Whether the last RegisterClasses or UnregisterClasses on this thread was refused
+// (E_ACCESSDENIED) because the store is another user's, which only its owner may change: a
+// store that the caller may use as it is, which a host says it will not change rather than
+// not use.
+bool LastStoreChangeNotOwner();
 
 // Creates an object of the class that `entry` registers (one of ReadRegistrations' entries): its
 // module is loaded as OpenRegisteredModule loads it (platform/module_file.h), and asked for the

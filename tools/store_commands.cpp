@@ -29,11 +29,15 @@ std::string StoreForMessage() {
 }
 
 // Ends the command when the store answered `hr` with the reason `why`: a store that is not
-// used (another user's, or one that others may write), cannot be read or cannot be changed is
-// named with the reason. Another failure, or one without a reason, as `call` failed.
-void CheckStore(HRESULT hr, const std::string& why, const std::string& call) {
+// used (another user's, or one that others may write), that only its owner may change (`owned`),
+// cannot be read or cannot be changed is named with the reason (where there is no store path,
+// the reason says why). Another failure, or one without a reason, as `call` failed.
+void CheckStore(HRESULT hr, const std::string& why, const std::string& call, bool owned = false) {
   if (SUCCEEDED(hr)) return;
-  const std::string store = " the registration store " + StoreForMessage() + ": " + why;
+  const std::string path = StoreForMessage();
+  const std::string store =
+      " the registration store" + (path.empty() ? "" : " " + path) + ": " + why;
+  if (!why.empty() && hr == E_ACCESSDENIED && owned) throw ToolError("will not change" + store);
   if (!why.empty() && hr == E_ACCESSDENIED) throw ToolError("will not use" + store);
   if (!why.empty() && hr == REGDB_E_READREGDB) throw ToolError("cannot read" + store);
   if (!why.empty() && hr == REGDB_E_WRITEREGDB) throw ToolError("cannot change" + store);
@@ -61,7 +65,7 @@ std::string ModulesOf(const std::vector<platform::ClassRegistration>& classes) {
 // A change of the store through the module's export, which hands back no more than the code:
 // the store says why its change failed (on this thread), and the line names the store.
 void CheckStoreChange(HRESULT hr, const std::string& call) {
-  CheckStore(hr, platform::LastStoreChangeFailure(), call);
+  CheckStore(hr, platform::LastStoreChangeFailure(), call, platform::LastStoreChangeNotOwner());
 }
 
 // Ends the command when the module at `module` may not be registered: its path, or a part of
@@ -173,11 +177,14 @@ std::string StoreFooter() {
   return "The registration store is the file $DD_REGISTRATION_STORE names; without it (unset or "
          "empty) $XDG_CONFIG_HOME/ddplatform/registrations, else "
          "~/.config/ddplatform/registrations. Here: " +
-         Escaped(platform::RegistrationStorePath()) +
+         (platform::RegistrationStorePath().empty()
+              ? std::string("none, as HOME is not set and the user database names no home folder")
+              : Escaped(platform::RegistrationStorePath())) +
          ". It is used only when you or root own it and no one else may write it, and every "
          "folder and link on the way to it is yours or root's (a folder that all may write only "
          "when sticky), as it names modules that run as you; the modules it names are held to "
-         "the same rule, by their full paths. To use another store, set DD_REGISTRATION_STORE "
+         "the same rule, by their full paths. Only its owner changes it (register, unregister). "
+         "To use another store, set DD_REGISTRATION_STORE "
          "(DD_REGISTRATION_STORE=$HOME/dd-try/registrations ddhost registrations).";
 }
 

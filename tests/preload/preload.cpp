@@ -15,11 +15,17 @@
 //                   or a link, put in the place of one after a look at its path, and another
 //                   put there once it is open
 //   no-flock        every flock() fails with ENOLCK, as on a file system that keeps no locks
+//   no-stamp        every futimens() fails with EPERM, as for a file that the process may not
+//                   stamp: a writer of the registration store that takes the lock then leaves
+//                   the lock file's modification time as it was
+// Several behaviours may be chosen at once, separated by commas ("slow-fsync,no-stamp").
 // Every other system call passes on to the C library's syscall(), every fsync() to its fsync(),
-// every open() to its open(), every openat() to its openat(), every flock() to its flock().
+// every open() to its open(), every openat() to its openat(), every flock() to its flock(),
+// every futimens() to its futimens().
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -36,7 +42,14 @@ namespace {
 
 bool Is(const char* behaviour) {
   const char* chosen = std::getenv("DD_PRELOAD");
-  return chosen && std::strcmp(chosen, behaviour) == 0;
+  const std::size_t length = std::strlen(behaviour);
+  for (const char* at = chosen; at && *at;) {
+    const char* comma = std::strchr(at, ',');
+    const std::size_t size = comma ? static_cast<std::size_t>(comma - at) : std::strlen(at);
+    if (size == length && std::strncmp(at, behaviour, length) == 0) return true;
+    at = comma ? comma + 1 : nullptr;
+  }
+  return false;
 }
 
 void Mark() {
@@ -171,4 +184,19 @@ extern "C" __attribute__((visibility("default"))) int flock(int fd, int operatio
     return -1;
   }
   return next(fd, operation);
+}
+
+extern "C" __attribute__((visibility("default"))) int futimens(int fd,
+                                                               const struct timespec times[2]) {
+  if (Is("no-stamp")) {
+    errno = EPERM;
+    return -1;
+  }
+  using Futimens = int (*)(int, const struct timespec*);
+  static const Futimens next = reinterpret_cast<Futimens>(::dlsym(RTLD_NEXT, "futimens"));
+  if (!next) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return next(fd, times);
 }

@@ -1,0 +1,70 @@
+#include "platform/unique_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kLetters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// How often a name is drawn again when the one drawn is taken: with 62^8 names, a second draw
+// is already rare.
+constexpr int kMostDraws = 16;
+
+// kUniqueNameLetters letters drawn at random; false when the system gave no random bytes.
+bool Draw(std::string* letters) {
+  unsigned char bytes[kUniqueNameLetters];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  letters->clear();
+  // 256 is no multiple of 62: the first letters come up slightly more often, which leaves far
+  // more names than anyone could try.
+  for (const unsigned char byte : bytes) *letters += kLetters[byte % kLetters.size()];
+  return true;
+}
+
+}  // namespace
+
+int MakeUniqueFile(int folder, const std::string& prefix, int flags, std::string* name) {
+  for (int draw = 0; draw < kMostDraws; ++draw) {
+    std::string letters;
+    if (!Draw(&letters)) return -1;
+    const std::string candidate = prefix + letters;
+    const int fd = openat(folder, candidate.c_str(),
+                          flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    // The umask may have taken the owner's rights; the mode is given whole.
+    if (fchmod(fd, 0600) != 0) {
+      const int error = errno;
+      close(fd);
+      unlinkat(folder, candidate.c_str(), 0);
+      errno = error;
+      return -1;
+    }
+    *name = candidate;
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool IsUniqueName(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + kUniqueNameLetters) return false;
+  const std::string_view letters = name.substr(prefix.size());
+  return std::all_of(letters.begin(), letters.end(),
+                     [](char c) { return kLetters.find(c) != std::string_view::npos; });
+}
+
+}  // namespace platform

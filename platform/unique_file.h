@@ -1,0 +1,27 @@
+// Files of a name that no one can take first: in a folder where others may make files (one that
+// every user may write, sticky as /tmp is), a fixed name beside a file may already be taken by
+// another user, with a file of theirs or a link. A name with a part drawn at random is one that
+// no one can know before it is made.
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// How many characters a unique name adds to its prefix, each a letter or a digit.
+inline constexpr std::size_t kUniqueNameLetters = 8;
+
+// Makes a new regular file in the folder open at `folder` (a descriptor, as openat takes one),
+// named `prefix` and kUniqueNameLetters letters and digits drawn at random: created there
+// (O_CREAT | O_EXCL, never through a link), open as `flags` says (O_RDONLY, O_WRONLY), mode
+// 0600 whatever the umask. Its descriptor (closed on exec), with its name in *name; or -1 with
+// errno set. A name already taken is drawn again, a few times.
+int MakeUniqueFile(int folder, const std::string& prefix, int flags, std::string* name);
+
+// Whether `name` is one that MakeUniqueFile makes with `prefix`.
+bool IsUniqueName(std::string_view name, std::string_view prefix);
+
+}  // namespace platform
