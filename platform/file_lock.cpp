@@ -153,14 +153,15 @@ bool FileLock::Open(int folder, const std::string& name, Opened* opened) {
     owner_ = status.st_uid;
     return false;
   }
-  if (!Callers(status, true)) return Replace(folder, name, status, opened);
+  if (!Callers(status, true)) return Replace(folder, name, opened);
   const int fd =
       openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0 && (errno == ENOENT || errno == ELOOP)) return opened->again = true;
   if (fd < 0) return Fail(Step::Open, errno);
-  // What was looked at may have been swapped before the open: only the file looked at is kept.
+  // What was looked at may have been swapped before the open: only the file looked at is kept,
+  // as it is now.
   struct stat open {};
-  if (fstat(fd, &open) != 0 || !SameFile(open, status)) {
+  if (fstat(fd, &open) != 0 || !SameFile(open, status) || !Callers(open, true)) {
     close(fd);
     return opened->again = true;
   }
@@ -168,12 +169,12 @@ bool FileLock::Open(int folder, const std::string& name, Opened* opened) {
   return true;
 }
 
-// Replaces the lock file `name`, of the caller's, that others may open (`examined`, as looked
-// at), as the header says. True with the new lock file (locked) in *opened, and the file that
-// the exchange took from the name in opened->replaced when a writer may hold it; true with
-// opened->again when the name led elsewhere by then; false when a step failed.
-bool FileLock::Replace(int folder, const std::string& name, const struct stat& examined,
-                       Opened* opened) {
+// Replaces the lock file `name`, of the caller's, that others may open (as it was looked at),
+// as the header says. True with the new lock file (locked) in *opened, and the file that the
+// exchange took from the name in opened->replaced when a writer may hold it; true with
+// opened->again when the name led to no lock file of the caller's by then; false when a step
+// failed.
+bool FileLock::Replace(int folder, const std::string& name, Opened* opened) {
   std::string temp;
   const int fresh = MakeUniqueFile(folder, name + "-", O_RDONLY, &temp);
   if (fresh < 0) return Fail(Step::Make, errno);
@@ -204,8 +205,10 @@ bool FileLock::Replace(int folder, const std::string& name, const struct stat& e
   opened->fd = fresh;
   struct stat was {};
   if (fstatat(folder, temp.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0) return true;
-  // The file looked at, or another that others may open: no writer takes its turn on one.
-  if (SameFile(was, examined) || Callers(was, false)) {
+  // A lock file that others may open, the one looked at or another: no writer takes its turn
+  // on one. (Which file it is does not tell: the one looked at may be gone by now, and its
+  // number given to a new file.)
+  if (Callers(was, false)) {
     unlinkat(folder, temp.c_str(), 0);
     return true;
   }

@@ -27,7 +27,7 @@
 // Writers stay exclusive across a replacement: a writer that took the lock checks that the lock
 // file's name still leads to the file it locked (which file it is: device and inode), and starts
 // over otherwise, as a waiter does when the name comes to lead to another file. A replacement
-// that took from the name a file other than the one it looked at (another writer's replacement,
+// that took from the name a lock file that no one else may open (another writer's replacement,
 // made in between) waits for that file's lock too before it removes it, as its holder may be
 // in its turn.
 //
@@ -40,7 +40,6 @@
 // whichever waiter tries first, so one waiter may lose many turns in a row; it does not give up
 // while the turns go on.
 #pragma once
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -87,7 +86,7 @@ class FileLock {
   struct Waiting;
   enum class Turn { Taken, Held, Failed, Again };
   bool Open(int folder, const std::string& name, Opened* opened);
-  bool Replace(int folder, const std::string& name, const struct stat& examined, Opened* opened);
+  bool Replace(int folder, const std::string& name, Opened* opened);
   Turn WaitTurn(int fd, int folder, const std::string& name, const std::string& guarded,
                 Waiting& waiting);
   bool Fail(Step step, int error);
