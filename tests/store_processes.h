@@ -12,12 +12,14 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ddhost_process.h"
+#include "other_user.h"
 #include "platform/hresult.h"
 #include "platform/regular_file.h"
 #include "store_fixture.h"
@@ -117,6 +119,24 @@ class ChangeInChild {
   pid_t pid_ = -1;
   int from_ = -1;
 };
+
+// A change in a forked child, started at once, as `user` when given (which the child becomes
+// first: one that cannot fails with E_FAIL); how it ended.
+inline ChildChange ChangeAs(const std::optional<OtherUser>& user,
+                            const std::function<HRESULT(std::string*)>& change) {
+  Gate gate;
+  ChangeInChild child(
+      [&user, &change](std::string* why) -> HRESULT {
+        if (user && !Become(*user)) {
+          *why = "cannot become the other user";
+          return E_FAIL;
+        }
+        return change(why);
+      },
+      gate);
+  gate.Open();
+  return child.Wait();
+}
 
 // How many processes other than this one have `file` open, as /proc shows them (a process
 // that ends while it is looked at counts or not).
