@@ -1,9 +1,11 @@
 // The files a change of the registration store uses, and what it refuses before it makes
-// anything: the lock file beside the store (a regular file only, opened for reading, never
-// through a link, made when missing), a store path that is a link (changed where it leads,
-// under one lock for every name), and a store path that names something other than a regular
-// file.
+// anything: the lock file beside the store (a regular file of the caller's only, opened for
+// reading, never through a link, made when missing with mode 0600; another user's neither used
+// nor removed), a store path that is a link (changed where it leads, under one lock for every
+// name), and a store path that names something other than a regular file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "other_user.h"
+#include "platform/path_walk.h"
 #include "platform/registration_store.h"
 #include "store_fixture.h"
 #include "store_processes.h"
@@ -42,18 +45,7 @@ HRESULT Register(const ClassRegistration& c, std::string* why = nullptr) {
 // Registers `c` in a process of its own, as `user` when given; how that change ended.
 testing_support::ChildChange RegisterAs(const std::optional<testing_support::OtherUser>& user,
                                         const ClassRegistration& c) {
-  testing_support::Gate gate;
-  testing_support::ChangeInChild change(
-      [&user, &c](std::string* why) -> HRESULT {
-        if (user && !testing_support::Become(*user)) {
-          *why = "cannot become the other user";
-          return E_FAIL;
-        }
-        return Register(c, why);
-      },
-      gate);
-  gate.Open();
-  return change.Wait();
+  return testing_support::ChangeAs(user, [&c](std::string* why) { return Register(c, why); });
 }
 
 using RegistrationFilesTest = testing_support::StoreTest;
@@ -61,8 +53,9 @@ using RegistrationFilesTest = testing_support::StoreTest;
 // What stands where the lock file belongs, made at `lock`, with `elsewhere` a folder beside the
 // store's for the files a link there leads to; and why a change then fails ("" when it
 // succeeds). A change makes the lock file when nothing is there, as a regular file of mode
-// 0644 whatever the umask; anything but a regular file it refuses without making, opening or
-// changing a thing: a link is not followed, whether or not the file it leads to is there.
+// 0600 whatever the umask, so that no one else may open it; anything but a regular file it refuses
+// without making, opening or changing a thing: a link is not followed, whether or not the file it
+// leads to is there.
 TEST_F(RegistrationFilesTest, TheLockFileIsARegularFileOrTheChangeIsRefused) {
   struct Row {
     const char* what;
@@ -109,7 +102,7 @@ TEST_F(RegistrationFilesTest, TheLockFileIsARegularFileOrTheChangeIsRefused) {
       struct stat status {};
       ASSERT_EQ(lstat(lock.c_str(), &status), 0);
       EXPECT_TRUE(S_ISREG(status.st_mode));
-      EXPECT_EQ(status.st_mode & 07777, 0644u);
+      EXPECT_EQ(status.st_mode & 07777, 0600u);
       EXPECT_EQ(ById(Entries()), ById({kFirst, kSecond}));
     } else {
       EXPECT_EQ(hr, REGDB_E_WRITEREGDB);
@@ -119,48 +112,65 @@ TEST_F(RegistrationFilesTest, TheLockFileIsARegularFileOrTheChangeIsRefused) {
   }
 }
 
-// A lock file that another user made (mode 0644: this user may read it, not write it) serves
-// for taking turns, in a store folder this user may write. As root the change runs as the user
-// nobody; as any other user the lock file is its own, made read-only.
-TEST_F(RegistrationFilesTest, AnotherUsersLockFileServesForTakingTurns) {
+// A lock file that another user owns is neither used nor removed, as whoever may open it could
+// hold its lock and keep every change out: the change is refused at once (it does not wait for
+// the hold its owner keeps meanwhile), with the line that names the lock file and its owner,
+// and everything in the store's folder stays as it was. Both ways: root beside a lock file of
+// nobody's in a folder of root's, nobody beside one of root's in a folder of nobody's; each
+// may remove it from its own folder, and the line says so.
+TEST_F(RegistrationFilesTest, AnotherUsersLockFileIsNeitherUsedNorRemoved) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
-  if (geteuid() == 0 && !nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
-  ASSERT_EQ(Register(kFirst), S_OK);
-  const fs::path lock = platform::RegistrationLockPath();
-  if (nobody) {
-    OpenToOthers();
-    ASSERT_TRUE(testing_support::ShareWithGroupOf(store_.parent_path(), *nobody));
-  } else {
-    fs::permissions(lock, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  }
-  const std::string before = ReadFile(lock);
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  OpenToOthers();
+  const testing_support::OtherUser root{0, 0};
+  for (const bool asNobody : {false, true}) {
+    const std::optional<testing_support::OtherUser> caller =
+        asNobody ? nobody : std::optional<testing_support::OtherUser>();
+    const testing_support::OtherUser& owner = asNobody ? root : *nobody;
+    SCOPED_TRACE(asNobody ? "nobody beside root's" : "root beside nobody's");
+    UseStore(temp_.Path() / (asNobody ? "nobody" : "root") / "registrations");
+    fs::create_directories(store_.parent_path());
+    if (asNobody) {
+      ASSERT_EQ(chown(store_.parent_path().c_str(), nobody->uid, nobody->gid), 0);
+    }
+    ASSERT_EQ(RegisterAs(caller, kFirst).hr, S_OK);
+    const fs::path lock = store_.string() + platform::kRegistrationLockSuffix;
+    ASSERT_TRUE(fs::remove(lock));
+    std::ofstream(lock).close();
+    ASSERT_EQ(chown(lock.c_str(), owner.uid, owner.gid), 0);
+    ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+    const platform::Descriptor held(open(lock.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(held);
+    ASSERT_EQ(flock(held.Get(), LOCK_EX), 0);
+    const std::vector<std::string> before = Tree(store_.parent_path());
 
-  const testing_support::ChildChange c = RegisterAs(nobody, kSecond);
-  EXPECT_EQ(c.hr, S_OK) << c.why;
-  // The store that nobody wrote is nobody's, which this user does not read: handed back first.
-  if (nobody) {
-    ASSERT_EQ(chown(store_.c_str(), 0, 0), 0);
+    const testing_support::ChildChange c = RegisterAs(caller, kSecond);
+    EXPECT_EQ(c.hr, REGDB_E_WRITEREGDB);
+    EXPECT_EQ(c.why, "its lock file registrations.lock belongs to " +
+                         platform::UserInWords(owner.uid) +
+                         ", not you, who could hold its lock and keep every change out; remove "
+                         "it (rm " +
+                         lock.string() + "), or use a store in a folder of your own");
+    EXPECT_EQ(Tree(store_.parent_path()), before);
   }
-  EXPECT_EQ(ById(Entries()), ById({kFirst, kSecond}));
-  EXPECT_EQ(ReadFile(lock), before);
 }
 
-// A writer that may not make the lock file, or not open the one there, changes nothing and
+// A writer that may not make the lock file, or not open its own one there, changes nothing and
 // gives the system's reason for the step that failed. Run as the user nobody: in a folder of
-// root's with no lock file yet, and beside a lock file of root's that only root may read.
+// root's with no store and no lock file yet, and in a folder of its own beside a lock file of
+// its own that it gave itself no right to read (mode 0200, which no one else may open either).
 TEST_F(RegistrationFilesTest, ALockFileThatCannotBeMadeOrOpenedIsSaidSo) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
   if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
   struct Row {
     const char* what;
-    bool shared;      // a folder that nobody's group may write; else one that nobody may enter
-    bool lock_there;  // a lock file of root's, mode 0600
+    bool own;  // a folder of nobody's with nobody's lock file in it; else a folder of root's
     std::string why;
   };
   const Row rows[] = {
-      {"a folder of root's", false, false,
+      {"a folder of root's", false,
        "cannot make its lock file registrations.lock: Permission denied"},
-      {"a lock file only root reads", true, true,
+      {"a lock file one may not read", true,
        "cannot open its lock file registrations.lock: Permission denied"},
   };
   OpenToOthers();
@@ -171,12 +181,13 @@ TEST_F(RegistrationFilesTest, ALockFileThatCannotBeMadeOrOpenedIsSaidSo) {
     fs::permissions(store_.parent_path(), fs::perms::owner_all | fs::perms::group_read |
                                               fs::perms::group_exec | fs::perms::others_read |
                                               fs::perms::others_exec);
-    if (row.shared) {
-      ASSERT_TRUE(testing_support::ShareWithGroupOf(store_.parent_path(), *nobody));
-    }
-    if (row.lock_there) {
-      std::ofstream(store_.string() + ".lock").close();
-      fs::permissions(store_.string() + ".lock", fs::perms::owner_read | fs::perms::owner_write);
+    if (row.own) {
+      const fs::path lock = store_.string() + platform::kRegistrationLockSuffix;
+      std::ofstream(lock).close();
+      ASSERT_EQ(chmod(lock.c_str(), 0200), 0);
+      for (const fs::path& part : {store_.parent_path(), lock}) {
+        ASSERT_EQ(chown(part.c_str(), nobody->uid, nobody->gid), 0);
+      }
     }
     const std::vector<std::string> before = Tree(store_.parent_path());
     const testing_support::ChildChange c = RegisterAs(nobody, kSecond);
@@ -302,7 +313,8 @@ TEST_F(RegistrationFilesTest, AStorePathThatIsNoFileIsRefusedBeforeAnythingIsMad
       {"a link to a FIFO", (temp_.Path() / "link to the fifo").string(), "a FIFO"},
       {"a folder", (temp_.Path() / "folder").string(), "a directory"},
       {"a folder in folders not there", (temp_.Path() / "new" / "folder").string() + "/",
-       "a directory"},
+       "its path ends in \"/\", which names a folder, not a file; name the store's file "
+       "itself"},
       {"the root folder", "/", "a directory"},
       {"a device", "/dev/null", "a character device"},
   };

@@ -1,9 +1,10 @@
 // The lines that refuse a registration store, each saying what is wrong and a way on that the
 // reader can take as it is shown: the owner's command where the reader is the owner, else whom
 // to ask; an access control list said as one; a path with a line break or a quote written so
-// that the shell reads it back; a "~" that no shell expanded. And a change keeps the mode of the
-// store it replaces.
+// that the shell reads it back; a "~" or "$" that no shell expanded; a store that the reader may
+// not read. And a change keeps the mode of the store it replaces.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "refhost/message.h"
+#include "store_processes.h"
 #include "store_trust.h"
 
 namespace {
@@ -119,49 +121,140 @@ TEST_F(StoreTrustTest, TheWayOnCanBePastedWhateverThePathHolds) {
   }
 }
 
-// A store path that begins with "~", which a shell expands only unquoted at the start of a word:
-// refused with the path to write instead, and nothing made in the current folder.
+// A store path that begins with "~" or "$", which only a shell expands (and no shell did: the
+// word was quoted, or set where no shell reads it), whichever variable gave it: refused by
+// every command, with the variable and the value to write instead, and nothing made in the
+// current folder. HOME holds a folder of the test's; with HOME itself unexpanded, the home
+// folder is the user database's.
 TEST_F(StoreTrustTest, AHomeFolderThatNoShellExpandedIsRefused) {
   const fs::path here = temp_.Path() / "here";
+  const fs::path home = temp_.Path() / "home";
   fs::create_directories(here);
-  const testing_support::Setting use("DD_REGISTRATION_STORE", "~/dd-try/registrations");
-  for (const char* command : {"registrations", "register"}) {
-    SCOPED_TRACE(command);
-    const Result r = Ddhost(command, here.string());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "ddhost: will not use the registration store ~/dd-try/registrations: its path "
-              "begins with \"~\", which only a shell expands (at the start of a word, unquoted), "
-              "and none did here; write the home folder out, as in "
-              "DD_REGISTRATION_STORE=$HOME/dd-try/registrations\n");
-    EXPECT_TRUE(fs::is_empty(here));
+  const passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  const std::string own = user->pw_dir;
+  const std::string tilde =
+      "\"~\", which only a shell expands (at the start of a word, unquoted), and none did here; "
+      "write the home folder out, as in ";
+  const std::string dollar =
+      "\"$\", which only a shell expands (unquoted, or in double quotes), and none did here; "
+      "write its value out, as in ";
+  struct Row {
+    const char* variable;
+    std::string value;
+    std::string store;  // the path the line names
+    std::string why;
+  };
+  const Row rows[] = {
+      {"DD_REGISTRATION_STORE", "~/dd-try/registrations", "~/dd-try/registrations",
+       "DD_REGISTRATION_STORE begins with " + tilde + "DD_REGISTRATION_STORE=" + home.string() +
+           "/dd-try/registrations"},
+      {"XDG_CONFIG_HOME", "~/.config", "~/.config/ddplatform/registrations",
+       "XDG_CONFIG_HOME begins with " + tilde + "XDG_CONFIG_HOME=" + home.string() + "/.config"},
+      {"XDG_CONFIG_HOME", "${HOME}/.config", "${HOME}/.config/ddplatform/registrations",
+       "XDG_CONFIG_HOME begins with " + dollar + "XDG_CONFIG_HOME=" + home.string() + "/.config"},
+      {"HOME", "~", "~/.config/ddplatform/registrations",
+       "HOME begins with " + tilde + "HOME=" + own},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.variable) + "=" + row.value);
+    const testing_support::Setting store("DD_REGISTRATION_STORE", "");
+    const testing_support::Setting config("XDG_CONFIG_HOME", "");
+    const testing_support::Setting homeFolder("HOME", home.string());
+    const testing_support::Setting set(row.variable, row.value);
+    for (const char* command : {"registrations", "register"}) {
+      SCOPED_TRACE(command);
+      const Result r = Ddhost(command, here.string());
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err,
+                "ddhost: will not use the registration store " + row.store + ": " + row.why + "\n");
+      EXPECT_TRUE(fs::is_empty(here));
+    }
+  }
+}
+
+// A store that the reader may not read, another user's: the line says whose it is, whom its
+// owner lets read it and how to go on (the system's own word, "Permission denied", would say
+// none of that); and no line says "cannot read" twice. Read by the user nobody.
+TEST_F(StoreTrustTest, AStoreThatTheReaderMayNotReadSaysWhoseItIs) {
+  const std::optional<OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  struct Row {
+    fs::perms given;
+    std::string why;  // after the store's owner
+  };
+  const Row rows[] = {
+      {fs::perms::owner_read | fs::perms::owner_write, "lets no one else read it (mode 0600)"},
+      {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+       "lets only its group (root) read it (mode 0640)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const fs::path store =
+        temp_.Path() / ("private" + std::to_string(static_cast<int>(row.given))) / "registrations";
+    Plant(store, row.given);
+    ASSERT_EQ(chown(store.c_str(), 0, 0), 0);
+    const testing_support::Setting use("DD_REGISTRATION_STORE", store.string());
+    for (const char* command : {"registrations", "create KernelInformation", "register"}) {
+      SCOPED_TRACE(command);
+      const Result r = Ddhost(command, {}, {}, {}, testing_support::AsUserInShell(*nobody));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "ddhost: cannot read the registration store " + store.string() +
+                           ": user root (uid 0) owns it, and " + row.why +
+                           "; ask user root (uid 0) to let others read it (chmod go+r " +
+                           store.string() + "), or use a store of your own\n");
+    }
   }
 }
 
 // A change keeps the mode of the store it replaces, a private one included, and its group; a
-// new store is 0644.
+// new store is 0644. A group that the store's owner may not give it (nobody, who is in no group
+// but its own, of a store in group root) is left, and the group's permissions with it, so that
+// the store's next version is no more readable than the one it replaces: the group the new file
+// gets (nobody's own) may not read it.
 TEST_F(StoreTrustTest, AChangeKeepsTheStoresMode) {
   const platform::ClassRegistration added{
       platform::Guid::FromName("kept"), "Kept.Class", "/kept.so", "Both", {}, "1.0"};
+  const std::optional<OtherUser> nobody = testing_support::Nobody();
   struct Row {
     mode_t mode;
     gid_t group;
+    std::optional<OtherUser> owner;  // the store's, who changes it; this user where not given
+    mode_t kept;                     // the mode and group of the store after the change
+    gid_t kept_group;
   };
   // A group other than the creator's own where the store's owner may give one (root may).
   const gid_t other = geteuid() == 0 ? 65534 : getegid();
-  for (const Row row : {Row{0600, getegid()}, Row{0640, other}, Row{0444, getegid()}}) {
-    SCOPED_TRACE(row.mode);
-    const fs::path store = temp_.Path() / ("kept" + std::to_string(row.mode)) / "registrations";
+  std::vector<Row> rows = {{0600, getegid(), {}, 0600, getegid()},
+                           {0640, other, {}, 0640, other},
+                           {0444, getegid(), {}, 0444, getegid()}};
+  if (nobody) {
+    rows.push_back({0640, 0, nobody, 0600, nobody->gid});
+    rows.push_back({0640, nobody->gid, nobody, 0640, nobody->gid});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.mode) + " in group " + std::to_string(row.group) +
+                 (row.owner ? " of nobody's" : ""));
+    const fs::path store = temp_.Path() /
+                           ("kept" + std::to_string(row.mode) + "-" + std::to_string(row.group) +
+                            (row.owner ? "-nobody" : "")) /
+                           "registrations";
     Plant(store);
-    ASSERT_EQ(chown(store.c_str(), geteuid(), row.group), 0);
+    const uid_t owner = row.owner ? row.owner->uid : geteuid();
+    for (const fs::path& part : {store.parent_path(), store}) {
+      ASSERT_EQ(chown(part.c_str(), owner, part == store ? row.group : static_cast<gid_t>(-1)), 0);
+    }
     ASSERT_EQ(chmod(store.c_str(), row.mode), 0);
     UseStore(store);
-    ASSERT_EQ(platform::RegisterClasses(std::span(&added, 1)), S_OK)
-        << platform::LastStoreChangeFailure();
+    const testing_support::ChildChange c =
+        testing_support::ChangeAs(row.owner, [&added](std::string* why) {
+          return platform::RegisterClasses(std::span(&added, 1), why);
+        });
+    ASSERT_EQ(c.hr, S_OK) << c.why;
     struct stat status {};
     ASSERT_EQ(stat(store.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, row.mode);
-    EXPECT_EQ(status.st_gid, row.group);
+    EXPECT_EQ(status.st_mode & 07777, row.kept);
+    EXPECT_EQ(status.st_gid, row.kept_group);
   }
   UseStore(temp_.Path() / "new" / "registrations");
   ASSERT_EQ(platform::RegisterClasses(std::span(&added, 1)), S_OK);

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,11 +26,12 @@ using platform::ClassRegistration;
 class StoreTurnsTest : public testing_support::StoreTest {
  protected:
   // `writers` ddhost registers at once, each of a copy of the store's test module, each holding
-  // the lock `hold` longer than it needs (its flush to disk slowed by a preloaded library), each
-  // started through `launcher` when given. Every one succeeds, and every copy's classes are held
-  // afterwards under its path.
+  // the lock `hold` longer than it needs (its flush to disk slowed by a preloaded library, which
+  // behaves as `preload` says besides), each started through `launcher` when given. Every one
+  // succeeds, and every copy's classes are held afterwards under its path.
   void TakeTurns(int writers, std::chrono::milliseconds hold,
-                 const std::vector<std::string>& launcher = {}) {
+                 const std::vector<std::string>& launcher = {},
+                 const std::string& preload = "slow-fsync") {
     std::vector<std::filesystem::path> copies;
     for (int n = 0; n < writers; ++n)
       copies.push_back(
@@ -43,7 +43,7 @@ class StoreTurnsTest : public testing_support::StoreTest {
     std::vector<std::string> words = launcher;
     words.insert(words.end(),
                  {"/usr/bin/env", "LD_PRELOAD=" + testing_support::PreloadLibrary(),
-                  "DD_PRELOAD=slow-fsync", "DD_SLOW_FSYNC_MS=" + std::to_string(hold.count()),
+                  "DD_PRELOAD=" + preload, "DD_SLOW_FSYNC_MS=" + std::to_string(hold.count()),
                   "ASAN_OPTIONS=" + std::string(options ? options : "") +
                       testing_support::kPreloadedOptions});
 
@@ -91,9 +91,9 @@ TEST_F(StoreTurnsTest, WritersThatTakeTurnsNeverGiveUp) {
   TakeTurns(kWriters, kHold);
 }
 
-// The same, run as another user, in a folder of that user's, beside a lock file of root's that
-// the writers may open but not stamp: each one's replacement of the store shows the turn. 16
-// writers of 1 s turns, 16 s in all.
+// The same, run as another user in a folder of that user's, by writers that cannot stamp the
+// lock file (the preloaded library refuses every stamp): each one's replacement of the store
+// shows the turn. 16 writers of 1 s turns, 16 s in all.
 TEST_F(StoreTurnsTest, WritersThatCannotStampTheLockFileSeeTheStoreReplaced) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
   if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
@@ -103,12 +103,7 @@ TEST_F(StoreTurnsTest, WritersThatCannotStampTheLockFileSeeTheStoreReplaced) {
   OpenToOthers();
   std::filesystem::create_directories(store_.parent_path());
   ASSERT_EQ(chown(store_.parent_path().c_str(), nobody->uid, nobody->gid), 0);
-  const std::filesystem::path lock = store_.string() + platform::kRegistrationLockSuffix;
-  std::ofstream(lock).close();
-  std::filesystem::permissions(
-      lock, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                std::filesystem::perms::group_read | std::filesystem::perms::others_read);
-  TakeTurns(kWriters, kHold, testing_support::AsUser(*nobody));
+  TakeTurns(kWriters, kHold, testing_support::AsUser(*nobody), "slow-fsync,no-stamp");
 }
 
 }  // namespace

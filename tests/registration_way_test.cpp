@@ -132,7 +132,8 @@ TEST_F(StoreWayTest, RootWithAnotherUsersHomeChangesNothingThere) {
 
 // The folders and the store that a change makes: no write permission for anyone but their
 // owner, and readable by all, whatever the umask (000, 077, 777), as root and as another user
-// in a folder of its own; root's new store serves another user.
+// in a folder of its own; root's new store serves another user. The lock file it makes is its
+// owner's alone (mode 0600): no one else may open it, and so no one else may hold its lock.
 TEST_F(StoreWayTest, WhatAChangeMakesIsItsOwnersToWriteWhateverTheUmask) {
   const std::string asNobody = testing_support::AsUserInShell(*nobody_);
   for (const char* mask : {"000", "077", "777"}) {
@@ -151,7 +152,7 @@ TEST_F(StoreWayTest, WhatAChangeMakesIsItsOwnersToWriteWhateverTheUmask) {
       EXPECT_EQ(ModeOf(top / "a"), 0755);
       EXPECT_EQ(ModeOf(top / "a" / "b"), 0755);
       EXPECT_EQ(ModeOf(store), 0644);
-      EXPECT_EQ(ModeOf(store.string() + platform::kRegistrationLockSuffix), 0644);
+      EXPECT_EQ(ModeOf(store.string() + platform::kRegistrationLockSuffix), 0600);
       if (root) {
         const Result listed = Ddhost("registrations", {}, {}, {}, asNobody);
         EXPECT_EQ(listed.status, 0) << listed.err;

@@ -1,0 +1,382 @@
+// Whose changes a registration store takes: only its owner's. Another user who may read it (as
+// every user reads a store of root's), or who could even replace it (a member of a group that
+// may write its folder), is refused before anything is made or locked, and again under the lock
+// on the store read there. The files beside the store that a change uses are held to the same
+// rule: a lock file that another user may open or owns, and another user's temporary file, are
+// never what keeps a change out or what it writes through.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/path_walk.h"
+#include "platform/registration_store.h"
+#include "store_fixture.h"
+#include "store_processes.h"
+#include "store_trust.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ClassRegistration;
+using platform::Guid;
+using testing_support::ChildChange;
+using testing_support::Ddhost;
+using testing_support::kRunsAsYou;
+using testing_support::OtherUser;
+using testing_support::ReadFile;
+using testing_support::Result;
+using testing_support::Tree;
+
+const ClassRegistration kFirst{
+    Guid::FromName("owner: first"), "First.Class", "/opt/first.so", "Both", {}, "1.0"};
+const ClassRegistration kSecond{
+    Guid::FromName("owner: second"), "Second.Class", "/opt/second.so", "Both", {}, "1.0"};
+const ClassRegistration kThird{
+    Guid::FromName("owner: third"), "Third.Class", "/opt/third.so", "Both", {}, "1.0"};
+
+// Registers `c` in a process of its own, as `user` when given; how that change ended.
+ChildChange RegisterAs(const std::optional<OtherUser>& user, const ClassRegistration& c) {
+  return testing_support::ChangeAs(
+      user, [&c](std::string* why) { return platform::RegisterClasses(std::span(&c, 1), why); });
+}
+
+// The ids of the classes the store holds, in order, read in a process of its own as `user` when
+// given, who may be its owner; a failure as an id that no class has.
+std::vector<Guid> IdsHeldAs(const std::optional<OtherUser>& user) {
+  std::vector<Guid> ids;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {Guid::FromName("no pipe")};
+  const ChildChange c = testing_support::ChangeAs(user, [&fds](std::string* why) {
+    std::vector<ClassRegistration> classes;
+    const HRESULT hr = platform::ReadRegistrations(&classes, why);
+    for (const ClassRegistration& r : classes)
+      if (write(fds[1], &r.clsid, sizeof r.clsid) != sizeof r.clsid) return E_FAIL;
+    return hr;
+  });
+  close(fds[1]);
+  Guid id;
+  while (read(fds[0], &id, sizeof id) == sizeof id) ids.push_back(id);
+  close(fds[0]);
+  if (c.hr != S_OK) ids.push_back(Guid::FromName("read failed: " + c.why));
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// What the line says of a store of `owner`'s that another user may not change.
+std::string OwnersAlone(const std::string& owner, const std::string& name) {
+  return owner + " owns it, and only " + name +
+         " may change it; use its classes as they are (creating them needs no change), or "
+         "register into a store of your own (DD_REGISTRATION_STORE=$HOME/dd-try/registrations)";
+}
+
+// A lock on `file` that `user` holds from a process of its own, which opened the file while
+// it could, until the helper ends.
+class HeldBy {
+ public:
+  HeldBy(const OtherUser& user, const fs::path& file) {
+    int ready[2], release[2];
+    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
+      throw std::runtime_error("cannot make a pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      const int fd = testing_support::Become(user) ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+      const char held = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
+      if (write(ready[1], &held, 1) != 1) _exit(1);
+      char byte;
+      while (read(release[0], &byte, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char held = 0;
+    held_ = pid_ > 0 && read(ready[0], &held, 1) == 1 && held == 1;
+    close(ready[0]);
+  }
+  ~HeldBy() {
+    close(release_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  HeldBy(const HeldBy&) = delete;
+  HeldBy& operator=(const HeldBy&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+using StoreOwnerTest = testing_support::StoreWithOtherUserTest;
+
+// Root's store in a folder of root's, which every user reads: the team store of docs/ddhost.md
+// (its folder of mode 0755), and one whose folder root's group may write (mode 0775), changed
+// by the user nobody with root's group as its own and as a supplementary one, who could rename
+// a file of its own over the store. `register`, and `unregister` of classes the store holds as
+// of classes it does not hold, are refused before anything is made or locked, with the line
+// that says whose the store is and how to go on; nothing in its folder changes, and its classes
+// serve that user as they are. The platform says the same to a module that registers itself.
+TEST_F(StoreOwnerTest, OnlyTheOwnerChangesAStore) {
+  const std::string uid = std::to_string(nobody_->uid);
+  struct Row {
+    const char* what;
+    fs::perms folder;
+    std::string launcher;
+  };
+  const fs::perms shared =
+      fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read | fs::perms::others_exec;
+  const Row rows[] = {
+      {"the team store",
+       fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+           fs::perms::others_read | fs::perms::others_exec,
+       testing_support::AsUserInShell(*nobody_)},
+      {"root's group as nobody's own", shared,
+       "/usr/bin/setpriv --reuid=" + uid + " --regid=0 --clear-groups "},
+      {"root's group beside nobody's own", shared,
+       "/usr/bin/setpriv --reuid=" + uid + " --regid=" + std::to_string(nobody_->gid) +
+           " --groups=0 "},
+  };
+  const fs::path other = testing_support::StoreModuleCopy(temp_.Path() / "other module");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path folder = temp_.Path() / row.what;
+    const fs::path store = folder / "registrations";
+    fs::create_directories(folder);
+    fs::permissions(folder, row.folder);
+    UseStore(store);
+    ASSERT_EQ(Ddhost("register").status, 0);
+    const std::string before = ReadFile(store);
+    const std::vector<std::string> tree = Tree(folder);
+    const std::string line = "ddhost: will not change the registration store " + store.string() +
+                             ": " + OwnersAlone("user root (uid 0)", "root") + "\n";
+    for (const std::string& command :
+         std::vector<std::string>{"register", "unregister",
+                                  "unregister " + testing_support::ShellWord(other.string())}) {
+      SCOPED_TRACE(command);
+      const Result r = Ddhost(command, {}, {}, {}, row.launcher);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, line);
+      EXPECT_EQ(ReadFile(store), before);
+      EXPECT_EQ(Tree(folder), tree);
+    }
+    const Result created = Ddhost("create KernelInformation", {}, {}, {}, row.launcher);
+    EXPECT_EQ(created.status, 0) << created.err;
+  }
+  const ChildChange c = testing_support::ChangeAs(nobody_, [](std::string* why) {
+    const HRESULT hr = platform::UnregisterClasses(std::span(&kFirst.clsid, 1), why);
+    return platform::LastStoreChangeNotOwner() ? hr : E_UNEXPECTED;
+  });
+  EXPECT_EQ(c.hr, E_ACCESSDENIED);
+  EXPECT_EQ(c.why, OwnersAlone("user root (uid 0)", "root"));
+}
+
+// A lock file of the store's owner that others may open (mode 0644, as changes made it before),
+// whose lock another user holds, having opened it while it could: the owner's changes do not
+// wait for that hold. Each replaces the lock file first, by one of mode 0600, and goes on,
+// through ddhost and through the store's functions alike.
+TEST_F(StoreOwnerTest, AnotherUsersHoldOnAnOldLockFileHoldsNoChange) {
+  ASSERT_EQ(Ddhost("register").status, 0);
+  const fs::path lock = platform::RegistrationLockPath();
+  ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+  struct stat old {};
+  ASSERT_EQ(stat(lock.c_str(), &old), 0);
+  const HeldBy held(*nobody_, lock);
+  ASSERT_TRUE(held.Held()) << "nobody holds the old lock file";
+
+  const Result r = Ddhost("unregister");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string why;
+  EXPECT_EQ(platform::RegisterClasses(std::span(&kFirst, 1), &why), S_OK) << why;
+  EXPECT_EQ(Entries(), std::vector<ClassRegistration>{kFirst});
+  struct stat now {};
+  ASSERT_EQ(stat(lock.c_str(), &now), 0);
+  EXPECT_EQ(now.st_mode & 07777, 0600u);
+  EXPECT_NE(now.st_ino, old.st_ino);
+  EXPECT_EQ(Strays(), std::vector<std::string>{});
+}
+
+// In a folder that every user may write and that is sticky (as /tmp), another user's files
+// beside a user's store, at the names its changes use. A `.new` file is neither used nor
+// removed: the change writes to a temporary file of a drawn name instead, of which nothing is
+// left. A `.lock` file, held by its owner, refuses the change at once, with the line that names
+// it and its owner (and says to remove it where the caller may: root may), and nothing changes.
+// Run as root beside nobody's files, and as nobody beside root's.
+TEST_F(StoreOwnerTest, AnotherUsersFilesBesideTheStoreInAStickyFolder) {
+  const OtherUser root{0, 0};
+  for (const bool asNobody : {false, true}) {
+    SCOPED_TRACE(asNobody ? "nobody beside root's files" : "root beside nobody's files");
+    const std::optional<OtherUser> caller = asNobody ? nobody_ : std::optional<OtherUser>();
+    const OtherUser& other = asNobody ? root : *nobody_;
+    const fs::path folder =
+        testing_support::SharedFolder(temp_.Path() / (asNobody ? "nobody" : "root"));
+    UseStore(folder / "registrations");
+    ASSERT_EQ(RegisterAs(caller, kFirst).hr, S_OK);
+
+    const fs::path temp = store_.string() + platform::kRegistrationTempSuffix;
+    std::ofstream(temp) << "another user's\n";
+    ASSERT_EQ(chown(temp.c_str(), other.uid, other.gid), 0);
+    const ChildChange added = RegisterAs(caller, kSecond);
+    EXPECT_EQ(added.hr, S_OK) << added.why;
+    EXPECT_EQ(ReadFile(temp), "another user's\n");
+    EXPECT_EQ(Strays(), std::vector<std::string>{"registrations.new"});
+    EXPECT_EQ(IdsHeldAs(caller), testing_support::IdsOf(testing_support::ById({kFirst, kSecond})));
+    ASSERT_TRUE(fs::remove(temp));
+
+    const fs::path lock = store_.string() + platform::kRegistrationLockSuffix;
+    ASSERT_TRUE(fs::remove(lock));
+    std::ofstream(lock).close();
+    ASSERT_EQ(chown(lock.c_str(), other.uid, other.gid), 0);
+    ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
+    const platform::Descriptor holder(open(lock.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(flock(holder.Get(), LOCK_EX), 0);
+    const std::vector<std::string> before = Tree(folder);
+    const ChildChange refused = RegisterAs(caller, kThird);
+    EXPECT_EQ(refused.hr, REGDB_E_WRITEREGDB);
+    EXPECT_EQ(refused.why, "its lock file registrations.lock belongs to " +
+                               platform::UserInWords(other.uid) +
+                               ", not you, who could hold its lock and keep every change out; " +
+                               (asNobody ? "" : "remove it (rm " + lock.string() + "), or ") +
+                               "use a store in a folder of your own");
+    EXPECT_EQ(Tree(folder), before);
+  }
+}
+
+// A writer killed while it wrote to a temporary file of a drawn name (another user's `.new`
+// file stood at the usual name) leaves that file; the next change removes it, under the lock,
+// and leaves what is not its own to remove: another user's file of that form, and the caller's
+// files of other names.
+TEST_F(StoreOwnerTest, TheNextWriterRemovesALeftOverOfADrawnName) {
+  const fs::path folder = testing_support::SharedFolder(temp_.Path() / "shared");
+  UseStore(folder / "registrations");
+  ASSERT_EQ(platform::RegisterClasses(std::span(&kFirst, 1)), S_OK);
+  const fs::path temp = store_.string() + platform::kRegistrationTempSuffix;
+  std::ofstream(temp) << "nobody's\n";
+  const fs::path theirs = temp.string() + "-Nobody01";
+  std::ofstream(theirs) << "nobody's\n";
+  for (const fs::path& file : {temp, theirs}) {
+    ASSERT_EQ(chown(file.c_str(), nobody_->uid, nobody_->gid), 0);
+  }
+  const std::vector<std::string> others = {"registrations.new-backup", "registrations.new-short",
+                                           "registrations.new-tooLong123"};
+  for (const std::string& name : others) std::ofstream(folder / name) << name;
+
+  const ChildChange killed = testing_support::ChangeAs({}, [](std::string* why) {
+    const rlimit none{0, 0}, small{16, 16};
+    setrlimit(RLIMIT_CORE, &none);
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::signal(SIGXFSZ, SIG_DFL);
+    return platform::RegisterClasses(std::span(&kSecond, 1), why);
+  });
+  ASSERT_EQ(killed.signal, SIGXFSZ) << "exit status " << killed.exit << ": " << killed.why;
+  std::vector<std::string> expected = {"registrations.new", fs::path(theirs).filename().string()};
+  expected.insert(expected.end(), others.begin(), others.end());
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(Strays().size(), expected.size() + 1) << "the killed writer's temporary file";
+
+  EXPECT_EQ(platform::RegisterClasses(std::span(&kSecond, 1)), S_OK)
+      << platform::LastStoreChangeFailure();
+  EXPECT_EQ(Strays(), expected);
+  EXPECT_EQ(testing_support::ById(Entries()), testing_support::ById({kFirst, kSecond}));
+}
+
+// The store read again under the lock, once a change has waited for it (the test holds it): a
+// file put in the store's place meanwhile is held to the rule of every reader and to the
+// owner's (another user's store, one of the caller's that others may write, a link), and is
+// refused, not taken into a new store of the caller's; what was put there stays as it was.
+TEST_F(StoreOwnerTest, TheStoreReadUnderTheLockIsCheckedAsTheFirstLook) {
+  struct Row {
+    const char* what;
+    bool asNobody;  // the change is nobody's, of a store of its own
+    std::function<void(const fs::path& planted)> plant;
+    HRESULT hr;
+    std::string why;  // with the store's path, as a command gives it, for "%"
+  };
+  const OtherUser root{0, 0};
+  const auto owned = [this](const OtherUser& owner, mode_t mode) {
+    return [this, owner, mode](const fs::path& planted) {
+      Plant(planted);
+      ASSERT_EQ(chown(planted.c_str(), owner.uid, owner.gid), 0);
+      ASSERT_EQ(chmod(planted.c_str(), mode), 0);
+    };
+  };
+  const Row rows[] = {
+      {"another user's store", false, owned(*nobody_, 0644), E_ACCESSDENIED,
+       platform::UserInWords(nobody_->uid) + " owns it, not root" + kRunsAsYou +
+           "use a store of your own"},
+      {"a store of one's own that others may write", false, owned(root, 0646), E_ACCESSDENIED,
+       "every other user may write it (mode 0646)" + kRunsAsYou +
+           "take that right away (chmod go-w %), or use a store of your own"},
+      {"a link to a store of one's own", false,
+       [this](const fs::path& planted) {
+         const fs::path target = planted.parent_path().parent_path() / "linked" / "registrations";
+         Plant(target);
+         fs::create_symlink(target, planted);
+       },
+       REGDB_E_WRITEREGDB,
+       "it was made a symbolic link while it was changed; run the change again"},
+      {"root's store, changed by nobody", true, owned(root, 0644), E_ACCESSDENIED,
+       OwnersAlone("user root (uid 0)", "root")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::optional<OtherUser> caller = row.asNobody ? nobody_ : std::optional<OtherUser>();
+    const fs::path folder = temp_.Path() / row.what / "store";
+    fs::create_directories(folder);
+    if (row.asNobody) {
+      ASSERT_EQ(chown(folder.c_str(), nobody_->uid, nobody_->gid), 0);
+    }
+    UseStore(folder / "registrations");
+    ASSERT_EQ(RegisterAs(caller, kFirst).hr, S_OK);
+    const fs::path planted = folder.parent_path() / "planted";
+    ASSERT_NO_FATAL_FAILURE(row.plant(planted));
+    const std::string text = ReadFile(planted);
+    const fs::path lock = store_.string() + platform::kRegistrationLockSuffix;
+    // The child is forked before the lock is taken, so that it does not share the hold.
+    testing_support::Gate gate;
+    testing_support::ChangeInChild change(
+        [&caller](std::string* why) -> HRESULT {
+          if (caller && !testing_support::Become(*caller)) return E_FAIL;
+          return platform::RegisterClasses(std::span(&kSecond, 1), why);
+        },
+        gate);
+    platform::Descriptor holder(open(lock.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(flock(holder.Get(), LOCK_EX), 0);
+    gate.Open();
+    ASSERT_TRUE(testing_support::AwaitOpenedBy(lock, 1, std::chrono::seconds(10)))
+        << "the change waits for the lock";
+    fs::rename(planted, store_);
+    holder = platform::Descriptor();
+    const ChildChange c = change.Wait();
+    std::string why = row.why;
+    if (const std::size_t at = why.find('%'); at != std::string::npos)
+      why.replace(at, 1, platform::ShellWord(store_.string()));
+    EXPECT_EQ(c.hr, row.hr);
+    EXPECT_EQ(c.why, why);
+    EXPECT_EQ(ReadFile(store_), text);
+    EXPECT_EQ(fs::is_symlink(store_), std::string(row.what).starts_with("a link"));
+  }
+}
+
+}  // namespace
