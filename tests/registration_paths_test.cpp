@@ -1,5 +1,6 @@
 // Store paths read as the system reads them, by every command alike, a reader (`registrations`)
-// as a change (`register`): a path whose last part names a folder is one whatever is there; ".."
+// as a change (`register`): a path whose last part names a folder is one whatever is there, and
+// one through a file is no store, not an empty one; ".."
 // at the root folder stays there; a folder that a later ".." leaves is not made; a "~" or "$"
 // that no shell expanded is refused, "~user" as "~"; without HOME the store is below the home
 // folder the user database gives, never in the current folder; a relative path lies in the
@@ -72,6 +73,11 @@ TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
       {"a / after a file", besideAFile("/"), {}, notADirectory},
       {"a /. after a file", besideAFile("/."), {}, notADirectory},
       {"a /.. after a file", besideAFile("/.."), {}, notADirectory},
+      {"a path through a file",
+       besideAFile("/x"),
+       {},
+       notADirectory,
+       "cannot change the registration store %: cannot make its folder: Not a directory"},
       {"a / after a folder",
        [](const fs::path& folder) {
          fs::create_directories(folder / "registrations");
