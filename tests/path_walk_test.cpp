@@ -277,11 +277,14 @@ void PathWalkTest::RunRows(const std::vector<Row>& rows, const fs::path& databas
           return SUCCEEDED(hr) && classes.size() != 1 ? E_UNEXPECTED : hr;
         },
         database);
+    // Only a store's owner changes it: a refusal for that (another user's store that the way
+    // leads to) is no refusal of the way, and counts as a change that failed later.
     const auto change = AsCaller(
         [](std::string* why) {
           const ClassRegistration added{
               platform::Guid::FromName("added"), "Added.Class", "/added.so", "Both", {}, "1.0"};
-          return platform::RegisterClasses(std::span(&added, 1), why);
+          const HRESULT hr = platform::RegisterClasses(std::span(&added, 1), why);
+          return platform::LastStoreChangeNotOwner() ? REGDB_E_WRITEREGDB : hr;
         },
         database);
     const std::string module = way.module.string();
@@ -290,7 +293,8 @@ void PathWalkTest::RunRows(const std::vector<Row>& rows, const fs::path& databas
         database);
     if (row.used) {
       EXPECT_EQ(read.hr, S_OK) << read.why;
-      // A caller that may not write the folder fails later, at its lock file: not refused.
+      // A caller that may not write the folder fails later, at its lock file, and one that is
+      // not the store's owner as only its owner changes it: neither is refused for its way.
       EXPECT_NE(change.hr, E_ACCESSDENIED) << change.why;
       EXPECT_EQ(load.hr, S_OK) << load.why;
     } else {
