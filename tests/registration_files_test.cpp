@@ -135,13 +135,8 @@ TEST_F(RegistrationFilesTest, AnotherUsersLockFileIsNeitherUsedNorRemoved) {
     }
     ASSERT_EQ(RegisterAs(caller, kFirst).hr, S_OK);
     const fs::path lock = store_.string() + platform::kRegistrationLockSuffix;
-    ASSERT_TRUE(fs::remove(lock));
-    std::ofstream(lock).close();
-    ASSERT_EQ(chown(lock.c_str(), owner.uid, owner.gid), 0);
-    ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
-    const platform::Descriptor held(open(lock.c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_TRUE(held);
-    ASSERT_EQ(flock(held.Get(), LOCK_EX), 0);
+    platform::Descriptor held;
+    ASSERT_NO_FATAL_FAILURE(testing_support::PlantHeldLockFile(owner, 0644, lock, &held));
     const std::vector<std::string> before = Tree(store_.parent_path());
 
     const testing_support::ChildChange c = RegisterAs(caller, kSecond);

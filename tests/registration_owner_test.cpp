@@ -243,13 +243,8 @@ TEST_F(StoreOwnerTest, AnotherUsersFilesBesideTheStoreInAStickyFolder) {
     ASSERT_TRUE(fs::remove(temp));
 
     const fs::path lock = store_.string() + platform::kRegistrationLockSuffix;
-    ASSERT_TRUE(fs::remove(lock));
-    std::ofstream(lock).close();
-    ASSERT_EQ(chown(lock.c_str(), other.uid, other.gid), 0);
-    ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
-    const platform::Descriptor holder(open(lock.c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_TRUE(holder);
-    ASSERT_EQ(flock(holder.Get(), LOCK_EX), 0);
+    platform::Descriptor held;
+    ASSERT_NO_FATAL_FAILURE(testing_support::PlantHeldLockFile(other, 0600, lock, &held));
     const std::vector<std::string> before = Tree(folder);
     const ChildChange refused = RegisterAs(caller, kThird);
     EXPECT_EQ(refused.hr, REGDB_E_WRITEREGDB);

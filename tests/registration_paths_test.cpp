@@ -1,10 +1,10 @@
 // Store paths read as the system reads them, by every command alike, a reader (`registrations`)
 // as a change (`register`): a path whose last part names a folder is one whatever is there, and
-// one through a file is no store, not an empty one; ".."
-// at the root folder stays there; a folder that a later ".." leaves is not made; a "~" or "$"
-// that no shell expanded is refused, "~user" as "~"; without HOME the store is below the home
-// folder the user database gives, never in the current folder; a relative path lies in the
-// current folder. Nothing is made where the path does not lead.
+// one through a file is no store, not an empty one; ".." at the root folder stays there; a
+// folder that a later ".." leaves is not made; a "~" or "$" that no shell expanded is refused,
+// "~user" as "~"; without HOME the store is below the home folder the user database gives, never
+// in the current folder; a relative path lies in the current folder. Nothing is made where the
+// path does not lead.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -21,6 +24,7 @@
 #include "ddhost_process.h"
 #include "other_user.h"
 #include "platform/hresult.h"
+#include "platform/path_walk.h"
 #include "platform/regular_file.h"
 #include "store_fixture.h"
 
@@ -136,6 +140,19 @@ inline ChildChange ChangeAs(const std::optional<OtherUser>& user,
       gate);
   gate.Open();
   return child.Wait();
+}
+
+// Puts a lock file of `owner`'s, of mode `mode`, in the place of the store's lock file `lock`
+// (whatever stood there), and holds its lock through *held, as its owner would.
+inline void PlantHeldLockFile(const OtherUser& owner, mode_t mode,
+                              const std::filesystem::path& lock, platform::Descriptor* held) {
+  std::filesystem::remove(lock);
+  std::ofstream(lock).close();
+  ASSERT_EQ(chown(lock.c_str(), owner.uid, owner.gid), 0);
+  ASSERT_EQ(chmod(lock.c_str(), mode), 0);
+  *held = platform::Descriptor(open(lock.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(*held);
+  ASSERT_EQ(flock(held->Get(), LOCK_EX), 0);
 }
 
 // How many processes other than this one have `file` open, as /proc shows them (a process
