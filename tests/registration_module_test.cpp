@@ -95,8 +95,9 @@ TEST_F(ModuleTrustTest, CreateLoadsNoModuleThatAnotherUserMayChange) {
   }
 }
 
-// What `create` loads is the file it checked: a file put in the module's place once it is open
-// is not what is loaded.
+// What `create` loads is the file it checked: a file put in the module's place once the module
+// is open (the open of its walk, which the preloaded library sees; the loader's own opens it
+// does not) is not what runs: the module is not loaded at all, and the line says so.
 TEST_F(ModuleTrustTest, CreateLoadsTheFileItChecked) {
   const fs::path module = testing_support::CopyModule(temp_.Path() / "checked", "component.so");
   const fs::path other = ModuleAt(temp_.Path() / "other" / "mod.so");
@@ -108,9 +109,12 @@ TEST_F(ModuleTrustTest, CreateLoadsTheFileItChecked) {
                                                          {"DD_STORE_MODULE_MARK", mark_.string()}});
   const Result r = Ddhost("create KernelInformation");
   ASSERT_FALSE(fs::exists(other)) << "no other file was put in the module's place";
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("created ZUZEVER26190401.KernelInformation from " + module.string(), 0), 0u)
-      << r.out;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ddhost: will not load the module " + module.string() +
+                       " that the registration store " + store.string() + " names: the file at " +
+                       module.string() +
+                       " was replaced after it was checked, so it is not loaded; try again\n");
   EXPECT_FALSE(fs::exists(mark_)) << "the file put in the module's place was loaded";
 }
 
