@@ -95,22 +95,21 @@ HRESULT LoadOne(const CheckedFile& checked, const std::string& told, void** hand
               AT_SYMLINK_NOFOLLOW) != 0 ||
       there.st_dev != checked.walked.Status().st_dev ||
       there.st_ino != checked.walked.Status().st_ino) {
-    *why = "the file at " + path +
-           " was replaced after it was checked, so it is not loaded; try "
-           "again";
+    *why = "the file at " + path + " was replaced after it was checked, so it is not loaded; " +
+           "try again";
     return E_ACCESSDENIED;
   }
   const bool known = LoaderKnows(path);
   if (HRESULT hr = HandToLoader(path, told, handle, why); FAILED(hr)) return hr;
   bool same = false;
-  std::string untold;
-  const bool told_apart =
-      CompareMappedFile(ModuleOfHandle(*handle), checked.file.Descriptor(), &same, &untold);
-  if (told_apart && same) return S_OK;
+  std::string unknown;
+  const bool compared =
+      CompareMappedFile(ModuleOfHandle(*handle), checked.file.Descriptor(), &same, &unknown);
+  if (compared && same) return S_OK;
   // The loader keeps what it loaded, whatever it was: its code may have run already.
   *handle = nullptr;
-  if (!told_apart)
-    *why = "cannot tell whether the loader mapped the file checked at " + path + ": " + untold +
+  if (!compared)
+    *why = "cannot tell whether the loader mapped the file checked at " + path + ": " + unknown +
            "; its classes are not used";
   else if (known)
     *why = "the file at " + path +

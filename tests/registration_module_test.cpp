@@ -44,6 +44,25 @@ fs::path ModuleAt(const fs::path& path) {
 class ModuleTrustTest : public testing_support::StoreWithOtherUserTest {
  protected:
   std::string User() const { return "user nobody (uid " + std::to_string(nobody_->uid) + ")"; }
+
+  // ddhost `command` with `other` put in the place of `module` (by a rename) once the module is
+  // open for its checks: the open of the walk, which the preloaded library sees (the loader's
+  // own opens it does not). Modules leave their mark at mark_.
+  void SwappedAtOpen(const fs::path& module, const fs::path& other, const std::string& command,
+                     Result* r) {
+    const testing_support::Preloaded swap("swap-at-open",
+                                          {{"DD_SWAP_PATH", module.string()},
+                                           {"DD_SWAP_AFTER", other.string()},
+                                           {"DD_STORE_MODULE_MARK", mark_.string()}});
+    *r = Ddhost(command);
+    ASSERT_FALSE(fs::exists(other)) << "no other file was put in the module's place";
+  }
+
+  // Why a module found replaced after its checks is not loaded.
+  static std::string Replaced(const fs::path& module) {
+    return "the file at " + module.string() +
+           " was replaced after it was checked, so it is not loaded; try again";
+  }
 };
 
 // A store of root's names a module that is another user's, that others may write, that lies in
@@ -105,17 +124,13 @@ TEST_F(ModuleTrustTest, CreateLoadsTheFileItChecked) {
   const fs::path store = temp_.Path() / "store" / "registrations";
   UseStore(store);
   ASSERT_EQ(Ddhost("register " + module.string()).status, 0);
-  const testing_support::Preloaded swap("swap-at-open", {{"DD_SWAP_PATH", module.string()},
-                                                         {"DD_SWAP_AFTER", other.string()},
-                                                         {"DD_STORE_MODULE_MARK", mark_.string()}});
-  const Result r = Ddhost("create KernelInformation");
-  ASSERT_FALSE(fs::exists(other)) << "no other file was put in the module's place";
+  Result r;
+  ASSERT_NO_FATAL_FAILURE(SwappedAtOpen(module, other, "create KernelInformation", &r));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "ddhost: will not load the module " + module.string() +
-                       " that the registration store " + store.string() + " names: the file at " +
-                       module.string() +
-                       " was replaced after it was checked, so it is not loaded; try again\n");
+                       " that the registration store " + store.string() +
+                       " names: " + Replaced(module) + "\n");
   EXPECT_FALSE(fs::exists(mark_)) << "the file put in the module's place was loaded";
 }
 
@@ -126,17 +141,13 @@ TEST_F(ModuleTrustTest, RegisterLoadsTheFileItChecked) {
   const fs::path other = ModuleAt(temp_.Path() / "other" / "mod.so");
   const fs::path store = temp_.Path() / "store" / "registrations";
   UseStore(store);
-  const testing_support::Preloaded swap("swap-at-open", {{"DD_SWAP_PATH", module.string()},
-                                                         {"DD_SWAP_AFTER", other.string()},
-                                                         {"DD_STORE_MODULE_MARK", mark_.string()}});
-  const Result r = Ddhost("register " + module.string());
-  ASSERT_FALSE(fs::exists(other)) << "no other file was put in the module's place";
+  Result r;
+  ASSERT_NO_FATAL_FAILURE(SwappedAtOpen(module, other, "register " + module.string(), &r));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "ddhost: will not register the module " + module.string() +
-                       " in the registration store " + store.string() + ": the file at " +
-                       module.string() +
-                       " was replaced after it was checked, so it is not loaded; try again\n");
+                       " in the registration store " + store.string() + ": " + Replaced(module) +
+                       "\n");
   EXPECT_FALSE(fs::exists(mark_)) << "a module was loaded";
   EXPECT_FALSE(fs::exists(store.parent_path())) << "the store's folder was made";
 }
