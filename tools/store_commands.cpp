@@ -83,10 +83,10 @@ void Register(ToolContext& ctx, const StoreOptions& opt) {
   std::string why, loaded_by;
   const HRESULT loaded = platform::OpenRegisteredModule(module, &handle, &why, &loaded_by);
   CheckRegistrable(loaded, module, why);
-  if (FAILED(loaded)) throw ToolError(refhost::CannotLoadModule(given, why));
+  if (FAILED(loaded)) throw NotLoaded(refhost::CannotLoadModule(given, why), given);
   std::string error;
   const auto component = refhost::Component::Loaded(loaded_by, handle, &error);
-  if (!component) throw ToolError(error);
+  if (!component) throw NotLoaded(error, given);
   const HRESULT hr = refhost::RegisterServer(*component);
   if (const std::string refused = platform::LastStoreChangeRefusedModule(); !refused.empty())
     CheckRegistrable(hr, refused, platform::LastStoreChangeFailure());
