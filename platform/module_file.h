@@ -43,24 +43,33 @@ HRESULT OpenModule(const std::string& path, void** handle, std::string* why);
 // store, where the module runs as whoever creates the class: so only by an absolute path (a
 // relative one would be found from whatever folder the process runs in), and only when the way
 // to it and the file itself may be used as platform/path_walk.h says (no link, folder or file
-// on it that another user may change). The file is opened on that walk, checked on that very
-// descriptor as OpenModule checks a file, and loaded from it (through /proc/self/fd), so a file
-// put in its place after the check is not what is loaded. The descriptor stays open while the
-// process lives (such modules are never unloaded): the loader knows a module by the name it was
-// opened with, and that name must not come to mean another file. A file loaded this way before
-// is not loaded again. E_ACCESSDENIED, with what is refused and how to go on in *why, for a path
-// that may not be used; else as OpenModule.
-HRESULT OpenRegisteredModule(const std::string& path, void** handle, std::string* why);
+// on it that another user may change, and no part of the process file system, where a path
+// names another file in each process). The file is opened on that walk and checked on that
+// very descriptor as OpenModule checks a file; the loader then gets its walked path (the links
+// on the way replaced by their targets, no ".."), and the file it mapped must be the file
+// checked (platform/module_load.h), or the module's classes are not to be used. The libraries
+// that the module needs from its own folder (through $ORIGIN) are loaded the same way first.
+// No descriptor is kept. A module loaded by that path before is not loaded again. S_OK with
+// the loader's handle, and the walked path in *loaded_by (when given); E_ACCESSDENIED, with
+// what is refused and how to go on in *why, for a path that may not be used and for a file
+// other than the one checked; else as OpenModule.
+HRESULT OpenRegisteredModule(const std::string& path, void** handle, std::string* why,
+                             std::string* loaded_by = nullptr);
 
 // Whether a module at `path` may be registered: E_ACCESSDENIED, with why in *why, for what
 // OpenRegisteredModule refuses for its way (a relative path, a part of the way or a file that
-// another user may change); S_OK otherwise, a file not there (yet) included, as only loading it
-// would tell more.
+// another user may change, a way through the process file system); S_OK otherwise, a file not
+// there (yet) included, as only loading it would tell more.
 HRESULT CheckRegisteredModulePath(const std::string& path, std::string* why);
 
-// The path by which OpenRegisteredModule loaded the module that the loader knows by
-// `loader_name` ("/proc/self/fd/7"); "" for a module it did not load.
-std::string RegisteredModulePath(const std::string& loader_name);
+// The path by which the loaded module that holds `module` (any address in its image) may be
+// registered: the name the loader was given for it (a relative one read from the current
+// folder), walked as OpenRegisteredModule walks it, when the file there is the very file the
+// loader mapped for the module. S_OK with that walked path in *path; E_ACCESSDENIED with why
+// in *why for a way that may not be used and for another file there (one put in the module's
+// place since it was loaded); CO_E_DLLNOTFOUND or CO_E_ERRORINDLL when no module file can be
+// read there; E_INVALIDARG for an address that lies in no loaded object.
+HRESULT RegistrableModulePath(const void* module, std::string* path, std::string* why = nullptr);
 
 // The steps of a load that OpenModule tells an observer of: the file passed the checks and is
 // handed to the system loader now; the loader took it; the loader refused it.

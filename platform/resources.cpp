@@ -8,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/module_file.h"
-
 namespace platform {
 namespace {
 
@@ -206,13 +204,9 @@ HRESULT ModuleFileName(const void* module, std::string* out) {
   Dl_info info{};
   if (!module || dladdr(module, &info) == 0 || !info.dli_fname) return E_INVALIDARG;
   // The loader keeps the path the module was opened with; a relative one says nothing once
-  // the working folder has changed, so ask the kernel for the mapped file instead. A module
-  // loaded from its checked descriptor is known by the path it was registered by.
+  // the working folder has changed, so ask the kernel for the mapped file instead.
   std::string path = info.dli_fname;
-  if (std::string registered = RegisteredModulePath(path); !registered.empty())
-    path = std::move(registered);
-  else if (!path.starts_with("/"))
-    path = MappedFile(reinterpret_cast<std::uintptr_t>(module));
+  if (!path.starts_with("/")) path = MappedFile(reinterpret_cast<std::uintptr_t>(module));
   if (path.empty()) return E_FAIL;
   *out = std::filesystem::path(path).lexically_normal().string();
   return S_OK;

@@ -17,13 +17,21 @@ std::string CannotLoadModule(const std::string& path, const std::string& why) {
 }
 
 std::unique_ptr<Component> Component::Load(const std::string& path, std::string* error) {
+  void* handle = nullptr;
+  std::string why;
+  if (FAILED(platform::OpenModule(path, &handle, &why))) {
+    if (error) *error = CannotLoadModule(path, why);
+    return nullptr;
+  }
+  return Loaded(path, handle, error);
+}
+
+std::unique_ptr<Component> Component::Loaded(const std::string& path, void* handle,
+                                             std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = CannotLoadModule(path, why);
     return nullptr;
   };
-  void* handle = nullptr;
-  std::string why;
-  if (FAILED(platform::OpenModule(path, &handle, &why))) return fail(why);
   std::unique_ptr<Component> c(new Component());
   c->path_ = path;
   c->handle_ = handle;

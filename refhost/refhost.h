@@ -28,6 +28,11 @@ class Component {
   // The file is checked first (platform::OpenModule): one the loader could not take is refused
   // in words, never handed over; a path without a slash is a file in the current folder.
   static std::unique_ptr<Component> Load(const std::string& path, std::string* error);
+  // The module that `handle` (the loader's) names, loaded from `path` by other means (as a
+  // registered module is loaded, say); nullptr and a one-line reason in *error, as Load says,
+  // when it lacks exports.
+  static std::unique_ptr<Component> Loaded(const std::string& path, void* handle,
+                                           std::string* error);
   // The module built beside the running program (or the build's bin folder).
   static std::string DefaultPath();
   ~Component();

@@ -1095,7 +1095,7 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderCouldNotTakeAreRefused) {
   // the loader lie (the first place the file holds it): the loader refuses it, naming the
   // symbol.
   const std::string bytes = testing_support::BuiltModuleBytes();
-  const std::size_t renamed = bytes.find("ModuleFileName");
+  const std::size_t renamed = bytes.find("RegistrableModulePath");
   ASSERT_NE(renamed, std::string::npos);
   const std::size_t symbol = bytes.rfind('\0', renamed) + 1;
   std::string missing = bytes.substr(symbol, bytes.find('\0', renamed) - symbol);

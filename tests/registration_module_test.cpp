@@ -16,6 +16,7 @@
 #include "module_copy.h"
 #include "platform/module_file.h"
 #include "refhost/message.h"
+#include "store_module/classes.h"
 #include "store_trust.h"
 
 namespace {
@@ -30,19 +31,38 @@ using testing_support::Tree;
 // How a refused module goes on, after what is refused.
 const std::string kRunsAsYou = ", and its code would run as you; ";
 
+// A copy of the store's test module at `path` (which leaves a mark when loaded), root's, mode
+// 0644.
+fs::path ModuleAt(const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  fs::copy_file(std::string(DD_BIN_DIR) + "/" + DD_STORE_MODULE_FILE, path);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read);
+  return path;
+}
+
 class ModuleTrustTest : public testing_support::StoreWithOtherUserTest {
  protected:
-  // A copy of the store's test module at `path` (which leaves a mark when loaded), root's,
-  // mode 0644.
-  fs::path ModuleAt(const fs::path& path) {
-    fs::create_directories(path.parent_path());
-    fs::copy_file(std::string(DD_BIN_DIR) + "/" + DD_STORE_MODULE_FILE, path);
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::others_read);
-    return path;
+  std::string User() const { return "user nobody (uid " + std::to_string(nobody_->uid) + ")"; }
+
+  // ddhost `command` with `other` put in the place of `module` (by a rename) once the module is
+  // open for its checks: the open of the walk, which the preloaded library sees (the loader's
+  // own opens it does not). Modules leave their mark at mark_.
+  void SwappedAtOpen(const fs::path& module, const fs::path& other, const std::string& command,
+                     Result* r) {
+    const testing_support::Preloaded swap("swap-at-open",
+                                          {{"DD_SWAP_PATH", module.string()},
+                                           {"DD_SWAP_AFTER", other.string()},
+                                           {"DD_STORE_MODULE_MARK", mark_.string()}});
+    *r = Ddhost(command);
+    ASSERT_FALSE(fs::exists(other)) << "no other file was put in the module's place";
   }
 
-  std::string User() const { return "user nobody (uid " + std::to_string(nobody_->uid) + ")"; }
+  // Why a module found replaced after its checks is not loaded.
+  static std::string Replaced(const fs::path& module) {
+    return "the file at " + module.string() +
+           " was replaced after it was checked, so it is not loaded; try again";
+  }
 };
 
 // A store of root's names a module that is another user's, that others may write, that lies in
@@ -95,23 +115,135 @@ TEST_F(ModuleTrustTest, CreateLoadsNoModuleThatAnotherUserMayChange) {
   }
 }
 
-// What `create` loads is the file it checked: a file put in the module's place once it is open
-// is not what is loaded.
+// What `create` loads is the file it checked: a file put in the module's place once the module
+// is open (the open of its walk, which the preloaded library sees; the loader's own opens it
+// does not) is not what runs: the module is not loaded at all, and the line says so.
 TEST_F(ModuleTrustTest, CreateLoadsTheFileItChecked) {
   const fs::path module = testing_support::CopyModule(temp_.Path() / "checked", "component.so");
   const fs::path other = ModuleAt(temp_.Path() / "other" / "mod.so");
   const fs::path store = temp_.Path() / "store" / "registrations";
   UseStore(store);
   ASSERT_EQ(Ddhost("register " + module.string()).status, 0);
-  const testing_support::Preloaded swap("swap-at-open", {{"DD_SWAP_PATH", module.string()},
-                                                         {"DD_SWAP_AFTER", other.string()},
-                                                         {"DD_STORE_MODULE_MARK", mark_.string()}});
-  const Result r = Ddhost("create KernelInformation");
-  ASSERT_FALSE(fs::exists(other)) << "no other file was put in the module's place";
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("created ZUZEVER26190401.KernelInformation from " + module.string(), 0), 0u)
-      << r.out;
+  Result r;
+  ASSERT_NO_FATAL_FAILURE(SwappedAtOpen(module, other, "create KernelInformation", &r));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ddhost: will not load the module " + module.string() +
+                       " that the registration store " + store.string() +
+                       " names: " + Replaced(module) + "\n");
   EXPECT_FALSE(fs::exists(mark_)) << "the file put in the module's place was loaded";
+}
+
+// `register` loads the file it checked, as `create` does: a file put in the module's place once
+// it is open is neither loaded nor registered, and nothing is made.
+TEST_F(ModuleTrustTest, RegisterLoadsTheFileItChecked) {
+  const fs::path module = ModuleAt(temp_.Path() / "checked" / "mod.so");
+  const fs::path other = ModuleAt(temp_.Path() / "other" / "mod.so");
+  const fs::path store = temp_.Path() / "store" / "registrations";
+  UseStore(store);
+  Result r;
+  ASSERT_NO_FATAL_FAILURE(SwappedAtOpen(module, other, "register " + module.string(), &r));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ddhost: will not register the module " + module.string() +
+                       " in the registration store " + store.string() + ": " + Replaced(module) +
+                       "\n");
+  EXPECT_FALSE(fs::exists(mark_)) << "a module was loaded";
+  EXPECT_FALSE(fs::exists(store.parent_path())) << "the store's folder was made";
+}
+
+// `register` reads the module's path as the system reads it: a ".." after a link leaves the
+// folder the link leads to, not the link's own. A way through another user's folder that only
+// the text hides is refused before anything is loaded or made.
+TEST_F(ModuleTrustTest, RegisterRefusesAWayThatTheTextHides) {
+  // R/lnk, root's, leads to theirs/sub; R/lnk/../evil.so is theirs/evil.so, which is nobody's,
+  // in nobody's folder (the text would say R/evil.so, which is not there).
+  const fs::path theirs = temp_.Path() / "theirs";
+  const fs::path evil = ModuleAt(theirs / "evil.so");
+  fs::create_directories(theirs / "sub");
+  for (const fs::path& part : {theirs, theirs / "sub", evil})
+    ASSERT_EQ(chown(part.c_str(), nobody_->uid, nobody_->gid), 0);
+  fs::create_directories(temp_.Path() / "R");
+  fs::create_symlink(theirs / "sub", temp_.Path() / "R" / "lnk");
+  const fs::path given = temp_.Path() / "R" / "lnk" / ".." / "evil.so";
+  const fs::path store = temp_.Path() / "store" / "registrations";
+  UseStore(store);
+  const testing_support::Setting mark("DD_STORE_MODULE_MARK", mark_.string());
+  const std::vector<std::string> before = Tree(temp_.Path());
+  const Result r = Ddhost("register " + given.string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ddhost: will not register the module " + given.string() +
+                       " in the registration store " + store.string() + ": the folder " +
+                       theirs.string() + " is owned by " + User() +
+                       ", not root, who could put other code there" + kRunsAsYou +
+                       "move the module to a folder of your own or root's\n");
+  EXPECT_FALSE(fs::exists(mark_)) << "the module was loaded";
+  EXPECT_EQ(Tree(temp_.Path()), before);
+}
+
+// `register` of a relative path through a link and "..", all root's: the store names the path
+// the module was loaded by (the link replaced by its target, no ".."), and `create` loads that
+// file. A decoy stands where the text of the path would lead.
+TEST_F(StoreTrustTest, RegisterNamesThePathItLoaded) {
+  const fs::path module = ModuleAt(temp_.Path() / "b" / "mod.so");
+  fs::create_directories(temp_.Path() / "b" / "c");
+  fs::create_directories(temp_.Path() / "a");
+  fs::create_symlink(temp_.Path() / "b" / "c", temp_.Path() / "a" / "link");
+  std::ofstream(temp_.Path() / "a" / "mod.so") << "not a module\n";
+  Result r = Ddhost("register a/link/../mod.so", temp_.Path().string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "registered " + module.string() + " in " + store_.string() + "\n");
+  EXPECT_EQ(testing_support::ById(Entries()),
+            testing_support::ById(store_module::ClassesOf(module.string())));
+  const testing_support::Setting mark("DD_STORE_MODULE_MARK", mark_.string());
+  // The test module serves no class: loaded, it answers that it has none.
+  r = Ddhost("create StoreModule.First");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("CLASS_E_CLASSNOTAVAILABLE"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(mark_)) << "the module was not loaded";
+}
+
+// A module path through the process file system names another file in each process that reads
+// it: /proc/self/cwd/mod.so is the mod.so of whatever folder a process runs in, and /dev/fd
+// leads there too. `create` does not load it, the platform does not register it, and `register`
+// refuses it, each before any code of the module runs.
+TEST_F(StoreTrustTest, AModulePathThroughTheProcessFileSystemIsRefused) {
+  std::error_code error;
+  ASSERT_EQ(fs::read_symlink("/dev/fd", error), "/proc/self/fd") << "/dev/fd as on this system";
+  const fs::path here = ModuleAt(temp_.Path() / "here" / "mod.so").parent_path();
+  const std::string why =
+      "the way to it leads through /proc, the process file system, where a path names another "
+      "file in every process that reads it, and its code would run as you; register the module "
+      "by the path it leads to";
+  const testing_support::Setting mark("DD_STORE_MODULE_MARK", mark_.string());
+  int n = 0;
+  for (const std::string path : {"/proc/self/cwd/mod.so", "/dev/fd/3/mod.so"}) {
+    SCOPED_TRACE(path);
+    const fs::path store = temp_.Path() / ("store" + std::to_string(++n)) / "registrations";
+    Plant(store,
+          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+              fs::perms::others_read,
+          path);
+    UseStore(store);
+    Result r = Ddhost("create KernelInformation", here.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ddhost: will not load the module " + path + " that the registration store " +
+                         store.string() + " names: " + why + "\n");
+
+    const platform::ClassRegistration c{
+        platform::Guid::FromName("through /proc"), "Process.Class", path, "Both", {}, "1.0"};
+    std::string reason;
+    EXPECT_EQ(platform::RegisterClasses(std::span(&c, 1), &reason), E_ACCESSDENIED);
+    EXPECT_EQ(reason, why);
+
+    const std::vector<std::string> before = Tree(temp_.Path());
+    r = Ddhost("register " + path, here.string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ddhost: will not register the module " + path +
+                         " in the registration store " + store.string() + ": " + why + "\n");
+    EXPECT_EQ(Tree(temp_.Path()), before);
+    EXPECT_FALSE(fs::exists(mark_)) << "the module was loaded";
+  }
 }
 
 // `register` of a module that `create` would refuse is refused before the module is loaded, and
@@ -168,6 +300,68 @@ TEST_F(ModuleTrustTest, RootsModuleServesAnotherUser) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("CLASS_E_CLASSNOTAVAILABLE"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(loaded)) << "the module was not loaded";
+}
+
+// A module whose RPATH or RUNPATH finds a library of its own beside it ($ORIGIN) gets that
+// library when `create` loads it, as it does when a user names the module (--module), whatever
+// library of that name LD_LIBRARY_PATH offers: the loader searches that before RUNPATH. A
+// library that gives itself no name (no DT_SONAME) is not taken for the name the module needs
+// by its name, so where the loader takes another of that name for it, the module serves no
+// class.
+TEST_F(StoreTrustTest, CreateLoadsTheLibrariesBesideTheModule) {
+  struct Row {
+    const char* module;
+    const char* library;
+    bool elsewhere;    // another library of that name lies on LD_LIBRARY_PATH
+    std::string took;  // the library the loader took in place of the one beside it, if any
+    std::string mark;  // the libraries loaded, in order
+  };
+  const Row rows[] = {
+      {"origin_rpath_module.so", "libdep.so", true, "", "beside\n"},
+      {"origin_runpath_module.so", "libdep.so", true, "", "beside\n"},
+      {"origin_plain_module.so", "libplain.so", false, "", "beside\n"},
+      {"origin_plain_module.so", "libplain.so", true, "libplain.so", "beside\nother\n"},
+  };
+  const std::string built = std::string(DD_BIN_DIR) + "/origin/";
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.module) + (row.elsewhere ? ", another library elsewhere" : ""));
+    const fs::path folder = temp_.Path() / ("row" + std::to_string(++n));
+    const fs::path elsewhere = temp_.Path() / ("elsewhere" + std::to_string(n));
+    fs::create_directories(folder);
+    fs::create_directories(elsewhere);
+    const fs::path module = folder / row.module;
+    fs::copy_file(built + row.module, module);
+    fs::copy_file(built + row.library, folder / row.library);
+    if (row.elsewhere) fs::copy_file(built + "other/" + row.library, elsewhere / row.library);
+    const fs::path store = folder / "registrations";
+    Plant(store,
+          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+              fs::perms::others_read,
+          module.string());
+    UseStore(store);
+    const fs::path mark = folder / "mark";
+    const testing_support::Setting marking("DD_ORIGIN_MARK", mark.string());
+    const testing_support::Setting path("LD_LIBRARY_PATH", elsewhere.string());
+    const Result r = Ddhost("create KernelInformation");
+    EXPECT_EQ(r.status, 1);
+    if (row.took.empty()) {
+      // Loaded with the library beside it, the module serves no class.
+      EXPECT_NE(r.err.find("CLASS_E_CLASSNOTAVAILABLE"), std::string::npos) << r.err;
+    } else {
+      const std::string beside = (folder / row.library).string();
+      EXPECT_EQ(r.err, "ddhost: will not load the module " + module.string() +
+                           " that the registration store " + store.string() +
+                           " names: " + "the loader took " + (elsewhere / row.took).string() +
+                           " for its library " + row.took + ", not " + beside +
+                           " from its own folder, which was checked: that one does not name "
+                           "itself " +
+                           row.took +
+                           " (DT_SONAME), so the loader looked for that name anew; its classes "
+                           "are not used\n");
+    }
+    EXPECT_EQ(testing_support::ReadFile(mark.string()), row.mark);
+  }
 }
 
 }  // namespace

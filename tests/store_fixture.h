@@ -44,12 +44,13 @@ inline std::vector<platform::ClassRegistration> ById(
   return classes;
 }
 
-// A copy of the store's test module (tests/store_module) at `folder`/store_module.so: a link
-// to the built one, as the module registers classes made from the path it was loaded by.
+// A copy of the store's test module (tests/store_module) at `folder`/store_module.so, a file of
+// its own: the module registers classes made from the path it was loaded by, which is the
+// file's own path (a link would be loaded by the path of the file it leads to).
 inline std::filesystem::path StoreModuleCopy(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   const std::filesystem::path copy = folder / DD_STORE_MODULE_FILE;
-  std::filesystem::create_symlink(std::string(DD_BIN_DIR) + "/" + DD_STORE_MODULE_FILE, copy);
+  std::filesystem::copy_file(std::string(DD_BIN_DIR) + "/" + DD_STORE_MODULE_FILE, copy);
   return copy;
 }
 

@@ -32,10 +32,14 @@ std::string OnlyInTheCurrentFolder(const std::string& path) {
 
 }  // namespace
 
+ModuleNotLoaded NotLoaded(const std::string& line, const std::string& path) {
+  return ModuleNotLoaded(line + OnlyInTheCurrentFolder(path));
+}
+
 std::unique_ptr<refhost::Component> LoadComponent(const std::string& path) {
   std::string error;
   auto component = refhost::Component::Load(path, &error);
-  if (!component) throw ModuleNotLoaded(error + OnlyInTheCurrentFolder(path));
+  if (!component) throw NotLoaded(error, path);
   return component;
 }
 

@@ -34,6 +34,10 @@ class ToolContext {
 // name without a "/" and nothing of that name is in the current folder, the line adds that
 // such a name is looked for there only, and how to name the module instead.
 std::unique_ptr<refhost::Component> LoadComponent(const std::string& path);
+// The ModuleNotLoaded that LoadComponent throws for the module at `path`, whose `line` says
+// that it cannot be loaded and why (refhost::CannotLoadModule): with the words for a name
+// without a "/" where they apply.
+ModuleNotLoaded NotLoaded(const std::string& line, const std::string& path);
 // The forms of a value, as the help of --set and of invoke's arguments names them.
 inline constexpr std::string_view kValueForms =
     "an integer, a number, true/false, \"text\" or TYPE:value (I2:5, R4:3.5 ...)";

@@ -76,15 +76,21 @@ void CheckRegistrable(HRESULT hr, const std::string& module, const std::string& 
                     " in the registration store " + StoreForMessage() + ": " + why);
 }
 
-// The module is looked at as the store's readers will look at it before it is loaded at all:
-// by its absolute path, which the store will hold.
+// The module is walked, checked and loaded as the store's readers will load it, its path read
+// as the system reads it (a relative one from the current folder), so that what they would
+// refuse is refused before any of its code runs, and the file checked is the one whose
+// DllRegisterServer runs; the path it was loaded by (the walked one) is the one it registers.
 void Register(ToolContext& ctx, const StoreOptions& opt) {
-  const std::string module = std::filesystem::absolute(opt.module.empty() ? ctx.module : opt.module)
-                                 .lexically_normal()
-                                 .string();
-  std::string why;
-  CheckRegistrable(platform::CheckRegisteredModulePath(module, &why), module, why);
-  auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
+  const std::string given = opt.module.empty() ? ctx.module : opt.module;
+  const std::string module = std::filesystem::absolute(given).string();
+  void* handle = nullptr;
+  std::string why, loaded_by;
+  const HRESULT loaded = platform::OpenRegisteredModule(module, &handle, &why, &loaded_by);
+  CheckRegistrable(loaded, module, why);
+  if (FAILED(loaded)) throw NotLoaded(refhost::CannotLoadModule(given, why), given);
+  std::string error;
+  const auto component = refhost::Component::Loaded(loaded_by, handle, &error);
+  if (!component) throw NotLoaded(error, given);
   const HRESULT hr = refhost::RegisterServer(*component);
   if (const std::string refused = platform::LastStoreChangeRefusedModule(); !refused.empty())
     CheckRegistrable(hr, refused, platform::LastStoreChangeFailure());

@@ -1,0 +1,331 @@
+#include "platform/elf_image.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace platform {
+namespace {
+
+// The ELF layout this process is built with (<link.h> names it): its class and byte order.
+using Ehdr = ElfW(Ehdr);
+using Phdr = ElfW(Phdr);
+using Shdr = ElfW(Shdr);
+constexpr unsigned char kClass = sizeof(ElfW(Addr)) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char kByteOrder =
+    std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
+
+constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+
+std::string MachineName(unsigned machine) {
+  switch (machine) {
+    case EM_X86_64:
+      return "x86-64";
+    case EM_386:
+      return "x86";
+    case EM_AARCH64:
+      return "AArch64";
+    case EM_ARM:
+      return "ARM";
+    case EM_RISCV:
+      return "RISC-V";
+    case EM_PPC64:
+      return "64-bit PowerPC";
+    case EM_PPC:
+      return "PowerPC";
+    case EM_S390:
+      return "S/390";
+    case EM_MIPS:
+      return "MIPS";
+    default:
+      return "machine " + std::to_string(machine);
+  }
+}
+
+// The machine this library was built for, from its own ELF header where the loader mapped it;
+// EM_NONE when that cannot be found (the loader then checks the machine alone).
+unsigned OwnMachine() {
+  static const char anchor = 0;
+  Dl_info info{};
+  if (dladdr(&anchor, &info) == 0 || !info.dli_fbase) return EM_NONE;
+  const auto* own = static_cast<const Ehdr*>(info.dli_fbase);
+  return std::memcmp(own->e_ident, ELFMAG, SELFMAG) == 0 ? own->e_machine : EM_NONE;
+}
+
+std::string Bits(unsigned char elf_class) {
+  return elf_class == ELFCLASS64 ? "64-bit" : "32-bit";
+}
+
+std::string Endianness(unsigned char byte_order) {
+  return byte_order == ELFDATA2MSB ? "big-endian" : "little-endian";
+}
+
+std::string NotALibrary(unsigned type) {
+  switch (type) {
+    case ET_EXEC:
+      return "an executable program, not a shared library";
+    case ET_REL:
+      return "an object file, not a shared library";
+    case ET_CORE:
+      return "a core dump, not a shared library";
+    default:
+      return "an ELF file of type " + std::to_string(type) + ", not a shared library";
+  }
+}
+
+std::string EndsPast(const std::string& what, std::uint64_t end, std::uint64_t size) {
+  return "cut short: " + what + " ends at byte " + std::to_string(end) + " of " +
+         std::to_string(size);
+}
+
+// Reads `size` bytes at `offset`. A file that ends sooner has changed since it was measured.
+bool ReadAt(const RegularFile& file, void* into, std::size_t size, std::uint64_t offset,
+            std::string* why) {
+  std::size_t got = 0;
+  if (!file.ReadUpTo(into, size, offset, &got, why)) return false;
+  if (got < size) return *why = "cannot be read: it changed while it was read", false;
+  return true;
+}
+
+// Refuses a file that is no module of this process, saying why in *why.
+HRESULT Refuse(std::string* why, std::string words) {
+  *why = std::move(words);
+  return CO_E_ERRORINDLL;
+}
+
+std::string PastAnyFile(const std::string& what) {
+  return "damaged: " + what + " ends past the largest possible file";
+}
+
+// Where `offset` plus `length` ends, or false when that is past the largest possible file.
+bool End(std::uint64_t offset, std::uint64_t length, std::uint64_t* end) {
+  if (offset > kLargest - length) return false;
+  *end = offset + length;
+  return true;
+}
+
+// The segment table on its own terms: each segment ends within 64 bits, in the file and in
+// memory, and holds no more bytes in the file than in memory; the loadable segments come in
+// ascending order of address, none overlapping the next; the note and dynamic segments lie
+// within a loadable segment whose bytes in the file are theirs; and every loadable segment
+// ends within the file, `size` bytes long.
+HRESULT CheckSegments(const std::vector<Phdr>& segments, std::uint64_t size, std::string* why) {
+  std::uint64_t end = 0;
+  for (const Phdr& segment : segments) {
+    if (!End(segment.p_offset, segment.p_filesz, &end))
+      return Refuse(why, PastAnyFile("a segment"));
+    if (!End(segment.p_vaddr, segment.p_memsz, &end))
+      return Refuse(why, "damaged: a segment ends past the largest possible address");
+    if (segment.p_filesz > segment.p_memsz)
+      return Refuse(why, "damaged: a segment is larger in the file than in memory");
+  }
+  const Phdr* previous = nullptr;
+  for (const Phdr& segment : segments) {
+    if (segment.p_type != PT_LOAD) continue;
+    if (previous && segment.p_vaddr < previous->p_vaddr)
+      return Refuse(why, "damaged: its loadable segments are not in ascending order");
+    if (previous && segment.p_vaddr < previous->p_vaddr + previous->p_memsz)
+      return Refuse(why, "damaged: two of its loadable segments overlap");
+    previous = &segment;
+  }
+  for (const Phdr& noteOrDynamic : segments) {
+    if (noteOrDynamic.p_type != PT_NOTE && noteOrDynamic.p_type != PT_DYNAMIC) continue;
+    const std::string what =
+        noteOrDynamic.p_type == PT_NOTE ? "a note segment" : "its dynamic segment";
+    const auto holder = std::find_if(segments.begin(), segments.end(), [&](const Phdr& load) {
+      return load.p_type == PT_LOAD && noteOrDynamic.p_vaddr >= load.p_vaddr &&
+             noteOrDynamic.p_vaddr + noteOrDynamic.p_memsz <= load.p_vaddr + load.p_memsz;
+    });
+    if (holder == segments.end())
+      return Refuse(why, "damaged: " + what + " lies outside its loadable segments");
+    // The bytes a loadable segment puts at that segment's address are those at the same
+    // distance from its start in the file.
+    const std::uint64_t into = noteOrDynamic.p_vaddr - holder->p_vaddr;
+    if (noteOrDynamic.p_offset != holder->p_offset + into ||
+        into + noteOrDynamic.p_filesz > holder->p_filesz)
+      return Refuse(why, "damaged: " + what + " lies elsewhere in the file than in memory");
+  }
+  // The furthest end of a loadable segment says how long the file should be.
+  std::uint64_t furthest = 0;
+  for (const Phdr& segment : segments)
+    if (segment.p_type == PT_LOAD)
+      furthest = std::max(furthest, std::uint64_t{segment.p_offset} + segment.p_filesz);
+  if (furthest > size) return Refuse(why, EndsPast("a segment", furthest, size));
+  return S_OK;
+}
+
+// The section header table, where the file has one, ends within the file: the loader does not
+// read it, but a copy cut short past the loadable segments loses it, so it tells whether the
+// file is whole.
+HRESULT CheckSectionTable(const RegularFile& file, const Ehdr& header, std::uint64_t size,
+                          std::string* why) {
+  if (header.e_shoff == 0) return S_OK;
+  if (header.e_shentsize != sizeof(Shdr))
+    return Refuse(why, "damaged: its section headers are " + std::to_string(header.e_shentsize) +
+                           " bytes each, not " + std::to_string(sizeof(Shdr)));
+  const std::string what = "the section header table";
+  std::uint64_t end = 0;
+  if (!End(header.e_shoff, sizeof(Shdr), &end)) return Refuse(why, PastAnyFile(what));
+  // A file of more sections than e_shnum can count says 0 there and the number in the size
+  // field of its first section header.
+  std::uint64_t count = header.e_shnum;
+  if (count == 0) {
+    if (end > size) return Refuse(why, EndsPast(what, end, size));
+    Shdr first{};
+    if (!ReadAt(file, &first, sizeof first, header.e_shoff, why)) return CO_E_ERRORINDLL;
+    count = std::max<std::uint64_t>(first.sh_size, 1);
+  }
+  if (count > kLargest / sizeof(Shdr) || !End(header.e_shoff, count * sizeof(Shdr), &end))
+    return Refuse(why, PastAnyFile(what));
+  if (end > size) return Refuse(why, EndsPast(what, end, size));
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CheckImage(const RegularFile& file, std::string* why, std::vector<Phdr>* segments_out) {
+  // The bytes read decide: a file may hold fewer than its size says (those in /sys do).
+  Ehdr header{};
+  std::size_t have = 0;
+  if (!file.ReadUpTo(&header, sizeof header, 0, &have, why)) return CO_E_ERRORINDLL;
+  const std::uint64_t size =
+      have < sizeof header ? have : std::max<std::uint64_t>(file.Size(), have);
+  if (size == 0) return Refuse(why, "an empty file");
+  const unsigned char* ident = header.e_ident;
+  if (have < SELFMAG || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
+    return Refuse(why, "not an ELF file");
+  if (have <= EI_DATA) return Refuse(why, EndsPast("the ELF header", sizeof header, size));
+  if (ident[EI_CLASS] != ELFCLASS32 && ident[EI_CLASS] != ELFCLASS64)
+    return Refuse(why, "damaged: an ELF file of unknown class " + std::to_string(ident[EI_CLASS]));
+  if (ident[EI_CLASS] != kClass)
+    return Refuse(why, "a " + Bits(ident[EI_CLASS]) + " ELF file; this host loads " + Bits(kClass) +
+                           " modules");
+  if (ident[EI_DATA] != ELFDATA2LSB && ident[EI_DATA] != ELFDATA2MSB)
+    return Refuse(why,
+                  "damaged: an ELF file of unknown byte order " + std::to_string(ident[EI_DATA]));
+  if (ident[EI_DATA] != kByteOrder)
+    return Refuse(why, "a " + Endianness(ident[EI_DATA]) + " ELF file; this host loads " +
+                           Endianness(kByteOrder) + " modules");
+  if (have < sizeof header) return Refuse(why, EndsPast("the ELF header", sizeof header, size));
+  if (header.e_type != ET_DYN) return Refuse(why, NotALibrary(header.e_type));
+  static const unsigned machine = OwnMachine();
+  if (machine != EM_NONE && header.e_machine != machine)
+    return Refuse(why, "an ELF file for " + MachineName(header.e_machine) + "; this host loads " +
+                           MachineName(machine) + " modules");
+  if (header.e_phnum == 0) return Refuse(why, "damaged: it has no program headers");
+  if (header.e_phentsize != sizeof(Phdr))
+    return Refuse(why, "damaged: its program headers are " + std::to_string(header.e_phentsize) +
+                           " bytes each, not " + std::to_string(sizeof(Phdr)));
+
+  // At most 65535 headers of a few dozen bytes: the table's length cannot overflow, its end can.
+  const std::string table = "the program header table";
+  const std::uint64_t table_length = std::uint64_t{header.e_phnum} * sizeof(Phdr);
+  std::uint64_t table_end = 0;
+  if (!End(header.e_phoff, table_length, &table_end)) return Refuse(why, PastAnyFile(table));
+  if (table_end > size) return Refuse(why, EndsPast(table, table_end, size));
+  std::vector<Phdr> segments(header.e_phnum);
+  if (!ReadAt(file, segments.data(), static_cast<std::size_t>(table_length), header.e_phoff, why))
+    return CO_E_ERRORINDLL;
+  if (HRESULT hr = CheckSegments(segments, size, why); FAILED(hr)) return hr;
+  if (HRESULT hr = CheckSectionTable(file, header, size, why); FAILED(hr)) return hr;
+  if (segments_out) *segments_out = std::move(segments);
+  return S_OK;
+}
+
+namespace {
+
+// The most of a dynamic segment read: 4096 entries, where a library has a few dozen.
+constexpr std::uint64_t kMostDynamicBytes = 4096 * sizeof(ElfW(Dyn));
+// The most of one name read from the string table, as long as the longest path.
+constexpr std::size_t kMostNameBytes = 4096;
+
+// Where in the file the `length` bytes at address `address` lie: in the loadable segment that
+// maps them from the file. False when none does.
+bool FileOffsetOf(const std::vector<Phdr>& segments, std::uint64_t address, std::uint64_t length,
+                  std::uint64_t* offset) {
+  std::uint64_t end = 0;
+  if (!End(address, length, &end)) return false;
+  for (const Phdr& load : segments) {
+    if (load.p_type != PT_LOAD || address < load.p_vaddr || end > load.p_vaddr + load.p_filesz)
+      continue;
+    *offset = load.p_offset + (address - load.p_vaddr);
+    return true;
+  }
+  return false;
+}
+
+// `text` split at each colon, empty entries kept.
+std::vector<std::string> Entries(const std::string& text) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  for (std::size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+    entries.push_back(text.substr(start, colon - start));
+  entries.push_back(text.substr(start));
+  return entries;
+}
+
+}  // namespace
+
+HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segments,
+                         LibraryNeeds* needs, std::string* why) {
+  *needs = {};
+  const auto dynamic = std::find_if(segments.begin(), segments.end(),
+                                    [](const Phdr& s) { return s.p_type == PT_DYNAMIC; });
+  if (dynamic == segments.end()) return S_OK;
+  if (dynamic->p_filesz > kMostDynamicBytes)
+    return Refuse(why, "damaged: its dynamic segment holds more than " +
+                           std::to_string(kMostDynamicBytes / sizeof(ElfW(Dyn))) + " entries");
+  std::vector<ElfW(Dyn)> entries(dynamic->p_filesz / sizeof(ElfW(Dyn)));
+  if (!ReadAt(file, entries.data(), entries.size() * sizeof(ElfW(Dyn)), dynamic->p_offset, why))
+    return CO_E_ERRORINDLL;
+  std::vector<std::uint64_t> needed, rpath, runpath;
+  std::uint64_t table = 0, table_size = 0;
+  bool has_table = false;
+  for (const ElfW(Dyn) & entry : entries) {
+    if (entry.d_tag == DT_NULL) break;
+    if (entry.d_tag == DT_NEEDED) needed.push_back(entry.d_un.d_val);
+    if (entry.d_tag == DT_RPATH) rpath.push_back(entry.d_un.d_val);
+    if (entry.d_tag == DT_RUNPATH) runpath.push_back(entry.d_un.d_val);
+    if (entry.d_tag == DT_STRTAB) table = entry.d_un.d_ptr, has_table = true;
+    if (entry.d_tag == DT_STRSZ) table_size = entry.d_un.d_val;
+  }
+  if (needed.empty() && rpath.empty() && runpath.empty()) return S_OK;
+  std::uint64_t at = 0;
+  if (!has_table || !FileOffsetOf(segments, table, table_size, &at))
+    return Refuse(why, "damaged: its string table lies outside its loadable segments");
+  // A name at `offset` in the string table, ended by a zero byte within kMostNameBytes.
+  auto name = [&](std::uint64_t offset, std::string* text) {
+    if (offset >= table_size)
+      return Refuse(why, "damaged: a name lies past the end of its string table");
+    std::string bytes(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kMostNameBytes, table_size - offset)),
+        '\0');
+    if (!ReadAt(file, bytes.data(), bytes.size(), at + offset, why)) return CO_E_ERRORINDLL;
+    const std::size_t end = bytes.find('\0');
+    if (end == std::string::npos)
+      return Refuse(why, "damaged: a name in its string table is not ended within " +
+                             std::to_string(kMostNameBytes) + " bytes");
+    *text = bytes.substr(0, end);
+    return S_OK;
+  };
+  for (const std::uint64_t offset : needed) {
+    std::string text;
+    if (HRESULT hr = name(offset, &text); FAILED(hr)) return hr;
+    needs->needed.push_back(std::move(text));
+  }
+  // The loader takes DT_RUNPATH where an image has one, and its DT_RPATH only where not.
+  needs->runpath = !runpath.empty();
+  for (const std::uint64_t offset : needs->runpath ? runpath : rpath) {
+    std::string text;
+    if (HRESULT hr = name(offset, &text); FAILED(hr)) return hr;
+    for (std::string& entry : Entries(text)) needs->search.push_back(std::move(entry));
+  }
+  return S_OK;
+}
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// Module files read as the system loader reads them, from a descriptor that stays the file
+// checked: whether the loader can take the file at all (its headers and segment table, not its
+// code), and which libraries it needs and where the loader looks for them first.
+#pragma once
+#include <link.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/hresult.h"
+#include "platform/regular_file.h"
+
+namespace platform {
+
+// S_OK when `file` holds an ELF shared object of this process's layout (its class, byte order
+// and machine) whose tables hold together, as platform/module_file.h lists: its program header
+// table and segments lie where they say, and its section header table ends within the file.
+// Otherwise CO_E_ERRORINDLL, with what is wrong in *why, in words for a user ("not an ELF file",
+// "cut short: a segment ends at byte 905536 of 1024"). *segments (when given) receives its
+// program headers.
+HRESULT CheckImage(const RegularFile& file, std::string* why,
+                   std::vector<ElfW(Phdr)>* segments = nullptr);
+
+// What an image's dynamic section says of the libraries it needs.
+struct LibraryNeeds {
+  // Its DT_NEEDED names, in order.
+  std::vector<std::string> needed;
+  // The folders the loader looks in for them, as the image writes them ("$ORIGIN/lib"), in
+  // order: its DT_RUNPATH entries where it has one (the loader then ignores its DT_RPATH),
+  // else its DT_RPATH entries. An empty entry stands for the current folder.
+  std::vector<std::string> search;
+  bool runpath = false;  // `search` comes from DT_RUNPATH
+};
+
+// Reads the dynamic section of `file`, an image that CheckImage passed with these `segments`:
+// its string table is found through the loadable segment that maps its address, and every
+// name is read within 4096 bytes. S_OK (and nothing needed) for an image without a dynamic
+// segment; CO_E_ERRORINDLL with words in *why for one whose dynamic section does not hold
+// together.
+HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<ElfW(Phdr)>& segments,
+                         LibraryNeeds* needs, std::string* why);
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+// Handing module files to the system loader. A module that a registration store names runs as
+// whoever creates its classes, so it is loaded only as platform/path_walk.h allows, and only the
+// file that was checked: its way is walked and the file opened and checked on that walk (the
+// descriptor is the file checked); then the loader gets its walked path (every part checked, no
+// link, no ".."), which no one but the caller or root may change while the walk's rule holds,
+// and what the loader mapped is compared with the checked descriptor before any of the
+// module's classes is used. No descriptor is kept for a loaded module.
+//
+// The libraries that a module needs from its own folder, those that its RPATH or RUNPATH finds
+// first through $ORIGIN, are held to the same rule and loaded the same way, before the module,
+// so that the loader takes them for the module by their names (their DT_SONAME), as it takes a
+// library already loaded, and none of that name from elsewhere (LD_LIBRARY_PATH, which the
+// loader searches before RUNPATH) takes their place; their own such libraries first.
+#pragma once
+#include <link.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/hresult.h"
+#include "platform/path_walk.h"
+#include "platform/regular_file.h"
+
+namespace platform {
+
+// Hands `target` to the system loader (RTLD_NOW | RTLD_LOCAL), telling the observer that
+// ObserveModuleLoads set of each step by `told`: S_OK with the loader's handle in *handle, or
+// CO_E_DLLNOTFOUND with the loader's words, without the name it puts in front of them.
+HRESULT HandToLoader(const std::string& target, const std::string& told, void** handle,
+                     std::string* why);
+
+// How a refusal of a module, or of a part of the way to it, goes on: its code runs as whoever
+// creates its classes.
+extern const RefusalSubject kModuleSubject;
+
+// A module, or a library it needs, on its walked way, opened there and checked as OpenModule
+// checks a file: the descriptor is the file checked, and Path() (as walked) is the path the
+// loader gets.
+struct CheckedFile {
+  WalkedPath walked;
+  RegularFile file;
+  std::vector<ElfW(Phdr)> segments;
+  std::string Path() const { return walked.FilePath(); }
+};
+
+// Walks to the module at `path` as a reader of the store does (platform/path_walk.h, through
+// no part of the process file system), opening the file: E_ACCESSDENIED, with what is refused
+// and how to go on (as `subject` says) in *why, for a relative path or a way that may not be
+// used; else S_OK, and how the walk ended in *walk.
+HRESULT WalkToModule(const std::string& path, WalkedPath* walked, Walk* walk, std::string* why,
+                     const RefusalSubject& subject = kModuleSubject);
+
+// Walks to `path` and opens and checks the file there: E_ACCESSDENIED as WalkToModule says;
+// CO_E_DLLNOTFOUND where no regular file can be read there; CO_E_ERRORINDLL for a file that no
+// loader could take (platform/elf_image.h).
+HRESULT OpenChecked(const std::string& path, CheckedFile* checked, std::string* why,
+                    const RefusalSubject& subject = kModuleSubject);
+
+// Loads `module`, opened and checked by OpenChecked, by its walked path, after the libraries
+// that it needs from its own folder, telling the observer of the module's load by `told`.
+// S_OK with the loader's handle only when the loader mapped the file checked, for the module
+// and for each such library, and took no library of such a name from another folder for it.
+// Else *handle is null and *why says what happened: E_ACCESSDENIED for a file replaced after
+// it was checked (before the load, then nothing is loaded; or while it was loaded, or since
+// this process loaded it by that path, which the loader keeps: the module stays loaded, and
+// its code may have run), for a library taken from elsewhere, where /proc/self/maps cannot
+// tell, and for a library that may not be used; CO_E_DLLNOTFOUND or CO_E_ERRORINDLL for a
+// library that cannot be loaded, as for the module itself.
+HRESULT LoadChecked(const CheckedFile& module, const std::string& told, void** handle,
+                    std::string* why);
+
+}  // namespace platform

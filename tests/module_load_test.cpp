@@ -1,0 +1,280 @@
+// How a module that a registration store names is loaded, as any host loads it through the
+// platform: by the path its walk checked, the file that the loader mapped compared with the file
+// checked before any of its classes is used, no descriptor kept; the libraries it needs from its
+// own folder held to the same rule; and the path the component registers itself by.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <link.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ddhost_process.h"
+#include "module_copy.h"
+#include "other_user.h"
+#include "platform/com.h"
+#include "platform/module_file.h"
+#include "platform/registration_store.h"
+#include "refhost/identity.h"
+#include "store_fixture.h"
+#include "store_module/classes.h"
+#include "store_processes.h"
+#include "store_trust.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How many descriptors this process has open.
+int OpenDescriptors() {
+  int count = 0;
+  for (auto i = fs::directory_iterator("/proc/self/fd"); i != fs::directory_iterator(); ++i)
+    ++count;
+  return count;
+}
+
+// How many objects the loader holds.
+int LoadedObjects() {
+  int count = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info*, std::size_t, void* data) {
+        ++*static_cast<int*>(data);
+        return 0;
+      },
+      &count);
+  return count;
+}
+
+// Creates a class of the module at `module` through the registration store's loading, as a host
+// does: its code, and what went wrong in *why.
+HRESULT CreateFrom(const fs::path& module, std::string* why) {
+  platform::ClassRegistration entry = store_module::ClassesOf(module.string()).front();
+  platform::ComPtr<platform::IUnknown> object;
+  platform::ModuleLoadError error;
+  const HRESULT hr =
+      platform::CreateRegisteredInstance(entry, platform::IUnknown::iid, object.put_void(), &error);
+  *why = error.reason;
+  return hr;
+}
+
+class ModuleLoadTest : public ::testing::Test {
+ protected:
+  // A copy of the store's test module (which serves no class) in the test's folder `folder`.
+  fs::path ModuleIn(const std::string& folder) {
+    return testing_support::StoreModuleCopy(temp_.Path() / folder);
+  }
+  testing_support::TempFolder temp_;
+};
+
+// A module created twice is loaded once, and no descriptor is kept for it. Another file put at
+// its path since is not what the loader hands out for that path (the one it loaded): its
+// classes are not used, and the line says how to load the new one.
+TEST_F(ModuleLoadTest, AModuleIsLoadedOnceAndKeepsNoDescriptor) {
+  const fs::path module = ModuleIn("module");
+  std::string why;
+  const int descriptors = OpenDescriptors();
+  ASSERT_EQ(CreateFrom(module, &why), CLASS_E_CLASSNOTAVAILABLE) << why;
+  EXPECT_EQ(OpenDescriptors(), descriptors) << "a descriptor was kept for the module";
+  const int objects = LoadedObjects();
+  EXPECT_EQ(CreateFrom(module, &why), CLASS_E_CLASSNOTAVAILABLE) << why;
+  EXPECT_EQ(LoadedObjects(), objects) << "the module was loaded again";
+  EXPECT_EQ(OpenDescriptors(), descriptors) << "a descriptor was kept for the module";
+
+  fs::rename(ModuleIn("other"), module);
+  EXPECT_EQ(CreateFrom(module, &why), E_ACCESSDENIED);
+  EXPECT_EQ(why, "the file at " + module.string() +
+                     " was replaced since this process loaded it, and the loader keeps the file it "
+                     "loaded for that path, so its classes are not used; restart the host to load "
+                     "the new one");
+}
+
+// The file to put in the place of the one at `swap_at` as it is handed to the loader, after
+// its checks (the observer of loads takes no context).
+fs::path swap_at, swap_with;
+void SwapAtLoading(platform::ModuleLoad step, const std::string& path) {
+  if (step == platform::ModuleLoad::Loading && path == swap_at.string())
+    std::rename(swap_with.c_str(), swap_at.c_str());
+}
+
+// The observer of loads for as long as it lives.
+class Observing {
+ public:
+  explicit Observing(platform::ModuleLoadObserver observer) {
+    platform::ObserveModuleLoads(observer);
+  }
+  ~Observing() { platform::ObserveModuleLoads(nullptr); }
+  Observing(const Observing&) = delete;
+  Observing& operator=(const Observing&) = delete;
+};
+
+// A file put in the module's place after its checks, just before the loader opens it: the
+// loader maps that file, whose code runs as it loads, but none of its classes is used.
+TEST_F(ModuleLoadTest, AFileOtherThanTheOneCheckedServesNoClass) {
+  swap_at = ModuleIn("module");
+  swap_with = ModuleIn("other");
+  const fs::path mark = temp_.Path() / "mark";
+  const testing_support::Setting marking("DD_STORE_MODULE_MARK", mark.string());
+  std::string why;
+  HRESULT hr = S_OK;
+  {
+    const Observing swapping(&SwapAtLoading);
+    hr = CreateFrom(swap_at, &why);
+  }
+  ASSERT_FALSE(fs::exists(swap_with)) << "no other file was put in the module's place";
+  EXPECT_EQ(hr, E_ACCESSDENIED);
+  EXPECT_EQ(why, "the loader mapped another file than the one checked at " + swap_at.string() +
+                     " (it was replaced while it was loaded), so its classes are not used; restart "
+                     "the host to load the file there now");
+  EXPECT_TRUE(fs::exists(mark)) << "the loader did not take the other file";
+}
+
+// A host that creates classes of a few hundred modules, each a file of its own, is not held
+// back by its limit of open descriptors: none is kept for a module.
+TEST_F(ModuleLoadTest, AHostLoadsHundredsOfModulesWithFewDescriptors) {
+  constexpr int kModules = 300;
+  constexpr rlim_t kDescriptors = 64;
+  std::vector<fs::path> modules;
+  for (int n = 0; n < kModules; ++n) modules.push_back(ModuleIn("module" + std::to_string(n)));
+  testing_support::Gate gate;
+  testing_support::ChangeInChild host(
+      [&modules](std::string* why) -> HRESULT {
+        const rlimit limit{kDescriptors, kDescriptors};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return *why = "cannot set the limit", E_FAIL;
+        for (const fs::path& module : modules) {
+          const HRESULT hr = CreateFrom(module, why);
+          if (hr != CLASS_E_CLASSNOTAVAILABLE)
+            return *why = module.string() + ": " + *why, FAILED(hr) ? hr : E_UNEXPECTED;
+        }
+        return S_OK;
+      },
+      gate);
+  gate.Open();
+  const testing_support::ChildChange created = host.Wait();
+  EXPECT_EQ(created.exit, 0) << created.why;
+  EXPECT_EQ(created.hr, S_OK) << platform::DescribeResult(created.hr) << ": " << created.why;
+}
+
+// A module whose RPATH or RUNPATH finds a library of its own beside it ($ORIGIN) gets that
+// library, which is held to the module's rule: one that another user owns or may write, or
+// that no loader could take, fails the load, named, before any code of it runs. Each load is
+// made in a process of its own, where no library of that name is loaded yet.
+TEST_F(ModuleLoadTest, TheLibrariesBesideAModuleAreHeldToItsRule) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  struct Row {
+    const char* what;
+    std::function<void(const fs::path& library)> make;  // after the copy beside the module
+    HRESULT hr;
+    std::function<std::string(const fs::path& library)> why;  // where the load fails
+    std::string mark;
+  };
+  const std::string user = "user nobody (uid " + std::to_string(nobody->uid) + ")";
+  const std::string runs = ", and its code would run as you; ";
+  const auto its = [](const fs::path& library) {
+    return "its library libdep.so at " + library.string() + ": ";
+  };
+  const Row rows[] = {
+      {"root's, that no one else may write", [](const fs::path&) {}, CLASS_E_CLASSNOTAVAILABLE,
+       [](const fs::path&) { return std::string(); }, "beside\n"},
+      {"another user's",
+       [&nobody](const fs::path& library) {
+         ASSERT_EQ(chown(library.c_str(), nobody->uid, nobody->gid), 0);
+       },
+       E_ACCESSDENIED,
+       [&](const fs::path& library) {
+         return its(library) + user + " owns it, not root" + runs +
+                "use a library that you or root own";
+       },
+       ""},
+      {"one its group may write",
+       [](const fs::path& library) {
+         fs::permissions(library, fs::perms::group_write, fs::perm_options::add);
+       },
+       E_ACCESSDENIED,
+       [&](const fs::path& library) {
+         return its(library) + "its group (" + testing_support::GroupOf(library) +
+                ") may write it (mode 0775)" + runs + "take that right away (chmod go-w " +
+                library.string() + "), or use a library that you or root own";
+       },
+       ""},
+      {"that is no ELF file",
+       [](const fs::path& library) { std::ofstream(library) << "no library\n"; }, CO_E_ERRORINDLL,
+       [&](const fs::path& library) { return its(library) + "not an ELF file"; }, ""},
+  };
+  int n = 0;
+  for (const char* module : {"origin_rpath_module.so", "origin_runpath_module.so"}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(module) + ", a library " + row.what);
+      const fs::path folder = temp_.Path() / ("row" + std::to_string(++n));
+      fs::create_directories(folder);
+      const std::string built = std::string(DD_BIN_DIR) + "/origin/";
+      fs::copy_file(built + module, folder / module);
+      const fs::path library = folder / "libdep.so";
+      fs::copy_file(built + "libdep.so", library);
+      row.make(library);
+      ASSERT_FALSE(HasFatalFailure());
+      const fs::path mark = folder / "mark";
+      const testing_support::Setting marking("DD_ORIGIN_MARK", mark.string());
+      testing_support::Gate gate;
+      testing_support::ChangeInChild host(
+          [&folder, module](std::string* reason) {
+            // Loaded, the module asks its library which it is: CLASS_E_CLASSNOTAVAILABLE from
+            // the one beside it.
+            void* handle = nullptr;
+            const HRESULT hr =
+                platform::OpenRegisteredModule((folder / module).string(), &handle, reason);
+            if (FAILED(hr)) return hr;
+            const auto get =
+                reinterpret_cast<platform::DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
+            void* object = nullptr;
+            return get ? get(platform::Guid{}, platform::IUnknown::iid, &object) : E_NOINTERFACE;
+          },
+          gate);
+      gate.Open();
+      const testing_support::ChildChange loaded = host.Wait();
+      EXPECT_EQ(loaded.hr, row.hr) << loaded.why;
+      if (row.hr != CLASS_E_CLASSNOTAVAILABLE) {
+        EXPECT_EQ(loaded.why, row.why(library));
+      }
+      EXPECT_EQ(testing_support::ReadFile(mark.string()), row.mark);
+    }
+  }
+}
+
+class ComponentRegistrationTest : public testing_support::StoreTest {};
+
+// The component registers itself by the path the loader was given for it, read as the system
+// reads it: a ".." after a link leaves the folder the link leads to, and the store names the
+// module's own file.
+TEST_F(ComponentRegistrationTest, ItRegistersThePathAsTheSystemReadsIt) {
+  const fs::path module = testing_support::CopyModule(temp_.Path() / "b", "component.so");
+  fs::create_directories(temp_.Path() / "b" / "c");
+  fs::create_directories(temp_.Path() / "a");
+  fs::create_symlink(temp_.Path() / "b" / "c", temp_.Path() / "a" / "link");
+  const auto component =
+      testing_support::LoadModule((temp_.Path() / "a" / "link" / ".." / "component.so").string());
+  ASSERT_TRUE(component);
+  ASSERT_EQ(refhost::RegisterServer(*component), S_OK) << platform::LastStoreChangeFailure();
+  const std::vector<platform::ClassRegistration> entries = Entries();
+  ASSERT_FALSE(entries.empty());
+  for (const platform::ClassRegistration& c : entries) EXPECT_EQ(c.module, module.string());
+}
+
+// A file put in the component's place since it was loaded is not what it registers: nothing
+// is registered.
+TEST_F(ComponentRegistrationTest, ItRegistersNoFileButItsOwn) {
+  const fs::path module = testing_support::CopyModule(temp_.Path() / "module", "component.so");
+  const auto component = testing_support::LoadModule(module.string());
+  ASSERT_TRUE(component);
+  fs::rename(testing_support::CopyModule(temp_.Path() / "other", "component.so"), module);
+  EXPECT_EQ(refhost::RegisterServer(*component), E_ACCESSDENIED);
+  EXPECT_FALSE(fs::exists(store_)) << "a store was made";
+}
+
+}  // namespace
