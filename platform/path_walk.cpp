@@ -1,8 +1,6 @@
 #include "platform/path_walk.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -15,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <string_view>
 
 namespace platform {
@@ -47,20 +44,9 @@ constexpr int kMostLinks = 40;
 constexpr int kMostRetries = 3;
 // The process file system's magic number (statfs).
 constexpr long kProcessFileSystem = 0x9fa0;
-// The most a look-up in the user or group database takes for its buffer, and the most entries
-// of the user database read to find who else has a group as primary group.
-constexpr std::size_t kMostEntryBytes = std::size_t{1} << 20;
-constexpr int kMostUsers = 1'000'000;
 
 bool OwnedByCallerOrRoot(uid_t owner) {
   return owner == geteuid() || owner == 0;
-}
-
-// Whether a path's last part names a folder, as the system reads it: "", "." or "..".
-bool NamesAFolder(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return last.empty() || last == "." || last == "..";
 }
 
 // `path`'s parts in order, without empty ones and ".".
@@ -101,92 +87,6 @@ struct Way {
     names.clear();
   }
 };
-
-// Calls `look` with a buffer that grows while the database says it is too small (ERANGE), up to
-// kMostEntryBytes; false when no entry was found or the bound was reached.
-template <class Look>
-bool LookUp(const Look& look) {
-  for (std::size_t size = 1024; size <= kMostEntryBytes; size *= 2) {
-    std::vector<char> buffer(size);
-    bool found = false;
-    const int error = look(buffer.data(), buffer.size(), &found);
-    if (error == ERANGE) continue;
-    return error == 0 && found;
-  }
-  return false;
-}
-
-// The name of user `uid` in the user database, or "" when it has none.
-std::string UserName(uid_t uid) {
-  std::string name;
-  LookUp([&](char* buffer, std::size_t size, bool* found) {
-    passwd entry{}, *result = nullptr;
-    const int error = getpwuid_r(uid, &entry, buffer, size, &result);
-    if (error == 0 && result) name = result->pw_name, *found = true;
-    return error;
-  });
-  return name;
-}
-
-// The user database is read entry by entry through one cursor that the whole process shares.
-std::mutex user_cursor;
-
-// Whether the group `gid` is the owner's own: the group is in the group database, and the
-// owner is its one member, by the group's member list and by primary group in the user
-// database (a group without members is one that programs run with, not a user's). Else false,
-// with another member in *other where there is one ("user sync (uid 4)").
-bool OwnersOwnGroup(gid_t gid, uid_t owner, std::string* other) {
-  other->clear();
-  const std::string owner_name = UserName(owner);
-  std::vector<std::string> listed;
-  const bool known = LookUp([&](char* buffer, std::size_t size, bool* found) {
-    group entry{}, *result = nullptr;
-    const int error = getgrgid_r(gid, &entry, buffer, size, &result);
-    if (error != 0 || !result) return error;
-    *found = true;
-    for (char** member = result->gr_mem; member && *member; ++member) listed.emplace_back(*member);
-    return 0;
-  });
-  if (!known) return false;
-  bool owner_in = false;
-  for (const std::string& member : listed) {
-    if (!owner_name.empty() && member == owner_name) {
-      owner_in = true;
-      continue;
-    }
-    passwd entry{}, *result = nullptr;
-    char buffer[1024];
-    *other = getpwnam_r(member.c_str(), &entry, buffer, sizeof buffer, &result) == 0 && result
-                 ? UserInWords(result->pw_uid)
-                 : "user " + member;
-    return false;
-  }
-  std::lock_guard lock(user_cursor);
-  setpwent();
-  std::vector<char> buffer(16384);
-  bool whole = false;
-  for (int read = 0; read < kMostUsers; ++read) {
-    passwd entry{}, *result = nullptr;
-    const int error = getpwent_r(&entry, buffer.data(), buffer.size(), &result);
-    if (error == ERANGE && buffer.size() < kMostEntryBytes) {
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (error != 0 || !result) {
-      whole = error == ENOENT || (error == 0 && !result);
-      break;
-    }
-    if (result->pw_gid != gid) continue;
-    if (result->pw_uid == owner) {
-      owner_in = true;
-    } else {
-      *other = UserInWords(result->pw_uid);
-      break;
-    }
-  }
-  endpwent();
-  return whole && other->empty() && owner_in;
-}
 
 // The access control list of the part open at `fd` (as a path only), as the system keeps it,
 // read through a descriptor of its own where it may be opened for reading, else through the
@@ -233,20 +133,28 @@ bool WritersByList(const std::string& list, uid_t owner, std::vector<uid_t>* use
   return true;
 }
 
+// A refusal of the part of this status at `path`, for `fault`; the rest as the fault needs.
+Refusal RefusalOf(Refusal::Part part, Refusal::Fault fault, const std::string& path,
+                  const struct stat& status) {
+  Refusal refusal;
+  refusal.part = part;
+  refusal.fault = fault;
+  refusal.path = path;
+  refusal.owner = status.st_uid;
+  refusal.group = refusal.writer_group = status.st_gid;
+  refusal.mode = status.st_mode;
+  return refusal;
+}
+
 // The folder rule, for the folder open at `fd` (as a path only), of this status at `path`:
 // true when it may be used, else false with *refusal filled.
 bool FolderMayBeUsed(int fd, const struct stat& status, const std::string& path, Refusal* refusal) {
   auto refuse = [&](Refusal::Fault fault, std::string other = {}, bool listed = false,
                     gid_t writer = static_cast<gid_t>(-1)) {
-    *refusal = Refusal{.part = Refusal::Part::Folder,
-                       .fault = fault,
-                       .path = path,
-                       .owner = status.st_uid,
-                       .group = status.st_gid,
-                       .mode = status.st_mode,
-                       .access_list = listed,
-                       .other = std::move(other),
-                       .writer_group = writer == static_cast<gid_t>(-1) ? status.st_gid : writer};
+    *refusal = RefusalOf(Refusal::Part::Folder, fault, path, status);
+    refusal->access_list = listed;
+    refusal->other = std::move(other);
+    if (writer != static_cast<gid_t>(-1)) refusal->writer_group = writer;
     return false;
   };
   if (!OwnedByCallerOrRoot(status.st_uid)) return refuse(Refusal::Fault::Owner);
@@ -344,17 +252,11 @@ bool FileMayBeUsed(int fd, const struct stat& status, const std::string& path, R
     fault = Refusal::Fault::Writable;
   else
     return true;
+  *refusal = RefusalOf(Refusal::Part::File, fault, path, status);
   // An access control list keeps the most it grants its named users and groups in the group's
   // bits: they say whether anyone but the owner and others may write.
-  const bool access_list = fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0;
-  *refusal = Refusal{.part = Refusal::Part::File,
-                     .fault = fault,
-                     .path = path,
-                     .owner = status.st_uid,
-                     .group = status.st_gid,
-                     .mode = status.st_mode,
-                     .access_list = access_list,
-                     .named = true};
+  refusal->access_list = fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0;
+  refusal->named = true;
   return false;
 }
 
@@ -435,14 +337,11 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
     if (fstat(part.Get(), &status) != 0) return Fail(errno);
     if (S_ISLNK(status.st_mode)) {
       if (++links > kMostLinks) return Fail(ELOOP);
-      if (!OwnedByCallerOrRoot(status.st_uid))
-        return Refuse(Refusal{.part = Refusal::Part::Link,
-                              .fault = Refusal::Fault::Owner,
-                              .path = here,
-                              .owner = status.st_uid,
-                              .group = status.st_gid,
-                              .mode = status.st_mode,
-                              .named = last});
+      if (!OwnedByCallerOrRoot(status.st_uid)) {
+        refusal_ = RefusalOf(Refusal::Part::Link, Refusal::Fault::Owner, here, status);
+        refusal_.named = last;
+        return Walk::Refused;
+      }
       std::string target;
       if (!LinkTarget(part.Get(), &target)) return Fail(errno);
       if (target.empty()) return Fail(ENOENT);
@@ -453,12 +352,7 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
       continue;
     }
     if (S_ISDIR(status.st_mode) && how.same_in_every_process && InProcessFileSystem(part.Get()))
-      return Refuse(Refusal{.part = Refusal::Part::Folder,
-                            .fault = Refusal::Fault::Process,
-                            .path = here,
-                            .owner = status.st_uid,
-                            .group = status.st_gid,
-                            .mode = status.st_mode});
+      return Refuse(RefusalOf(Refusal::Part::Folder, Refusal::Fault::Process, here, status));
     if (!last || (ends_in_folder && S_ISDIR(status.st_mode))) {
       if (!S_ISDIR(status.st_mode)) return error_ = ENOTDIR, Walk::Missing;
       if (!FolderMayBeUsed(part.Get(), status, here, &refusal_)) return Walk::Refused;
@@ -502,23 +396,6 @@ void WalkedPath::RemoveMadeFolders() {
   made_.clear();
 }
 
-std::string UserInWords(uid_t uid) {
-  const std::string name = UserName(uid);
-  const std::string id = "uid " + std::to_string(uid);
-  return name.empty() ? id : "user " + name + " (" + id + ")";
-}
-
-std::string GroupInWords(gid_t gid) {
-  std::string name;
-  LookUp([&](char* buffer, std::size_t size, bool* found) {
-    group entry{}, *result = nullptr;
-    const int error = getgrgid_r(gid, &entry, buffer, size, &result);
-    if (error == 0 && result) name = result->gr_name, *found = true;
-    return error;
-  });
-  return name.empty() ? "gid " + std::to_string(gid) : name;
-}
-
 namespace {
 
 // Who other than its owner may change a part: "not you or root", or "not root" for root.
@@ -534,13 +411,19 @@ std::string Mend(const Refusal& refusal, const std::string& words, const std::st
   return "ask " + UserInWords(refusal.owner) + ", its owner, to " + run;
 }
 
-std::string Mode(mode_t mode) {
+}  // namespace
+
+bool NamesAFolder(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return last.empty() || last == "." || last == "..";
+}
+
+std::string ModeInWords(mode_t mode) {
   char text[8];
   std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
   return text;
 }
-
-}  // namespace
 
 std::string ShellWord(const std::string& path) {
   constexpr std::string_view kPlain =
@@ -583,7 +466,7 @@ namespace {
 // begins: "its group (staff) may write the folder /srv/dd (mode 0775), and user bob (uid 1002)
 // is in that group".
 std::string FolderWriters(const Refusal& refusal) {
-  const std::string folder = " the folder " + refusal.path + " (mode " + Mode(refusal.mode) +
+  const std::string folder = " the folder " + refusal.path + " (mode " + ModeInWords(refusal.mode) +
                              (refusal.access_list ? ", with an access control list" : "") + ")";
   if (refusal.fault == Refusal::Fault::Listed)
     return (refusal.other.empty() ? "users or groups that its access control list names"
@@ -625,7 +508,7 @@ std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject) 
                  subject.own_folder;
         default:
           return "every user may write the folder " + refusal.path + " (mode " +
-                 Mode(refusal.mode) + "), which is not sticky, so anyone could put " +
+                 ModeInWords(refusal.mode) + "), which is not sticky, so anyone could put " +
                  subject.planted + " there" + then + "; " +
                  Mend(refusal, "make it sticky", "chmod +t") + ", or " + subject.own_folder;
       }
@@ -642,7 +525,7 @@ std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject) 
   const std::string who = group && others ? grantee + " and every other user"
                           : group         ? grantee
                                           : "every other user";
-  return who + " may write " + part + " (mode " + Mode(refusal.mode) +
+  return who + " may write " + part + " (mode " + ModeInWords(refusal.mode) +
          (refusal.access_list ? ", with an access control list" : "") + ")" + then + "; " +
          Mend(refusal, "take that right away", "chmod go-w") + ", or " + subject.own_file;
 }

@@ -23,7 +23,10 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/user_database.h"
 
 namespace platform {
 
@@ -119,7 +122,8 @@ class WalkedPath {
   // The last part as walked: FolderPath() and Name().
   std::string FilePath() const;
   // After Found: the last part's status, and, with open_file and a regular file, its open
-  // descriptor (-1 otherwise), whose status *status is.
+  // descriptor (-1 otherwise), whose status *status is. After a Failed open of the last part
+  // (open_file: EACCES, say), the status of what the walk looked at there.
   const struct stat& Status() const { return status_; }
   int File() const { return file_.Get(); }
   Descriptor TakeFile() { return std::move(file_); }
@@ -158,11 +162,12 @@ class WalkedPath {
 // it; else false, with *refusal filled (`path` the file's, `named` set).
 bool FileMayBeUsed(int fd, const struct stat& status, const std::string& path, Refusal* refusal);
 
-// A user as a line names one: "user nobody (uid 65534)", or "uid 1234" for one with no name.
-std::string UserInWords(uid_t uid);
+// Whether a path's last part names a folder, as the system reads it: "" (a path ending in "/"),
+// "." or "..".
+bool NamesAFolder(std::string_view path);
 
-// A group as a line names one: its name, or "gid 1234" for one with no name.
-std::string GroupInWords(gid_t gid);
+// A mode's permission bits as a line gives them: "0644", "1777".
+std::string ModeInWords(mode_t mode);
 
 // `path` as one word of a shell command line: as it is when it holds nothing the shell reads
 // otherwise; in single quotes when it holds only printable ASCII (a quote as '\''); else in

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,46 +108,12 @@ const RefusalSubject kStoreSubject{", and the modules a store names would run as
                                    "use a store of your own", "use a store in a folder of your own",
                                    "another store", "use a store in a folder of your own"};
 
-// A path whose last part names a folder ("/", "store/", "store/.", "store/..") names one
-// whatever is there, or will be.
-bool NamesAFolder(const std::string& path) {
-  const std::string last = std::filesystem::path(path).filename().string();
-  return last.empty() || last == "." || last == "..";
-}
-
-// The most a look-up in the user database takes for its buffer.
-constexpr std::size_t kMostEntryBytes = std::size_t{1} << 20;
-
-// A user of the user database: the name and the home folder.
-struct UserEntry {
-  std::string name, home;
-};
-
-// Finds the user `uid`, or the one named `name` when it is not empty, in the user database,
-// the buffer growing while the database says it is too small, up to kMostEntryBytes. False when
-// the database holds no such user, or cannot be read.
-bool FindUser(uid_t uid, const std::string& name, UserEntry* user) {
-  for (std::size_t size = 1024; size <= kMostEntryBytes; size *= 2) {
-    std::vector<char> buffer(size);
-    passwd entry{}, *found = nullptr;
-    const int error = name.empty()
-                          ? getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)
-                          : getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
-    if (error == ERANGE) continue;
-    if (error != 0 || !found) return false;
-    user->name = found->pw_name ? found->pw_name : "";
-    user->home = found->pw_dir ? found->pw_dir : "";
-    return true;
-  }
-  return false;
-}
-
 // The caller's home folder: the one HOME names where it names one (an absolute path), else the
 // effective user's in the user database; "" when neither does.
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
   UserEntry user;
-  return FindUser(geteuid(), {}, &user) && user.home.starts_with('/') ? user.home : std::string();
+  return FindUser(geteuid(), &user) && user.home.starts_with('/') ? user.home : std::string();
 }
 
 // Where the store is, and what named it: RegistrationStorePath(), the environment variable its
@@ -173,7 +138,7 @@ StoreLocation Locate() {
     return {home + "/.config" + kBelowConfig, "HOME", home};
   // Never the current folder: without HOME, the home folder the user database gives.
   UserEntry user;
-  if (FindUser(geteuid(), {}, &user) && user.home.starts_with('/'))
+  if (FindUser(geteuid(), &user) && user.home.starts_with('/'))
     return {user.home + "/.config" + kBelowConfig, "", user.home};
   return {};
 }
@@ -187,9 +152,9 @@ std::string Expanded(const std::string& value) {
   std::string start;
   if (first.starts_with('~')) {
     UserEntry user;
-    start = first == "~"                          ? HomeFolder()
-            : FindUser(0, first.substr(1), &user) ? user.home
-                                                  : std::string();
+    start = first == "~"                            ? HomeFolder()
+            : FindUserNamed(first.substr(1), &user) ? user.home
+                                                    : std::string();
   } else {
     std::string name = first.substr(1);
     if (name.size() >= 2 && name.starts_with('{') && name.ends_with('}'))
@@ -221,14 +186,6 @@ std::string FolderEnding(const std::string& path) {
   if (path.ends_with('/')) return "/";
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash);
-}
-
-// The mode of a file as a line gives it: "0600".
-std::string ModeInWords(mode_t mode) {
-  std::string digits = "0000";
-  for (std::size_t at = digits.size(); at-- > 0; mode >>= 3)
-    digits[at] = static_cast<char>('0' + (mode & 7));
-  return digits;
 }
 
 // Why the store cannot be read, after a walk that failed: the system's reason, or, for a store
@@ -497,7 +454,7 @@ HRESULT OwnersAlone(const struct stat& status, std::string* why) {
   if (status.st_uid == geteuid()) return S_OK;
   UserEntry owner;
   const std::string who = UserInWords(status.st_uid);
-  *why = who + " owns it, and only " + (FindUser(status.st_uid, {}, &owner) ? owner.name : who) +
+  *why = who + " owns it, and only " + (FindUser(status.st_uid, &owner) ? owner.name : who) +
          " may change it; use its classes as they are (creating them needs no change), or "
          "register into a store of your own (DD_REGISTRATION_STORE=$HOME/dd-try/registrations)";
   refused_as_not_owner = true;
