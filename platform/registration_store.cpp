@@ -8,98 +8,25 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <iterator>
-#include <string_view>
 
 #include "platform/com.h"
 #include "platform/file_lock.h"
 #include "platform/module_file.h"
 #include "platform/path_walk.h"
 #include "platform/regular_file.h"
+#include "platform/store_location.h"
+#include "platform/store_text.h"
 #include "platform/unique_file.h"
 
 namespace platform {
 namespace {
 
-constexpr char kHeader[] =
-    "# Registration store of the component platform: one class per line, fields separated by "
-    "tabs:\n"
-    "# class id, class name, module path, threading model, type-library id, type-library "
-    "version;\n"
-    "# a backslash, tab, line break or carriage return in a field written as \\\\, \\t, \\n, \\r\n";
-
-std::vector<std::string> SplitTabs(std::string_view line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t tab = line.find('\t', start);
-    fields.emplace_back(line.substr(start, tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
-
-// What a field may hold that the store writes escaped, so that every class is one line
-// whatever its fields hold: a backslash, tab, line break or carriage return, written as \\, \t,
-// \n, \r.
-constexpr std::string_view kEscaped = "\\\t\n\r";
-constexpr std::string_view kEscapeLetters = "\\tnr";
-
-std::string Escape(const std::string& field) {
-  std::string out;
-  for (char c : field) {
-    const std::size_t code = kEscaped.find(c);
-    if (code == std::string_view::npos) {
-      out += c;
-    } else {
-      out += '\\';
-      out += kEscapeLetters[code];
-    }
-  }
-  return out;
-}
-
-// A field as it was before Escape. A backslash before anything else stays as it is, as in a
-// store written by hand.
-std::string Unescape(const std::string& field) {
-  std::string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    const std::size_t code = field[i] == '\\' && i + 1 < field.size()
-                                 ? kEscapeLetters.find(field[i + 1])
-                                 : std::string_view::npos;
-    if (code == std::string_view::npos) {
-      out += field[i];
-    } else {
-      out += kEscaped[code];
-      ++i;
-    }
-  }
-  return out;
-}
-
-std::string Serialize(const std::vector<ClassRegistration>& classes) {
-  std::string text = kHeader;
-  for (const ClassRegistration& c : classes)
-    text += c.clsid.ToString() + '\t' + Escape(c.name) + '\t' + Escape(c.module) + '\t' +
-            Escape(c.threading) + '\t' + c.typelib.ToString() + '\t' + Escape(c.typelib_version) +
-            '\n';
-  return text;
-}
-
 // The system's reason for the error number `error`, as a why ends with it.
 std::string Reason(int error) {
   return std::strerror(error != 0 ? error : EIO);
-}
-
-// The most a store may hold, as a why says it.
-std::string LimitInWords() {
-  return std::to_string(kRegistrationStoreLimit >> 20) +
-         " MiB, the most a registration store may hold";
 }
 
 // How a refusal of the store, or of a part of the way to it, goes on: the modules a store names
@@ -107,79 +34,6 @@ std::string LimitInWords() {
 const RefusalSubject kStoreSubject{", and the modules a store names would run as you",
                                    "use a store of your own", "use a store in a folder of your own",
                                    "another store", "use a store in a folder of your own"};
-
-// The caller's home folder: the one HOME names where it names one (an absolute path), else the
-// effective user's in the user database; "" when neither does.
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-  UserEntry user;
-  return FindUser(geteuid(), &user) && user.home.starts_with('/') ? user.home : std::string();
-}
-
-// Where the store is, and what named it: RegistrationStorePath(), the environment variable its
-// path begins with (or "" for the home folder of the user database), and that variable's value.
-struct StoreLocation {
-  std::string path;  // "" where there is none: no variable names one, and no home folder
-  std::string variable;
-  std::string value;
-};
-
-StoreLocation Locate() {
-  auto set = [](const char* name) -> std::string {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-  };
-  constexpr char kBelowConfig[] = "/ddplatform/registrations";
-  if (const std::string path = set("DD_REGISTRATION_STORE"); !path.empty())
-    return {path, "DD_REGISTRATION_STORE", path};
-  if (const std::string config = set("XDG_CONFIG_HOME"); !config.empty())
-    return {config + kBelowConfig, "XDG_CONFIG_HOME", config};
-  if (const std::string home = set("HOME"); !home.empty())
-    return {home + "/.config" + kBelowConfig, "HOME", home};
-  // Never the current folder: without HOME, the home folder the user database gives.
-  UserEntry user;
-  if (FindUser(geteuid(), &user) && user.home.starts_with('/'))
-    return {user.home + "/.config" + kBelowConfig, "", user.home};
-  return {};
-}
-
-// `value` as a shell would have read it, where this process can tell: "~" and "~/..." with the
-// caller's home folder, "~name/..." with that user's, "$NAME/..." and "${NAME}/..." with the
-// value of NAME (an absolute path; HOME as HomeFolder() gives it). "" where it cannot tell.
-std::string Expanded(const std::string& value) {
-  const std::size_t slash = std::min(value.find('/'), value.size());
-  const std::string first = value.substr(0, slash);
-  std::string start;
-  if (first.starts_with('~')) {
-    UserEntry user;
-    start = first == "~"                            ? HomeFolder()
-            : FindUserNamed(first.substr(1), &user) ? user.home
-                                                    : std::string();
-  } else {
-    std::string name = first.substr(1);
-    if (name.size() >= 2 && name.starts_with('{') && name.ends_with('}'))
-      name = name.substr(1, name.size() - 2);
-    const char* set = name.empty() ? nullptr : std::getenv(name.c_str());
-    start = name == "HOME" ? HomeFolder() : set && set[0] == '/' ? set : "";
-  }
-  return start.starts_with('/') ? start + value.substr(slash) : std::string();
-}
-
-// Whether the store's path begins with a word that only a shell expands, and none did: a "~"
-// (at the start of a word, unquoted) or a "$" (unquoted, or in double quotes) that was quoted,
-// or set where no shell reads it. Such a path would name a folder "~" or "$HOME" in the current
-// folder. Then *why names the variable, and the value to write instead where it can be told.
-bool NotExpanded(const StoreLocation& at, std::string* why) {
-  if (at.variable.empty() || !(at.value.starts_with('~') || at.value.starts_with('$')))
-    return false;
-  const bool tilde = at.value.starts_with('~');
-  const std::string instead = Expanded(at.value);
-  *why = at.variable + " begins with \"" + at.value[0] + "\", which only a shell expands (" +
-         (tilde ? "at the start of a word, unquoted" : "unquoted, or in double quotes") +
-         "), and none did here; write " + (tilde ? "the home folder" : "its value") + " out" +
-         (instead.empty() ? "" : ", as in " + at.variable + "=" + ShellWord(instead));
-  return true;
-}
 
 // The end of a path that names a folder, as a line quotes it: "/", "/." or "/..".
 std::string FolderEnding(const std::string& path) {
@@ -217,7 +71,7 @@ std::string Unreadable(const WalkedPath& walked) {
 // REGDB_E_WRITEREGDB when a folder cannot be made. *walk says how the walk ended when it did
 // not fail.
 HRESULT WalkToStore(WalkFor how, WalkedPath* walked, Walk* walk, std::string* why) {
-  const StoreLocation at = Locate();
+  const StoreLocation at = LocateStore();
   if (at.path.empty()) {
     *why = "HOME is not set, and the user database names no home folder for " +
            UserInWords(geteuid()) + "; set HOME, or DD_REGISTRATION_STORE to the store's path";
@@ -255,61 +109,6 @@ HRESULT WalkToStore(WalkFor how, WalkedPath* walked, Walk* walk, std::string* wh
   return REGDB_E_READREGDB;
 }
 
-// The store's text from `fd`, open on the store: up to kRegistrationStoreLimit bytes, what the
-// file holds counting whatever size it claims.
-HRESULT ReadStoreText(int fd, std::string* text, std::string* why) {
-  switch (ReadWhole(fd, kRegistrationStoreLimit, text, why)) {
-    case WholeRead::Read:
-      return S_OK;
-    case WholeRead::TooLarge:
-      // No change can read it either: the way back is the user's.
-      *why = "larger than " + LimitInWords() +
-             "; move it aside, or remove classes from it by hand, to use it again";
-      break;
-    case WholeRead::Failed:
-      break;
-  }
-  text->clear();
-  return REGDB_E_READREGDB;
-}
-
-// The classes of the store's text, as ReadRegistrations gives them.
-HRESULT ParseStore(const std::string& text, std::vector<ClassRegistration>* out, std::string* why) {
-  out->clear();
-  auto malformed = [why](std::size_t line, const std::string& words) {
-    *why = "line " + std::to_string(line) + ": " + words;
-    return REGDB_E_READREGDB;
-  };
-  std::vector<std::size_t> lines;  // where each entry of *out stands
-  std::size_t number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = std::string_view(text).substr(start, end - start);
-    start = end + 1;
-    ++number;
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f = SplitTabs(line);
-    ClassRegistration c;
-    if (f.size() != 6)
-      return malformed(number,
-                       "expected 6 fields separated by tabs, not " + std::to_string(f.size()));
-    if (!Guid::Parse(f[0], &c.clsid)) return malformed(number, "the class id is not one");
-    if (!Guid::Parse(f[4], &c.typelib)) return malformed(number, "the type-library id is not one");
-    // Two entries of one class would leave open which module serves it.
-    for (std::size_t i = 0; i < out->size(); ++i)
-      if ((*out)[i].clsid == c.clsid)
-        return malformed(number, "class " + c.clsid.ToString() + " is registered on line " +
-                                     std::to_string(lines[i]) + " too");
-    c.name = Unescape(f[1]);
-    c.module = Unescape(f[2]);
-    c.threading = Unescape(f[3]);
-    c.typelib_version = Unescape(f[5]);
-    out->push_back(std::move(c));
-    lines.push_back(number);
-  }
-  return S_OK;
-}
-
 // The classes of the store that a walk with open_file ended at `walk` on: none where nothing is
 // there (a file where a folder of its path belongs counts as nothing, as no change can make a
 // store there); the store's classes where the walk opened it; else what is there instead.
@@ -323,7 +122,7 @@ HRESULT ReadWalkedStore(const WalkedPath& walked, Walk walk, std::vector<ClassRe
   }
   std::string text;
   if (HRESULT hr = ReadStoreText(walked.File(), &text, why); FAILED(hr)) return hr;
-  return ParseStore(text, out, why);
+  return ParseStoreText(text, out, why);
 }
 
 // The store's classes, as every reader reads them, without a lock: the store is replaced by a
@@ -505,7 +304,7 @@ HRESULT ReadHeldStore(const WalkedPath& walked, HeldStore* held, std::string* wh
   held->group = status.st_gid;
   std::string text;
   if (HRESULT hr = ReadStoreText(file.Get(), &text, why); FAILED(hr)) return hr;
-  return ParseStore(text, &held->classes, why);
+  return ParseStoreText(text, &held->classes, why);
 }
 
 // Gives the store's next version, open at `fd`, the mode and group of the one it replaces. A
@@ -597,7 +396,7 @@ HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& 
   if (SUCCEEDED(hr) && !edit(held.classes)) return S_FALSE;
   if (SUCCEEDED(hr)) {
     // A store that no reader would take is never written: the change fails instead.
-    const std::string text = Serialize(held.classes);
+    const std::string text = StoreText(held.classes);
     if (text.size() > kRegistrationStoreLimit) {
       *why = "the store would be larger than " + LimitInWords();
       hr = REGDB_E_WRITEREGDB;
@@ -654,7 +453,7 @@ HRESULT LoadClassObject(const std::string& module, const Guid& clsid, IClassFact
 }  // namespace
 
 std::string RegistrationStorePath() {
-  return Locate().path;
+  return LocateStore().path;
 }
 
 std::string RegistrationLockPath() {

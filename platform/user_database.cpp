@@ -51,11 +51,9 @@ std::mutex user_cursor;
 }  // namespace
 
 bool FindUser(uid_t uid, UserEntry* user) {
-  return FindBy(
-      [uid](passwd* entry, char* buffer, std::size_t size, passwd** result) {
-        return getpwuid_r(uid, entry, buffer, size, result);
-      },
-      user);
+  return FindBy([uid](passwd* entry, char* buffer, std::size_t size,
+                      passwd** result) { return getpwuid_r(uid, entry, buffer, size, result); },
+                user);
 }
 
 bool FindUserNamed(const std::string& name, UserEntry* user) {
@@ -82,8 +80,6 @@ std::string GroupInWords(gid_t gid) {
   });
   return name.empty() ? "gid " + std::to_string(gid) : name;
 }
-
-
 
 bool OwnersOwnGroup(gid_t gid, uid_t owner, std::string* other) {
   other->clear();
