@@ -99,7 +99,8 @@ HRESULT ReadStoreText(int fd, std::string* text, std::string* why) {
   return REGDB_E_READREGDB;
 }
 
-HRESULT ParseStoreText(const std::string& text, std::vector<ClassRegistration>* out, std::string* why) {
+HRESULT ParseStoreText(const std::string& text, std::vector<ClassRegistration>* out,
+                       std::string* why) {
   out->clear();
   auto malformed = [why](std::size_t line, const std::string& words) {
     *why = "line " + std::to_string(line) + ": " + words;
