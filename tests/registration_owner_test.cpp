@@ -189,6 +189,40 @@ TEST_F(StoreOwnerTest, OnlyTheOwnerChangesAStore) {
   EXPECT_EQ(c.why, OwnersAlone("user root (uid 0)", "root"));
 }
 
+// The owner is the effective user, as whom the change writes, not the real one: a program that
+// is set-uid to another user, run by root, changes no store of root's, and one set-uid to root,
+// run by another user, changes root's store as root.
+TEST_F(StoreOwnerTest, TheOwnerIsTheEffectiveUser) {
+  ASSERT_EQ(Ddhost("register").status, 0);
+  const std::string before = ReadFile(store_);
+  const uid_t other = nobody_->uid;
+  struct Row {
+    const char* what;
+    uid_t real, effective;
+    bool changes;
+  };
+  for (const Row& row : {Row{"root runs a program set-uid to nobody", 0, other, false},
+                         Row{"nobody runs a program set-uid to root", other, 0, true}}) {
+    SCOPED_TRACE(row.what);
+    const ChildChange c = testing_support::ChangeAs({}, [&row](std::string* why) -> HRESULT {
+      if (setresuid(row.real, row.effective, 0) != 0) {
+        *why = "cannot take the row's user ids";
+        return E_UNEXPECTED;
+      }
+      const HRESULT hr = platform::RegisterClasses(std::span(&kFirst, 1), why);
+      return platform::LastStoreChangeNotOwner() == FAILED(hr) ? hr : E_UNEXPECTED;
+    });
+    if (row.changes) {
+      ASSERT_EQ(c.hr, S_OK) << c.why;
+      EXPECT_NE(ReadFile(store_), before);
+    } else {
+      ASSERT_EQ(c.hr, E_ACCESSDENIED) << c.why;
+      EXPECT_EQ(c.why, OwnersAlone("user root (uid 0)", "root"));
+      EXPECT_EQ(ReadFile(store_), before);
+    }
+  }
+}
+
 // A lock file of the store's owner that others may open (mode 0644, as changes made it before),
 // whose lock another user holds, having opened it while it could: the owner's changes do not
 // wait for that hold. Each replaces the lock file first, by one of mode 0600, and goes on,
