@@ -132,16 +132,9 @@ bool FileLock::Open(int folder, const std::string& name, Opened* opened) {
   struct stat status {};
   if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return Fail(Step::Open, errno);
-    const int made = openat(folder, name.c_str(),
-                            O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    const int made = MakePrivateFile(folder, name, O_RDONLY);
     if (made < 0 && errno == EEXIST) return opened->again = true;
     if (made < 0) return Fail(Step::Make, errno);
-    // The umask may have taken the owner's rights: the mode is given whole.
-    if (fchmod(made, 0600) != 0) {
-      const int error = errno;
-      close(made);
-      return Fail(Step::Make, error);
-    }
     opened->fd = made;
     return true;
   }

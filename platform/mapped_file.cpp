@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/regular_file.h"
 
@@ -20,22 +20,30 @@ namespace {
 // mappings, where a process with a few hundred modules has a few thousand.
 constexpr std::size_t kMostMapsBytes = std::size_t{16} << 20;
 constexpr char kMaps[] = "/proc/self/maps";
+// The most of a line read for the fields before its path.
+constexpr std::size_t kMostFieldsBytes = 256;
 
-// The file a mapping was made from, as the list writes it: device (major:minor) and inode.
-struct MappedFile {
-  unsigned major = 0, minor = 0;
-  std::uint64_t inode = 0;
-  bool found = false;
-  bool operator==(const MappedFile&) const = default;
-};
+// A line of the list, "from-to perms offset major:minor inode path", read into *mapping.
+bool ReadLine(std::string_view line, Mapping* mapping) {
+  const std::string fields(line.substr(0, std::min(line.size(), kMostFieldsBytes)));
+  int read = 0;
+  if (std::sscanf(fields.c_str(), "%" SCNxPTR "-%" SCNxPTR " %*s %*s %x:%x %" SCNu64 "%n",
+                  &mapping->from, &mapping->to, &mapping->major, &mapping->minor, &mapping->inode,
+                  &read) != 5)
+    return false;
+  std::string_view path = line.substr(static_cast<std::size_t>(read));
+  path.remove_prefix(std::min(path.find_first_not_of(' '), path.size()));
+  mapping->path = path;
+  return true;
+}
 
-// The files mapped at `first` and `second`, from one read of the list.
-bool FilesMappedAt(std::uintptr_t first, std::uintptr_t second, MappedFile* at_first,
-                   MappedFile* at_second, std::string* why) {
-  std::string text, reason;
-  switch (ReadFileWhole(kMaps, kMostMapsBytes, &text, &reason)) {
+}  // namespace
+
+bool ProcessMappings::Read(std::string* why) {
+  std::string reason;
+  switch (ReadFileWhole(kMaps, kMostMapsBytes, &text_, &reason)) {
     case WholeRead::Read:
-      break;
+      return true;
     case WholeRead::TooLarge:
       *why =
           std::string(kMaps) + " is longer than " + std::to_string(kMostMapsBytes >> 20) + " MiB";
@@ -44,27 +52,23 @@ bool FilesMappedAt(std::uintptr_t first, std::uintptr_t second, MappedFile* at_f
       *why = "cannot read " + std::string(kMaps) + ": " + reason;
       return false;
   }
-  std::size_t start = 0;
-  while (start < text.size() && !(at_first->found && at_second->found)) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    // "from-to perms offset major:minor inode path": the fields before the path.
-    const std::string line = text.substr(start, std::min<std::size_t>(end - start, 256));
-    start = end + 1;
-    std::uintptr_t from = 0, to = 0;
-    MappedFile file{.found = true};
-    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %*s %*s %x:%x %" SCNu64, &from, &to,
-                    &file.major, &file.minor, &file.inode) != 5)
-      continue;
-    if (first >= from && first < to) *at_first = file;
-    if (second >= from && second < to) *at_second = file;
-  }
-  if (at_first->found && at_second->found && at_first->inode != 0) return true;
-  *why = std::string(kMaps) + " shows no file mapped there";
   return false;
 }
 
-}  // namespace
+bool ProcessMappings::At(std::uintptr_t address, Mapping* mapping) const {
+  const std::string_view text = text_;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    Mapping read;
+    if (ReadLine(line, &read) && address >= read.from && address < read.to) {
+      *mapping = std::move(read);
+      return true;
+    }
+  }
+  return false;
+}
 
 bool CompareMappedFile(const void* address, int fd, bool* same, std::string* why) {
   *same = false;
@@ -80,11 +84,18 @@ bool CompareMappedFile(const void* address, int fd, bool* same, std::string* why
     *why = "cannot map the file checked: " + std::string(std::strerror(errno));
     return false;
   }
-  MappedFile loaded, checked;
-  const bool told = FilesMappedAt(reinterpret_cast<std::uintptr_t>(info.dli_fbase),
-                                  reinterpret_cast<std::uintptr_t>(view), &loaded, &checked, why);
+  ProcessMappings mappings;
+  Mapping loaded, checked;
+  bool told = mappings.Read(why);
+  if (told) {
+    told = mappings.At(reinterpret_cast<std::uintptr_t>(info.dli_fbase), &loaded) &&
+           mappings.At(reinterpret_cast<std::uintptr_t>(view), &checked) && loaded.inode != 0;
+    if (!told) *why = std::string(kMaps) + " shows no file mapped there";
+  }
   munmap(view, static_cast<std::size_t>(page));
-  if (told) *same = loaded == checked;
+  if (told)
+    *same = loaded.major == checked.major && loaded.minor == checked.minor &&
+            loaded.inode == checked.inode;
   return told;
 }
 

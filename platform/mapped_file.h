@@ -1,18 +1,44 @@
-// Which file a mapping of this process was made from, as the kernel's list of the process's
-// mappings (/proc/self/maps) shows it: its device and inode. The system loader opens a module
-// by its path itself, so what it mapped is compared with the file that was checked, each as
-// that list shows it: a file system may give stat other numbers than the mapping shows (an
-// overlay gives its own, and the mapping shows the file beneath), so the checked file is mapped
-// too, one page, for the comparison.
+// The mappings of this process, as the kernel lists them (/proc/self/maps): which file each was
+// made from (its device and inode, and its path as the list writes it).
+//
+// The system loader opens a module by its path itself, so what it mapped is compared with the
+// file that was checked, each as that list shows it: a file system may give stat other numbers
+// than the mapping shows (an overlay gives its own, and the mapping shows the file beneath), so
+// the checked file is mapped too, one page, for the comparison.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace platform {
 
+// A mapping of the list: its address range and the file it was made from (inode 0 and an empty
+// or bracketed path, "[heap]", for one made from no file). The path is as the list writes it:
+// a line break in a name as "\012", the rest as it is.
+struct Mapping {
+  std::uintptr_t from = 0, to = 0;
+  unsigned major = 0, minor = 0;
+  std::uint64_t inode = 0;
+  std::string path;
+};
+
+// The list as read once: read within 16 MiB, and each line taken as untrusted text (a line
+// that does not read as a mapping is passed over).
+class ProcessMappings {
+ public:
+  // Reads the list. False, with why in *why: "cannot read /proc/self/maps: ...",
+  // "/proc/self/maps is longer than 16 MiB".
+  bool Read(std::string* why);
+  // The mapping that holds `address`; false where the list shows none.
+  bool At(std::uintptr_t address, Mapping* mapping) const;
+
+ private:
+  std::string text_;
+};
+
 // Whether the loaded object that holds `address` (any address of its image) was mapped from
 // the file open for reading at `fd`: true or false in *same. False, with why in *why, when that
-// cannot be told: "cannot read /proc/self/maps: ...", "/proc/self/maps is longer than 16 MiB",
-// "/proc/self/maps shows no file mapped there". The list is read within 16 MiB.
+// cannot be told: the list cannot be read (as ProcessMappings::Read says), or "/proc/self/maps
+// shows no file mapped there".
 bool CompareMappedFile(const void* address, int fd, bool* same, std::string* why);
 
 }  // namespace platform

@@ -328,9 +328,7 @@ bool KeepPermissions(int fd, const HeldStore& held) {
 HRESULT WriteStore(const WalkedPath& walked, const HeldStore& held, bool plain,
                    const std::string& text, std::string* why) {
   std::string temp = walked.Name() + kRegistrationTempSuffix;
-  int fd = plain ? openat(walked.Folder(), temp.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)
-                 : -1;
+  int fd = plain ? MakePrivateFile(walked.Folder(), temp, O_WRONLY) : -1;
   if (!plain || (fd < 0 && errno == EEXIST))
     fd = MakeUniqueFile(walked.Folder(), temp + "-", O_WRONLY, &temp);
   if (fd < 0) {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "platform/mapped_file.h"
 
 namespace platform {
 namespace {
@@ -113,24 +113,13 @@ std::string UnescapedMapsPath(const std::string& path) {
 }
 
 // The file mapped at `address`, from the kernel's list of this process's mappings: absolute,
-// whatever path the module was opened with.
+// whatever path the module was opened with; "" where the list cannot tell.
 std::string MappedFile(std::uintptr_t address) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    std::istringstream fields(line);
-    std::string range, perms, offset, device, inode;
-    fields >> range >> perms >> offset >> device >> inode;
-    std::size_t dash = range.find('-');
-    if (dash == std::string::npos) continue;
-    std::uintptr_t from = std::stoull(range.substr(0, dash), nullptr, 16);
-    std::uintptr_t to = std::stoull(range.substr(dash + 1), nullptr, 16);
-    if (address < from || address >= to) continue;
-    std::string path;
-    std::getline(fields >> std::ws, path);
-    return path.starts_with("/") ? UnescapedMapsPath(path) : std::string();
-  }
-  return {};
+  ProcessMappings mappings;
+  Mapping mapping;
+  std::string unused;
+  if (!mappings.Read(&unused) || !mappings.At(address, &mapping)) return {};
+  return mapping.path.starts_with("/") ? UnescapedMapsPath(mapping.path) : std::string();
 }
 
 }  // namespace

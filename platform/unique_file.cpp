@@ -36,23 +36,29 @@ bool Draw(std::string* letters) {
 
 }  // namespace
 
+int MakePrivateFile(int folder, const std::string& name, int flags) {
+  const int fd = openat(folder, name.c_str(),
+                        flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return -1;
+  // The umask may have taken the owner's rights; the mode is given whole.
+  if (fchmod(fd, 0600) != 0) {
+    const int error = errno;
+    close(fd);
+    unlinkat(folder, name.c_str(), 0);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
 int MakeUniqueFile(int folder, const std::string& prefix, int flags, std::string* name) {
   for (int draw = 0; draw < kMostDraws; ++draw) {
     std::string letters;
     if (!Draw(&letters)) return -1;
     const std::string candidate = prefix + letters;
-    const int fd = openat(folder, candidate.c_str(),
-                          flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    const int fd = MakePrivateFile(folder, candidate, flags);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return -1;
-    // The umask may have taken the owner's rights; the mode is given whole.
-    if (fchmod(fd, 0600) != 0) {
-      const int error = errno;
-      close(fd);
-      unlinkat(folder, candidate.c_str(), 0);
-      errno = error;
-      return -1;
-    }
     *name = candidate;
     return fd;
   }

@@ -1,7 +1,8 @@
-// Files of a name that no one can take first: in a folder where others may make files (one that
-// every user may write, sticky as /tmp is), a fixed name beside a file may already be taken by
-// another user, with a file of theirs or a link. A name with a part drawn at random is one that
-// no one can know before it is made.
+// Files of the caller's alone (mode 0600, whatever the umask), and files of a name that no one
+// can take first: in a folder where others may make files (one that every user may write,
+// sticky as /tmp is), a fixed name beside a file may already be taken by another user, with a
+// file of theirs or a link. A name with a part drawn at random is one that no one can know
+// before it is made.
 #pragma once
 #include <sys/types.h>
 
@@ -13,6 +14,13 @@ namespace platform {
 
 // How many characters a unique name adds to its prefix, each a letter or a digit.
 inline constexpr std::size_t kUniqueNameLetters = 8;
+
+// Makes the new regular file `name` in the folder open at `folder` (a descriptor, as openat
+// takes one): created there (O_CREAT | O_EXCL, never through a link), open as `flags` says
+// (O_RDONLY, O_WRONLY), mode 0600 whatever the umask. Its descriptor (closed on exec), or -1
+// with errno set (EEXIST: something is there already); a file made that cannot be given its
+// mode is removed again.
+int MakePrivateFile(int folder, const std::string& name, int flags);
 
 // Makes a new regular file in the folder open at `folder` (a descriptor, as openat takes one),
 // named `prefix` and kUniqueNameLetters letters and digits drawn at random: created there

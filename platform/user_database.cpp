@@ -45,6 +45,29 @@ bool FindBy(const Find& find, UserEntry* user) {
   });
 }
 
+// A group of the group database: its name and the users its member list names.
+struct GroupEntry {
+  std::string name;
+  std::vector<std::string> members;
+};
+
+// Finds the group `gid` in the group database. False when it holds no such group, or cannot be
+// read.
+bool FindGroup(gid_t gid, GroupEntry* group) {
+  return LookUp([&](char* buffer, std::size_t size, bool* found) {
+    struct group entry {
+    }, *result = nullptr;
+    const int error = getgrgid_r(gid, &entry, buffer, size, &result);
+    if (error != 0 || !result) return error;
+    group->name = result->gr_name ? result->gr_name : "";
+    group->members.clear();
+    for (char** member = result->gr_mem; member && *member; ++member)
+      group->members.emplace_back(*member);
+    *found = true;
+    return 0;
+  });
+}
+
 // The user database is read entry by entry through one cursor that the whole process shares.
 std::mutex user_cursor;
 
@@ -71,32 +94,18 @@ std::string UserInWords(uid_t uid) {
 }
 
 std::string GroupInWords(gid_t gid) {
-  std::string name;
-  LookUp([&](char* buffer, std::size_t size, bool* found) {
-    group entry{}, *result = nullptr;
-    const int error = getgrgid_r(gid, &entry, buffer, size, &result);
-    if (error == 0 && result && result->gr_name) name = result->gr_name, *found = true;
-    return error;
-  });
-  return name.empty() ? "gid " + std::to_string(gid) : name;
+  GroupEntry group;
+  return FindGroup(gid, &group) && !group.name.empty() ? group.name : "gid " + std::to_string(gid);
 }
 
 bool OwnersOwnGroup(gid_t gid, uid_t owner, std::string* other) {
   other->clear();
   UserEntry owner_entry;
   const std::string owner_name = FindUser(owner, &owner_entry) ? owner_entry.name : std::string();
-  std::vector<std::string> listed;
-  const bool known = LookUp([&](char* buffer, std::size_t size, bool* found) {
-    group entry{}, *result = nullptr;
-    const int error = getgrgid_r(gid, &entry, buffer, size, &result);
-    if (error != 0 || !result) return error;
-    *found = true;
-    for (char** member = result->gr_mem; member && *member; ++member) listed.emplace_back(*member);
-    return 0;
-  });
-  if (!known) return false;
+  GroupEntry group;
+  if (!FindGroup(gid, &group)) return false;
   bool owner_in = false;
-  for (const std::string& member : listed) {
+  for (const std::string& member : group.members) {
     if (!owner_name.empty() && member == owner_name) {
       owner_in = true;
       continue;
