@@ -5,8 +5,8 @@
 #include "frame/component.h"
 #include "frame/member_frame.h"
 #include "frame/module_classes.h"
-#include "platform/module_file.h"
 #include "platform/registration_store.h"
+#include "platform/trust/module_file.h"
 #include "resources/identity.h"
 
 #define COMPONENT_EXPORT extern "C" __attribute__((visibility("default")))

@@ -13,13 +13,14 @@
 #include <iterator>
 
 #include "platform/com.h"
-#include "platform/file_lock.h"
-#include "platform/module_file.h"
-#include "platform/path_walk.h"
 #include "platform/regular_file.h"
 #include "platform/store_location.h"
 #include "platform/store_text.h"
-#include "platform/unique_file.h"
+#include "platform/trust/file_lock.h"
+#include "platform/trust/module_file.h"
+#include "platform/trust/path_walk.h"
+#include "platform/trust/unique_file.h"
+#include "platform/trust/words.h"
 
 namespace platform {
 namespace {
@@ -62,9 +63,9 @@ std::string Unreadable(const WalkedPath& walked) {
 }
 
 // The store as every reader and every writer finds it: the path RegistrationStorePath() names,
-// walked as platform/path_walk.h says (the links on the way followed, so that every name of one
-// store leads to the same file, its lock file and its temporary file beside it), with what `how`
-// asks besides. E_ACCESSDENIED for a path that is not used, with what is wrong and how to go
+// walked as platform/trust/path_walk.h says (the links on the way followed, so that every name of
+// one store leads to the same file, its lock file and its temporary file beside it), with what
+// `how` asks besides. E_ACCESSDENIED for a path that is not used, with what is wrong and how to go
 // on; REGDB_E_READREGDB when a step of the walk fails, or the path names what can be no store:
 // a folder (its last part "", "." or ".."; nothing is made for it then), a path through a file
 // (where `how` makes no folders; a change says that it cannot make its folder there);
@@ -360,8 +361,8 @@ HRESULT WriteStore(const WalkedPath& walked, const HeldStore& held, bool plain,
 // did not): under the lock, from the read to the rename, so that no other writer's change is
 // lost in between. The lock keeps threads of this process apart as it keeps processes apart
 // (each change opens the lock file anew), so no mutex of the process's own is needed besides.
-// Before anything is made or locked, the store path is walked (platform/path_walk.h), and what
-// is there is refused as a reader refuses it (something other than a regular file, a store or
+// Before anything is made or locked, the store path is walked (platform/trust/path_walk.h), and
+// what is there is refused as a reader refuses it (something other than a regular file, a store or
 // a part of the way that is not used), and as only its owner changes it: another user's store.
 // Missing folders are made then, through the folders checked; a change that fails removes the
 // folders it made, and the lock file in them.

@@ -18,7 +18,7 @@
 // Whom the store must belong to: a store names modules that are loaded into the process that
 // creates its classes, so whoever may change it, or any part of the way to it, may run code as
 // that process's user. So the store path is walked part by part, on descriptors, as
-// platform/path_walk.h says: it is used, read as changed, only when every link on the way is
+// platform/trust/path_walk.h says: it is used, read as changed, only when every link on the way is
 // the caller's or root's, every folder on it the caller's or root's (one that every user may
 // write only when sticky), and the store itself the caller's or root's with no write
 // permission for its group or for others, looked at on the very descriptor that is read.
@@ -49,14 +49,14 @@
 // that name is free or holds what a writer of the caller's left; where another user's file
 // stands there (in a folder that others may write, sticky), that file is neither used nor
 // removed, and the change writes to a file of a name drawn at random (the store's path, ".new-"
-// and letters, platform/unique_file.h), which no one can take first. Processes that change the
-// store at once exclude each other (threads of one process likewise): every change holds an
+// and letters, platform/trust/unique_file.h), which no one can take first. Processes that change
+// the store at once exclude each other (threads of one process likewise): every change holds an
 // advisory lock (flock) on the lock file beside the store (its path and ".lock", created when
 // missing and never removed, but by a change that fails in a folder it made, which it removes
 // whole) from its read to its rename, so no change is lost. The lock file is its owner's alone
-// (platform/file_lock.h): made with mode 0600, replaced by a new one where others may open it,
-// and never used when another user owns it, as whoever has it open could keep every change
-// out. A change never writes a store that no reader would take: one that would grow past
+// (platform/trust/file_lock.h): made with mode 0600, replaced by a new one where others may open
+// it, and never used when another user owns it, as whoever has it open could keep every change out.
+// A change never writes a store that no reader would take: one that would grow past
 // kRegistrationStoreLimit fails.
 //
 // One walk finds the store for every reader and every writer: a store path that is a symbolic
@@ -174,8 +174,8 @@ std::string LastStoreChangeRefusedModule();
 bool LastStoreChangeNotOwner();
 
 // Creates an object of the class that `entry` registers (one of ReadRegistrations' entries): its
-// module is loaded as OpenRegisteredModule loads it (platform/module_file.h), and asked for the
-// class object. E_ACCESSDENIED when the module may not be used, CO_E_DLLNOTFOUND or
+// module is loaded as OpenRegisteredModule loads it (platform/trust/module_file.h), and asked for
+// the class object. E_ACCESSDENIED when the module may not be used, CO_E_DLLNOTFOUND or
 // CO_E_ERRORINDLL when it cannot be loaded; then *error (when given) names it and says why.
 HRESULT CreateRegisteredInstance(const ClassRegistration& entry, const Guid& iid, void** out,
                                  ModuleLoadError* error = nullptr);

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/path_walk.h"
-#include "platform/user_database.h"
+#include "platform/trust/path_walk.h"
+#include "platform/trust/user_database.h"
+#include "platform/trust/words.h"
 
 namespace platform {
 namespace {

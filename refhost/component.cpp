@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "host/component_ids.h"
-#include "platform/module_file.h"
+#include "platform/trust/module_file.h"
 #include "refhost/message.h"
 #include "refhost/refhost.h"
 

@@ -2,7 +2,7 @@
 // all, and gives up only on one holder that keeps it for the whole bound; a lock file that
 // others may open is replaced before it is used, and writers stay exclusive across the
 // replacements. The bound is the caller's, so these use a short one.
-#include "platform/file_lock.h"
+#include "platform/trust/file_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "module_copy.h"
-#include "platform/path_walk.h"
+#include "platform/trust/path_walk.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // only when sticky, or when the only other who may write it is a group whose one member is its
 // owner (also by an access control list); anything else is refused with E_ACCESSDENIED and a
 // line that names it.
-#include "platform/path_walk.h"
+#include "platform/trust/path_walk.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "other_user.h"
-#include "platform/module_file.h"
 #include "platform/registration_store.h"
+#include "platform/trust/module_file.h"
 #include "store_fixture.h"
 #include "store_processes.h"
 #include "store_trust.h"

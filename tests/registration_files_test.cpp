@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "other_user.h"
-#include "platform/path_walk.h"
 #include "platform/registration_store.h"
+#include "platform/trust/path_walk.h"
+#include "platform/trust/words.h"
 #include "store_fixture.h"
 #include "store_processes.h"
 

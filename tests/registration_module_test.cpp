@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "module_copy.h"
-#include "platform/module_file.h"
+#include "platform/trust/module_file.h"
 #include "refhost/message.h"
 #include "store_module/classes.h"
 #include "store_trust.h"

@@ -23,8 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/path_walk.h"
 #include "platform/registration_store.h"
+#include "platform/trust/path_walk.h"
+#include "platform/trust/words.h"
 #include "store_fixture.h"
 #include "store_processes.h"
 #include "store_trust.h"

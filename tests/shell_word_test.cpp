@@ -8,7 +8,8 @@
 #include <string>
 
 #include "ddhost_process.h"
-#include "platform/path_walk.h"
+#include "platform/trust/path_walk.h"
+#include "platform/trust/words.h"
 #include "refhost/message.h"
 
 namespace {

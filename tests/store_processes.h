@@ -24,8 +24,8 @@
 #include "ddhost_process.h"
 #include "other_user.h"
 #include "platform/hresult.h"
-#include "platform/path_walk.h"
 #include "platform/regular_file.h"
+#include "platform/trust/path_walk.h"
 #include "store_fixture.h"
 
 namespace testing_support {

@@ -5,8 +5,8 @@
 #include <iostream>
 
 #include "platform/com.h"
-#include "platform/module_file.h"
 #include "platform/registration_store.h"
+#include "platform/trust/module_file.h"
 #include "refhost/identity.h"
 #include "tools/commands.h"
 #include "tools/identity.h"

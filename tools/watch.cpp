@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/module_file.h"
+#include "platform/trust/module_file.h"
 #include "tools/errors.h"
 #include "tools/watch_record.h"
 

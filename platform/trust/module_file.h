@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/hresult.h"
+#include "platform/trust/loader.h"
 
 namespace platform {
 
@@ -42,12 +43,12 @@ HRESULT OpenModule(const std::string& path, void** handle, std::string* why);
 // Loads the module that a registration names, for a class created through the registration
 // store, where the module runs as whoever creates the class: so only by an absolute path (a
 // relative one would be found from whatever folder the process runs in), and only when the way
-// to it and the file itself may be used as platform/path_walk.h says (no link, folder or file
+// to it and the file itself may be used as platform/trust/path_walk.h says (no link, folder or file
 // on it that another user may change, and no part of the process file system, where a path
 // names another file in each process). The file is opened on that walk and checked on that
 // very descriptor as OpenModule checks a file; the loader then gets its walked path (the links
 // on the way replaced by their targets, no ".."), and the file it mapped must be the file
-// checked (platform/module_load.h), or the module's classes are not to be used. The libraries
+// checked (platform/trust/module_load.h), or the module's classes are not to be used. The libraries
 // that the module needs from its own folder (through $ORIGIN) are loaded the same way first.
 // No descriptor is kept. A module loaded by that path before is not loaded again. S_OK with
 // the loader's handle, and the walked path in *loaded_by (when given); E_ACCESSDENIED, with
@@ -70,18 +71,5 @@ HRESULT CheckRegisteredModulePath(const std::string& path, std::string* why);
 // place since it was loaded); CO_E_DLLNOTFOUND or CO_E_ERRORINDLL when no module file can be
 // read there; E_INVALIDARG for an address that lies in no loaded object.
 HRESULT RegistrableModulePath(const void* module, std::string* path, std::string* why = nullptr);
-
-// The steps of a load that OpenModule tells an observer of: the file passed the checks and is
-// handed to the system loader now; the loader took it; the loader refused it.
-enum class ModuleLoad { Loading, Loaded, Refused };
-
-// Told of each step with the path as OpenModule was given it. It runs on the loading thread,
-// just before and just after the loader's call, so it must not load a module itself.
-using ModuleLoadObserver = void (*)(ModuleLoad step, const std::string& path);
-
-// Sets the one observer of every load (nullptr: none, as at the start). Nothing else changes:
-// the platform itself never starts a process, and a host that sets no observer loads as
-// before.
-void ObserveModuleLoads(ModuleLoadObserver observer);
 
 }  // namespace platform

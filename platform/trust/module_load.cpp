@@ -1,19 +1,17 @@
-#include "platform/module_load.h"
+#include "platform/trust/module_load.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <utility>
 
-#include "platform/elf_image.h"
-#include "platform/mapped_file.h"
-#include "platform/module_file.h"
 #include "platform/resources.h"
+#include "platform/trust/elf_image.h"
+#include "platform/trust/mapped_file.h"
 
 namespace platform {
 namespace {
@@ -35,21 +33,6 @@ const RefusalSubject kLibrarySubject{", and its code would run as you",
 constexpr char kRelative[] =
     "a relative path, which would be looked for in whatever folder the process runs in, and its "
     "code would run as you; register it again by its full path";
-
-// The loader's words without the module's name, which it puts in front of most of them
-// ("./top.so: undefined symbol: ...").
-std::string LoaderWords(const char* words, const std::string& target) {
-  if (!words) return "the loader refused it";
-  std::string text = words;
-  const std::string name = target + ": ";
-  return text.starts_with(name) && text.size() > name.size() ? text.substr(name.size()) : text;
-}
-
-std::atomic<ModuleLoadObserver> observer{nullptr};
-
-void Tell(ModuleLoad step, const std::string& path) {
-  if (const ModuleLoadObserver tell = observer.load(std::memory_order_acquire)) tell(step, path);
-}
 
 // The objects the loader holds, by the name it knows each by and where it lies.
 using LoadedObjects = std::vector<std::pair<std::string, ElfW(Addr)>>;
@@ -227,21 +210,6 @@ const RefusalSubject kModuleSubject{", and its code would run as you",
                                     "use a module that you or root own",
                                     "move the module to a folder of your own or root's",
                                     "other code", "register the module by the path it leads to"};
-
-void ObserveModuleLoads(ModuleLoadObserver tell) {
-  observer.store(tell, std::memory_order_release);
-}
-
-HRESULT HandToLoader(const std::string& target, const std::string& told, void** handle,
-                     std::string* why) {
-  dlerror();
-  Tell(ModuleLoad::Loading, told);
-  *handle = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
-  Tell(*handle ? ModuleLoad::Loaded : ModuleLoad::Refused, told);
-  if (*handle) return S_OK;
-  *why = LoaderWords(dlerror(), target);
-  return CO_E_DLLNOTFOUND;
-}
 
 HRESULT WalkToModule(const std::string& path, WalkedPath* walked, Walk* walk, std::string* why,
                      const RefusalSubject& subject) {

@@ -13,8 +13,8 @@
 namespace platform {
 
 // S_OK when `file` holds an ELF shared object of this process's layout (its class, byte order
-// and machine) whose tables hold together, as platform/module_file.h lists: its program header
-// table and segments lie where they say, and its section header table ends within the file.
+// and machine) whose tables hold together, as platform/trust/module_file.h lists: its program
+// header table and segments lie where they say, and its section header table ends within the file.
 // Otherwise CO_E_ERRORINDLL, with what is wrong in *why, in words for a user ("not an ELF file",
 // "cut short: a segment ends at byte 905536 of 1024"). *segments (when given) receives its
 // program headers.

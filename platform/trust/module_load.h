@@ -1,6 +1,6 @@
 // Handing module files to the system loader. A module that a registration store names runs as
-// whoever creates its classes, so it is loaded only as platform/path_walk.h allows, and only the
-// file that was checked: its way is walked and the file opened and checked on that walk (the
+// whoever creates its classes, so it is loaded only as platform/trust/path_walk.h allows, and only
+// the file that was checked: its way is walked and the file opened and checked on that walk (the
 // descriptor is the file checked); then the loader gets its walked path (every part checked, no
 // link, no ".."), which no one but the caller or root may change while the walk's rule holds,
 // and what the loader mapped is compared with the checked descriptor before any of the
@@ -18,16 +18,12 @@
 #include <vector>
 
 #include "platform/hresult.h"
-#include "platform/path_walk.h"
 #include "platform/regular_file.h"
+#include "platform/trust/loader.h"
+#include "platform/trust/path_walk.h"
+#include "platform/trust/words.h"
 
 namespace platform {
-
-// Hands `target` to the system loader (RTLD_NOW | RTLD_LOCAL), telling the observer that
-// ObserveModuleLoads set of each step by `told`: S_OK with the loader's handle in *handle, or
-// CO_E_DLLNOTFOUND with the loader's words, without the name it puts in front of them.
-HRESULT HandToLoader(const std::string& target, const std::string& told, void** handle,
-                     std::string* why);
 
 // How a refusal of a module, or of a part of the way to it, goes on: its code runs as whoever
 // creates its classes.
@@ -43,7 +39,7 @@ struct CheckedFile {
   std::string Path() const { return walked.FilePath(); }
 };
 
-// Walks to the module at `path` as a reader of the store does (platform/path_walk.h, through
+// Walks to the module at `path` as a reader of the store does (platform/trust/path_walk.h, through
 // no part of the process file system), opening the file: E_ACCESSDENIED, with what is refused
 // and how to go on (as `subject` says) in *why, for a relative path or a way that may not be
 // used; else S_OK, and how the walk ended in *walk.
@@ -52,7 +48,7 @@ HRESULT WalkToModule(const std::string& path, WalkedPath* walked, Walk* walk, st
 
 // Walks to `path` and opens and checks the file there: E_ACCESSDENIED as WalkToModule says;
 // CO_E_DLLNOTFOUND where no regular file can be read there; CO_E_ERRORINDLL for a file that no
-// loader could take (platform/elf_image.h).
+// loader could take (platform/trust/elf_image.h).
 HRESULT OpenChecked(const std::string& path, CheckedFile* checked, std::string* why,
                     const RefusalSubject& subject = kModuleSubject);
 

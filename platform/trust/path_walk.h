@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/user_database.h"
+#include "platform/trust/user_database.h"
 
 namespace platform {
 
@@ -69,9 +69,9 @@ struct Refusal {
   gid_t group = 0;
   mode_t mode = 0;
   bool access_list = false;  // the part has an access control list beyond its mode bits
-  // Group and Listed: another user who may write the folder, in words ("user sync (uid 4)"),
-  // or why the group is not the owner's own where no such user is known ("" then).
-  std::string other = {};
+  // Group and Listed: another user who may write the folder (none known: no `uid`, no `name`,
+  // where the group is not the owner's own for another reason, or the list cannot be read).
+  Member other = {};
   // Group: the group that may write the folder (its own, or one its access control list names).
   gid_t writer_group = 0;
   // Whether the part refused is the one the path names (its last part), which a line calls
@@ -165,31 +165,5 @@ bool FileMayBeUsed(int fd, const struct stat& status, const std::string& path, R
 // Whether a path's last part names a folder, as the system reads it: "" (a path ending in "/"),
 // "." or "..".
 bool NamesAFolder(std::string_view path);
-
-// A mode's permission bits as a line gives them: "0644", "1777".
-std::string ModeInWords(mode_t mode);
-
-// `path` as one word of a shell command line: as it is when it holds nothing the shell reads
-// otherwise; in single quotes when it holds only printable ASCII (a quote as '\''); else in
-// $'...', with each control character and each byte beyond ASCII written as \n, \t, \r or \xHH,
-// so that the word can be pasted as it is shown.
-std::string ShellWord(const std::string& path);
-
-// What is refused, why it matters and how to go on, in words for a user. `subject` says what
-// the walked path is for:
-struct RefusalSubject {
-  // After the fault: why it matters (", and the modules a store names would run as you").
-  std::string consequence;
-  // The way on, when the file is refused: "use a store of your own".
-  std::string own_file;
-  // The way on, when a part on the way is: "use a store in a folder of your own".
-  std::string own_folder;
-  // What another user could put in the place of a part ("another store", "other code").
-  std::string planted;
-  // The way on, when the path leads through the process file system: "register it by the
-  // path it leads to".
-  std::string own_path = {};
-};
-std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject);
 
 }  // namespace platform

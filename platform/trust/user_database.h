@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,17 +21,29 @@ bool FindUser(uid_t uid, UserEntry* user);
 // The same for the user named `name`.
 bool FindUserNamed(const std::string& name, UserEntry* user);
 
-// A user as a line names one: "user nobody (uid 65534)", or "uid 1234" for one with no name.
-std::string UserInWords(uid_t uid);
+// A group of the group database: its name and the users its member list names.
+struct GroupEntry {
+  std::string name;
+  std::vector<std::string> members;
+};
 
-// A group as a line names one: its name, or "gid 1234" for one with no name.
-std::string GroupInWords(gid_t gid);
+// Finds the group `gid` in the group database. False when it holds no such group, or cannot be
+// read.
+bool FindGroup(gid_t gid, GroupEntry* group);
+
+// A member of a group, as the databases give one: a user of the user database (`known`, by
+// `uid`), or only the name a group's member list gives.
+struct Member {
+  bool known = false;
+  uid_t uid = 0;
+  std::string name;
+};
 
 // Whether the group `gid` is the owner's own: the group database knows it, and `owner` is its
 // one member, by the group's member list and by primary group in the user database (a group
 // without members is one that programs run with, not a user's). Else false, with another member
-// in *other where one was found ("user sync (uid 4)"). The user database is read whole for it,
-// entry by entry, through the cursor that the whole process shares.
-bool OwnersOwnGroup(gid_t gid, uid_t owner, std::string* other);
+// in *other where one was found (`other->name` empty where none was). The user database is read
+// whole for it, entry by entry, through the cursor that the whole process shares.
+bool OwnersOwnGroup(gid_t gid, uid_t owner, Member* other);
 
 }  // namespace platform

@@ -1,13 +1,13 @@
-#include "platform/module_file.h"
+#include "platform/trust/module_file.h"
 
 #include <dlfcn.h>
 
 #include <filesystem>
 
-#include "platform/elf_image.h"
-#include "platform/mapped_file.h"
-#include "platform/module_load.h"
 #include "platform/regular_file.h"
+#include "platform/trust/elf_image.h"
+#include "platform/trust/mapped_file.h"
+#include "platform/trust/module_load.h"
 
 namespace platform {
 namespace {

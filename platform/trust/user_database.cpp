@@ -1,4 +1,4 @@
-#include "platform/user_database.h"
+#include "platform/trust/user_database.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -45,14 +45,8 @@ bool FindBy(const Find& find, UserEntry* user) {
   });
 }
 
-// A group of the group database: its name and the users its member list names.
-struct GroupEntry {
-  std::string name;
-  std::vector<std::string> members;
-};
+}  // namespace
 
-// Finds the group `gid` in the group database. False when it holds no such group, or cannot be
-// read.
 bool FindGroup(gid_t gid, GroupEntry* group) {
   return LookUp([&](char* buffer, std::size_t size, bool* found) {
     struct group entry {
@@ -67,6 +61,8 @@ bool FindGroup(gid_t gid, GroupEntry* group) {
     return 0;
   });
 }
+
+namespace {
 
 // The user database is read entry by entry through one cursor that the whole process shares.
 std::mutex user_cursor;
@@ -87,19 +83,8 @@ bool FindUserNamed(const std::string& name, UserEntry* user) {
       user);
 }
 
-std::string UserInWords(uid_t uid) {
-  UserEntry user;
-  const std::string id = "uid " + std::to_string(uid);
-  return FindUser(uid, &user) && !user.name.empty() ? "user " + user.name + " (" + id + ")" : id;
-}
-
-std::string GroupInWords(gid_t gid) {
-  GroupEntry group;
-  return FindGroup(gid, &group) && !group.name.empty() ? group.name : "gid " + std::to_string(gid);
-}
-
-bool OwnersOwnGroup(gid_t gid, uid_t owner, std::string* other) {
-  other->clear();
+bool OwnersOwnGroup(gid_t gid, uid_t owner, Member* other) {
+  *other = {};
   UserEntry owner_entry;
   const std::string owner_name = FindUser(owner, &owner_entry) ? owner_entry.name : std::string();
   GroupEntry group;
@@ -111,7 +96,9 @@ bool OwnersOwnGroup(gid_t gid, uid_t owner, std::string* other) {
       continue;
     }
     UserEntry listed_user;
-    *other = FindUserNamed(member, &listed_user) ? UserInWords(listed_user.uid) : "user " + member;
+    other->known = FindUserNamed(member, &listed_user);
+    other->uid = listed_user.uid;
+    other->name = member;
     return false;
   }
   std::lock_guard lock(user_cursor);
@@ -133,12 +120,14 @@ bool OwnersOwnGroup(gid_t gid, uid_t owner, std::string* other) {
     if (result->pw_uid == owner) {
       owner_in = true;
     } else {
-      *other = UserInWords(result->pw_uid);
+      other->known = true;
+      other->uid = result->pw_uid;
+      other->name = result->pw_name ? result->pw_name : "";
       break;
     }
   }
   endpwent();
-  return whole && other->empty() && owner_in;
+  return whole && !other->known && other->name.empty() && owner_in;
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/elf_image.h"
+#include "platform/trust/elf_image.h"
 
 #include <dlfcn.h>
 #include <elf.h>

@@ -20,10 +20,10 @@
 // - a lock file that another user owns is neither used nor removed: Take answers Foreign at
 //   once;
 // - one of the caller's that others may open (its mode grants its group or others anything) is
-//   replaced before it is used: a new file of a name drawn at random (platform/unique_file.h),
-//   mode 0600 and locked, takes the lock file's name in one exchange of the two names, and the
-//   old file, under the name drawn, is removed. Who opened the old one holds nothing that counts
-//   any more.
+//   replaced before it is used: a new file of a name drawn at random
+//   (platform/trust/unique_file.h), mode 0600 and locked, takes the lock file's name in one
+//   exchange of the two names, and the old file, under the name drawn, is removed. Who opened the
+//   old one holds nothing that counts any more.
 // Writers stay exclusive across a replacement: a writer that took the lock checks that the lock
 // file's name still leads to the file it locked (which file it is: device and inode), and starts
 // over otherwise, as a waiter does when the name comes to lead to another file. A replacement

@@ -1,4 +1,4 @@
-#include "platform/unique_file.h"
+#include "platform/trust/unique_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

@@ -1,0 +1,49 @@
+// The words a line gives a user for what the file-trust side decides: who a user or a group is,
+// a mode, a path as a shell word, and why a part of a way is refused and how to go on.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/trust/path_walk.h"
+#include "platform/trust/user_database.h"
+
+namespace platform {
+
+// A user as a line names one: "user nobody (uid 65534)", or "uid 1234" for one with no name.
+std::string UserInWords(uid_t uid);
+
+// A group as a line names one: its name, or "gid 1234" for one with no name.
+std::string GroupInWords(gid_t gid);
+
+// A member of a group as a line names one: "user sync (uid 4)", or "user bob" for a name that
+// the user database does not know.
+std::string MemberInWords(const Member& member);
+
+// A mode's permission bits as a line gives them: "0644", "1777".
+std::string ModeInWords(mode_t mode);
+
+// `path` as one word of a shell command line: as it is when it holds nothing the shell reads
+// otherwise; in single quotes when it holds only printable ASCII (a quote as '\''); else in
+// $'...', with each control character and each byte beyond ASCII written as \n, \t, \r or \xHH,
+// so that the word can be pasted as it is shown.
+std::string ShellWord(const std::string& path);
+
+// What is refused, why it matters and how to go on, in words for a user. `subject` says what
+// the walked path is for:
+struct RefusalSubject {
+  // After the fault: why it matters (", and the modules a store names would run as you").
+  std::string consequence;
+  // The way on, when the file is refused: "use a store of your own".
+  std::string own_file;
+  // The way on, when a part on the way is: "use a store in a folder of your own".
+  std::string own_folder;
+  // What another user could put in the place of a part ("another store", "other code").
+  std::string planted;
+  // The way on, when the path leads through the process file system: "register it by the
+  // path it leads to".
+  std::string own_path = {};
+};
+std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject);
+
+}  // namespace platform
