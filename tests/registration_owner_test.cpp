@@ -240,6 +240,7 @@ TEST_F(StoreOwnerTest, AChangeThatTheStoreRefusesRunsNoModule) {
     const std::vector<std::string> tree = Tree(folder);
     for (const char* command : {"register", "unregister"}) {
       SCOPED_TRACE(command);
+      fs::remove(mark);
       const Result r =
           Ddhost(std::string(command) + " " + testing_support::ShellWord(module.string()), {}, {},
                  {}, testing_support::AsUserInShell(*nobody_));
