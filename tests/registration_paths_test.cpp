@@ -204,12 +204,10 @@ TEST_F(StorePathTest, WithoutHomeTheStoreIsBelowTheEffectiveUsersHomeFolder) {
   constexpr uid_t kRelative = 4200;
   const fs::path database = temp_.Path() / "database";
   const fs::path rootHome = temp_.Path() / "root home", nobodyHome = temp_.Path() / "nobody home";
-  const fs::path here = temp_.Path() / "here";
-  for (const fs::path& folder : {database, rootHome, nobodyHome, here}) {
+  for (const fs::path& folder : {database, rootHome, nobodyHome}) {
     fs::create_directories(folder);
   }
   ASSERT_EQ(chown(nobodyHome.c_str(), nobody_->uid, nobody_->gid), 0);
-  ASSERT_EQ(chown(here.c_str(), kRelative, kRelative), 0);
   const std::string nobody = std::to_string(nobody_->uid);
   std::ofstream(database / "passwd") << "root:x:0:0:root:" << rootHome.string() << ":/bin/sh\n"
                                      << "nobody:x:" << nobody << ":" << nobody_->gid
@@ -231,9 +229,15 @@ TEST_F(StorePathTest, WithoutHomeTheStoreIsBelowTheEffectiveUsersHomeFolder) {
   };
   const platform::ClassRegistration c{
       platform::Guid::FromName("without home"), "Without.Home", "/opt/a.so", "Both", {}, "1.0"};
+  int run = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const std::vector<std::string> homes = Tree(rootHome), others = Tree(nobodyHome);
+    // The current folder is the effective user's, where a store would be made if it were put
+    // there.
+    const fs::path here = temp_.Path() / ("here" + std::to_string(++run));
+    fs::create_directories(here);
+    ASSERT_EQ(chown(here.c_str(), row.effective, row.effective), 0);
+    const std::vector<std::string> roots = Tree(rootHome), nobodys = Tree(nobodyHome);
     const testing_support::ChildChange changed =
         testing_support::ChangeAs({}, [&](std::string* why) -> HRESULT {
           if (!testing_support::UseUserDatabase(database) || chdir(here.c_str()) != 0 ||
@@ -255,16 +259,17 @@ TEST_F(StorePathTest, WithoutHomeTheStoreIsBelowTheEffectiveUsersHomeFolder) {
                 "\nHOME is not set, and the user database names no home folder for user "
                 "ddrelative (uid 4200), only the relative path home; set HOME, or "
                 "DD_REGISTRATION_STORE to the store's path");
-      EXPECT_EQ(Tree(rootHome), homes);
-      EXPECT_EQ(Tree(nobodyHome), others);
-      continue;
+    } else {
+      ASSERT_EQ(changed.hr, S_OK) << changed.why;
+      EXPECT_EQ(changed.why, row.home.string() + below + "\n");
+      EXPECT_TRUE(fs::is_regular_file(row.home.string() + below));
     }
-    ASSERT_EQ(changed.hr, S_OK) << changed.why;
-    EXPECT_EQ(changed.why, row.home.string() + below + "\n");
-    EXPECT_TRUE(fs::is_regular_file(row.home.string() + below));
-    EXPECT_EQ(Tree(row.home == rootHome ? nobodyHome : rootHome),
-              row.home == rootHome ? others : homes)
-        << "the other user's home folder is left as it was";
+    if (row.home != rootHome) {
+      EXPECT_EQ(Tree(rootHome), roots) << "root's home folder changed";
+    }
+    if (row.home != nobodyHome) {
+      EXPECT_EQ(Tree(nobodyHome), nobodys) << "nobody's home folder changed";
+    }
   }
 }
 
