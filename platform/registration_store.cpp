@@ -74,11 +74,11 @@ std::string Unreadable(const WalkedPath& walked) {
 HRESULT WalkToStore(WalkFor how, WalkedPath* walked, Walk* walk, std::string* why) {
   const StoreLocation at = LocateStore();
   if (at.path.empty()) {
-    *why = "HOME is not set, and the user database names no home folder for " +
-           UserInWords(geteuid()) + "; set HOME, or DD_REGISTRATION_STORE to the store's path";
+    *why = NoStoreLocated();
     return E_ACCESSDENIED;
   }
   if (NotExpanded(at, why)) return E_ACCESSDENIED;
+  if (CurrentFolderGone(at, why)) return REGDB_E_READREGDB;
   const bool folder = NamesAFolder(at.path);
   if (folder) how.make_folders = false;
   *walk = walked->Go(at.path, how);
@@ -254,8 +254,12 @@ HRESULT OwnersAlone(const struct stat& status, std::string* why) {
   if (status.st_uid == geteuid()) return S_OK;
   UserEntry owner;
   const std::string who = UserInWords(status.st_uid);
-  *why = who + " owns it, and only " + (FindUser(status.st_uid, &owner) ? owner.name : who) +
-         " may change it; use its classes as they are (creating them needs no change), or "
+  const std::string name = FindUser(status.st_uid, &owner) ? owner.name : who;
+  *why = who + " owns it, and only " + name +
+         " may change it: such a store is shared as it is, every user creating its classes, and "
+         "registering into it is " +
+         name +
+         "'s to do (\"A store for a team\" in docs/ddhost.md); use its classes as they are, or "
          "register into a store of your own (DD_REGISTRATION_STORE=$HOME/dd-try/registrations)";
   refused_as_not_owner = true;
   return E_ACCESSDENIED;
@@ -557,6 +561,24 @@ HRESULT CreateFromRegistrationStore(const Guid& clsid, const Guid& iid, void** o
                             [&](const ClassRegistration& s) { return s.clsid == clsid; });
   if (entry == store.end()) return REGDB_E_CLASSNOTREG;
   return CreateRegisteredInstance(*entry, iid, out, error);
+}
+
+HRESULT CheckStoreChange(std::string* why) {
+  std::string reason;
+  WalkedPath walked;
+  Walk walk = Walk::Failed;
+  HRESULT hr = WalkToStore({.open_file = true}, &walked, &walk, &reason);
+  if (FAILED(hr) && hr != E_ACCESSDENIED && walk == Walk::Missing) {
+    // What the change cannot make on the way (a folder through a file, or one that a later ".."
+    // leaves) it says itself, in its own words.
+    hr = S_OK;
+  } else if (SUCCEEDED(hr) && walk == Walk::Found && walked.File() < 0) {
+    reason = FileKind(walked.Status().st_mode);
+    hr = REGDB_E_READREGDB;
+  } else if (SUCCEEDED(hr)) {
+    hr = OwnersAlone(walked, walk, &reason);
+  }
+  return Recorded(hr, reason, {}, why);
 }
 
 }  // namespace platform

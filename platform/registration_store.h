@@ -4,8 +4,10 @@
 // The store is a small text file. Its location: the environment variable
 // DD_REGISTRATION_STORE (a file path) when set and not empty (an empty one counts as unset),
 // else $XDG_CONFIG_HOME/ddplatform/registrations, else $HOME/.config/ddplatform/registrations,
-// and without HOME (unset or empty) the same below the effective user's home folder in the user
-// database; never in the current folder. Where there is none of these, no store is used.
+// and without HOME (unset, empty or relative: a relative XDG_CONFIG_HOME or HOME counts as
+// unset) the same below the effective user's home folder in the user database, where it is an
+// absolute path; never in the current folder (platform/store_location.h). Where there is none
+// of these, no store is used.
 // Format: comment lines start with '#'; every other line is one class, its fields separated
 // by tabs:
 //   class id ({...}), readable class name, module path, threading model, type-library id,
@@ -134,7 +136,7 @@ HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why 
 // entry). E_ACCESSDENIED, with nothing made, when a module path is one that
 // CreateRegisteredInstance would refuse (LastStoreChangeRefusedModule() names it), and when the
 // store is another user's, which only its owner changes (LastStoreChangeNotOwner()): "user root
-// (uid 0) owns it, and only root may change it; use its classes as they are ...".
+// (uid 0) owns it, and only root may change it: such a store is shared as it is ...".
 // REGDB_E_READREGDB and E_ACCESSDENIED when the store cannot be read or is not used, with why in
 // *why (when given) as ReadRegistrations gives it; REGDB_E_WRITEREGDB when it cannot be changed
 // (the store is unchanged), with why in *why, in words that name the store's own files by their
@@ -179,5 +181,15 @@ bool LastStoreChangeNotOwner();
 // CO_E_ERRORINDLL when it cannot be loaded; then *error (when given) names it and says why.
 HRESULT CreateRegisteredInstance(const ClassRegistration& entry, const Guid& iid, void** out,
                                  ModuleLoadError* error = nullptr);
+
+// Whether the caller may change the store, looked at before a change is asked for, so that a
+// host refuses a change before it loads the module whose DllRegisterServer or
+// DllUnregisterServer would make it: the store's path walked as every change walks it, with
+// nothing made, and refused as a change refuses it, with the same code and why (in *why, when
+// given, and as LastStoreChangeFailure() and LastStoreChangeNotOwner() give them for a change):
+// a path that is not used or names no store, something other than a regular file there, a store
+// that cannot be read, or another user's. S_OK where the change may go on, a store that is not
+// there yet included; the change itself then checks all again.
+HRESULT CheckStoreChange(std::string* why = nullptr);
 
 }  // namespace platform

@@ -1,79 +1,148 @@
 // Where the registration store is, and which variable named it.
 #include "platform/store_location.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
-#include "platform/trust/path_walk.h"
 #include "platform/trust/user_database.h"
 #include "platform/trust/words.h"
 
 namespace platform {
 namespace {
 
-// The caller's home folder: the one HOME names where it names one (an absolute path), else the
-// effective user's in the user database; "" when neither does.
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+// The value of the environment variable `name`; "" where it is not set.
+std::string Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Whether a value of XDG_CONFIG_HOME or HOME is taken: an absolute path, or one that begins
+// with a word that only a shell expands, which is refused with the path to write instead. An
+// empty or relative one counts as unset.
+bool Taken(const std::string& value) {
+  return value.starts_with('/') || value.starts_with('~') || value.starts_with('$');
+}
+
+// The effective user's home folder in the user database, where it gives an absolute one: the
+// user whose rights the process has, whose store a program set-uid to that user uses. "" where
+// it gives none.
+std::string DatabaseHome() {
   UserEntry user;
   return FindUser(geteuid(), &user) && user.home.starts_with('/') ? user.home : std::string();
+}
+
+// A folder that a shell would put in place of a word, and where it comes from in words, for a
+// line that says that it does not exist.
+struct Expansion {
+  std::string folder;  // an absolute path; "" where this process cannot tell
+  std::string source;  // "your home folder, as HOME gives it"
+};
+
+// The caller's home folder: the one HOME names where it names one (an absolute path), else the
+// effective user's in the user database.
+Expansion HomeFolder() {
+  if (const std::string home = Set("HOME"); home.starts_with('/'))
+    return {home, "your home folder, as HOME gives it"};
+  return {DatabaseHome(), "your home folder, as the user database gives it"};
+}
+
+// What a shell would put in place of `first`, the word a value begins with: "~" the caller's
+// home folder, "~name" that user's, "$NAME" and "${NAME}" the value of NAME (an absolute path;
+// HOME as HomeFolder() gives it).
+Expansion ExpansionOf(const std::string& first) {
+  if (first.starts_with('~')) {
+    if (first == "~") return HomeFolder();
+    UserEntry user;
+    if (!FindUserNamed(first.substr(1), &user) || !user.home.starts_with('/')) return {};
+    return {user.home,
+            "the home folder of " + UserInWords(user.uid) + ", as the user database gives it"};
+  }
+  std::string name = first.substr(1);
+  if (name.size() >= 2 && name.starts_with('{') && name.ends_with('}'))
+    name = name.substr(1, name.size() - 2);
+  if (name == "HOME") return HomeFolder();
+  const std::string value = name.empty() ? std::string() : Set(name.c_str());
+  if (!value.starts_with('/')) return {};
+  return {value, "the folder " + name + " names"};
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace
 
 StoreLocation LocateStore() {
-  auto set = [](const char* name) -> std::string {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-  };
   constexpr char kBelowConfig[] = "/ddplatform/registrations";
-  if (const std::string path = set("DD_REGISTRATION_STORE"); !path.empty())
+  if (const std::string path = Set("DD_REGISTRATION_STORE"); !path.empty())
     return {path, "DD_REGISTRATION_STORE", path};
-  if (const std::string config = set("XDG_CONFIG_HOME"); !config.empty())
+  if (const std::string config = Set("XDG_CONFIG_HOME"); Taken(config))
     return {config + kBelowConfig, "XDG_CONFIG_HOME", config};
-  if (const std::string home = set("HOME"); !home.empty())
+  if (const std::string home = Set("HOME"); Taken(home))
     return {home + "/.config" + kBelowConfig, "HOME", home};
   // Never the current folder: without HOME, the home folder the user database gives.
-  UserEntry user;
-  if (FindUser(geteuid(), &user) && user.home.starts_with('/'))
-    return {user.home + "/.config" + kBelowConfig, "", user.home};
+  if (const std::string home = DatabaseHome(); !home.empty())
+    return {home + "/.config" + kBelowConfig, "", home};
   return {};
 }
 
-// `value` as a shell would have read it, where this process can tell: "~" and "~/..." with the
-// caller's home folder, "~name/..." with that user's, "$NAME/..." and "${NAME}/..." with the
-// value of NAME (an absolute path; HOME as HomeFolder() gives it). "" where it cannot tell.
-std::string Expanded(const std::string& value) {
-  const std::size_t slash = std::min(value.find('/'), value.size());
-  const std::string first = value.substr(0, slash);
-  std::string start;
-  if (first.starts_with('~')) {
-    UserEntry user;
-    start = first == "~"                            ? HomeFolder()
-            : FindUserNamed(first.substr(1), &user) ? user.home
-                                                    : std::string();
-  } else {
-    std::string name = first.substr(1);
-    if (name.size() >= 2 && name.starts_with('{') && name.ends_with('}'))
-      name = name.substr(1, name.size() - 2);
-    const char* set = name.empty() ? nullptr : std::getenv(name.c_str());
-    start = name == "HOME" ? HomeFolder() : set && set[0] == '/' ? set : "";
-  }
-  return start.starts_with('/') ? start + value.substr(slash) : std::string();
+std::string NoStoreLocated() {
+  const std::string home = Set("HOME");
+  UserEntry user;
+  const bool relative =
+      FindUser(geteuid(), &user) && !user.home.empty() && !user.home.starts_with('/');
+  return (home.empty() ? std::string("HOME is not set")
+                       : "HOME is a relative path (" + ShellWord(home) +
+                             "), which would name a folder in whatever folder a command runs in") +
+         ", and the user database names no home folder for " + UserInWords(geteuid()) +
+         (relative ? ", only the relative path " + ShellWord(user.home) : "") + "; set HOME" +
+         (home.empty() ? "" : " to a full path") + ", or DD_REGISTRATION_STORE to the store's path";
 }
 
 bool NotExpanded(const StoreLocation& at, std::string* why) {
   if (at.variable.empty() || !(at.value.starts_with('~') || at.value.starts_with('$')))
     return false;
   const bool tilde = at.value.starts_with('~');
-  const std::string instead = Expanded(at.value);
+  const std::size_t slash = std::min(at.value.find('/'), at.value.size());
+  const Expansion start = ExpansionOf(at.value.substr(0, slash));
   *why = at.variable + " begins with \"" + at.value[0] + "\", which only a shell expands (" +
          (tilde ? "at the start of a word, unquoted" : "unquoted, or in double quotes") +
-         "), and none did here; write " + (tilde ? "the home folder" : "its value") + " out" +
-         (instead.empty() ? "" : ", as in " + at.variable + "=" + ShellWord(instead));
+         "), and none did here; ";
+  // A folder that is not there is never proposed: the path written out would lead nowhere.
+  if (start.folder.empty())
+    *why += std::string("write ") + (tilde ? "the home folder" : "its value") + " out";
+  else if (!IsFolder(start.folder))
+    *why += start.source + ", " + ShellWord(start.folder) +
+            ", does not exist: write the path out in full";
+  else
+    *why += std::string("write ") + (tilde ? "the home folder" : "its value") + " out, as in " +
+            at.variable + "=" + ShellWord(start.folder + at.value.substr(slash));
   return true;
+}
+
+bool CurrentFolderGone(const StoreLocation& at, std::string* why) {
+  const std::string words = RelativeInNoFolder(at.path);
+  if (words.empty()) return false;
+  *why = words + "; set " + at.variable + " to the store's full path";
+  return true;
+}
+
+std::string RelativeInNoFolder(const std::string& path) {
+  if (path.empty() || path.starts_with('/')) return {};
+  char* here = getcwd(nullptr, 0);
+  if (here) {
+    std::free(here);
+    return {};
+  }
+  const int error = errno;
+  return "its path is relative, so it is read in the current folder, which cannot be read (" +
+         std::string(std::strerror(error)) + ": was it removed?)";
 }
 
 }  // namespace platform

@@ -1,8 +1,13 @@
 // Where the registration store is: $DD_REGISTRATION_STORE, else
-// $XDG_CONFIG_HOME/ddplatform/registrations, else $HOME/.config/ddplatform/registrations (each
-// where set and not empty), else below the effective user's home folder in the user database,
-// never in the current folder; and which variable named it, so that a line can say which one
-// to mend.
+// $XDG_CONFIG_HOME/ddplatform/registrations, else $HOME/.config/ddplatform/registrations, else
+// below the effective user's home folder in the user database, never in the current folder;
+// and which variable named it, so that a line can say which one to mend. DD_REGISTRATION_STORE
+// is a file path that the user gives, used where it is set and not empty (a relative one is read
+// in the current folder). XDG_CONFIG_HOME and HOME are used only where they hold an absolute
+// path: an empty or relative one counts as unset, as the XDG base directory rules say of a
+// relative value, since it would put the store in whatever folder a command runs in; and so
+// does a relative home folder in the user database. A value that begins with "~" or "$" is
+// kept, to be refused with the path to write instead (NotExpanded).
 #pragma once
 #include <string>
 
@@ -17,10 +22,28 @@ struct StoreLocation {
 };
 StoreLocation LocateStore();
 
+// Why LocateStore() found no store, and how to go on: HOME unset, or relative, and no home
+// folder (an absolute path) for the effective user in the user database.
+std::string NoStoreLocated();
+
 // Whether the store's path begins with a word that only a shell expands, and none did: a "~"
 // (at the start of a word, unquoted) or a "$" (unquoted, or in double quotes) that was quoted,
 // or set where no shell reads it. Such a path would name a folder "~" or "$HOME" in the current
-// folder. Then *why names the variable, and the value to write instead where it can be told.
+// folder. Then *why names the variable, and the value to write instead where it can be told:
+// the home folder or the variable's value, where that is a folder; where it names none, that
+// it does not exist.
 bool NotExpanded(const StoreLocation& at, std::string* why);
+
+// Whether the store's path is relative and the current folder, in which the system reads it,
+// cannot be read (it was removed, say); then *why says so (as RelativeInNoFolder) and how to go
+// on.
+bool CurrentFolderGone(const StoreLocation& at, std::string* why);
+
+// Where `path` is relative and the current folder, in which the system reads it, cannot be read
+// (it was removed, say): the words that say so, for a line about the file at `path` ("its path
+// is relative, so it is read in the current folder, which cannot be read (No such file or
+// directory: was it removed?)"); "" otherwise. For every line about a relative path that a
+// command reads, the store's and a module's alike.
+std::string RelativeInNoFolder(const std::string& path);
 
 }  // namespace platform

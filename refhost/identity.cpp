@@ -2,15 +2,25 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
 #include "host/component_ids.h"
 #include "platform/resources.h"
 
 namespace refhost {
 namespace {
 
-HRESULT CallExport(const Component& component, const char* name) {
-  auto call = reinterpret_cast<platform::DllRegisterServerFn>(dlsym(component.Handle(), name));
-  return call ? call() : CO_E_ERRORINDLL;
+// A module without the export is no module that registers itself: none of its classes can be
+// told from it, so none is registered or removed.
+HRESULT CallExport(const Component& component, const std::string& name, std::string* why) {
+  auto call =
+      reinterpret_cast<platform::DllRegisterServerFn>(dlsym(component.Handle(), name.c_str()));
+  if (call) return call();
+  if (why)
+    *why = "it does not export " + name +
+           ", so it is no self-registering module: only such a module says which classes it "
+           "serves";
+  return CO_E_ERRORINDLL;
 }
 
 }  // namespace
@@ -25,12 +35,12 @@ const void* ModuleOf(const Component& component) {
   return platform::ModuleOfHandle(component.Handle());
 }
 
-HRESULT RegisterServer(const Component& component) {
-  return CallExport(component, "DllRegisterServer");
+HRESULT RegisterServer(const Component& component, std::string* why) {
+  return CallExport(component, "DllRegisterServer", why);
 }
 
-HRESULT UnregisterServer(const Component& component) {
-  return CallExport(component, "DllUnregisterServer");
+HRESULT UnregisterServer(const Component& component, std::string* why) {
+  return CallExport(component, "DllUnregisterServer", why);
 }
 
 }  // namespace refhost

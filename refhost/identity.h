@@ -13,8 +13,9 @@ HRESULT CreateKernelInformation(const Component& component, ComPtr<host::IKernel
 const void* ModuleOf(const Component& component);
 
 // Calls the module's DllRegisterServer / DllUnregisterServer; CO_E_ERRORINDLL when the module
-// lacks the export.
-HRESULT RegisterServer(const Component& component);
-HRESULT UnregisterServer(const Component& component);
+// lacks the export, with why in *why (when given): "it does not export DllRegisterServer, so
+// it is no self-registering module: ..." (a module's own CO_E_ERRORINDLL leaves *why as it was).
+HRESULT RegisterServer(const Component& component, std::string* why = nullptr);
+HRESULT UnregisterServer(const Component& component, std::string* why = nullptr);
 
 }  // namespace refhost

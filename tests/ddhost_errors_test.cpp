@@ -971,6 +971,88 @@ TEST_F(DdhostErrors, UnregisterSaysWhenNothingIsRegistered) {
       << r.err;
 }
 
+// A path read in the current folder, where the line would not say so otherwise: a relative
+// store path read in another folder than the one it was registered in holds nothing there, and
+// the line names the folder it was read in and how to use one store from every folder; in a
+// current folder that was removed, a relative path of a module, of the store or of a script
+// cannot be read at all, and the line says that, not that the file is missing.
+TEST_F(DdhostErrors, APathReadInTheCurrentFolderSaysSo) {
+  const testing_support::TempFolder folder;
+  const std::filesystem::path registered = folder.Path() / "registered",
+                              other = folder.Path() / "other";
+  std::filesystem::create_directories(registered);
+  std::filesystem::create_directories(other);
+  {
+    const testing_support::Setting relative("DD_REGISTRATION_STORE", "registrations");
+    const Result r = Ddhost("register", registered.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  const std::string relative = "export DD_REGISTRATION_STORE=registrations";
+  const std::string readHere =
+      "its path is relative, read in the folder the command runs in (" + other.string() +
+      "), so each folder has a store of its own by that path; give the store's full path "
+      "(DD_REGISTRATION_STORE=$PWD/registrations in the folder that holds it)";
+  // Shell commands that make a folder, enter it and remove it.
+  int removed = 0;
+  const auto inRemoved = [&folder, &removed] {
+    const std::string gone =
+        ShellWord((folder.Path() / ("gone" + std::to_string(++removed))).string());
+    return "mkdir " + gone + " && cd " + gone + " && rmdir \"$PWD\"";
+  };
+  const std::string cannotBeRead =
+      "its path is relative, so it is read in the current folder, which cannot be read (No such "
+      "file or directory: was it removed?); ";
+  const std::string module =
+      "ddhost: cannot load module mod.so: " + cannotBeRead + "give the module's full path";
+  const Row rows[] = {
+      {.args = "create KernelInformation",
+       .status = 2,
+       .err = "ddhost: no registered class named \"KernelInformation\" in registrations; it holds "
+              "no class: " +
+              readHere + ", or register the module first (ddhost register)",
+       .before = relative},
+      {.args = "unregister",
+       .status = 1,
+       .err = "ddhost: the classes of " + testing_support::BuiltModulePath() +
+              " are not registered in registrations; nothing removed: " + readHere,
+       .before = relative},
+      {.args = "register mod.so", .status = 1, .err = module, .before = inRemoved()},
+      {.args = "unregister mod.so", .status = 1, .err = module, .before = inRemoved()},
+      {.args = "--module mod.so", .status = 1, .err = module, .before = inRemoved()},
+      {.args = "run warning_message --script x.json",
+       .status = 2,
+       .err =
+           "ddhost: cannot read the script x.json: " + cannotBeRead + "give the script's full path",
+       .before = inRemoved()},
+      {.args = "registrations",
+       .status = 1,
+       .err = "ddhost: cannot read the registration store s: " + cannotBeRead +
+              "set DD_REGISTRATION_STORE to the store's full path",
+       .before = inRemoved() + " && export DD_REGISTRATION_STORE=s"},
+  };
+  for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, other.string()));
+}
+
+// A module without the export that registers its classes, or removes them, is no
+// self-registering module: `register` and `unregister` say so, as `create` says of a module
+// without DllGetClassObject, and the store is left as it was.
+TEST_F(DdhostErrors, AModuleThatIsNoSelfRegisteringModuleIsSaidSo) {
+  const std::string module = std::string(DD_BIN_DIR) + "/origin/origin_plain_module.so";
+  const std::string noExport =
+      ", so it is no self-registering module: only such a module says "
+      "which classes it serves";
+  const Row rows[] = {
+      {"register " + module, 1,
+       "ddhost: cannot register the module " + module + ": it does not export DllRegisterServer" +
+           noExport},
+      {"unregister " + module, 1,
+       "ddhost: cannot unregister the module " + module +
+           ": it does not export DllUnregisterServer" + noExport},
+  };
+  for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
+  EXPECT_FALSE(std::filesystem::exists(store_)) << "the store was made";
+}
+
 // What a line that cannot load a module named `name`, a name without a "/" of which nothing is
 // in the current folder, adds: that such a name is looked for there only, and how to go on.
 std::string OnlyInTheCurrentFolder(const std::string& name) {

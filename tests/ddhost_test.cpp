@@ -12,10 +12,13 @@
 #include <utility>
 
 #include "ddhost_process.h"
+#include "host/component_ids.h"
 #include "module_copy.h"
 #include "platform/registration_store.h"
 #include "pseudo_terminal.h"
 #include "refhost/message.h"
+#include "store_fixture.h"
+#include "store_trust.h"
 #include "tools/render.h"
 
 namespace {
@@ -365,6 +368,37 @@ TEST(Ddhost, AModuleInAFolderWithALineBreakIsRegisteredWhereItLies) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, refhost::Escaped(std::filesystem::canonical(where).string()) + "\n");
   unsetenv("DD_REGISTRATION_STORE");
+}
+
+// `create` loads the module of the entry it read, and names it: another store put in the store's
+// place once it is open for that read (by a library preloaded into ddhost), which registers the
+// same class in another module, changes nothing of what is created. That other module leaves a
+// mark where it is loaded.
+TEST(Ddhost, CreateLoadsTheModuleOfTheEntryItRead) {
+  const testing_support::TempFolder folder;
+  const std::filesystem::path read = testing_support::CopyModule(folder.Path() / "read", "mod.so");
+  const std::filesystem::path other = testing_support::StoreModuleCopy(folder.Path() / "other");
+  const std::filesystem::path store = folder.Path() / "store" / "registrations";
+  const std::filesystem::path swapped = folder.Path() / "store" / "swapped";
+  const std::filesystem::path mark = folder.Path() / "mark";
+  std::filesystem::create_directories(store.parent_path());
+  const auto entry = [](const std::string& name, const std::filesystem::path& module) {
+    return testing_support::StoreText(
+        {{host::CLSID_KernelInformation, name, module.string(), "Apartment", {}, "1.0"}});
+  };
+  std::ofstream(store) << entry("Read.KernelInformation", read);
+  std::ofstream(swapped) << entry("Swapped.KernelInformation", other);
+  const testing_support::Setting use("DD_REGISTRATION_STORE", store.string());
+  const testing_support::Preloaded swap("swap-at-open", {{"DD_SWAP_PATH", store.string()},
+                                                         {"DD_SWAP_AFTER", swapped.string()},
+                                                         {"DD_STORE_MODULE_MARK", mark.string()}});
+  const Result r = Ddhost("create KernelInformation");
+  ASSERT_FALSE(std::filesystem::exists(swapped)) << "the other store was not put in place";
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("created Read.KernelInformation from " + read.string() + "\n", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("Manufacturer:   KORVANTH"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(mark)) << "the module of the other store was loaded";
 }
 
 // ---- run ---------------------------------------------------------------------------------

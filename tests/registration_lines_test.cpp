@@ -125,11 +125,14 @@ TEST_F(StoreTrustTest, TheWayOnCanBePastedWhateverThePathHolds) {
 // word was quoted, or set where no shell reads it), whichever variable gave it: refused by
 // every command, with the variable and the value to write instead, and nothing made in the
 // current folder. HOME holds a folder of the test's; with HOME itself unexpanded, the home
-// folder is the user database's.
+// folder is the user database's. A home folder that does not exist is never proposed: the line
+// says so instead.
 TEST_F(StoreTrustTest, AHomeFolderThatNoShellExpandedIsRefused) {
   const fs::path here = temp_.Path() / "here";
   const fs::path home = temp_.Path() / "home";
+  const fs::path gone = temp_.Path() / "gone";
   fs::create_directories(here);
+  fs::create_directories(home);
   const passwd* user = getpwuid(geteuid());
   ASSERT_NE(user, nullptr);
   const std::string own = user->pw_dir;
@@ -144,6 +147,7 @@ TEST_F(StoreTrustTest, AHomeFolderThatNoShellExpandedIsRefused) {
     std::string value;
     std::string store;  // the path the line names
     std::string why;
+    fs::path homeFolder = {};  // HOME, where not the test's home folder
   };
   const Row rows[] = {
       {"DD_REGISTRATION_STORE", "~/dd-try/registrations", "~/dd-try/registrations",
@@ -155,12 +159,18 @@ TEST_F(StoreTrustTest, AHomeFolderThatNoShellExpandedIsRefused) {
        "XDG_CONFIG_HOME begins with " + dollar + "XDG_CONFIG_HOME=" + home.string() + "/.config"},
       {"HOME", "~", "~/.config/ddplatform/registrations",
        "HOME begins with " + tilde + "HOME=" + own},
+      {"DD_REGISTRATION_STORE", "~/dd-try/registrations", "~/dd-try/registrations",
+       "DD_REGISTRATION_STORE begins with \"~\", which only a shell expands (at the start of a "
+       "word, unquoted), and none did here; your home folder, as HOME gives it, " +
+           gone.string() + ", does not exist: write the path out in full",
+       gone},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.variable) + "=" + row.value);
+    SCOPED_TRACE(std::string(row.variable) + "=" + row.value + " HOME=" + row.homeFolder.string());
     const testing_support::Setting store("DD_REGISTRATION_STORE", "");
     const testing_support::Setting config("XDG_CONFIG_HOME", "");
-    const testing_support::Setting homeFolder("HOME", home.string());
+    const testing_support::Setting homeFolder(
+        "HOME", (row.homeFolder.empty() ? home : row.homeFolder).string());
     const testing_support::Setting set(row.variable, row.value);
     for (const char* command : {"registrations", "register"}) {
       SCOPED_TRACE(command);

@@ -81,7 +81,10 @@ std::vector<Guid> IdsHeldAs(const std::optional<OtherUser>& user) {
 // What the line says of a store of `owner`'s that another user may not change.
 std::string OwnersAlone(const std::string& owner, const std::string& name) {
   return owner + " owns it, and only " + name +
-         " may change it; use its classes as they are (creating them needs no change), or "
+         " may change it: such a store is shared as it is, every user creating its classes, and "
+         "registering into it is " +
+         name +
+         "'s to do (\"A store for a team\" in docs/ddhost.md); use its classes as they are, or "
          "register into a store of your own (DD_REGISTRATION_STORE=$HOME/dd-try/registrations)";
 }
 
@@ -188,6 +191,65 @@ TEST_F(StoreOwnerTest, OnlyTheOwnerChangesAStore) {
   });
   EXPECT_EQ(c.hr, E_ACCESSDENIED);
   EXPECT_EQ(c.why, OwnersAlone("user root (uid 0)", "root"));
+}
+
+// Another user's `register` and `unregister` of a store that user may not change run nothing of
+// that user's: the store is looked at before the module is loaded, and refused with the line a
+// change gives. The module is nobody's own, in a folder of nobody's, and leaves a mark where it
+// is loaded; the stores are root's, in folders of root's: the team store, one that root's group
+// may write, and a FIFO in the store's place.
+TEST_F(StoreOwnerTest, AChangeThatTheStoreRefusesRunsNoModule) {
+  const fs::path theirs = temp_.Path() / "nobody's";
+  const fs::path module = testing_support::StoreModuleCopy(theirs);
+  const fs::path mark = theirs / "mark";
+  for (const fs::path& part : {theirs, module}) {
+    ASSERT_EQ(chown(part.c_str(), nobody_->uid, nobody_->gid), 0);
+  }
+  struct Row {
+    const char* what;
+    std::function<void(const fs::path& store)> make;
+    std::string why;  // the line after "ddhost: ", "%" for the store's path
+  };
+  const Row rows[] = {
+      {"the team store", [](const fs::path&) { ASSERT_EQ(Ddhost("register").status, 0); },
+       "will not change the registration store %: " + OwnersAlone("user root (uid 0)", "root")},
+      {"a store that root's group may write",
+       [this](const fs::path& store) {
+         Plant(store, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                          fs::perms::group_write | fs::perms::others_read);
+         ASSERT_EQ(chown(store.c_str(), 0, 0), 0);
+       },
+       "will not use the registration store %: its group (root) may write it (mode 0664)" +
+           kRunsAsYou +
+           "ask user root (uid 0), its owner, to take that right away (chmod go-w %), or use a "
+           "store of your own"},
+      {"a FIFO", [](const fs::path& store) { ASSERT_EQ(mkfifo(store.c_str(), 0644), 0); },
+       "cannot read the registration store %: a FIFO"},
+  };
+  const testing_support::Setting marked("DD_STORE_MODULE_MARK", mark.string());
+  int made = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path folder = temp_.Path() / ("store" + std::to_string(++made));
+    fs::create_directories(folder);
+    UseStore(folder / "registrations");
+    ASSERT_NO_FATAL_FAILURE(row.make(store_));
+    std::string line = "ddhost: " + row.why + "\n";
+    for (std::size_t at; (at = line.find('%')) != std::string::npos;)
+      line.replace(at, 1, store_.string());
+    const std::vector<std::string> tree = Tree(folder);
+    for (const char* command : {"register", "unregister"}) {
+      SCOPED_TRACE(command);
+      fs::remove(mark);
+      const Result r =
+          Ddhost(std::string(command) + " " + testing_support::ShellWord(module.string()), {}, {},
+                 {}, testing_support::AsUserInShell(*nobody_));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, line);
+      EXPECT_FALSE(fs::exists(mark)) << "nobody's module was loaded";
+      EXPECT_EQ(Tree(folder), tree);
+    }
+  }
 }
 
 // The owner is the effective user, as whom the change writes, not the real one: a program that

@@ -3,8 +3,8 @@
 // one through a file is no store, not an empty one; ".." at the root folder stays there; a
 // folder that a later ".." leaves is not made; a "~" or "$" that no shell expanded is refused,
 // "~user" as "~"; without HOME the store is below the home folder the user database gives, never
-// in the current folder; a relative path lies in the current folder. Nothing is made where the
-// path does not lead.
+// in the current folder, nor where a relative HOME or XDG_CONFIG_HOME would put it; a relative
+// path lies in the current folder. Nothing is made where the path does not lead.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -13,11 +13,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "ddhost_process.h"
+#include "platform/registration_store.h"
+#include "store_processes.h"
 #include "store_trust.h"
+#include "user_database.h"
 
 namespace {
 
@@ -40,8 +44,23 @@ TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
   const std::string nobodyHome = getpwuid(nobody_->uid)->pw_dir;
   constexpr uid_t kUnnamed = 54321;
   const std::string withoutHome = "env -u HOME -u XDG_CONFIG_HOME -u DD_REGISTRATION_STORE ";
-  const std::string asNobody = withoutHome + testing_support::AsUserInShell(*nobody_);
-  const std::string asUnnamed = withoutHome + testing_support::AsUserInShell({kUnnamed, kUnnamed});
+  const std::string nobody = testing_support::AsUserInShell(*nobody_);
+  const std::string unnamed = testing_support::AsUserInShell({kUnnamed, kUnnamed});
+  const std::string asNobody = withoutHome + nobody;
+  const std::string asUnnamed = withoutHome + unnamed;
+  // A relative HOME or XDG_CONFIG_HOME counts as unset: the store is below the home folder of
+  // the user database, as without them.
+  const auto asNobodyWith = [&withoutHome, &nobody](const std::string& settings) {
+    return withoutHome + settings + " " + nobody;
+  };
+  // Where the user database gives nobody a home folder that exists, "~nobody" is written out
+  // with it; else the line says that it does not exist, and proposes no path.
+  const std::string nobodyTilde =
+      fs::is_directory(nobodyHome)
+          ? "write the home folder out, as in DD_REGISTRATION_STORE=" + nobodyHome + "/x"
+          : "the home folder of user nobody (uid " + std::to_string(nobody_->uid) +
+                "), as the user database gives it, " + nobodyHome +
+                ", does not exist: write the path out in full";
   const std::string unexpanded = "which only a shell expands (";
   const std::string noHome =
       "will not use the registration store: HOME is not set, and the user database names no "
@@ -108,10 +127,7 @@ TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
        fixed("~nobody/x"),
        {},
        "will not use the registration store %: DD_REGISTRATION_STORE begins with \"~\", " +
-           unexpanded +
-           "at the start of a word, unquoted), and none did here; write the home folder out, as "
-           "in DD_REGISTRATION_STORE=" +
-           nobodyHome + "/x"},
+           unexpanded + "at the start of a word, unquoted), and none did here; " + nobodyTilde},
       {"$HOME",
        fixed("$HOME/x"),
        {},
@@ -123,6 +139,16 @@ TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
       {"HOME unset", fixed(""), asNobody, "",
        "cannot change the registration store %: cannot make its folder: Permission denied",
        ": 0 classes"},
+      {"HOME relative", fixed(""), asNobodyWith("HOME=me"), "",
+       "cannot change the registration store %: cannot make its folder: Permission denied",
+       ": 0 classes"},
+      {"XDG_CONFIG_HOME relative", fixed(""), asNobodyWith("XDG_CONFIG_HOME=cfg"), "",
+       "cannot change the registration store %: cannot make its folder: Permission denied",
+       ": 0 classes"},
+      {"HOME and XDG_CONFIG_HOME relative", fixed(""),
+       asNobodyWith("HOME=me XDG_CONFIG_HOME=./cfg"), "",
+       "cannot change the registration store %: cannot make its folder: Permission denied",
+       ": 0 classes"},
       {"HOME unset, no home folder", fixed(""), asUnnamed, noHome},
       {"a relative path", fixed("reg"), {}, "", "", ": 2 classes", "reg"},
   };
@@ -132,13 +158,13 @@ TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
     fs::create_directories(folder);
     std::string store;
     ASSERT_NO_FATAL_FAILURE(store = row.make(folder));
-    const uid_t user = row.launcher == asNobody    ? nobody_->uid
-                       : row.launcher == asUnnamed ? kUnnamed
-                                                   : geteuid();
+    const uid_t user = row.launcher.ends_with(nobody)    ? nobody_->uid
+                       : row.launcher.ends_with(unnamed) ? kUnnamed
+                                                         : geteuid();
     ASSERT_EQ(chown(folder.c_str(), user, user == geteuid() ? getegid() : user), 0);
     const testing_support::Setting use("DD_REGISTRATION_STORE", store);
     const std::vector<std::string> before = Tree(folder);
-    const std::string shown = store.empty() && row.launcher == asNobody
+    const std::string shown = store.empty() && user == nobody_->uid
                                   ? nobodyHome + "/.config/ddplatform/registrations"
                                   : store;
 
@@ -165,6 +191,84 @@ TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
     EXPECT_EQ(listed.err, line(row.refused));
     if (!row.listed.empty()) {
       EXPECT_EQ(listed.out.substr(0, listed.out.find('\n')), shown + row.listed);
+    }
+  }
+}
+
+// Without HOME, the store is below the home folder that the user database gives the effective
+// user, the one whose rights the process has: a program set-uid to another user uses that
+// user's store, not its caller's; and only a home folder that is an absolute path, or there is
+// no store, and nothing is made in the current folder. Each row changes the store in a process
+// of its own, with user and group databases of the test's own.
+TEST_F(StorePathTest, WithoutHomeTheStoreIsBelowTheEffectiveUsersHomeFolder) {
+  constexpr uid_t kRelative = 4200;
+  const fs::path database = temp_.Path() / "database";
+  const fs::path rootHome = temp_.Path() / "root home", nobodyHome = temp_.Path() / "nobody home";
+  for (const fs::path& folder : {database, rootHome, nobodyHome}) {
+    fs::create_directories(folder);
+  }
+  ASSERT_EQ(chown(nobodyHome.c_str(), nobody_->uid, nobody_->gid), 0);
+  const std::string nobody = std::to_string(nobody_->uid);
+  std::ofstream(database / "passwd") << "root:x:0:0:root:" << rootHome.string() << ":/bin/sh\n"
+                                     << "nobody:x:" << nobody << ":" << nobody_->gid
+                                     << ":nobody:" << nobodyHome.string() << ":/bin/false\n"
+                                     << "ddrelative:x:4200:4200:relative:home:/bin/false\n";
+  std::ofstream(database / "group") << "root:x:0:\n";
+  if (!testing_support::CanUseUserDatabase(database))
+    GTEST_SKIP() << "needs a mount namespace of its own, which the system does not give";
+  const std::string below = "/.config/ddplatform/registrations";
+  struct Row {
+    const char* what;
+    uid_t real, effective;
+    fs::path home;  // the effective user's, where the store is made; "" where there is none
+  };
+  const Row rows[] = {
+      {"a relative home folder in the user database", kRelative, kRelative, {}},
+      {"nobody runs a program set-uid to root", nobody_->uid, 0, rootHome},
+      {"root runs a program set-uid to nobody", 0, nobody_->uid, nobodyHome},
+  };
+  const platform::ClassRegistration c{
+      platform::Guid::FromName("without home"), "Without.Home", "/opt/a.so", "Both", {}, "1.0"};
+  int run = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    // The current folder is the effective user's, where a store would be made if it were put
+    // there.
+    const fs::path here = temp_.Path() / ("here" + std::to_string(++run));
+    fs::create_directories(here);
+    ASSERT_EQ(chown(here.c_str(), row.effective, row.effective), 0);
+    const std::vector<std::string> roots = Tree(rootHome), nobodys = Tree(nobodyHome);
+    const testing_support::ChildChange changed =
+        testing_support::ChangeAs({}, [&](std::string* why) -> HRESULT {
+          if (!testing_support::UseUserDatabase(database) || chdir(here.c_str()) != 0 ||
+              unsetenv("HOME") != 0 || unsetenv("XDG_CONFIG_HOME") != 0 ||
+              unsetenv("DD_REGISTRATION_STORE") != 0 ||
+              setresuid(row.real, row.effective, 0) != 0) {
+            *why = "cannot take the row's database, folder and user ids";
+            return E_UNEXPECTED;
+          }
+          std::string reason;
+          const HRESULT hr = platform::RegisterClasses(std::span(&c, 1), &reason);
+          *why = platform::RegistrationStorePath() + "\n" + reason;
+          return hr;
+        });
+    EXPECT_TRUE(fs::is_empty(here)) << "the current folder is left as it was";
+    if (row.home.empty()) {
+      EXPECT_EQ(changed.hr, E_ACCESSDENIED);
+      EXPECT_EQ(changed.why,
+                "\nHOME is not set, and the user database names no home folder for user "
+                "ddrelative (uid 4200), only the relative path home; set HOME, or "
+                "DD_REGISTRATION_STORE to the store's path");
+    } else {
+      ASSERT_EQ(changed.hr, S_OK) << changed.why;
+      EXPECT_EQ(changed.why, row.home.string() + below + "\n");
+      EXPECT_TRUE(fs::is_regular_file(row.home.string() + below));
+    }
+    if (row.home != rootHome) {
+      EXPECT_EQ(Tree(rootHome), roots) << "root's home folder changed";
+    }
+    if (row.home != nobodyHome) {
+      EXPECT_EQ(Tree(nobodyHome), nobodys) << "nobody's home folder changed";
     }
   }
 }

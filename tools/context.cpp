@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/store_location.h"
 #include "refhost/message.h"
 #include "tools/near_names.h"
 
@@ -32,11 +33,18 @@ std::string OnlyInTheCurrentFolder(const std::string& path) {
 
 }  // namespace
 
+std::string CurrentFolderGone(const std::string& path, const std::string& full) {
+  const std::string words = platform::RelativeInNoFolder(path);
+  return words.empty() ? words : words + "; give " + full;
+}
+
 ModuleNotLoaded NotLoaded(const std::string& line, const std::string& path) {
   return ModuleNotLoaded(line + OnlyInTheCurrentFolder(path));
 }
 
 std::unique_ptr<refhost::Component> LoadComponent(const std::string& path) {
+  if (const std::string gone = CurrentFolderGone(path, "the module's full path"); !gone.empty())
+    throw ModuleNotLoaded(refhost::CannotLoadModule(path, gone));
   std::string error;
   auto component = refhost::Component::Load(path, &error);
   if (!component) throw NotLoaded(error, path);

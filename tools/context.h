@@ -38,6 +38,10 @@ std::unique_ptr<refhost::Component> LoadComponent(const std::string& path);
 // that it cannot be loaded and why (refhost::CannotLoadModule): with the words for a name
 // without a "/" where they apply.
 ModuleNotLoaded NotLoaded(const std::string& line, const std::string& path);
+// Where `path` is relative and the current folder, in which the system reads it, cannot be read
+// (it was removed, say): the words that say so, for a line about the file at `path`, and the
+// way on (`full`: "the module's full path"); "" otherwise.
+std::string CurrentFolderGone(const std::string& path, const std::string& full);
 // The forms of a value, as the help of --set and of invoke's arguments names them.
 inline constexpr std::string_view kValueForms =
     "an integer, a number, true/false, \"text\" or TYPE:value (I2:5, R4:3.5 ...)";

@@ -25,6 +25,9 @@ struct RunOptions {
 refhost::MethodScript ReadScript(const RunOptions& opt, refhost::Host& host) {
   refhost::MethodScript script;
   if (!opt.script.empty()) {
+    if (const std::string gone = CurrentFolderGone(opt.script, "the script's full path");
+        !gone.empty())
+      throw UsageError("cannot read the script " + PathForMessage(opt.script) + ": " + gone);
     // A pipe or a FIFO is read as it comes, like a file; a folder is none.
     std::error_code ec;
     if (std::filesystem::is_directory(opt.script, ec))

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "platform/com.h"
 #include "platform/registration_store.h"
+#include "platform/store_location.h"
 #include "platform/trust/module_file.h"
+#include "platform/trust/words.h"
 #include "refhost/identity.h"
 #include "tools/commands.h"
 #include "tools/identity.h"
@@ -62,10 +65,43 @@ std::string ModulesOf(const std::vector<platform::ClassRegistration>& classes) {
   return Joined(modules, " and ", " and ");
 }
 
-// A change of the store through the module's export, which hands back no more than the code:
-// the store says why its change failed (on this thread), and the line names the store.
-void CheckStoreChange(HRESULT hr, const std::string& call) {
+// A change of the store, or the look before one, through the module's export, which hands back
+// no more than the code: the store says why its change failed (on this thread), and the line
+// names the store.
+void CheckChange(HRESULT hr, const std::string& call) {
   CheckStore(hr, platform::LastStoreChangeFailure(), call, platform::LastStoreChangeNotOwner());
+}
+
+// Ends the command before any module is loaded when the store may not be changed: another
+// user's store, which only its owner changes, is refused before that user's module runs, and so
+// is a store that no change would take (one that is not used, or something other than a
+// regular file), with the line the change itself would give. The change checks again.
+void CheckStoreBeforeChange() {
+  CheckChange(platform::CheckStoreChange(), "checking the registration store");
+}
+
+// Ends the command when the module's export that registers or removes its classes failed: a
+// module without it is said to be no self-registering module, naming it as it was `given`;
+// else as the store's change failed.
+void CheckExport(HRESULT hr, const std::string& why, const std::string& verb,
+                 const std::string& given, const std::string& call) {
+  if (FAILED(hr) && !why.empty())
+    throw ToolError("cannot " + verb + " the module " + PathForMessage(given) + ": " + why);
+  CheckChange(hr, call);
+}
+
+// Where the store's path is relative: that it is read in the folder the command runs in, so that
+// each folder has a store of its own by that path, and how to use one store from every folder.
+// "" for an absolute path.
+std::string RelativeStore() {
+  const std::string path = platform::RegistrationStorePath();
+  if (path.empty() || path.starts_with('/')) return {};
+  std::error_code ec;
+  return "its path is relative, read in the folder the command runs in (" +
+         PathForMessage(std::filesystem::current_path(ec).string()) +
+         "), so each folder has a store of its own by that path; give the store's full path "
+         "(DD_REGISTRATION_STORE=$PWD/" +
+         platform::ShellWord(path) + " in the folder that holds it)";
 }
 
 // Ends the command when the module at `module` may not be registered: its path, or a part of
@@ -76,13 +112,20 @@ void CheckRegistrable(HRESULT hr, const std::string& module, const std::string& 
                     " in the registration store " + StoreForMessage() + ": " + why);
 }
 
-// The module is walked, checked and loaded as the store's readers will load it, its path read
-// as the system reads it (a relative one from the current folder), so that what they would
-// refuse is refused before any of its code runs, and the file checked is the one whose
-// DllRegisterServer runs; the path it was loaded by (the walked one) is the one it registers.
+// The store is looked at first, as its change will look at it, so that a store that may not be
+// changed (another user's) is refused before any code of the module runs. The module is
+// walked, checked and loaded as the store's readers will load it, its path read as the system
+// reads it (a relative one from the current folder), so that what they would refuse is refused
+// before any of its code runs, and the file checked is the one whose DllRegisterServer runs;
+// the path it was loaded by (the walked one) is the one it registers.
 void Register(ToolContext& ctx, const StoreOptions& opt) {
   const std::string given = opt.module.empty() ? ctx.module : opt.module;
-  const std::string module = std::filesystem::absolute(given).string();
+  CheckStoreBeforeChange();
+  if (const std::string gone = CurrentFolderGone(given, "the module's full path"); !gone.empty())
+    throw ModuleNotLoaded(refhost::CannotLoadModule(given, gone));
+  std::error_code ec;
+  const std::string module = std::filesystem::absolute(given, ec).string();
+  if (ec) throw ModuleNotLoaded(refhost::CannotLoadModule(given, ec.message()));
   void* handle = nullptr;
   std::string why, loaded_by;
   const HRESULT loaded = platform::OpenRegisteredModule(module, &handle, &why, &loaded_by);
@@ -91,10 +134,11 @@ void Register(ToolContext& ctx, const StoreOptions& opt) {
   std::string error;
   const auto component = refhost::Component::Loaded(loaded_by, handle, &error);
   if (!component) throw NotLoaded(error, given);
-  const HRESULT hr = refhost::RegisterServer(*component);
+  std::string missing;
+  const HRESULT hr = refhost::RegisterServer(*component, &missing);
   if (const std::string refused = platform::LastStoreChangeRefusedModule(); !refused.empty())
     CheckRegistrable(hr, refused, platform::LastStoreChangeFailure());
-  CheckStoreChange(hr, "DllRegisterServer");
+  CheckExport(hr, missing, "register", given, "DllRegisterServer");
   std::cout << "registered " << Escaped(component->Path()) << " in "
             << Escaped(platform::RegistrationStorePath()) << "\n";
 }
@@ -102,14 +146,21 @@ void Register(ToolContext& ctx, const StoreOptions& opt) {
 // Removing classes that the store does not hold is no success: it says so and fails. The
 // store decides that under its lock (the module's export answers S_FALSE), so of many
 // unregisters at once only the one that removed the classes succeeds. What is removed is named
-// by the module path the store held then, which need not be the one given.
+// by the module path the store held then, which need not be the one given. A store that may not
+// be changed is refused before the module is loaded, as `register` refuses it.
 void Unregister(ToolContext& ctx, const StoreOptions& opt) {
-  auto component = LoadComponent(opt.module.empty() ? ctx.module : opt.module);
-  const HRESULT hr = refhost::UnregisterServer(*component);
-  CheckStoreChange(hr, "DllUnregisterServer");
-  if (hr == S_FALSE)
+  const std::string given = opt.module.empty() ? ctx.module : opt.module;
+  CheckStoreBeforeChange();
+  auto component = LoadComponent(given);
+  std::string missing;
+  const HRESULT hr = refhost::UnregisterServer(*component, &missing);
+  CheckExport(hr, missing, "unregister", given, "DllUnregisterServer");
+  if (hr == S_FALSE) {
+    const std::string relative = RelativeStore();
     throw ToolError("the classes of " + PathForMessage(component->Path()) +
-                    " are not registered in " + StoreForMessage() + "; nothing removed");
+                    " are not registered in " + StoreForMessage() + "; nothing removed" +
+                    (relative.empty() ? "" : ": " + relative));
+  }
   // A module whose export does not go through this platform's store leaves no record.
   std::string removed = ModulesOf(platform::LastStoreChangeRemoved());
   if (removed.empty()) removed = Escaped(component->Path());
@@ -153,12 +204,14 @@ void Create(const StoreOptions& opt) {
       entry = &c;
   if (!entry) {
     const std::string listing = "to list the classes it holds: ddhost registrations";
+    const std::string relative = RelativeStore();
     throw UsageError(
         "no registered class " + (by_id ? clsid.ToString() : "named " + Quoted(opt.class_name)) +
         " in " + StoreForMessage() +
-        (classes.empty() ? "; it holds no class: register the module first (ddhost register)"
-         : by_id         ? "; " + listing
-                         : NearNamesOr(opt.class_name, RegisteredNames(classes), listing)));
+        (classes.empty() ? "; it holds no class: " + (relative.empty() ? "" : relative + ", or ") +
+                               "register the module first (ddhost register)"
+         : by_id ? "; " + listing
+                 : NearNamesOr(opt.class_name, RegisteredNames(classes), listing)));
   }
   // The entry read is the one loaded: the store is not read again.
   ComPtr<platform::IUnknown> object;
@@ -182,10 +235,10 @@ void Create(const StoreOptions& opt) {
 std::string StoreFooter() {
   return "The registration store is the file $DD_REGISTRATION_STORE names; without it (unset or "
          "empty) $XDG_CONFIG_HOME/ddplatform/registrations, else "
-         "~/.config/ddplatform/registrations. Here: " +
-         (platform::RegistrationStorePath().empty()
-              ? std::string("none, as HOME is not set and the user database names no home folder")
-              : Escaped(platform::RegistrationStorePath())) +
+         "~/.config/ddplatform/registrations (a relative XDG_CONFIG_HOME or HOME counts as "
+         "unset; without HOME, your home folder is the one the user database gives). Here: " +
+         (platform::RegistrationStorePath().empty() ? "none (" + platform::NoStoreLocated() + ")"
+                                                    : Escaped(platform::RegistrationStorePath())) +
          ". It is used only when you or root own it and no one else may write it, and every "
          "folder and link on the way to it is yours or root's (a folder that all may write only "
          "when sticky), as it names modules that run as you; the modules it names are held to "
