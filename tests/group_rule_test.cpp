@@ -215,9 +215,9 @@ TEST_F(GroupRuleTest, TheGroupIsRootsOwnOnlyWhenNoOneElseIsInItByAnyFile) {
 }
 
 // A name service switch that looks the user, group or shadow group database up in another
-// service than their files, or the groups a user is given at login: the rule cannot list it
-// whole, and refuses. A switch that names the files alone, with an action or none at all, is
-// read as the files.
+// service than their files, or the groups a user is given at login, on any line, whatever the
+// case of its name: the rule cannot list it whole, and refuses. A switch that names the files
+// alone, with an action or a comment, or none at all, is read as the files.
 TEST_F(GroupRuleTest, ADatabaseThatAnotherServiceGivesIsRefused) {
   const std::string group = "ddmine:x:4210:root\n";
   auto switched = [&group](const char* nsswitch) {
@@ -234,7 +234,9 @@ TEST_F(GroupRuleTest, ADatabaseThatAnotherServiceGivesIsRefused) {
        ""},
       {"the files alone, with an action", switched("passwd:files [ NOTFOUND = return ] files\n"),
        4210, "ddmine", ""},
-      {"no line for them", switched("hosts: files dns\n# passwd: ldap\n"), 4210, "ddmine", ""},
+      {"the files alone, and a comment", switched("passwd: files # or sss, some day\n"), 4210,
+       "ddmine", ""},
+      {"no line for them", switched("hosts: files dns\n"), 4210, "ddmine", ""},
       {"the user database from systemd too",
        switched("passwd: files systemd\ngroup: files\ngshadow: files\n"), 4210, "ddmine",
        looked_up("passwd", "systemd")},
@@ -245,14 +247,19 @@ TEST_F(GroupRuleTest, ADatabaseThatAnotherServiceGivesIsRefused) {
        looked_up("gshadow", "ldap")},
       {"the groups given at login from another service", switched("initgroups: compat\n"), 4210,
        "ddmine", looked_up("initgroups", "compat")},
+      {"a second line for the user database", switched("passwd: files\npasswd: ldap\n"), 4210,
+       "ddmine", looked_up("passwd", "ldap")},
+      {"a database named in capitals", switched("PASSWD: ldap\n"), 4210, "ddmine",
+       looked_up("PASSWD", "ldap")},
   };
   ExpectRows(rows);
 }
 
-// A file that cannot be read whole within the rule's bounds (an entry larger than 1 MiB) leaves
-// the group unknown: the line says which file, and that the entry is the group's own where it
-// is. Another user who is in the group by an entry after it is never missed for it. (The C
-// library, which names the group in the line, stops at such an entry too.)
+// A file that cannot be read whole within the rule's bounds (an entry larger than 1 MiB, a name
+// service switch larger than 64 KiB) leaves the group unknown: the line says which file, and that
+// the entry is the group's own where it is. Another user who is in the group by an entry after it
+// is never missed for it. (The C library, which names the group in the line, stops at such an entry
+// too.)
 TEST_F(GroupRuleTest, AFileThatCannotBeReadWholeIsRefused) {
   const std::string hidden =
       ", so who is in that group cannot be told; whoever is could put another file there";
@@ -264,6 +271,12 @@ TEST_F(GroupRuleTest, AFileThatCannotBeReadWholeIsRefused) {
        4220,
        "ddlate",
        ", and /etc/passwd could not be read whole (an entry in it is larger than 1 MiB)" + hidden},
+      {"a name service switch file larger than 64 KiB",
+       {.group = "ddmine:x:4224:root\n",
+        .nsswitch = "#" + std::string(std::size_t{64} << 10, ' ') + "\npasswd: files ldap\n"},
+       4224,
+       "ddmine",
+       ", and /etc/nsswitch.conf could not be read whole (it is larger than 64 KiB)" + hidden},
       {"the group's own entry over-long",
        {.group = "ddhuge:x:4221:root," + kOverLong + "\n"},
        4221,
