@@ -147,6 +147,7 @@ bool IsOwner(const std::string& name, const UsersByName& users, uid_t owner, Mem
   return true;
 }
 
+// Says in *finding why the group is not the owner's own; false, the rule's answer.
 bool Found(GroupFinding* finding, GroupFinding::Reason reason, Member other = {},
            std::string file = {}) {
   finding->reason = reason;
