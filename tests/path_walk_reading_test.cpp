@@ -2,8 +2,9 @@
 // stays there and after a link goes up from where the link led; a path whose last part is "",
 // "." or ".." names a folder and ends in one; a loop of links ends the walk; a relative path is
 // walked from the current folder; no folder is made that a later ".." leaves; a module's way
-// through the process file system is refused; and the folders a walk makes get their mode
-// through their own descriptors, also where the process file system is not there.
+// through the process file system is refused, wherever that file system is mounted; and the
+// folders a walk makes get their mode through their own descriptors, also where the process
+// file system is not there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -164,6 +165,35 @@ TEST_F(PathReadingTest, AWayThroughTheProcessFileSystemIsRefusedWhereAsked) {
               "another file in every process that reads it, and so on; name it by its own path");
   }
   EXPECT_EQ(WalkTo("/proc/self/cwd/file").file, (root_ / "dir" / "file").string());
+}
+
+// The process file system is known by what it is, not by where: mounted at another place (in a
+// mount namespace of a child's own), a way through it is refused as a way through /proc is.
+TEST_F(PathReadingTest, TheProcessFileSystemMountedElsewhereIsRefused) {
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  const testing_support::InFolder in(root_ / "dir");
+  testing_support::Gate gate;
+  testing_support::ChangeInChild child(
+      [&elsewhere](std::string* why) -> HRESULT {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("proc", elsewhere.c_str(), "proc", 0, nullptr) != 0)
+          return *why = "cannot mount the process file system in a namespace of its own", S_FALSE;
+        WalkedPath walked;
+        const Walk walk = walked.Go((elsewhere / "self" / "cwd" / "file").string(),
+                                    {.open_file = true, .same_in_every_process = true});
+        if (walk != Walk::Refused || walked.Refused().fault != platform::Refusal::Fault::Process)
+          return *why = "walk " + std::to_string(static_cast<int>(walk)), E_FAIL;
+        *why = walked.Refused().path;
+        return S_OK;
+      },
+      gate);
+  gate.Open();
+  const testing_support::ChildChange c = child.Wait();
+  if (c.hr == S_FALSE) GTEST_SKIP() << c.why;
+  ASSERT_EQ(c.hr, S_OK) << c.why;
+  EXPECT_EQ(c.why, elsewhere.string());
 }
 
 // The folders a walk makes are given mode 0755 through their own descriptors, whatever the

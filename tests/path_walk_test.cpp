@@ -65,12 +65,15 @@ enum class Group {
   Memberless,    // a group no user is in
 };
 
-// The access control list a folder of a row is given.
+// The access control list a part of a row is given.
 enum class List {
   None,
   PeerWrites,         // names another user, who may write
   PeerReads,          // names another user, who may read only; its group (the owner's own) writes
   ListedGroupWrites,  // names a group with another member, which may write
+  OwningGroupWrites,  // names no one; its owning group may write
+  OwningGroupReads,   // names no one; its owning group may read only, though the mask grants write
+  OwnerWrites,        // names its owner, who may write; its owning group may read only
 };
 
 // One row: the part under test at `base`/part, what it is, whether the walk uses it, and what
@@ -144,6 +147,10 @@ class PathWalkTest : public testing_support::StoreTest,
   // refused with the line the row says.
   void RunRows(const std::vector<Row>& rows, const fs::path& database = {});
 
+  // Writes the test's user database at *database, where a child may use it and the test's
+  // folder keeps access control lists; skips the test otherwise.
+  void UseDatabaseAndLists(fs::path* database);
+
   // A user as a line names one.
   std::string Named(uid_t uid) const {
     if (uid == 0) return "user root (uid 0)";
@@ -163,9 +170,10 @@ struct Way {
   fs::path store, module;
 };
 
-// The access control list `list` as the system keeps it: a version, then entries of a tag,
-// permissions and id, in the order the system requires.
-std::string AccessListOf(List list) {
+// The access control list `list` of a part of `owner`'s as the system keeps it: a version, then
+// entries of a tag, permissions and id, in the order the system requires. The mask grants
+// write, so the mode's group bits do.
+std::string AccessListOf(List list, uid_t owner) {
   struct Entry {
     std::uint16_t tag, perm;
     std::uint32_t id;
@@ -174,7 +182,9 @@ std::string AccessListOf(List list) {
   std::vector<Entry> entries = {{0x01, 7, kAnyone}};
   if (list == List::PeerWrites) entries.push_back({0x02, 7, testing_support::kPeerUid});
   if (list == List::PeerReads) entries.push_back({0x02, 5, testing_support::kPeerUid});
-  entries.push_back({0x04, static_cast<std::uint16_t>(list == List::PeerReads ? 7 : 5), kAnyone});
+  if (list == List::OwnerWrites) entries.push_back({0x02, 7, owner});
+  const bool group_writes = list == List::PeerReads || list == List::OwningGroupWrites;
+  entries.push_back({0x04, static_cast<std::uint16_t>(group_writes ? 7 : 5), kAnyone});
   if (list == List::ListedGroupWrites) entries.push_back({0x08, 7, testing_support::kListsThePeer});
   entries.push_back({0x10, 7, kAnyone});
   entries.push_back({0x20, 5, kAnyone});
@@ -211,15 +221,17 @@ Way Build(const Row& row, const fs::path& base, uid_t owner) {
       EXPECT_EQ(chmod(path.c_str(), mode), 0);
     }
   };
+  auto list = [&](const fs::path& path) {
+    if (row.list == List::None) return;
+    const std::string text = AccessListOf(row.list, owner);
+    EXPECT_EQ(setxattr(path.c_str(), "system.posix_acl_access", text.data(), text.size(), 0), 0)
+        << std::strerror(errno);
+  };
   switch (row.kind) {
     case Row::Kind::Folder:
       fs::create_directory(part);
       own(part, owner, row.mode, GroupId(row.group, owner));
-      if (row.list != List::None) {
-        const std::string list = AccessListOf(row.list);
-        EXPECT_EQ(setxattr(part.c_str(), "system.posix_acl_access", list.data(), list.size(), 0), 0)
-            << std::strerror(errno);
-      }
+      list(part);
       break;
     case Row::Kind::Link:
       fs::create_directory(base / "real");
@@ -242,8 +254,10 @@ Way Build(const Row& row, const fs::path& base, uid_t owner) {
                                                            "1.0"}});
   fs::copy_file(std::string(DD_BIN_DIR) + "/" + DD_STORE_MODULE_FILE, way.module);
   const bool file = row.kind == Row::Kind::File;
-  for (const fs::path& path : {way.store, way.module})
+  for (const fs::path& path : {way.store, way.module}) {
     own(path, file ? owner : 0, file ? row.mode : 0644);
+    if (file) list(path);
+  }
   return way;
 }
 
@@ -340,18 +354,27 @@ TEST_P(PathWalkTest, EachPartIsTheCallersOrRootsOrRefused) {
   RunRows(rows);
 }
 
-// A folder that a group may write is the owner's only where that group is the owner's own; an
-// access control list is held to the same rule. Read with a user database of the test's own.
-TEST_P(PathWalkTest, AFolderThatAGroupMayWriteIsUsedOnlyWhenTheGroupIsItsOwnersOwn) {
-  const fs::path database = temp_.Path() / "database";
-  testing_support::WriteUserDatabase(database);
-  if (!testing_support::CanUseUserDatabase(database))
+void PathWalkTest::UseDatabaseAndLists(fs::path* database) {
+  *database = temp_.Path() / "database";
+  testing_support::WriteUserDatabase(*database);
+  if (!testing_support::CanUseUserDatabase(*database))
     GTEST_SKIP() << "needs a mount namespace of a child's own, which the system does not give";
   const fs::path probe = temp_.Path() / "probe";
   fs::create_directory(probe);
-  const std::string list = AccessListOf(List::PeerWrites);
+  const std::string list = AccessListOf(List::PeerWrites, 0);
   if (setxattr(probe.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
     GTEST_SKIP() << "this file system keeps no access control lists: " << std::strerror(errno);
+}
+
+// A folder that a group may write is the owner's only where that group is the owner's own; an
+// access control list is held to the same rule: each user it names but the owner, and each
+// group, its owning group too, that it lets write; an entry that grants no write does not
+// count. A folder that the caller may pass through but not list is read all the same. Read with
+// a user database of the test's own.
+TEST_P(PathWalkTest, AFolderThatAGroupMayWriteIsUsedOnlyWhenTheGroupIsItsOwnersOwn) {
+  fs::path database;
+  UseDatabaseAndLists(&database);
+  if (IsSkipped()) return;
   using Kind = Row::Kind;
   const std::string peer = testing_support::kPeer;
   const std::vector<Row> rows = {
@@ -409,6 +432,60 @@ TEST_P(PathWalkTest, AFolderThatAGroupMayWriteIsUsedOnlyWhenTheGroupIsItsOwnersO
        "and " +
            peer + " is in that group",
        Group::OwnersOwn, List::ListedGroupWrites},
+      {"the caller's folder of another user's primary group, which its access list lets write",
+       Kind::Folder, Owner::Caller, 0755, false,
+       "its group (ddprimary) may write the folder {part} (mode 0775, with an access control "
+       "list), and " +
+           peer + " is in that group, who could put ",
+       Group::PeersPrimary, List::OwningGroupWrites},
+      {"the caller's folder of another user's primary group, which its access list lets read",
+       Kind::Folder,
+       Owner::Caller,
+       0755,
+       true,
+       {},
+       Group::PeersPrimary,
+       List::OwningGroupReads},
+      {"the caller's folder whose access list lets its owner write",
+       Kind::Folder,
+       Owner::Caller,
+       0755,
+       true,
+       {},
+       Group::PeersPrimary,
+       List::OwnerWrites},
+      {"root's folder of root's own group that others may pass through but not list",
+       Kind::Folder,
+       Owner::Root,
+       0771,
+       true,
+       {},
+       Group::OwnersOwn},
+  };
+  RunRows(rows, database);
+}
+
+// A file that an access control list lets another user or group write is refused naming whom
+// the list lets write, as a folder's line does.
+TEST_P(PathWalkTest, AFileThatAnAccessListLetsOthersWriteIsRefusedNamingThem) {
+  fs::path database;
+  UseDatabaseAndLists(&database);
+  if (IsSkipped()) return;
+  using Kind = Row::Kind;
+  const std::vector<Row> rows = {
+      {"the caller's file whose access list lets another user write", Kind::File, Owner::Caller,
+       0644, false,
+       testing_support::kPeer +
+           ", whom its access control list names, may write it (mode 0775, with an access "
+           "control list)",
+       Group::Kept, List::PeerWrites},
+      {"root's file whose access list lets a group write", Kind::File, Owner::Root, 0644, false,
+       "the group ddlisted, which its access control list names, may write it (mode 0775, with "
+       "an access control list)",
+       Group::Kept, List::ListedGroupWrites},
+      {"the caller's file whose access list lets its owning group write", Kind::File, Owner::Caller,
+       0644, false, "its group ({group}) may write it (mode 0775, with an access control list)",
+       Group::Kept, List::OwningGroupWrites},
   };
   RunRows(rows, database);
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/trust/words.h"
 #include "refhost/message.h"
 #include "store_processes.h"
 #include "store_trust.h"
@@ -70,7 +71,7 @@ TEST_F(StoreTrustTest, AReaderWhoIsNotTheOwnerIsToldWhomToAsk) {
 }
 
 // An access control list that lets another user write the store: the group's bits are the
-// most it grants, and the line says that a list grants them.
+// most it grants, and the line names the user that the list lets write.
 TEST_F(StoreTrustTest, AnAccessControlListThatLetsOthersWriteIsSaidSo) {
   const fs::path store = temp_.Path() / "listed" / "registrations";
   Plant(store);
@@ -91,11 +92,11 @@ TEST_F(StoreTrustTest, AnAccessControlListThatLetsOthersWriteIsSaidSo) {
   for (const Entry& e : entries) list.append(reinterpret_cast<const char*>(&e), sizeof e);
   if (setxattr(store.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
     GTEST_SKIP() << "this file system keeps no access control lists: " << std::strerror(errno);
-  ExpectRefused(store,
-                "users or groups that its access control list names may write it (mode "
-                "0664, with an access control list)" +
-                    kRunsAsYou + "take that right away (chmod go-w " + store.string() +
-                    "), or use a store of your own");
+  ExpectRefused(store, platform::UserInWords(65534) +
+                           ", whom its access control list names, may write it (mode 0664, with an "
+                           "access control list)" +
+                           kRunsAsYou + "take that right away (chmod go-w " + store.string() +
+                           "), or use a store of your own");
 }
 
 // The command of a way on is written so that the shell reads back the path as it is: in single

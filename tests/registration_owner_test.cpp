@@ -29,6 +29,7 @@
 #include "store_fixture.h"
 #include "store_processes.h"
 #include "store_trust.h"
+#include "user_database.h"
 
 namespace {
 
@@ -134,10 +135,12 @@ using StoreOwnerTest = testing_support::StoreWithOtherUserTest;
 // Root's store in a folder of root's, which every user reads: the team store of docs/ddhost.md
 // (its folder of mode 0755), and one whose folder root's group may write (mode 0775), changed
 // by the user nobody with root's group as its own and as a supplementary one, who could rename
-// a file of its own over the store. `register`, and `unregister` of classes the store holds as
-// of classes it does not hold, are refused before anything is made or locked, with the line
-// that says whose the store is and how to go on; nothing in its folder changes, and its classes
-// serve that user as they are. The platform says the same to a module that registers itself.
+// a file of its own over the store. The commands read the test's user database, where root's
+// group is root's own, so that the walk takes that folder. `register`, and `unregister` of classes
+// the store holds as of classes it does not hold, are refused before anything is made or locked,
+// with the line that says whose the store is and how to go on; nothing in its folder changes, and
+// its classes serve that user as they are. The platform says the same to a module that registers
+// itself.
 TEST_F(StoreOwnerTest, OnlyTheOwnerChangesAStore) {
   const std::string uid = std::to_string(nobody_->uid);
   struct Row {
@@ -159,6 +162,11 @@ TEST_F(StoreOwnerTest, OnlyTheOwnerChangesAStore) {
            " --groups=0 "},
   };
   const fs::path other = testing_support::StoreModuleCopy(temp_.Path() / "other module");
+  const fs::path database = temp_.Path() / "database";
+  testing_support::WriteUserDatabase(database);
+  if (!testing_support::CanUseUserDatabase(database))
+    GTEST_SKIP() << "needs a mount namespace of a child's own, which the system does not give";
+  const std::string in_database = testing_support::InUserDatabase(database);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const fs::path folder = temp_.Path() / row.what;
@@ -166,7 +174,7 @@ TEST_F(StoreOwnerTest, OnlyTheOwnerChangesAStore) {
     fs::create_directories(folder);
     fs::permissions(folder, row.folder);
     UseStore(store);
-    ASSERT_EQ(Ddhost("register").status, 0);
+    ASSERT_EQ(Ddhost("register", {}, {}, {}, in_database).status, 0);
     const std::string before = ReadFile(store);
     const std::vector<std::string> tree = Tree(folder);
     const std::string line = "ddhost: will not change the registration store " + store.string() +
@@ -175,20 +183,24 @@ TEST_F(StoreOwnerTest, OnlyTheOwnerChangesAStore) {
          std::vector<std::string>{"register", "unregister",
                                   "unregister " + testing_support::ShellWord(other.string())}) {
       SCOPED_TRACE(command);
-      const Result r = Ddhost(command, {}, {}, {}, row.launcher);
+      const Result r = Ddhost(command, {}, {}, {}, in_database + row.launcher);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, line);
       EXPECT_EQ(ReadFile(store), before);
       EXPECT_EQ(Tree(folder), tree);
     }
-    const Result created = Ddhost("create KernelInformation", {}, {}, {}, row.launcher);
+    const Result created =
+        Ddhost("create KernelInformation", {}, {}, {}, in_database + row.launcher);
     EXPECT_EQ(created.status, 0) << created.err;
   }
-  const ChildChange c = testing_support::ChangeAs(nobody_, [](std::string* why) {
-    const HRESULT hr = platform::UnregisterClasses(std::span(&kFirst.clsid, 1), why);
-    return platform::LastStoreChangeNotOwner() ? hr : E_UNEXPECTED;
-  });
+  const ChildChange c =
+      testing_support::ChangeAs(std::nullopt, [&database, this](std::string* why) -> HRESULT {
+        if (!testing_support::UseUserDatabase(database) || !testing_support::Become(*nobody_))
+          return *why = "cannot use the test's user database as nobody", E_UNEXPECTED;
+        const HRESULT hr = platform::UnregisterClasses(std::span(&kFirst.clsid, 1), why);
+        return platform::LastStoreChangeNotOwner() ? hr : E_UNEXPECTED;
+      });
   EXPECT_EQ(c.hr, E_ACCESSDENIED);
   EXPECT_EQ(c.why, OwnersAlone("user root (uid 0)", "root"));
 }

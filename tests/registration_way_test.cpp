@@ -91,6 +91,36 @@ TEST_F(StoreWayTest, ALinkThatAppearsBetweenTheLookAndTheOpenIsLookedAtInTurn) {
   }
 }
 
+// A link is "it" in a line only where it is the store's path's own last part: another user's
+// link that root's link at the store's place leads to is named by its own path, and another
+// user's link at the store's place is "it" also where a link on the way led there.
+TEST_F(StoreWayTest, ALinkIsItOnlyWhereThePathNamesIt) {
+  const fs::path store = temp_.Path() / "roots" / "registrations";
+  Plant(store);
+  struct Row {
+    const char* what;
+    fs::path path;    // the store's path
+    fs::path theirs;  // the other user's link
+    std::string named;
+  };
+  const fs::path linked = temp_.Path() / "linked";
+  const Row rows[] = {
+      {"root's link to another user's link", linked / "registrations", linked / "theirs",
+       (linked / "theirs").string()},
+      {"another user's link, through root's link to its folder", linked / "via" / "registrations",
+       linked / "real" / "registrations", "it"},
+  };
+  fs::create_directories(linked / "real");
+  fs::create_directory_symlink(linked / "real", linked / "via");
+  fs::create_symlink(linked / "theirs", linked / "registrations");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::create_symlink(store, row.theirs);
+    ASSERT_EQ(lchown(row.theirs.c_str(), nobody_->uid, nobody_->gid), 0);
+    ExpectRefusedByEveryCommand(row.path, LinkRefused(row.named, *nobody_), linked);
+  }
+}
+
 // Root run with another user's home folder (as `sudo -E` leaves it), where that user put a link
 // at the store's place: to a file of root's that reads as an empty store, or to a file not
 // there. Root's register is refused, and replaces, makes or stamps nothing there or where the

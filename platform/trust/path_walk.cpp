@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/statfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,8 @@
 #include <cstring>
 #include <deque>
 #include <string_view>
+
+#include "platform/trust/access_list.h"
 
 namespace platform {
 
@@ -88,51 +89,6 @@ struct Way {
   }
 };
 
-// The access control list of the part open at `fd` (as a path only), as the system keeps it,
-// read through a descriptor of its own where it may be opened for reading, else through the
-// process's view of its descriptors; "" when it has none. False when it cannot be read.
-bool AccessList(int fd, std::string* list) {
-  constexpr char kName[] = "system.posix_acl_access";
-  char buffer[4096];
-  Descriptor readable(openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  const ssize_t n = readable ? fgetxattr(readable.Get(), kName, buffer, sizeof buffer)
-                             : getxattr(("/proc/self/fd/" + std::to_string(fd)).c_str(), kName,
-                                        buffer, sizeof buffer);
-  if (n < 0 && (errno == ENODATA || errno == ENOTSUP)) return list->clear(), true;
-  if (n < 0) return false;
-  list->assign(buffer, static_cast<std::size_t>(n));
-  return true;
-}
-
-// One entry of an access control list as the system keeps it, after a 4-byte version.
-struct AccessEntry {
-  std::uint16_t tag, permissions;
-  std::uint32_t id;
-};
-constexpr std::uint16_t kListUser = 0x02, kListOwningGroup = 0x04, kListGroup = 0x08,
-                        kListMask = 0x10;
-constexpr std::uint16_t kListWrite = 2;
-
-// Who other than the owner a folder's access control list lets write it: each user named there
-// (other than the owner) whose entry grants write within the mask, and each group, the owning
-// one included, whose entry does. False when the list cannot be read as one.
-bool WritersByList(const std::string& list, uid_t owner, std::vector<uid_t>* users,
-                   std::vector<gid_t>* groups, gid_t owning) {
-  if (list.size() < 4 || (list.size() - 4) % sizeof(AccessEntry) != 0) return false;
-  std::vector<AccessEntry> entries((list.size() - 4) / sizeof(AccessEntry));
-  std::memcpy(entries.data(), list.data() + 4, list.size() - 4);
-  std::uint16_t mask = 7;
-  for (const AccessEntry& e : entries)
-    if (e.tag == kListMask) mask = e.permissions;
-  for (const AccessEntry& e : entries) {
-    if ((e.permissions & mask & kListWrite) == 0) continue;
-    if (e.tag == kListUser && e.id != owner) users->push_back(e.id);
-    if (e.tag == kListOwningGroup) groups->push_back(owning);
-    if (e.tag == kListGroup) groups->push_back(e.id);
-  }
-  return true;
-}
-
 // A refusal of the part of this status at `path`, for `fault`; the rest as the fault needs.
 Refusal RefusalOf(Refusal::Part part, Refusal::Fault fault, const std::string& path,
                   const struct stat& status) {
@@ -149,12 +105,9 @@ Refusal RefusalOf(Refusal::Part part, Refusal::Fault fault, const std::string& p
 // The folder rule, for the folder open at `fd` (as a path only), of this status at `path`:
 // true when it may be used, else false with *refusal filled.
 bool FolderMayBeUsed(int fd, const struct stat& status, const std::string& path, Refusal* refusal) {
-  auto refuse = [&](Refusal::Fault fault, Member other = {}, bool listed = false,
-                    gid_t writer = static_cast<gid_t>(-1)) {
+  auto refuse = [&](Refusal::Fault fault, bool listed = false) {
     *refusal = RefusalOf(Refusal::Part::Folder, fault, path, status);
     refusal->access_list = listed;
-    refusal->other = std::move(other);
-    if (writer != static_cast<gid_t>(-1)) refusal->writer_group = writer;
     return false;
   };
   if (!OwnedByCallerOrRoot(status.st_uid)) return refuse(Refusal::Fault::Owner);
@@ -165,21 +118,25 @@ bool FolderMayBeUsed(int fd, const struct stat& status, const std::string& path,
   // The group's bits are the most an access control list grants any user or group.
   if ((status.st_mode & S_IWGRP) == 0) return true;
   std::string list;
-  if (!AccessList(fd, &list)) return refuse(Refusal::Fault::Listed, {}, true);
-  std::vector<uid_t> users;
-  std::vector<gid_t> groups{status.st_gid};
-  if (!list.empty()) {
-    groups.clear();
-    if (!WritersByList(list, status.st_uid, &users, &groups, status.st_gid))
-      return refuse(Refusal::Fault::Listed, {}, true);
-    if (!users.empty())
-      return refuse(Refusal::Fault::Listed, Member{.known = true, .uid = users.front(), .name = {}},
-                    true);
+  ListWriters writers;
+  if (!AccessList(fd, &list)) return refuse(Refusal::Fault::Listed, true);
+  if (list.empty()) {
+    writers.groups.push_back(status.st_gid);
+  } else if (!WritersByList(list, status.st_uid, status.st_gid, &writers)) {
+    return refuse(Refusal::Fault::Listed, true);
   }
-  for (const gid_t group : groups) {
-    Member other;
-    if (OwnersOwnGroup(group, status.st_uid, &other)) continue;
-    return refuse(Refusal::Fault::Group, std::move(other), !list.empty(), group);
+  if (!writers.users.empty()) {
+    refuse(Refusal::Fault::Listed, true);
+    refusal->other = Member{.known = true, .uid = writers.users.front(), .name = {}};
+    return false;
+  }
+  for (const gid_t group : writers.groups) {
+    GroupFinding finding;
+    if (OwnersOwnGroup(group, status.st_uid, &finding)) continue;
+    refuse(Refusal::Fault::Group, !list.empty());
+    refusal->writer_group = group;
+    refusal->finding = std::move(finding);
+    return false;
   }
   return true;
 }
@@ -255,10 +212,24 @@ bool FileMayBeUsed(int fd, const struct stat& status, const std::string& path, R
   else
     return true;
   *refusal = RefusalOf(Refusal::Part::File, fault, path, status);
-  // An access control list keeps the most it grants its named users and groups in the group's
-  // bits: they say whether anyone but the owner and others may write.
-  refusal->access_list = fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0;
   refusal->named = true;
+  // An access control list keeps the most it grants its named users and groups in the group's
+  // bits: they say whether anyone but the owner and others may write. Whom it lets write is
+  // named, as for a folder.
+  std::string list;
+  ListWriters writers;
+  if (fault != Refusal::Fault::Writable || !AccessList(fd, &list) || list.empty()) {
+    refusal->access_list = !list.empty();
+    return false;
+  }
+  refusal->access_list = true;
+  if (!WritersByList(list, status.st_uid, status.st_gid, &writers)) return false;
+  if (!writers.users.empty()) {
+    refusal->other = Member{.known = true, .uid = writers.users.front(), .name = {}};
+  } else if (!writers.groups.empty()) {
+    refusal->list_group = true;
+    refusal->writer_group = writers.groups.front();
+  }
   return false;
 }
 
@@ -299,9 +270,14 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
   if (!FolderMayBeUsed(way.Top(), status, "/", &refusal_)) return Walk::Refused;
 
   int links = 0, retries = 0;
+  // How many of the parts still to walk are the path's own: the last ones, after those that the
+  // targets of links put before them.
+  std::size_t own_parts = parts.size();
   while (!parts.empty()) {
     const std::string name = std::move(parts.front());
+    const bool own = parts.size() <= own_parts;
     parts.pop_front();
+    if (own) own_parts = parts.size();
     if (name == "..") {
       // The folder this walk came from: the one it checked, whatever ".." names there now.
       way.Up();
@@ -310,6 +286,7 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
     const bool last = parts.empty();
     auto again = [&] {
       parts.push_front(name);
+      if (own) own_parts = parts.size();
       return ++retries <= kMostRetries;
     };
     const std::string here = way.PathOf(name);
@@ -341,7 +318,8 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
       if (++links > kMostLinks) return Fail(ELOOP);
       if (!OwnedByCallerOrRoot(status.st_uid)) {
         refusal_ = RefusalOf(Refusal::Part::Link, Refusal::Fault::Owner, here, status);
-        refusal_.named = last;
+        // "It" is what the path names: a link that a link led to is named by its own path.
+        refusal_.named = last && own;
         return Walk::Refused;
       }
       std::string target;

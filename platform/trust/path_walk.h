@@ -7,15 +7,19 @@
 // - a symbolic link is followed, by this walk, only when the caller or root owns it;
 // - a folder must be owned by the caller or root, and no one but its owner may write it, or it
 //   is sticky (as /tmp), where no user may remove or replace another's files. A folder that its
-//   group may write is taken only when that group is its owner's own: a group whose one member,
-//   by the user database's primary groups and by the group's member list, is the owner, as with
-//   a group of one's own and umask 002, which many systems set up. A member of any other group
-//   could rename a file of its own over one of the folder's; so could a user or group that an
-//   access control list lets write the folder, which is held to the same rule. The user and
-//   group databases are read only for a folder that a group may write;
+//   group may write is taken only when that group is its owner's own (group_rule.h): a group
+//   whose one member is the owner, as with a group of one's own and umask 002, which many
+//   systems set up. A member of any other group could rename a file of its own over one of the
+//   folder's. With an access control list, each user it names other than the owner who may
+//   write the folder is refused, and each group that may (the owning group too) is held to the
+//   same rule; an entry that grants no write does not count. The group rule reads the user,
+//   group and shadow group files, for a folder that a group may write;
 // - the file itself, on the very descriptor that is then read or loaded: owned by the caller or
 //   root, and no write permission for its group or for others (with an access control list,
-//   the group's bits are the most it grants anyone).
+//   the group's bits are the most it grants anyone, and the refusal names whom the list lets
+//   write it).
+// The lines that say why a part is refused (words.h) look users and groups up by id, through
+// the C library, for their names.
 // The caller is the effective user: the one whose rights the process has, and as whom a module
 // it loads runs.
 #pragma once
@@ -26,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/trust/group_rule.h"
 #include "platform/trust/user_database.h"
 
 namespace platform {
@@ -54,8 +59,10 @@ struct Refusal {
   enum class Fault {
     Owner,     // neither the caller nor root owns it
     Open,      // a folder that every user may write, and not sticky
-    Group,     // a folder, not sticky, that a group (`group`) may write that is not the owner's own
-    Listed,    // a folder, not sticky, that its access control list lets a user (`other`) write
+    Group,     // a folder, not sticky, that a group (`writer_group`) may write that is not the
+               // owner's own (`finding` says why)
+    Listed,    // a folder, not sticky, that its access control list lets a user (`other`) write,
+               // or whose list cannot be read (no `other`)
     Process,   // a folder of the process file system: what a path there names depends on the
                // process that reads it (/proc/self), so the same path names another file in
                // another process (WalkFor::same_in_every_process)
@@ -69,13 +76,18 @@ struct Refusal {
   gid_t group = 0;
   mode_t mode = 0;
   bool access_list = false;  // the part has an access control list beyond its mode bits
-  // Group and Listed: another user who may write the folder (none known: no `uid`, no `name`,
-  // where the group is not the owner's own for another reason, or the list cannot be read).
+  // Listed, and Writable with an access control list: whom the list lets write the part: a user
+  // (`other`, known by `uid`), or a group (`list_group`, `writer_group`); neither where the
+  // list cannot be read, or names no one who may.
   Member other = {};
-  // Group: the group that may write the folder (its own, or one its access control list names).
+  bool list_group = false;
+  // Group, and Writable by a list's group: the group that may write the part (its own, or one
+  // its access control list names).
   gid_t writer_group = 0;
-  // Whether the part refused is the one the path names (its last part), which a line calls
-  // "it".
+  // Group: why that group is not the owner's own.
+  GroupFinding finding = {};
+  // Whether the part refused is the one the path names, which a line calls "it": the file the
+  // path leads to, or a link that is the path's own last part (not one that a link led to).
   bool named = false;
 };
 

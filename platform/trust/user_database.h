@@ -1,11 +1,13 @@
 // The user and group databases, as the system's name service gives them: who a user is, where
-// their home folder is, and who is in a group. Every look-up takes a buffer that grows while the
-// database says it is too small, within a bound, and reads an entry as untrusted input.
+// their home folder is, and what a group is called, one entry at a time. Every look-up
+// takes a buffer of its own that grows while the database says it is too small, within a bound,
+// and reads an entry as untrusted input. These are point look-ups (by id or name), which share
+// no cursor with other threads; the group rule, which must list the databases whole, reads their
+// files itself (group_rule.h).
 #pragma once
 #include <sys/types.h>
 
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -21,10 +23,9 @@ bool FindUser(uid_t uid, UserEntry* user);
 // The same for the user named `name`.
 bool FindUserNamed(const std::string& name, UserEntry* user);
 
-// A group of the group database: its name and the users its member list names.
+// A group of the group database: its name.
 struct GroupEntry {
   std::string name;
-  std::vector<std::string> members;
 };
 
 // Finds the group `gid` in the group database. False when it holds no such group, or cannot be
@@ -38,12 +39,5 @@ struct Member {
   uid_t uid = 0;
   std::string name;
 };
-
-// Whether the group `gid` is the owner's own: the group database knows it, and `owner` is its
-// one member, by the group's member list and by primary group in the user database (a group
-// without members is one that programs run with, not a user's). Else false, with another member
-// in *other where one was found (`other->name` empty where none was). The user database is read
-// whole for it, entry by entry, through the cursor that the whole process shares.
-bool OwnersOwnGroup(gid_t gid, uid_t owner, Member* other);
 
 }  // namespace platform

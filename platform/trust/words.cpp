@@ -20,7 +20,8 @@ std::string GroupInWords(gid_t gid) {
 }
 
 std::string MemberInWords(const Member& member) {
-  return member.known ? UserInWords(member.uid) : "user " + member.name;
+  return member.known ? UserInWords(member.uid)
+                      : "user " + member.name + " (a name that /etc/passwd does not hold)";
 }
 
 namespace {
@@ -38,12 +39,7 @@ std::string Mend(const Refusal& refusal, const std::string& words, const std::st
   return "ask " + UserInWords(refusal.owner) + ", its owner, to " + run;
 }
 
-}  // namespace
-
-
-namespace {
-
-// Whether a refusal names another user who may write the folder.
+// Whether a refusal names another user who may write the part.
 bool Named(const Member& other) {
   return other.known || !other.name.empty();
 }
@@ -93,23 +89,81 @@ std::string ShellWord(const std::string& path) {
 
 namespace {
 
-// Who may write a folder that is refused for it (Group, Listed), and why that matters, as a line
-// begins: "its group (staff) may write the folder /srv/dd (mode 0775), and user bob (uid 1002)
-// is in that group".
-std::string FolderWriters(const Refusal& refusal) {
+// Why the group that may write a folder is not its owner's own, and so who could put `planted`
+// there, as a line goes on after "... may write the folder /srv/dd (mode 0775)".
+std::string GroupFindingInWords(const GroupFinding& finding, const std::string& planted) {
+  const std::string put = "put " + planted + " there";
+  const std::string whoever = ", so who is in that group cannot be told; whoever is could " + put;
+  switch (finding.reason) {
+    case GroupFinding::Reason::Member:
+      return ", and " + MemberInWords(finding.other) + " is in that group, who could " + put;
+    case GroupFinding::Reason::ShadowMember:
+      return ", and the shadow group database (/etc/gshadow) lets " + MemberInWords(finding.other) +
+             " join that group, who could " + put;
+    case GroupFinding::Reason::Administrator:
+      return ", and the shadow group database (/etc/gshadow) makes " +
+             MemberInWords(finding.other) +
+             " an administrator of that group, who could join it and " + put;
+    case GroupFinding::Reason::Password:
+      return ", and " + finding.file +
+             " gives that group a password, with which whoever knows it may join it (sg, "
+             "newgrp) and " +
+             put;
+    case GroupFinding::Reason::Unknown:
+      return ", and the group database (/etc/group) does not know that group" + whoever;
+    case GroupFinding::Reason::Unlistable:
+      return ", and /etc/nsswitch.conf has the " + finding.database + " database looked up in " +
+             finding.service + ", a service that this check cannot list whole" + whoever;
+    case GroupFinding::Reason::Unreadable:
+      // The one entry that is too large to be read is the group's own.
+      if (finding.own_entry)
+        return ", and its entry in " + finding.file + " is larger than this check reads (1 MiB)" +
+               whoever;
+      return ", and " + finding.file + " could not be read whole (" + finding.why + ")" + whoever;
+    case GroupFinding::Reason::OwnerNotIn:
+    case GroupFinding::Reason::Own:
+      break;
+  }
+  return ", which is not its owner's own group (one whose only member is its owner): its owner is "
+         "not in it, and whoever runs with it could " +
+         put;
+}
+
+// Who may write a folder that is refused for it (Group, Listed), why that matters, and who could
+// put `planted` there, as a line begins: "its group (staff) may write the folder /srv/dd (mode
+// 0775), and user bob (uid 1002) is in that group, who could put another store there".
+std::string FolderWriters(const Refusal& refusal, const std::string& planted) {
   const std::string folder = " the folder " + refusal.path + " (mode " + ModeInWords(refusal.mode) +
                              (refusal.access_list ? ", with an access control list" : "") + ")";
   if (refusal.fault == Refusal::Fault::Listed)
-    return (!Named(refusal.other) ? "users or groups that its access control list names"
-                                  : MemberInWords(refusal.other) + ", whom its access control list names,") +
-           " may write" + folder;
+    return (!Named(refusal.other)
+                ? "users or groups that its access control list names"
+                : MemberInWords(refusal.other) + ", whom its access control list names,") +
+           " may write" + folder + ", who could put " + planted + " there";
   const std::string grantee = refusal.writer_group == refusal.group
                                   ? "its group (" + GroupInWords(refusal.group) + ")"
                                   : "the group " + GroupInWords(refusal.writer_group);
-  return grantee + " may write" + folder +
-         (!Named(refusal.other) ? ", which is not its owner's own group (one whose only member "
-                                  "is its owner)"
-                                : ", and " + MemberInWords(refusal.other) + " is in that group");
+  return grantee + " may write" + folder + GroupFindingInWords(refusal.finding, planted);
+}
+
+// Who other than its owner may write a file that is refused for it (Writable), as a line
+// begins: "its group (staff)", "user bob (uid 1002), whom its access control list names,", and
+// every other user.
+std::string FileWriters(const Refusal& refusal) {
+  std::string listed;
+  if (!refusal.access_list)
+    listed = "its group (" + GroupInWords(refusal.group) + ")";
+  else if (Named(refusal.other))
+    listed = MemberInWords(refusal.other) + ", whom its access control list names,";
+  else if (refusal.list_group && refusal.writer_group == refusal.group)
+    listed = "its group (" + GroupInWords(refusal.group) + ")";
+  else if (refusal.list_group)
+    listed = "the group " + GroupInWords(refusal.writer_group) +
+             ", which its access control list names,";
+  else
+    listed = "users or groups that its access control list names";
+  const bool group = (refusal.mode & S_IWGRP) != 0, others = (refusal.mode & S_IWOTH) != 0;
+  return group && others ? listed + " and every other user" : group ? listed : "every other user";
 }
 
 }  // namespace
@@ -134,9 +188,8 @@ std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject) 
                  then + "; " + subject.own_path;
         case Refusal::Fault::Group:
         case Refusal::Fault::Listed:
-          return FolderWriters(refusal) + ", who could put " + subject.planted + " there" + then +
-                 "; " + Mend(refusal, "take that right away", "chmod g-w") + ", or " +
-                 subject.own_folder;
+          return FolderWriters(refusal, subject.planted) + then + "; " +
+                 Mend(refusal, "take that right away", "chmod g-w") + ", or " + subject.own_folder;
         default:
           return "every user may write the folder " + refusal.path + " (mode " +
                  ModeInWords(refusal.mode) + "), which is not sticky, so anyone could put " +
@@ -149,13 +202,7 @@ std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject) 
   if (refusal.fault == Refusal::Fault::Owner)
     return UserInWords(refusal.owner) + " owns " + part + ", " + NotTheCaller() + then + "; " +
            subject.own_file;
-  const bool group = (refusal.mode & S_IWGRP) != 0, others = (refusal.mode & S_IWOTH) != 0;
-  const std::string grantee = refusal.access_list
-                                  ? "users or groups that its access control list names"
-                                  : "its group (" + GroupInWords(refusal.group) + ")";
-  const std::string who = group && others ? grantee + " and every other user"
-                          : group         ? grantee
-                                          : "every other user";
+  const std::string who = FileWriters(refusal);
   return who + " may write " + part + " (mode " + ModeInWords(refusal.mode) +
          (refusal.access_list ? ", with an access control list" : "") + ")" + then + "; " +
          Mend(refusal, "take that right away", "chmod go-w") + ", or " + subject.own_file;

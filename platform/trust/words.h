@@ -16,8 +16,8 @@ std::string UserInWords(uid_t uid);
 // A group as a line names one: its name, or "gid 1234" for one with no name.
 std::string GroupInWords(gid_t gid);
 
-// A member of a group as a line names one: "user sync (uid 4)", or "user bob" for a name that
-// the user database does not know.
+// A member of a group as a line names one: "user sync (uid 4)", or "user bob (a name that
+// /etc/passwd does not hold)" for a name of a member list that the user file does not hold.
 std::string MemberInWords(const Member& member);
 
 // A mode's permission bits as a line gives them: "0644", "1777".

@@ -1,0 +1,241 @@
+#include "platform/trust/group_rule.h"
+
+#include <grp.h>
+#include <gshadow.h>
+#include <pwd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/trust/name_switch.h"
+
+namespace platform {
+namespace {
+
+constexpr char kSwitchFile[] = "/etc/nsswitch.conf";
+constexpr char kUserFile[] = "/etc/passwd";
+constexpr char kGroupFile[] = "/etc/group";
+constexpr char kShadowGroupFile[] = "/etc/gshadow";
+
+// The most an entry takes, and the most entries read of one file.
+constexpr std::size_t kMostEntryBytes = std::size_t{1} << 20;
+constexpr std::size_t kMostEntries = 1'000'000;
+
+// How reading a database file ended.
+enum class Read {
+  Whole,  // to its end, or there is no such file (an empty database), or the caller may not
+          // read it where that is allowed
+  Short,  // not to its end: *finding says why
+};
+
+// Reads the database file at `path` entry by entry, through a stream of its own, with `next`
+// (fgetpwent_r, fgetgrent_r or fgetsgent_r) and a buffer that grows while an entry does not fit,
+// up to kMostEntryBytes; hands each entry to `take`. Where an entry is larger than that,
+// `own_entry` is asked, with the stream at that entry's start, whether it is the group's own.
+// A file that the caller may not read is read as an empty one where `may_be_denied`.
+template <class Entry, class Next, class Take, class OwnEntry>
+Read ReadEntries(const char* path, const Next& next, const Take& take, const OwnEntry& own_entry,
+                 bool may_be_denied, GroupFinding* finding) {
+  auto short_read = [&](std::string why, bool own = false) {
+    finding->reason = GroupFinding::Reason::Unreadable;
+    finding->file = path;
+    finding->why = std::move(why);
+    finding->own_entry = own;
+    return Read::Short;
+  };
+  std::FILE* opened = std::fopen(path, "re");
+  if (!opened) {
+    if (errno == ENOENT || (errno == EACCES && may_be_denied)) return Read::Whole;
+    return short_read(std::strerror(errno));
+  }
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
+  std::vector<char> buffer(1024);
+  for (std::size_t entries = 0;;) {
+    Entry entry{}, *result = nullptr;
+    const int error = next(file.get(), &entry, buffer.data(), buffer.size(), &result);
+    if (error == ERANGE) {
+      // The stream stands at the start of the entry that did not fit, which is read again.
+      if (buffer.size() >= kMostEntryBytes)
+        return short_read("an entry in it is larger than 1 MiB", own_entry(file.get()));
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    // The end of the entries is the end of the file, and no read that failed before it.
+    if (error == ENOENT && std::feof(file.get()) && !std::ferror(file.get())) return Read::Whole;
+    if (error != 0 || !result) return short_read(std::strerror(error != 0 ? error : EIO));
+    if (++entries > kMostEntries) return short_read("it holds more than a million entries");
+    take(*result);
+  }
+}
+
+// For files where no entry is any group's own.
+bool NoGroupsEntry(std::FILE*) {
+  return false;
+}
+
+// Whether the group file's entry where `file` stands ("name:password:gid:members") gives the
+// group id `gid`, by its first 4 KiB.
+bool EntryOfGroup(std::FILE* file, gid_t gid) {
+  char start[4096];
+  if (!std::fgets(start, sizeof start, file)) return false;
+  const char* field = start;
+  for (int colons = 0; colons < 2; ++colons) {
+    field = std::strchr(field, ':');
+    if (!field) return false;
+    ++field;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long id = std::strtoull(field, &end, 10);
+  return end != field && *end == ':' && errno == 0 && id == gid;
+}
+
+// A user of the user file.
+struct User {
+  std::string name;
+  uid_t uid;
+  gid_t gid;
+};
+
+// What the group file and the shadow group file say of a group: the names its entries give it
+// (each may be asked for by sg or newgrp), their member lists, and the passwords each file gives
+// it.
+struct GroupEntries {
+  std::vector<std::string> names, members;
+  std::vector<std::string> passwords;
+};
+struct ShadowEntries {
+  std::vector<std::string> members, administrators, passwords;
+};
+
+void Append(std::vector<std::string>* to, char** list) {
+  for (char** name = list; name && *name; ++name) to->emplace_back(*name);
+}
+
+// A password field that gives no password: empty, locked ("!...") or disabled ("*..."); in the
+// group file also "x", which sends the reader to the shadow group file.
+bool NoPassword(std::string_view field, bool group_file) {
+  return field.empty() || field.starts_with('!') || field.starts_with('*') ||
+         (group_file && field == "x");
+}
+
+// The users of the user file by name, as a member list names them.
+using UsersByName = std::unordered_multimap<std::string_view, const User*>;
+
+// Whether the name `name` of a member list is the owner: every user of that name has the owner's
+// user id. Else false, with the member in *other: a user of another id, or a name that no user
+// has.
+bool IsOwner(const std::string& name, const UsersByName& users, uid_t owner, Member* other) {
+  const auto [first, last] = users.equal_range(name);
+  if (first == last) {
+    *other = Member{.known = false, .uid = 0, .name = name};
+    return false;
+  }
+  for (auto user = first; user != last; ++user)
+    if (user->second->uid != owner) {
+      *other = Member{.known = true, .uid = user->second->uid, .name = name};
+      return false;
+    }
+  return true;
+}
+
+// Says in *finding why the group is not the owner's own; false, the rule's answer.
+bool Found(GroupFinding* finding, GroupFinding::Reason reason, Member other = {},
+           std::string file = {}) {
+  finding->reason = reason;
+  finding->other = std::move(other);
+  finding->file = std::move(file);
+  return false;
+}
+
+}  // namespace
+
+bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
+  *finding = {};
+  const SwitchLook look = LookAtSwitch(kSwitchFile, {"passwd", "group", "gshadow", "initgroups"});
+  if (look.is == SwitchLook::Is::Unreadable) {
+    finding->why = look.why;
+    return Found(finding, GroupFinding::Reason::Unreadable, {}, kSwitchFile);
+  }
+  std::vector<User> users;
+  GroupEntries group;
+  ShadowEntries shadow;
+  const auto take_user = [&](const passwd& user) {
+    users.push_back(User{user.pw_name ? user.pw_name : "", user.pw_uid, user.pw_gid});
+  };
+  const auto take_group = [&](const struct group& entry) {
+    if (entry.gr_gid != gid) return;
+    group.names.emplace_back(entry.gr_name ? entry.gr_name : "");
+    group.passwords.emplace_back(entry.gr_passwd ? entry.gr_passwd : "");
+    Append(&group.members, entry.gr_mem);
+  };
+  const auto take_shadow = [&](const sgrp& entry) {
+    const std::string_view name = entry.sg_namp ? entry.sg_namp : "";
+    if (std::find(group.names.begin(), group.names.end(), name) == group.names.end()) return;
+    shadow.passwords.emplace_back(entry.sg_passwd ? entry.sg_passwd : "");
+    Append(&shadow.members, entry.sg_mem);
+    Append(&shadow.administrators, entry.sg_adm);
+  };
+  // Every user may read the user and group files. Only root and the group shadow may read the
+  // shadow group file: another caller goes on without it.
+  if (ReadEntries<passwd>(kUserFile, fgetpwent_r, take_user, NoGroupsEntry, false, finding) !=
+          Read::Whole ||
+      ReadEntries<struct group>(
+          kGroupFile, fgetgrent_r, take_group,
+          [gid](std::FILE* file) { return EntryOfGroup(file, gid); }, false,
+          finding) != Read::Whole ||
+      ReadEntries<sgrp>(kShadowGroupFile, fgetsgent_r, take_shadow, NoGroupsEntry, true, finding) !=
+          Read::Whole)
+    return false;
+
+  const bool unlistable = look.is == SwitchLook::Is::Other;
+  auto not_listed = [&] {
+    finding->database = look.database;
+    finding->service = look.service;
+    return Found(finding, GroupFinding::Reason::Unlistable);
+  };
+  if (group.names.empty())
+    return unlistable ? not_listed() : Found(finding, GroupFinding::Reason::Unknown);
+
+  UsersByName by_name;
+  for (const User& user : users) by_name.emplace(user.name, &user);
+  bool owner_in = false;
+  Member other;
+  for (const std::string& name : group.members) {
+    if (!IsOwner(name, by_name, owner, &other))
+      return Found(finding, GroupFinding::Reason::Member, other);
+    owner_in = true;
+  }
+  for (const User& user : users) {
+    if (user.gid != gid) continue;
+    if (user.uid != owner)
+      return Found(finding, GroupFinding::Reason::Member,
+                   Member{.known = true, .uid = user.uid, .name = user.name});
+    owner_in = true;
+  }
+  for (const std::string& name : shadow.members)
+    if (!IsOwner(name, by_name, owner, &other))
+      return Found(finding, GroupFinding::Reason::ShadowMember, other);
+  for (const std::string& name : shadow.administrators)
+    if (!IsOwner(name, by_name, owner, &other))
+      return Found(finding, GroupFinding::Reason::Administrator, other);
+  for (const std::string& password : shadow.passwords)
+    if (!NoPassword(password, false))
+      return Found(finding, GroupFinding::Reason::Password, {}, kShadowGroupFile);
+  for (const std::string& password : group.passwords)
+    if (!NoPassword(password, true))
+      return Found(finding, GroupFinding::Reason::Password, {}, kGroupFile);
+  if (unlistable) return not_listed();
+  if (!owner_in) return Found(finding, GroupFinding::Reason::OwnerNotIn);
+  return true;
+}
+
+}  // namespace platform
