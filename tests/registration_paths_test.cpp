@@ -209,11 +209,12 @@ TEST_F(StorePathTest, WithoutHomeTheStoreIsBelowTheEffectiveUsersHomeFolder) {
   }
   ASSERT_EQ(chown(nobodyHome.c_str(), nobody_->uid, nobody_->gid), 0);
   const std::string nobody = std::to_string(nobody_->uid);
-  std::ofstream(database / "passwd") << "root:x:0:0:root:" << rootHome.string() << ":/bin/sh\n"
-                                     << "nobody:x:" << nobody << ":" << nobody_->gid
-                                     << ":nobody:" << nobodyHome.string() << ":/bin/false\n"
-                                     << "ddrelative:x:4200:4200:relative:home:/bin/false\n";
-  std::ofstream(database / "group") << "root:x:0:\n";
+  testing_support::UserDatabase files;
+  files.passwd = "root:x:0:0:root:" + rootHome.string() + ":/bin/sh\n" + "nobody:x:" + nobody +
+                 ":" + std::to_string(nobody_->gid) + ":nobody:" + nobodyHome.string() +
+                 ":/bin/false\n" + "ddrelative:x:4200:4200:relative:home:/bin/false\n";
+  files.group = "root:x:0:\n";
+  testing_support::WriteUserDatabase(database, files);
   if (!testing_support::CanUseUserDatabase(database))
     GTEST_SKIP() << "needs a mount namespace of its own, which the system does not give";
   const std::string below = "/.config/ddplatform/registrations";
