@@ -249,6 +249,36 @@ TEST_F(FileLockTest, AWaiterStartsOverWhenTheNameLeadsToAnotherFile) {
             FileLock::Outcome::Taken);
 }
 
+// A holder that replaces the lock file again and again while it holds it, each time by a new
+// file that it locks first (as each writer that finds the lock file open to others replaces it,
+// in its turn), far more often than a waiter looks anew for any other reason: the waiter starts
+// over on each new file, as each replacement is a turn, and takes the lock once the holder lets
+// go.
+TEST_F(FileLockTest, AWaiterFollowsEveryReplacementThatAHolderMakes) {
+  constexpr int kReplacements = 200;
+  const std::filesystem::path next = temp_.Path() / "next";
+  EXPECT_EQ(WaitWhile([&](std::atomic<bool>& holding, const std::atomic<bool>& over) {
+              ASSERT_NO_FATAL_FAILURE(MakeLockFile(0600));
+              platform::Descriptor held(open(lock_.c_str(), O_RDONLY | O_CLOEXEC));
+              ASSERT_TRUE(held);
+              ASSERT_EQ(flock(held.Get(), LOCK_EX), 0);
+              holding = true;
+              for (int n = 0; n < kReplacements && !over; ++n) {
+                struct stat file {};
+                ASSERT_EQ(fstat(held.Get(), &file), 0);
+                // The waiter waits on the file held once it has it open too.
+                while (!over && DescriptorsOn(file) < 2) std::this_thread::sleep_for(100us);
+                platform::Descriptor fresh(
+                    open(next.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+                ASSERT_TRUE(fresh);
+                ASSERT_EQ(flock(fresh.Get(), LOCK_EX), 0);
+                ASSERT_EQ(rename(next.c_str(), lock_.c_str()), 0);
+                held = std::move(fresh);
+              }
+            }),
+            FileLock::Outcome::Taken);
+}
+
 // Writers in processes of their own, all at once, each starting from a lock file that others
 // may open, which the test makes open to others again and again while they go on (as its owner's
 // chmod would), so that many replace it, each its turn's: each takes its turn alone, as a

@@ -176,29 +176,54 @@ TEST_F(StoreTurnsTest, ALockFileMadeOpenToOthersWhileAChangeHoldsItKeepsThatTurn
   EXPECT_EQ(Strays(), std::vector<std::string>{});
 }
 
-// The temporary file replaced under a writer that holds the lock, once it has written it and
-// before its rename (while it flushes it to disk, slowed): the writer does not rename what is
-// there over the store, nor remove it, and fails, saying why, so that it never says done of a
-// change that is not in the store. The store stays as it was.
-TEST_F(StoreTurnsTest, ATemporaryFileReplacedUnderAWriterFailsItsChange) {
-  ASSERT_EQ(platform::RegisterClasses(std::span(&kSecond, 1)), S_OK);
-  const std::string before = testing_support::ReadFile(store_);
-  const std::filesystem::path temp = store_.string() + platform::kRegistrationTempSuffix;
-  const std::filesystem::path planted = temp_.Path() / "store" / "planted";
-  std::ofstream(planted) << "not the writer's\n";
-  const std::filesystem::path copy = testing_support::StoreModuleCopy(temp_.Path() / "writer");
-  testing_support::DdhostInBackground writer({"register", copy.string()}, copy.parent_path(),
-                                             Slowed(kLongTurn));
-  ASSERT_TRUE(AwaitPath(temp, 10 * kLongTurn)) << "the writer does not take its turn";
-  std::filesystem::rename(planted, temp);
+// Another file put in the place of the writer's own while it holds the lock: of its temporary
+// file, once written and before the rename (while it flushes it to disk, slowed), or of the
+// store, right after the rename put the writer's file there (by a library preloaded into
+// ddhost). The writer renames no file but its own over the store, removes no other, and fails,
+// saying why: it never says done of a change that is not in the store.
+TEST_F(StoreTurnsTest, AWritersFileReplacedUnderItFailsItsChange) {
+  struct Row {
+    const char* what;
+    bool temporary;  // its temporary file is replaced; else the store
+  };
+  const Row rows[] = {
+      {"the temporary file before the rename", true},
+      {"the store after the rename", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    UseStore(temp_.Path() / row.what / "registrations");
+    ASSERT_EQ(platform::RegisterClasses(std::span(&kSecond, 1)), S_OK);
+    const std::string before = testing_support::ReadFile(store_);
+    const std::filesystem::path temp = store_.string() + platform::kRegistrationTempSuffix;
+    const std::filesystem::path planted = store_.parent_path() / "planted";
+    std::ofstream(planted) << "not the writer's\n";
+    const std::filesystem::path copy = testing_support::StoreModuleCopy(store_.parent_path() / "m");
+    std::vector<std::string> words =
+        row.temporary ? Slowed(kLongTurn)
+                      : Slowed(std::chrono::milliseconds(0), {}, "swap-at-rename");
+    if (!row.temporary) {
+      words.push_back("DD_SWAP_PATH=" + store_.string());
+      words.push_back("DD_SWAP_AFTER=" + planted.string());
+    }
+    testing_support::DdhostInBackground writer({"register", copy.string()}, copy.parent_path(),
+                                               words);
+    if (row.temporary) {
+      ASSERT_TRUE(AwaitPath(temp, 10 * kLongTurn)) << "the writer does not take its turn";
+      std::filesystem::rename(planted, temp);
+    }
 
-  const testing_support::Result r = writer.Wait();
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ddhost: cannot change the registration store " + store_.string() +
-                       ": another writer changed the store's files while this change held the "
-                       "lock; run the change again\n");
-  EXPECT_EQ(testing_support::ReadFile(store_), before);
-  EXPECT_EQ(testing_support::ReadFile(temp), "not the writer's\n");
+    const testing_support::Result r = writer.Wait();
+    ASSERT_FALSE(std::filesystem::exists(planted)) << "nothing was put in the writer's place";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ddhost: cannot change the registration store " + store_.string() +
+                         ": another writer changed the store's files while this change held the "
+                         "lock; run the change again\n");
+    EXPECT_EQ(testing_support::ReadFile(row.temporary ? temp : store_), "not the writer's\n");
+    if (row.temporary) {
+      EXPECT_EQ(testing_support::ReadFile(store_), before);
+    }
+  }
 }
 
 }  // namespace
