@@ -1,7 +1,8 @@
 // The platform's file lock waits while the lock changes hands, however long the turns take in
-// all, and gives up only on one holder that keeps it for the whole bound; a lock file that
-// others may open is replaced before it is used, and writers stay exclusive across the
-// replacements. The bound is the caller's, so these use a short one.
+// all, and gives up only on one holder that keeps it for the whole bound, saying whether others
+// could open the file held; a lock file that others may open is waited for as any other and
+// replaced by its next holder, and writers stay exclusive across the replacements. The bound is
+// the caller's, so these use a short one.
 #include "platform/trust/file_lock.h"
 
 #include <fcntl.h>

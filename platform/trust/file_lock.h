@@ -43,7 +43,8 @@
 // it), and the file the lock guards is replaced by most holders. The lock is tried again every
 // few milliseconds, and no signal or timer is used. flock keeps no queue: a freed lock goes to
 // whichever waiter tries first, so one waiter may lose many turns in a row; it does not give up
-// while the turns go on.
+// while the turns go on, nor when a holder replaces the lock file it waits on, which is a turn
+// too: it starts over on the new file.
 #pragma once
 #include <sys/types.h>
 
