@@ -166,6 +166,13 @@ HRESULT TakeLock(FileLock& lock, const WalkedPath& walked, std::string* why) {
       *why = "one writer kept its lock file " + name + " for " +
              std::to_string(kRegistrationLockWait.count()) +
              " seconds on end without letting it go";
+      // Whoever opened it while others could may hold it still, whatever its mode is now: a
+      // new lock file, which a change makes where none is, is the owner's alone.
+      if (lock.OthersMayOpen())
+        *why += ", and other users could open that file (mode " + ModeInWords(lock.Mode()) +
+                "), so one of them may hold its lock; remove it while no change runs (rm " +
+                ShellWord(walked.FilePath() + kRegistrationLockSuffix) +
+                "), and the next change makes one that is yours alone";
       return REGDB_E_WRITEREGDB;
     case FileLock::Outcome::Foreign:
       // Whoever has it open may hold its lock: it is not the caller's to use or remove.
@@ -187,13 +194,16 @@ HRESULT TakeLock(FileLock& lock, const WalkedPath& walked, std::string* why) {
   return REGDB_E_WRITEREGDB;
 }
 
-// The most entries of the store's folder that a change looks through for its left-over
-// temporary files of a drawn name: far more than a store's folder holds; one that holds more
-// (/tmp, say) is looked through that far.
+// The most entries of the store's folder that a change looks through for the left-over files
+// of a drawn name: far more than a store's folder holds; one that holds more (/tmp, say) is
+// looked through that far.
 constexpr int kMostEntriesLooked = 1 << 16;
 
-// Removes the temporary files of a drawn name (the store's name, ".new-" and letters) that
-// writers of the caller's, killed midway, left beside the store; another user's are left.
+// Removes the files of a drawn name that writers of the caller's, killed midway, left beside
+// the store: temporary files (the store's name, ".new-" and letters), and new lock files that
+// did not take the lock file's name (its name, "-" and letters, platform/trust/file_lock.h).
+// With turns exclusive, no writer is making one of these while the caller holds the lock.
+// Only regular files of the caller's are removed; another user's are left.
 void RemoveDrawnLeftOvers(const WalkedPath& walked) {
   const int fd = openat(walked.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -202,12 +212,16 @@ void RemoveDrawnLeftOvers(const WalkedPath& walked) {
     close(fd);
     return;
   }
-  const std::string prefix = walked.Name() + kRegistrationTempSuffix + "-";
+  const std::string prefixes[] = {walked.Name() + kRegistrationTempSuffix + "-",
+                                  walked.Name() + kRegistrationLockSuffix + "-"};
   std::vector<std::string> left;
   for (int looked = 0; looked < kMostEntriesLooked; ++looked) {
     const dirent* entry = readdir(folder);
     if (!entry) break;
-    if (IsUniqueName(entry->d_name, prefix)) left.emplace_back(entry->d_name);
+    if (std::ranges::any_of(prefixes, [entry](const std::string& prefix) {
+          return IsUniqueName(entry->d_name, prefix);
+        }))
+      left.emplace_back(entry->d_name);
   }
   for (const std::string& name : left) {
     struct stat status {};
@@ -330,6 +344,10 @@ bool KeepPermissions(int fd, const HeldStore& held) {
 // followed through a link): the store's name and ".new" where `plain` (the caller holds the
 // lock and has removed what a killed writer of its own left there), else, or where another
 // user's file took that name meanwhile, a name drawn at random that no one can take first.
+// What is renamed is the file written, and the store is that file once renamed: the temporary
+// file's name is checked to lead to it right before the rename, and the store's right after.
+// Where either does not (another writer changed the store's files while this change held the
+// lock), the change fails, as it may not be in the store.
 HRESULT WriteStore(const WalkedPath& walked, const HeldStore& held, bool plain,
                    const std::string& text, std::string* why) {
   std::string temp = walked.Name() + kRegistrationTempSuffix;
@@ -342,18 +360,32 @@ HRESULT WriteStore(const WalkedPath& walked, const HeldStore& held, bool plain,
   }
   std::FILE* file = fdopen(fd, "w");
   errno = 0;
+  struct stat written {};
   bool ok = file && std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-            std::fflush(file) == 0 && KeepPermissions(fd, held) && fsync(fd) == 0;
+            std::fflush(file) == 0 && KeepPermissions(fd, held) && fsync(fd) == 0 &&
+            fstat(fd, &written) == 0;
   int error = ok ? 0 : errno;
   if ((file ? std::fclose(file) : close(fd)) != 0 && ok) {
     ok = false;
     error = errno;
+  }
+  const std::string changed =
+      "another writer changed the store's files while this change held the lock; run the change "
+      "again";
+  if (ok && !NameLeadsTo(walked.Folder(), temp, written)) {
+    // Not the file written, which is not this change's to remove.
+    *why = changed;
+    return REGDB_E_WRITEREGDB;
   }
   std::string failed = "cannot write its temporary file " + temp;
   if (ok && renameat(walked.Folder(), temp.c_str(), walked.Folder(), walked.Name().c_str()) != 0) {
     ok = false;
     error = errno;
     failed = "cannot rename its temporary file " + temp + " over it";
+  }
+  if (ok && !NameLeadsTo(walked.Folder(), walked.Name(), written)) {
+    *why = changed;
+    return REGDB_E_WRITEREGDB;
   }
   if (ok) return S_OK;
   unlinkat(walked.Folder(), temp.c_str(), 0);
@@ -368,8 +400,9 @@ HRESULT WriteStore(const WalkedPath& walked, const HeldStore& held, bool plain,
 // Before anything is made or locked, the store path is walked (platform/trust/path_walk.h), and
 // what is there is refused as a reader refuses it (something other than a regular file, a store or
 // a part of the way that is not used), and as only its owner changes it: another user's store.
-// Missing folders are made then, through the folders checked; a change that fails removes the
-// folders it made, and the lock file in them.
+// Missing folders are made then, through the folders checked; a change that fails, or that
+// finds nothing to change under the lock (S_FALSE), removes the folders it made, and the lock
+// file in them.
 HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& edit,
                     std::string* why) {
   WalkedPath walked;
@@ -396,8 +429,8 @@ HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& 
   hr = TakeLock(lock, walked, why);
   if (SUCCEEDED(hr)) hr = RemoveLeftOvers(walked, &plain, why);
   if (SUCCEEDED(hr)) hr = ReadHeldStore(walked, &held, why);
-  if (SUCCEEDED(hr) && !edit(held.classes)) return S_FALSE;
-  if (SUCCEEDED(hr)) {
+  if (SUCCEEDED(hr) && !edit(held.classes)) hr = S_FALSE;
+  if (hr == S_OK) {
     // A store that no reader would take is never written: the change fails instead.
     const std::string text = StoreText(held.classes);
     if (text.size() > kRegistrationStoreLimit) {
@@ -407,7 +440,8 @@ HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& 
       hr = WriteStore(walked, held, plain, text, why);
     }
   }
-  if (FAILED(hr) && walked.MadeFolders()) {
+  // A change that wrote nothing, failed or found nothing to change, leaves nothing it made.
+  if (hr != S_OK && walked.MadeFolders()) {
     unlinkat(walked.Folder(), (walked.Name() + kRegistrationLockSuffix).c_str(), 0);
     walked.RemoveMadeFolders();
   }

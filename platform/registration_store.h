@@ -56,10 +56,19 @@
 // advisory lock (flock) on the lock file beside the store (its path and ".lock", created when
 // missing and never removed, but by a change that fails in a folder it made, which it removes
 // whole) from its read to its rename, so no change is lost. The lock file is its owner's alone
-// (platform/trust/file_lock.h): made with mode 0600, replaced by a new one where others may open
-// it, and never used when another user owns it, as whoever has it open could keep every change out.
-// A change never writes a store that no reader would take: one that would grow past
-// kRegistrationStoreLimit fails.
+// (platform/trust/file_lock.h): made with mode 0600, and never used when another user owns it,
+// as whoever has it open could keep every change out. One of the owner's that others may open
+// (as earlier versions made it, or a chmod left it) is waited for as any other, as its holder
+// may be in its turn, and replaced only by the writer that then holds its lock: a new file,
+// locked, takes its name in one exchange, so the turn passes to the new file without ever being
+// free. The name changes only so, or by a creation where nothing is; a writer that took the
+// lock checks that the name still leads to the file it locked, and starts over otherwise. With
+// turns exclusive, whatever a writer finds under the lock at the temporary file's name is a
+// left-over; still, a writer checks right before its rename that the temporary file's name leads
+// to the file it wrote, and right after that the store's name does, and fails otherwise
+// (another writer changed the store's files meanwhile), so that no writer says done of a change
+// that is not in the store. A change never writes a store that no reader would take: one that
+// would grow past kRegistrationStoreLimit fails.
 //
 // One walk finds the store for every reader and every writer: a store path that is a symbolic
 // link (the caller's or root's) leads to the file the link leads to, so the store, its lock
@@ -72,11 +81,14 @@
 //
 // A writer waits for the lock as long as other writers go on taking it and letting it go; it
 // fails with REGDB_E_WRITEREGDB when one writer kept the lock for all of kRegistrationLockWait
-// (one stopped while it held it), and at once when the lock file cannot be used (another user's
-// among them). Holding the lock, a writer first removes the temporary files of the store that
-// writers of the caller's killed midway left; no other file beside the store is touched, but for
-// the lock file's modification time, which each writer stamps when it takes the lock, so that
-// waiting writers see the turns.
+// (one stopped while it held it, or, on a lock file that others could open, another user's
+// process: the why says so, and to remove that lock file while no change runs), and at once
+// when the lock file cannot be used (another user's among them). Holding the lock, a writer
+// first removes what writers of the caller's killed midway left: the store's temporary files,
+// and new lock files of a drawn name (the lock file's name, "-" and letters) that never took the
+// lock file's name; only regular files of the caller's of those names. No other file beside the
+// store is touched, but for the lock file's modification time, which each writer stamps when it
+// takes the lock, so that waiting writers see the turns.
 #pragma once
 #include <chrono>
 #include <cstddef>
@@ -139,20 +151,24 @@ HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why 
 // (uid 0) owns it, and only root may change it: such a store is shared as it is ...".
 // REGDB_E_READREGDB and E_ACCESSDENIED when the store cannot be read or is not used, with why in
 // *why (when given) as ReadRegistrations gives it; REGDB_E_WRITEREGDB when it cannot be changed
-// (the store is unchanged), with why in *why, in words that name the store's own files by their
-// names: "one writer kept its lock file registrations.lock for 10 seconds on end without letting it
-// go", "its lock file registrations.lock is a symbolic link, not a regular file", "cannot make its
-// lock file registrations.lock: Permission denied", "its lock file registrations.lock belongs to
-// user nobody (uid 65534), not you, ...", "its temporary file registrations.new is a
-// directory, not a regular file", "cannot write its temporary file registrations.new: File too
-// large", "the store would be larger than 1 MiB, the most a registration store may hold".
+// (the store is unchanged, or, where another writer changed the store's files while this
+// change held the lock, may not hold this change), with why in *why, in words that name the
+// store's own files by their names: "one writer kept its lock file registrations.lock for 10
+// seconds on end without letting it go", "its lock file registrations.lock is a symbolic link, not
+// a regular file", "cannot make its lock file registrations.lock: Permission denied", "its lock
+// file registrations.lock belongs to user nobody (uid 65534), not you, ...", "its temporary file
+// registrations.new is a directory, not a regular file", "cannot write its temporary file
+// registrations.new: File too large", "the store would be larger than 1 MiB, the most a
+// registration store may hold", "another writer changed the store's files while this change held
+// the lock; run the change again".
 HRESULT RegisterClasses(std::span<const ClassRegistration> classes, std::string* why = nullptr);
 
 // Removes the entries of these class ids, failing as RegisterClasses does (another user's store
 // is refused before it is looked into). S_OK when it removed any; S_FALSE when the store held
 // none of them, decided under the lock (a change that another writer made first counts), or,
 // without taking the lock, from a store that, read as readers read it, holds none of them. Then
-// the store is left untouched.
+// the store is left untouched, and the folders that the change made on the way (its store's
+// folders gone since the first look), with the lock file in them, are removed again.
 HRESULT UnregisterClasses(std::span<const Guid> clsids, std::string* why = nullptr);
 
 // Why the last RegisterClasses or UnregisterClasses on this thread failed, as it gave it in

@@ -1,7 +1,8 @@
 // The platform's file lock waits while the lock changes hands, however long the turns take in
-// all, and gives up only on one holder that keeps it for the whole bound; a lock file that
-// others may open is replaced before it is used, and writers stay exclusive across the
-// replacements. The bound is the caller's, so these use a short one.
+// all, and gives up only on one holder that keeps it for the whole bound, saying whether others
+// could open the file held; a lock file that others may open is waited for as any other and
+// replaced by its next holder, and writers stay exclusive across the replacements. The bound is
+// the caller's, so these use a short one.
 #include "platform/trust/file_lock.h"
 
 #include <fcntl.h>
@@ -16,12 +17,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "module_copy.h"
 #include "platform/trust/path_walk.h"
+#include "store_fixture.h"
 
 namespace {
 
@@ -56,6 +59,14 @@ class FileLockTest : public ::testing::Test {
     }
     over = true;
     return outcome;
+  }
+
+  // Makes the lock file anew, of mode `mode` (whatever the umask).
+  void MakeLockFile(mode_t mode) {
+    const platform::Descriptor made(
+        open(lock_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    ASSERT_TRUE(made);
+    ASSERT_EQ(fchmod(made.Get(), mode), 0);
   }
 
   testing_support::TempFolder temp_;
@@ -103,18 +114,65 @@ TEST_F(FileLockTest, AReplacedGuardedFileIsATurn) {
             FileLock::Outcome::Taken);
 }
 
-// One holder that keeps the lock, changing nothing (a stopped writer): the waiter gives up,
-// after the whole bound.
+// One holder that keeps the lock, changing nothing (a stopped writer, or a process of another
+// user's that opened the lock file while others could): the waiter gives up, after the whole
+// bound, and says whether others could open the file it waited on (so that its holder may be
+// another user's), with its mode. The file held is neither replaced nor changed.
 TEST_F(FileLockTest, OneHolderForTheWholeBoundIsWaitedForNoLonger) {
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(WaitWhile([this](std::atomic<bool>& holding, const std::atomic<bool>& over) {
-              FileLock kept;
-              ASSERT_EQ(kept.Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Taken);
-              holding = true;
-              while (!over) std::this_thread::sleep_for(1ms);
-            }),
-            FileLock::Outcome::Held);
-  EXPECT_GE(std::chrono::steady_clock::now() - started, kBound);
+  struct Row {
+    const char* what;
+    mode_t mode;
+    bool others;  // whether others may open it
+  };
+  const Row rows[] = {
+      {"a lock file of the owner's alone", 0600, false},
+      {"one that others may open", 0644, true},
+      {"one that its group may open", 0640, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove(lock_);
+    ASSERT_NO_FATAL_FAILURE(MakeLockFile(row.mode));
+    const platform::Descriptor held(open(lock_.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(held);
+    ASSERT_EQ(flock(held.Get(), LOCK_EX), 0);
+    const std::vector<std::string> before = testing_support::Tree(temp_.Path());
+
+    const auto started = std::chrono::steady_clock::now();
+    FileLock waiter;
+    EXPECT_EQ(waiter.Take(folder_.Get(), "file.lock", kBound, "file"), FileLock::Outcome::Held);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, kBound);
+    EXPECT_EQ(waiter.OthersMayOpen(), row.others);
+    if (row.others) {
+      EXPECT_EQ(waiter.Mode(), row.mode);
+    }
+    EXPECT_EQ(testing_support::Tree(temp_.Path()), before);
+  }
+}
+
+// How many descriptors of this process are open on `file` (which file it is: device and inode,
+// whatever its name is now), as /proc/self/fd shows them.
+int DescriptorsOn(const struct stat& file) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    struct stat open {};
+    if (stat(fd.path().c_str(), &open) == 0 && open.st_dev == file.st_dev &&
+        open.st_ino == file.st_ino)
+      ++count;
+  }
+  return count;
+}
+
+// Waits until `count` descriptors of this process are open on `file`, for at most `bound`;
+// whether they were.
+bool AwaitDescriptorsOn(const struct stat& file, int count, std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    if (DescriptorsOn(file) >= count) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(1ms);
+  }
 }
 
 // The files in the test's folder other than the lock file and the guarded file.
@@ -126,23 +184,36 @@ std::vector<std::string> Others(const std::filesystem::path& folder) {
   return names;
 }
 
-// A lock file that others may open (mode 0644, as writers made it before), whose lock another
-// descriptor holds, as one that another user opened while it could: the waiter does not wait
-// for that hold. It replaces the lock file first, by a new one of mode 0600 that it holds, and
-// leaves nothing else in the folder; the file held is gone from it.
-TEST_F(FileLockTest, ALockFileThatOthersMayOpenIsReplacedFirst) {
-  std::ofstream(lock_).close();
-  std::filesystem::permissions(
-      lock_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                 std::filesystem::perms::group_read | std::filesystem::perms::others_read);
-  const platform::Descriptor old(open(lock_.c_str(), O_RDONLY | O_CLOEXEC));
+// A lock file that others may open (mode 0644, as writers made it before, or as a chmod of its
+// owner's leaves it), whose lock another descriptor holds (a writer in its turn, or a process
+// that opened it while it could): the waiter waits for that hold, and the file stays in place
+// while it does. Once the holder lets go, the waiter takes its lock and only then replaces it,
+// by a new one of mode 0600 that it holds; the old one is removed, and nothing else is left in
+// the folder.
+TEST_F(FileLockTest, ALockFileThatOthersMayOpenIsReplacedByItsNextHolder) {
+  ASSERT_NO_FATAL_FAILURE(MakeLockFile(0644));
+  platform::Descriptor old(open(lock_.c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_TRUE(old);
   ASSERT_EQ(flock(old.Get(), LOCK_EX), 0);
   struct stat held {};
   ASSERT_EQ(fstat(old.Get(), &held), 0);
 
+  // The waiter's bound is far longer than the test holds the lock: it must not give up first.
   FileLock lock;
-  ASSERT_EQ(lock.Take(folder_.Get(), "file.lock", kBound, "file"), FileLock::Outcome::Taken);
+  std::future<FileLock::Outcome> taken = std::async(std::launch::async, [&] {
+    return lock.Take(folder_.Get(), "file.lock", 10 * kBound, "file");
+  });
+  // The waiter waits on the file held once a second descriptor of it is open.
+  const bool waits = AwaitDescriptorsOn(held, 2, 10 * kBound);
+  struct stat during {};
+  const bool looked = stat(lock_.c_str(), &during) == 0;
+  ASSERT_EQ(flock(old.Get(), LOCK_UN), 0);
+  ASSERT_TRUE(waits) << "the waiter does not wait on the file held";
+  ASSERT_TRUE(looked);
+  EXPECT_EQ(during.st_ino, held.st_ino) << "replaced while another held its lock";
+  EXPECT_EQ(during.st_mode & 07777, 0644u);
+  ASSERT_EQ(taken.get(), FileLock::Outcome::Taken);
+
   struct stat now {
   }, was{};
   ASSERT_EQ(stat(lock_.c_str(), &now), 0);
@@ -157,17 +228,6 @@ TEST_F(FileLockTest, ALockFileThatOthersMayOpenIsReplacedFirst) {
   EXPECT_NE(flock(other.Get(), LOCK_EX | LOCK_NB), 0);
 }
 
-// How many descriptors of this process are open on `file` (as /proc/self/fd shows them).
-int DescriptorsOn(const std::filesystem::path& file) {
-  int count = 0;
-  std::error_code ec;
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-    std::error_code gone;
-    if (std::filesystem::read_symlink(fd.path(), gone) == file) ++count;
-  }
-  return count;
-}
-
 // A waiter whose lock file is replaced by another (a writer's replacement) while it waits
 // starts over on the file the name leads to now, and takes that one, while the file it waited
 // on is still held.
@@ -176,9 +236,11 @@ TEST_F(FileLockTest, AWaiterStartsOverWhenTheNameLeadsToAnotherFile) {
   EXPECT_EQ(WaitWhile([&](std::atomic<bool>& holding, const std::atomic<bool>& over) {
               FileLock kept;
               ASSERT_EQ(kept.Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Taken);
+              struct stat held {};
+              ASSERT_EQ(stat(lock_.c_str(), &held), 0);
               holding = true;
               // The waiter has the held file open, beside the holder, once it waits.
-              while (!over && DescriptorsOn(lock_) < 2) std::this_thread::sleep_for(1ms);
+              while (!over && DescriptorsOn(held) < 2) std::this_thread::sleep_for(1ms);
               const int fd = open(next.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
               ASSERT_GE(fd, 0);
               close(fd);
@@ -188,10 +250,41 @@ TEST_F(FileLockTest, AWaiterStartsOverWhenTheNameLeadsToAnotherFile) {
             FileLock::Outcome::Taken);
 }
 
+// A holder that replaces the lock file again and again while it holds it, each time by a new
+// file that it locks first (as each writer that finds the lock file open to others replaces it,
+// in its turn), far more often than a waiter looks anew for any other reason: the waiter starts
+// over on each new file, as each replacement is a turn, and takes the lock once the holder lets
+// go.
+TEST_F(FileLockTest, AWaiterFollowsEveryReplacementThatAHolderMakes) {
+  constexpr int kReplacements = 200;
+  const std::filesystem::path next = temp_.Path() / "next";
+  EXPECT_EQ(WaitWhile([&](std::atomic<bool>& holding, const std::atomic<bool>& over) {
+              ASSERT_NO_FATAL_FAILURE(MakeLockFile(0600));
+              platform::Descriptor held(open(lock_.c_str(), O_RDONLY | O_CLOEXEC));
+              ASSERT_TRUE(held);
+              ASSERT_EQ(flock(held.Get(), LOCK_EX), 0);
+              holding = true;
+              for (int n = 0; n < kReplacements && !over; ++n) {
+                struct stat file {};
+                ASSERT_EQ(fstat(held.Get(), &file), 0);
+                // The waiter waits on the file held once it has it open too.
+                while (!over && DescriptorsOn(file) < 2) std::this_thread::sleep_for(100us);
+                platform::Descriptor fresh(
+                    open(next.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+                ASSERT_TRUE(fresh);
+                ASSERT_EQ(flock(fresh.Get(), LOCK_EX), 0);
+                ASSERT_EQ(rename(next.c_str(), lock_.c_str()), 0);
+                held = std::move(fresh);
+              }
+            }),
+            FileLock::Outcome::Taken);
+}
+
 // Writers in processes of their own, all at once, each starting from a lock file that others
-// may open, so that each replaces it (and most replace another's replacement): each takes its
-// turn alone, as a counter that each reads and writes back one higher shows, round after round.
-// Nothing but the lock file and the counter is left.
+// may open, which the test makes open to others again and again while they go on (as its owner's
+// chmod would), so that many replace it, each its turn's: each takes its turn alone, as a
+// counter that each reads and writes back one higher shows, round after round. Nothing but the
+// lock file and the counter is left.
 TEST_F(FileLockTest, WritersStayExclusiveAcrossReplacements) {
   constexpr int kWriters = 24;
   for (int round = 0; round < 3; ++round) {
@@ -223,6 +316,13 @@ TEST_F(FileLockTest, WritersStayExclusiveAcrossReplacements) {
       }
       writers.push_back(pid);
     }
+    // Stopped when it ends, however the round ends.
+    std::jthread opener([this](const std::stop_token& stop) {
+      while (!stop.stop_requested()) {
+        chmod(lock_.c_str(), 0644);
+        std::this_thread::sleep_for(100us);
+      }
+    });
     close(gate[0]);
     close(gate[1]);
     for (const pid_t pid : writers) {
@@ -230,6 +330,7 @@ TEST_F(FileLockTest, WritersStayExclusiveAcrossReplacements) {
       ASSERT_EQ(waitpid(pid, &status, 0), pid);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid;
     }
+    opener = std::jthread();
     int count = -1;
     std::ifstream(guarded_) >> count;
     EXPECT_EQ(count, kWriters);

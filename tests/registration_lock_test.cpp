@@ -1,16 +1,23 @@
-// Changes of the registration store from many processes at once: no class is lost, an
-// unregister that found nothing under the lock says so, a writer that cannot take the store's
-// lock changes nothing and says why, and the temporary file a killed writer left is removed by
-// the next one.
+// Changes of the registration store from many processes at once: no class is lost, and no
+// change said done is missing, whatever is done to the lock file meanwhile; an unregister that
+// found nothing under the lock says so and leaves nothing it made; a writer that cannot take
+// the store's lock changes nothing and says why, and one that holds it keeps its turn; what a
+// killed writer left is removed by the next one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +33,7 @@
 #include "store_fixture.h"
 #include "store_module/classes.h"
 #include "store_processes.h"
+#include "store_trust.h"
 
 namespace {
 
@@ -167,6 +175,44 @@ TEST_P(StoreChangesAtOnce, UnregistersOfTheSameClassesRemoveThemOnce) {
     EXPECT_EQ(removed, 1);
     EXPECT_EQ(Entries(), std::vector<ClassRegistration>{});
   }
+}
+
+// Whether the store holds every one of `classes`, as registered.
+bool HoldsAll(const std::vector<ClassRegistration>& held,
+              const std::vector<ClassRegistration>& classes) {
+  return std::ranges::all_of(
+      classes, [&held](const ClassRegistration& c) { return std::ranges::count(held, c) == 1; });
+}
+
+// The lock file made open to others again and again (as its owner's chmod of the folder would)
+// while every writer registers classes of its own: each writer that found it so replaces it
+// once it holds its lock, and none changes the store out of turn. Every change said done is in
+// the store, and none said failed is; none fails.
+TEST_P(StoreChangesAtOnce, EveryChangeSaidDoneIsInTheStoreWhileTheLockFileIsMadeOpenToOthers) {
+  ASSERT_EQ(platform::RegisterClasses(std::span(&kOther, 1)), S_OK);
+  const std::filesystem::path lock = platform::RegistrationLockPath();
+  // Stopped when the test ends, however it ends.
+  std::jthread opener([&lock](const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
+      chmod(lock.c_str(), 0644);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  });
+  const std::vector<ChildChange> changes = ChangesAtOnce(GetParam(), [](int n, std::string* why) {
+    return platform::RegisterClasses(ClassesOf(n), why);
+  });
+  opener = std::jthread();
+  const std::vector<ClassRegistration> held = Entries();
+  for (int n = 0; n < kWriters; ++n) {
+    SCOPED_TRACE("writer " + std::to_string(n) + ": " + changes[n].why);
+    EXPECT_EQ(changes[n].hr, S_OK);
+    EXPECT_EQ(HoldsAll(held, ClassesOf(n)), changes[n].hr == S_OK)
+        << (changes[n].hr == S_OK ? "said done, and is not in the store"
+                                  : "said failed, and is in the store");
+  }
+  EXPECT_TRUE(HoldsAll(held, {kOther}));
+  EXPECT_EQ(held.size(), 1 + 2 * kWriters);
+  EXPECT_EQ(Strays(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, StoreChangesAtOnce,
@@ -357,6 +403,68 @@ TEST_F(StoreLockTest, AWriterThatCannotTakeTheLockChangesNothingAndSaysWhy) {
   }
 }
 
+// Waits until a process other than this one has the file open at `fd` open too (which file it
+// is: device and inode, whatever its name), for at most `bound`; whether one did.
+bool AwaitOpenedElsewhere(int fd, std::chrono::milliseconds bound) {
+  struct stat file {};
+  if (fstat(fd, &file) != 0) return false;
+  const std::string own = std::to_string(getpid());
+  const auto until = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    std::error_code ec;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+      const std::string name = process.path().filename().string();
+      if (name == own || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code gone;
+      for (const auto& open : std::filesystem::directory_iterator(process.path() / "fd", gone))
+        if (struct stat status{}; stat(open.path().c_str(), &status) == 0 &&
+                                  status.st_dev == file.st_dev && status.st_ino == file.st_ino)
+          return true;
+    }
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// A process of an earlier version, which made lock files that others may open (mode 0644) and
+// took its turn by opening the lock file and locking it, nothing more, holds the lock: a change
+// now waits on that very file (which stays in place, the store unchanged, while it is held), and
+// lands once the holder lets go, the lock file replaced by one that is the owner's alone.
+TEST_F(StoreLockTest, AChangeWaitsForAnEarlierVersionsHoldOnALockFileOpenToOthers) {
+  ASSERT_EQ(platform::RegisterClasses(std::span(&kOther, 1)), S_OK);
+  const std::filesystem::path lock = platform::RegistrationLockPath();
+  ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+  const std::string before = ReadFile(store_);
+  // Forked before the lock is taken, so that it does not share the hold.
+  Gate gate;
+  ChangeInChild change(
+      [](std::string* why) { return platform::RegisterClasses(ClassesOf(0), why); }, gate);
+  platform::Descriptor held(HoldLock(lock));
+  struct stat old {};
+  ASSERT_EQ(fstat(held.Get(), &old), 0);
+  gate.Open();
+  const bool waits = AwaitOpenedElsewhere(held.Get(), std::chrono::seconds(10));
+  const std::string during = ReadFile(store_);
+  struct stat named {};
+  const bool looked = stat(lock.c_str(), &named) == 0;
+  held = platform::Descriptor();
+  ASSERT_TRUE(waits) << "the change does not wait on the file held";
+  ASSERT_TRUE(looked);
+  EXPECT_EQ(during, before);
+  EXPECT_EQ(named.st_ino, old.st_ino) << "replaced while its lock was held";
+
+  const ChildChange c = change.Wait();
+  EXPECT_EQ(c.hr, S_OK) << c.why;
+  std::vector<ClassRegistration> expected = ClassesOf(0);
+  expected.push_back(kOther);
+  EXPECT_EQ(ById(Entries()), ById(expected));
+  struct stat now {};
+  ASSERT_EQ(stat(lock.c_str(), &now), 0);
+  EXPECT_EQ(now.st_mode & 07777, 0600u);
+  EXPECT_NE(now.st_ino, old.st_ino);
+  EXPECT_EQ(Strays(), std::vector<std::string>{});
+}
+
 // Two unregisters of the same classes that both found them before either took the lock: the
 // test holds the store's lock while they start, and lets it go once both wait for it (both
 // have the lock file open). The one that takes it first removes the classes and says so; the
@@ -452,6 +560,92 @@ TEST_F(StoreLockTest, TheNextWriterRemovesWhatAKilledWriterLeft) {
     EXPECT_EQ(Strays(), others);
     EXPECT_EQ(ById(Entries()), ById(next.held));
   }
+}
+
+// In a process of its own: has the system end it (SIGSYS) at its first exchange of two names
+// (renameat2), as where a writer is killed once it has made a new lock file and before that
+// file takes the lock file's name. False when the system would not.
+bool EndAtTheFirstExchange() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  const rlimit none{0, 0};
+  return setrlimit(RLIMIT_CORE, &none) == 0 && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A writer killed while it replaced a lock file that others may open, after it made the new
+// lock file and before the exchange of their names, leaves the new one under its drawn name; the
+// next change removes it, holding the lock, and leaves every other file beside the store: ones
+// whose names are not of that form, a link of that form, and another user's file of that form
+// (where the tests run as root, with the user nobody).
+TEST_F(StoreLockTest, TheNextChangeRemovesTheNewLockFileAKilledWriterLeft) {
+  ASSERT_EQ(platform::RegisterClasses(std::span(&kOther, 1)), S_OK);
+  const std::filesystem::path folder = store_.parent_path();
+  std::vector<std::string> others = {"registrations.lock-backup", "registrations.lock-tooLong123",
+                                     "registrations.lockAbcd1234"};
+  for (const std::string& name : others) std::ofstream(folder / name) << name;
+  others.push_back("registrations.lock-Link0001");
+  std::filesystem::create_symlink("registrations.lock-backup", folder / others.back());
+  if (const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody()) {
+    others.push_back("registrations.lock-Nobody01");
+    std::ofstream(folder / others.back()).close();
+    ASSERT_EQ(chown((folder / others.back()).c_str(), nobody->uid, nobody->gid), 0);
+  }
+  std::sort(others.begin(), others.end());
+  ASSERT_EQ(chmod(platform::RegistrationLockPath().c_str(), 0644), 0);
+  const std::string before = ReadFile(store_);
+
+  const ChildChange killed = testing_support::ChangeAs({}, [](std::string* why) -> HRESULT {
+    if (!EndAtTheFirstExchange()) {
+      *why = "cannot have the system end this process";
+      return E_FAIL;
+    }
+    return platform::RegisterClasses(ClassesOf(1), why);
+  });
+  ASSERT_EQ(killed.signal, SIGSYS) << "exit status " << killed.exit << ": " << killed.why;
+  std::vector<std::string> left = Strays();
+  ASSERT_EQ(left.size(), others.size() + 1) << "the killed writer's new lock file";
+  std::erase_if(left, [&others](const std::string& name) {
+    return std::ranges::find(others, name) != others.end();
+  });
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with("registrations.lock-")) << left[0];
+  ASSERT_EQ(ReadFile(store_), before);
+
+  EXPECT_EQ(platform::RegisterClasses(ClassesOf(2)), S_OK) << platform::LastStoreChangeFailure();
+  EXPECT_EQ(Strays(), others);
+  std::vector<ClassRegistration> expected = ClassesOf(2);
+  expected.push_back(kOther);
+  EXPECT_EQ(ById(Entries()), ById(expected));
+}
+
+// An unregister whose store is gone from where it was once it looked (a library preloaded into
+// ddhost puts a link to a place whose folders are not there in the store's place, once the
+// store is open): its change makes those folders and a lock file in them, finds none of the
+// classes under the lock, and says so; and it removes what it made, as a change that fails
+// does.
+TEST_F(StoreLockTest, AnUnregisterThatFindsNothingUnderTheLockLeavesNothingItMade) {
+  const auto [module, classes, removed, nothing] =
+      MovedModule(temp_.Path() / "module", store_.string());
+  ASSERT_EQ(platform::RegisterClasses(classes), S_OK);
+  const std::filesystem::path gone = temp_.Path() / "gone";
+  const std::filesystem::path link = temp_.Path() / "link";
+  std::filesystem::create_symlink(gone / "deeper" / "registrations", link);
+  testing_support::Result r;
+  {
+    const testing_support::Preloaded swap(
+        "swap-at-open", {{"DD_SWAP_PATH", store_.string()}, {"DD_SWAP_AFTER", link.string()}});
+    r = testing_support::Ddhost("unregister " + testing_support::ShellWord(module.string()));
+  }
+  ASSERT_TRUE(std::filesystem::is_symlink(store_)) << "the link was not put in the store's place";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, nothing);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(gone)));
 }
 
 }  // namespace

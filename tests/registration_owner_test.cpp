@@ -299,29 +299,47 @@ TEST_F(StoreOwnerTest, TheOwnerIsTheEffectiveUser) {
 }
 
 // A lock file of the store's owner that others may open (mode 0644, as changes made it before),
-// whose lock another user holds, having opened it while it could: the owner's changes do not
-// wait for that hold. Each replaces the lock file first, by one of mode 0600, and goes on,
-// through ddhost and through the store's functions alike.
-TEST_F(StoreOwnerTest, AnotherUsersHoldOnAnOldLockFileHoldsNoChange) {
+// whose lock another user holds, having opened it while it could: that holder may be a writer
+// in its turn for all the owner's change can tell, so the change waits the whole bound, through
+// ddhost and through the store's functions alike, and then fails, changing nothing: its line
+// names the lock file, says that other users could open it, and how to end it. Removing it while
+// no change runs, as the line says, ends it: the next change makes one of the owner's alone.
+TEST_F(StoreOwnerTest, AnotherUsersHoldOnALockFileOpenToOthersIsWaitedOutAndSaidSo) {
   ASSERT_EQ(Ddhost("register").status, 0);
+  std::vector<ClassRegistration> held = Entries();
   const fs::path lock = platform::RegistrationLockPath();
   ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
-  struct stat old {};
-  ASSERT_EQ(stat(lock.c_str(), &old), 0);
-  const HeldBy held(*nobody_, lock);
-  ASSERT_TRUE(held.Held()) << "nobody holds the old lock file";
+  const std::vector<std::string> before = Tree(store_.parent_path());
+  const std::string why =
+      "one writer kept its lock file registrations.lock for 10 seconds on end without letting it "
+      "go, and other users could open that file (mode 0644), so one of them may hold its lock; "
+      "remove it while no change runs (rm " +
+      platform::ShellWord(lock.string()) + "), and the next change makes one that is yours alone";
+  {
+    const HeldBy holder(*nobody_, lock);
+    ASSERT_TRUE(holder.Held()) << "nobody holds the lock file";
+    testing_support::Gate gate;
+    testing_support::ChangeInChild change(
+        [](std::string* why) { return platform::RegisterClasses(std::span(&kFirst, 1), why); },
+        gate);
+    gate.Open();
+    testing_support::DdhostInBackground unregister({"unregister"}, temp_.Path());
+    const ChildChange c = change.Wait();
+    EXPECT_EQ(c.hr, REGDB_E_WRITEREGDB);
+    EXPECT_EQ(c.why, why);
+    EXPECT_GE(c.took, platform::kRegistrationLockWait);
+    const Result r = unregister.Wait();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ddhost: cannot change the registration store " + store_.string() + ": " +
+                         why + "\n");
+    EXPECT_EQ(Tree(store_.parent_path()), before);
 
-  const Result r = Ddhost("unregister");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  std::string why;
-  EXPECT_EQ(platform::RegisterClasses(std::span(&kFirst, 1), &why), S_OK) << why;
-  EXPECT_EQ(Entries(), std::vector<ClassRegistration>{kFirst});
-  struct stat now {};
-  ASSERT_EQ(stat(lock.c_str(), &now), 0);
-  EXPECT_EQ(now.st_mode & 07777, 0600u);
-  EXPECT_NE(now.st_ino, old.st_ino);
-  EXPECT_EQ(Strays(), std::vector<std::string>{});
+    ASSERT_TRUE(fs::remove(lock));
+    std::string failed;
+    EXPECT_EQ(platform::RegisterClasses(std::span(&kFirst, 1), &failed), S_OK) << failed;
+  }
+  held.push_back(kFirst);
+  EXPECT_EQ(testing_support::ById(Entries()), testing_support::ById(held));
 }
 
 // In a folder that every user may write and that is sticky (as /tmp), another user's files

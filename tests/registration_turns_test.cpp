@@ -1,5 +1,7 @@
 // Writers of the registration store that take turns for longer in all than a writer waits for
-// one holder: none of them gives up, as the lock keeps changing hands.
+// one holder: none of them gives up, as the lock keeps changing hands. A writer keeps its turn
+// whatever is done to its lock file meanwhile, and says done only of a change that is in the
+// store.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -7,9 +9,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ddhost_process.h"
@@ -23,12 +28,40 @@ namespace {
 
 using platform::ClassRegistration;
 
+// The words that start ddhost through `launcher` (when given), with a library preloaded into it
+// that makes each of its flushes to disk take `hold` longer, and behaves as `preload` says
+// besides: a writer of the store flushes its new store while it holds the store's lock, so each
+// then holds it that much longer. The library goes to ddhost alone, not to the launcher: env,
+// after the launcher, sets it in the environment it hands to ddhost.
+std::vector<std::string> Slowed(std::chrono::milliseconds hold,
+                                const std::vector<std::string>& launcher = {},
+                                const std::string& preload = "slow-fsync") {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> words = launcher;
+  words.insert(
+      words.end(),
+      {"/usr/bin/env", "LD_PRELOAD=" + testing_support::PreloadLibrary(), "DD_PRELOAD=" + preload,
+       "DD_SLOW_FSYNC_MS=" + std::to_string(hold.count()),
+       "ASAN_OPTIONS=" + std::string(options ? options : "") + testing_support::kPreloadedOptions});
+  return words;
+}
+
+// Waits until something is at `path`, for at most `bound`; whether it came.
+bool AwaitPath(const std::filesystem::path& path, std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 class StoreTurnsTest : public testing_support::StoreTest {
  protected:
   // `writers` ddhost registers at once, each of a copy of the store's test module, each holding
-  // the lock `hold` longer than it needs (its flush to disk slowed by a preloaded library, which
-  // behaves as `preload` says besides), each started through `launcher` when given. Every one
-  // succeeds, and every copy's classes are held afterwards under its path.
+  // the lock `hold` longer than it needs, each started through `launcher` when given (Slowed).
+  // Every one succeeds, and every copy's classes are held afterwards under its path.
   void TakeTurns(int writers, std::chrono::milliseconds hold,
                  const std::vector<std::string>& launcher = {},
                  const std::string& preload = "slow-fsync") {
@@ -36,16 +69,7 @@ class StoreTurnsTest : public testing_support::StoreTest {
     for (int n = 0; n < writers; ++n)
       copies.push_back(
           testing_support::StoreModuleCopy(temp_.Path() / ("copy" + std::to_string(n))));
-
-    // The preloaded library goes to ddhost alone, not to the launcher: env, after the
-    // launcher, sets it in the environment it hands to ddhost.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    std::vector<std::string> words = launcher;
-    words.insert(words.end(),
-                 {"/usr/bin/env", "LD_PRELOAD=" + testing_support::PreloadLibrary(),
-                  "DD_PRELOAD=" + preload, "DD_SLOW_FSYNC_MS=" + std::to_string(hold.count()),
-                  "ASAN_OPTIONS=" + std::string(options ? options : "") +
-                      testing_support::kPreloadedOptions});
+    const std::vector<std::string> words = Slowed(hold, launcher, preload);
 
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::unique_ptr<testing_support::DdhostInBackground>> runs;
@@ -104,6 +128,102 @@ TEST_F(StoreTurnsTest, WritersThatCannotStampTheLockFileSeeTheStoreReplaced) {
   std::filesystem::create_directories(store_.parent_path());
   ASSERT_EQ(chown(store_.parent_path().c_str(), nobody->uid, nobody->gid), 0);
   TakeTurns(kWriters, kHold, testing_support::AsUser(*nobody), "slow-fsync,no-stamp");
+}
+
+// How long a writer below holds the lock longer than it needs: far longer than the test takes to
+// act while it does.
+constexpr std::chrono::milliseconds kLongTurn{2000};
+
+// A class that a writer in a process of its own registers while ddhost holds the lock.
+const ClassRegistration kSecond{platform::Guid::FromName("turns: second writer"),
+                                "Second.Class",
+                                "/opt/second.so",
+                                "Both",
+                                {},
+                                "1.0"};
+
+// The store's owner makes the lock file open to others (as `chmod -R go+r ~/.config` does) while
+// a change holds it, and a second writer starts: the second waits for the first's turn, although
+// a lock file that others may open is one it replaces, and replaces it only once it holds its
+// lock. Both say done, both changes are in the store, and the lock file is the owner's alone
+// again.
+TEST_F(StoreTurnsTest, ALockFileMadeOpenToOthersWhileAChangeHoldsItKeepsThatTurn) {
+  const std::filesystem::path copy = testing_support::StoreModuleCopy(temp_.Path() / "first");
+  testing_support::DdhostInBackground first({"register", copy.string()}, copy.parent_path(),
+                                            Slowed(kLongTurn));
+  // The first writes its temporary file only while it holds the lock.
+  ASSERT_TRUE(AwaitPath(store_.string() + platform::kRegistrationTempSuffix, 10 * kLongTurn))
+      << "the first writer does not take its turn";
+  const std::filesystem::path lock = platform::RegistrationLockPath();
+  ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+  testing_support::Gate gate;
+  testing_support::ChangeInChild second(
+      [](std::string* why) { return platform::RegisterClasses(std::span(&kSecond, 1), why); },
+      gate);
+  gate.Open();
+
+  const testing_support::Result r = first.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const testing_support::ChildChange c = second.Wait();
+  EXPECT_EQ(c.hr, S_OK) << c.why;
+  std::vector<ClassRegistration> expected = store_module::ClassesOf(copy.string());
+  expected.push_back(kSecond);
+  ExpectHeld(expected);
+  struct stat status {};
+  ASSERT_EQ(stat(lock.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(Strays(), std::vector<std::string>{});
+}
+
+// Another file put in the place of the writer's own while it holds the lock: of its temporary
+// file, once written and before the rename (while it flushes it to disk, slowed), or of the
+// store, right after the rename put the writer's file there (by a library preloaded into
+// ddhost). The writer renames no file but its own over the store, removes no other, and fails,
+// saying why: it never says done of a change that is not in the store.
+TEST_F(StoreTurnsTest, AWritersFileReplacedUnderItFailsItsChange) {
+  struct Row {
+    const char* what;
+    bool temporary;  // its temporary file is replaced; else the store
+  };
+  const Row rows[] = {
+      {"the temporary file before the rename", true},
+      {"the store after the rename", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    UseStore(temp_.Path() / row.what / "registrations");
+    ASSERT_EQ(platform::RegisterClasses(std::span(&kSecond, 1)), S_OK);
+    const std::string before = testing_support::ReadFile(store_);
+    const std::filesystem::path temp = store_.string() + platform::kRegistrationTempSuffix;
+    const std::filesystem::path planted = store_.parent_path() / "planted";
+    std::ofstream(planted) << "not the writer's\n";
+    const std::filesystem::path copy = testing_support::StoreModuleCopy(store_.parent_path() / "m");
+    std::vector<std::string> words =
+        row.temporary ? Slowed(kLongTurn)
+                      : Slowed(std::chrono::milliseconds(0), {}, "swap-at-rename");
+    if (!row.temporary) {
+      words.push_back("DD_SWAP_PATH=" + store_.string());
+      words.push_back("DD_SWAP_AFTER=" + planted.string());
+    }
+    testing_support::DdhostInBackground writer({"register", copy.string()}, copy.parent_path(),
+                                               words);
+    if (row.temporary) {
+      ASSERT_TRUE(AwaitPath(temp, 10 * kLongTurn)) << "the writer does not take its turn";
+      std::filesystem::rename(planted, temp);
+    }
+
+    const testing_support::Result r = writer.Wait();
+    ASSERT_FALSE(std::filesystem::exists(planted)) << "nothing was put in the writer's place";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ddhost: cannot change the registration store " + store_.string() +
+                         ": another writer changed the store's files while this change held the "
+                         "lock; run the change again\n");
+    EXPECT_EQ(testing_support::ReadFile(row.temporary ? temp : store_), "not the writer's\n");
+    if (row.temporary) {
+      EXPECT_EQ(testing_support::ReadFile(store_), before);
+    }
+  }
 }
 
 }  // namespace

@@ -19,24 +19,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Whether `name` in the folder open at `folder` leads to the file open at `fd` (its own name,
-// no link followed).
-bool NameLeadsTo(int folder, const std::string& name, int fd) {
-  struct stat named {
-  }, open{};
-  return fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
-         SameFile(named, open);
-}
-
-// A lock file of the caller's: one that no one else may open (`private_only`), or one that
-// others may.
-bool Callers(const struct stat& status, bool private_only) {
-  return S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
-         ((status.st_mode & 077) == 0) == private_only;
+// Whether others than its owner may open a file of this mode: its group or others have any
+// right to it.
+bool OpenToOthers(mode_t mode) {
+  return (mode & 077) != 0;
 }
 
 // What shows that the lock changed hands, seen without holding it: the lock file's
@@ -76,30 +62,13 @@ TurnMark MarkNow(int lock_fd, int folder, const std::string& guarded) {
 constexpr std::chrono::milliseconds kFirstPause{1};
 constexpr std::chrono::milliseconds kLongestPause{4};
 
-// How often a Take looks at the lock file anew: when another writer made or replaced it between
-// two steps, or it came to lead to another file while this one waited. Each is another writer's
-// doing, which settles at once.
+// How often in a row a Take looks at the lock file anew without a turn between: when the file
+// looked at was gone or another by the time it was opened, or the name led to another file once
+// its lock was taken at the first try. Each is another writer's doing, which settles at once; a
+// name that came to lead to another file while its lock was held is a turn, and counts none.
 constexpr int kMostLooks = 64;
 
-// Puts the file that a replacement took from the lock file's name back there, by exchanging the
-// names again, and removes the replacement `fresh` (open at that descriptor) when it is what
-// came back under `temp`.
-void PutBack(int folder, const std::string& temp, const std::string& name, int fresh) {
-  renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_EXCHANGE);
-  if (NameLeadsTo(folder, temp, fresh)) unlinkat(folder, temp.c_str(), 0);
-}
-
 }  // namespace
-
-// A lock file as Open leaves it.
-struct FileLock::Opened {
-  int fd = -1;  // the lock file, open for reading; locked already when it replaced another
-  // A lock file of the caller's that a replacement took from the name, lying under
-  // `replaced_name` now, whose holder may be in its turn (-1: none).
-  int replaced = -1;
-  std::string replaced_name;
-  bool again = false;  // the name changed while it was looked at: look again
-};
 
 // Where a waiter stands: since when it has seen no turn, and the last mark it saw.
 struct FileLock::Waiting {
@@ -118,134 +87,140 @@ void FileLock::Close() {
   fd_ = -1;
 }
 
-bool FileLock::Fail(Step step, int error) {
+void FileLock::Fail(Step step, int error) {
   step_ = step;
   error_ = error != 0 ? error : EIO;
-  return false;
 }
 
-// Opens the lock file `name` in the folder open at `folder` for reading, as the header says.
-// True with the descriptor in *opened, or with opened->again when it is to be looked at anew;
-// false with what is there instead in kind_, its owner in owner_, or the step that the system
-// refused in step_ and error_.
-bool FileLock::Open(int folder, const std::string& name, Opened* opened) {
+bool FileLock::OthersMayOpen() const {
+  return OpenToOthers(mode_);
+}
+
+// Opens the lock file `name` in the folder open at `folder` for reading, as the header says: a
+// regular file of the caller's, created where nothing is. Its descriptor; or -1 with *again
+// when it is to be looked at anew, with what is there instead in kind_, its owner in owner_, or
+// the step that the system refused in step_ and error_.
+int FileLock::Open(int folder, const std::string& name, bool* again) {
   struct stat status {};
   if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) return Fail(Step::Open, errno);
+    if (errno != ENOENT) {
+      Fail(Step::Open, errno);
+      return -1;
+    }
     const int made = MakePrivateFile(folder, name, O_RDONLY);
-    if (made < 0 && errno == EEXIST) return opened->again = true;
-    if (made < 0) return Fail(Step::Make, errno);
-    opened->fd = made;
-    return true;
+    if (made < 0 && errno == EEXIST)
+      *again = true;
+    else if (made < 0)
+      Fail(Step::Make, errno);
+    return made;
   }
   if (!S_ISREG(status.st_mode)) {
     kind_ = FileKind(status.st_mode);
-    return false;
+    return -1;
   }
   if (status.st_uid != geteuid()) {
     owner_ = status.st_uid;
-    return false;
+    return -1;
   }
-  if (!Callers(status, true)) return Replace(folder, name, opened);
   const int fd =
       openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0 && (errno == ENOENT || errno == ELOOP)) return opened->again = true;
-  if (fd < 0) return Fail(Step::Open, errno);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ELOOP)
+      *again = true;
+    else
+      Fail(Step::Open, errno);
+    return -1;
+  }
   // What was looked at may have been swapped before the open: only the file looked at is kept,
   // as it is now.
   struct stat open {};
-  if (fstat(fd, &open) != 0 || !SameFile(open, status) || !Callers(open, true)) {
+  if (fstat(fd, &open) != 0 || !SameFile(open, status) || !S_ISREG(open.st_mode) ||
+      open.st_uid != geteuid()) {
     close(fd);
-    return opened->again = true;
+    *again = true;
+    return -1;
   }
-  opened->fd = fd;
-  return true;
+  mode_ = open.st_mode & 07777;
+  return fd;
 }
 
-// Replaces the lock file `name`, of the caller's, that others may open (as it was looked at),
-// as the header says. True with the new lock file (locked) in *opened, and the file that the
-// exchange took from the name in opened->replaced when a writer may hold it; true with
-// opened->again when the name led to no lock file of the caller's by then; false when a step
-// failed.
-bool FileLock::Replace(int folder, const std::string& name, Opened* opened) {
-  std::string temp;
-  const int fresh = MakeUniqueFile(folder, name + "-", O_RDONLY, &temp);
-  if (fresh < 0) return Fail(Step::Make, errno);
-  // No one else knows its name yet, so its lock is free: it is taken before the file is put in
-  // place, so that a writer that opens it by the lock file's name waits for this one.
-  if (flock(fresh, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    unlinkat(folder, temp.c_str(), 0);
-    close(fresh);
-    return Fail(Step::Lock, error);
-  }
-  if (renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0) {
-    int error = errno;
-    // A file system that cannot exchange two names: one rename puts the new file in place,
-    // and what it replaced is gone with it.
-    if (error == EINVAL || error == ENOSYS) {
-      if (renameat(folder, temp.c_str(), folder, name.c_str()) == 0) {
-        opened->fd = fresh;
-        return true;
-      }
-      error = errno;
-    }
-    unlinkat(folder, temp.c_str(), 0);
-    close(fresh);
-    if (error == ENOENT) return opened->again = true;
-    return Fail(Step::Make, error);
-  }
-  opened->fd = fresh;
-  struct stat was {};
-  if (fstatat(folder, temp.c_str(), &was, AT_SYMLINK_NOFOLLOW) != 0) return true;
-  // A lock file that others may open, the one looked at or another: no writer takes its turn
-  // on one. (Which file it is does not tell: the one looked at may be gone by now, and its
-  // number given to a new file.)
-  if (Callers(was, false)) {
-    unlinkat(folder, temp.c_str(), 0);
-    return true;
-  }
-  // Another writer's lock file, put in place since the look: its holder may be in its turn.
-  if (Callers(was, true)) {
-    const int fd =
-        openat(folder, temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat open {};
-    if (fd >= 0 && fstat(fd, &open) == 0 && SameFile(open, was)) {
-      opened->replaced = fd;
-      opened->replaced_name = temp;
-      return true;
-    }
-    if (fd >= 0) close(fd);
-  }
-  // Another user's file, or no regular file: not the caller's to take or remove.
-  PutBack(folder, temp, name, fresh);
-  close(fresh);
-  opened->fd = -1;
-  return opened->again = true;
-}
-
-// Waits for the lock of the file open at `fd`, as the header says: Taken, or Again when `name`
-// (unless "") does not lead to that file, checked once it is taken and while it is waited for.
+// Waits for the lock of the file open at `fd`, as the header says: Taken when it is taken and
+// `name` still leads to that file; Passed when the name came to lead to another file while the
+// lock was held by another (its holder replaced it: a turn), Again when it did once the lock was
+// taken at the first try.
 FileLock::Turn FileLock::WaitTurn(int fd, int folder, const std::string& name,
                                   const std::string& guarded, Waiting& waiting) {
-  for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-      return name.empty() || NameLeadsTo(folder, name, fd) ? Turn::Taken : Turn::Again;
+  for (bool waited = false;; waited = true) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (NameLeadsTo(folder, name, fd)) return Turn::Taken;
+      return waited ? Turn::Passed : Turn::Again;
+    }
     if (errno != EWOULDBLOCK && errno != EINTR) {
       Fail(Step::Lock, errno);
       return Turn::Failed;
     }
-    if (!name.empty() && !NameLeadsTo(folder, name, fd)) return Turn::Again;
+    if (!NameLeadsTo(folder, name, fd)) return Turn::Passed;
     const Clock::time_point now = Clock::now();
     if (const TurnMark mark = MarkNow(fd, folder, guarded); mark != waiting.seen) {
       waiting.seen = mark;
       waiting.since = now;
     }
-    if (now - waiting.since >= waiting.bound) return Turn::Held;
+    if (now - waiting.since >= waiting.bound) {
+      // Whether others may open it now counts as much as whether they could when it was opened.
+      if (struct stat status{}; fstat(fd, &status) == 0 && OpenToOthers(status.st_mode))
+        mode_ = status.st_mode & 07777;
+      return Turn::Held;
+    }
     std::this_thread::sleep_for(
         std::min<Clock::duration>(waiting.pause, waiting.since + waiting.bound - now));
     waiting.pause = std::min(waiting.pause * 2, kLongestPause);
   }
+}
+
+// Replaces the lock file `name`, whose lock this FileLock holds on fd_ (the file the name led to
+// once it was taken), by a new one of mode 0600, as the header says. Taken with the new file,
+// locked, in fd_, the old one removed; Again when the exchange took another file from the name,
+// which is put back, or the name led to nothing; Failed when a step failed. The old file's lock
+// is held until then, so the turn is never free in between.
+FileLock::Turn FileLock::Replace(int folder, const std::string& name) {
+  std::string temp;
+  const int fresh = MakeUniqueFile(folder, name + "-", O_RDONLY, &temp);
+  if (fresh < 0) {
+    Fail(Step::Make, errno);
+    return Turn::Failed;
+  }
+  const auto keep = [this, fresh] {
+    close(fd_);
+    fd_ = fresh;
+    return Turn::Taken;
+  };
+  Step step = Step::Make;
+  int error = 0;
+  // No one else knows its name yet, so its lock is free: it is taken before the file is put in
+  // place, so that a writer that opens it by the lock file's name waits for this one.
+  if (flock(fresh, LOCK_EX | LOCK_NB) != 0) {
+    step = Step::Lock;
+    error = errno;
+  } else if (renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
+    if (NameLeadsTo(folder, temp, fd_)) {
+      unlinkat(folder, temp.c_str(), 0);
+      return keep();
+    }
+    // Not the file held: someone else changed the name since the lock was taken. What the
+    // exchange took is put back, and the new file comes back under the name drawn.
+    renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_EXCHANGE);
+    error = ENOENT;
+  } else if (error = errno; error == EINVAL || error == ENOSYS) {
+    // A file system that cannot exchange two names: one rename puts the new file in place, and
+    // the file held, which the name led to when its lock was taken, is gone with it.
+    if (renameat(folder, temp.c_str(), folder, name.c_str()) == 0) return keep();
+    error = errno;
+  }
+  if (NameLeadsTo(folder, temp, fresh)) unlinkat(folder, temp.c_str(), 0);
+  close(fresh);
+  if (error == ENOENT) return Turn::Again;
+  Fail(step, error);
+  return Turn::Failed;
 }
 
 FileLock::Outcome FileLock::Take(int folder, const std::string& name,
@@ -254,24 +229,24 @@ FileLock::Outcome FileLock::Take(int folder, const std::string& name,
   kind_.clear();
   error_ = 0;
   owner_ = static_cast<uid_t>(-1);
+  mode_ = 0;
   Waiting waiting{.bound = bound, .since = Clock::now()};
-  for (int look = 0; look < kMostLooks; ++look) {
-    Opened opened;
-    if (!Open(folder, name, &opened))
-      return owner_ != static_cast<uid_t>(-1) ? Outcome::Foreign : Outcome::Unusable;
-    if (opened.again) continue;
-    fd_ = opened.fd;
-    Turn turn = Turn::Taken;
-    if (opened.replaced >= 0) {
-      // Its holder's turn ends first; a holder that keeps it keeps the lock file's name too.
-      turn = WaitTurn(opened.replaced, folder, {}, guarded, waiting);
-      if (turn == Turn::Taken)
-        unlinkat(folder, opened.replaced_name.c_str(), 0);
-      else
-        PutBack(folder, opened.replaced_name, name, fd_);
-      close(opened.replaced);
+  for (int look = 0; look < kMostLooks;) {
+    bool again = false;
+    fd_ = Open(folder, name, &again);
+    if (again) {
+      ++look;
+      continue;
     }
-    if (turn == Turn::Taken) turn = WaitTurn(fd_, folder, name, guarded, waiting);
+    if (fd_ < 0) return owner_ != static_cast<uid_t>(-1) ? Outcome::Foreign : Outcome::Unusable;
+    Turn turn = WaitTurn(fd_, folder, name, guarded, waiting);
+    // Held, it is the caller's to replace when others may open it, as it may be now; one given
+    // to another user meanwhile is looked at anew.
+    struct stat status {};
+    if (turn == Turn::Taken && (fstat(fd_, &status) != 0 || status.st_uid != geteuid()))
+      turn = Turn::Again;
+    else if (turn == Turn::Taken && OpenToOthers(status.st_mode))
+      turn = Replace(folder, name);
     switch (turn) {
       case Turn::Taken:
         // The turn is this writer's now, for the waiters to see.
@@ -283,7 +258,12 @@ FileLock::Outcome FileLock::Take(int folder, const std::string& name,
       case Turn::Failed:
         Close();
         return Outcome::Unusable;
+      case Turn::Passed:
+        look = 0;
+        Close();
+        break;
       case Turn::Again:
+        ++look;
         Close();
         break;
     }

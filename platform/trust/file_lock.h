@@ -12,24 +12,29 @@
 // The lock file is its owner's alone. Whoever has it open may take its lock, and keeps that
 // descriptor whatever the file's mode becomes, so a lock file that another user could open
 // would let that user keep every writer out. So it is made with mode 0600 (whatever the umask),
-// and used only when it is a regular file of the caller's that no one else may open (opened for
-// reading only, which flock needs, never through a symbolic link, and without waiting):
+// and used only when it is a regular file of the caller's (opened for reading only, which flock
+// needs, never through a symbolic link, and without waiting):
 // - a symbolic link there is never followed (in a folder that others may write, a link could
 //   make a writer create or open a file elsewhere), and a directory, a FIFO or a device is
 //   never used;
 // - a lock file that another user owns is neither used nor removed: Take answers Foreign at
 //   once;
-// - one of the caller's that others may open (its mode grants its group or others anything) is
-//   replaced before it is used: a new file of a name drawn at random
-//   (platform/trust/unique_file.h), mode 0600 and locked, takes the lock file's name in one
-//   exchange of the two names, and the old file, under the name drawn, is removed. Who opened the
-//   old one holds nothing that counts any more.
-// Writers stay exclusive across a replacement: a writer that took the lock checks that the lock
-// file's name still leads to the file it locked (which file it is: device and inode), and starts
-// over otherwise, as a waiter does when the name comes to lead to another file. A replacement
-// that took from the name a lock file that no one else may open (another writer's replacement,
-// made in between) waits for that file's lock too before it removes it, as its holder may be
-// in its turn.
+// - one of the caller's that others may open (its mode grants its group or others anything, as
+//   earlier versions made it, or as a user's chmod left it) is waited for as any other: its
+//   holder, another writer or whoever opened it while it was open to them, keeps its turn. Once
+//   the caller holds its lock, it is replaced: a new file of a name drawn at random
+//   (platform/trust/unique_file.h, the lock file's name, "-" and letters), mode 0600 and locked
+//   at once, takes the lock file's name in one exchange of the two names; the old file, under
+//   the name drawn now, is removed when it is the very file whose lock the caller holds, and is
+//   put back otherwise (someone else changed the name meanwhile), and the Take starts over. The
+//   turn passes from the old file to the new one without ever being free.
+// So the name changes only by a creation where nothing is, or by a replacement made by the
+// holder of the current file's lock. A writer that took the lock checks that the lock file's
+// name still leads to the file it locked (which file it is: device and inode), and starts over
+// otherwise, as a waiter does when the name comes to lead to another file: the holder replaced
+// it, and the waiter waits for the new one. A writer killed between making the new file and the
+// exchange leaves it under its drawn name, for the next writer to remove while it holds the lock
+// (Take leaves it: IsUniqueName tells such names).
 //
 // Waiting: a writer waits as long as the lock keeps changing hands, however many writers are
 // ahead of it, and gives up only when no turn was seen for the whole bound: one holder kept
@@ -38,7 +43,8 @@
 // it), and the file the lock guards is replaced by most holders. The lock is tried again every
 // few milliseconds, and no signal or timer is used. flock keeps no queue: a freed lock goes to
 // whichever waiter tries first, so one waiter may lose many turns in a row; it does not give up
-// while the turns go on.
+// while the turns go on, nor when a holder replaces the lock file it waits on, which is a turn
+// too: it starts over on the new file.
 #pragma once
 #include <sys/types.h>
 
@@ -66,10 +72,10 @@ class FileLock {
     Open,  // opening the lock file that is there
     Lock,  // taking the lock on the open file (for a reason other than another holder)
   };
-  // Opens (creating it, mode 0600, when nothing is there; replacing it as the header says) the
-  // lock file `name` in the folder open at `folder` (a descriptor, as openat takes one) and
-  // takes its lock, waiting as the header says. `guarded` is the file in that folder that the
-  // lock guards, whose replacement by a holder is a turn ("" for none).
+  // Opens (creating it, mode 0600, when nothing is there) the lock file `name` in the folder
+  // open at `folder` (a descriptor, as openat takes one) and takes its lock, waiting and
+  // replacing it as the header says. `guarded` is the file in that folder that the lock guards,
+  // whose replacement by a holder is a turn ("" for none).
   Outcome Take(int folder, const std::string& name, std::chrono::milliseconds bound,
                const std::string& guarded = {});
   // After Unusable: what is there instead of a regular file ("a symbolic link", "a directory",
@@ -80,16 +86,21 @@ class FileLock {
   int Error() const { return error_; }
   // After Foreign: the user who owns the lock file.
   uid_t Owner() const { return owner_; }
+  // After Held: whether others could open the lock file waited on (its group or others had any
+  // right to it when it was opened, or have when the wait ended), so that its holder may be
+  // another user's process; and its mode then (as it was opened, or as it is at the end where
+  // that grants others a right).
+  bool OthersMayOpen() const;
+  mode_t Mode() const { return mode_; }
 
  private:
-  struct Opened;
+  enum class Turn { Taken, Held, Failed, Passed, Again };
   struct Waiting;
-  enum class Turn { Taken, Held, Failed, Again };
-  bool Open(int folder, const std::string& name, Opened* opened);
-  bool Replace(int folder, const std::string& name, Opened* opened);
+  int Open(int folder, const std::string& name, bool* again);
   Turn WaitTurn(int fd, int folder, const std::string& name, const std::string& guarded,
                 Waiting& waiting);
-  bool Fail(Step step, int error);
+  Turn Replace(int folder, const std::string& name);
+  void Fail(Step step, int error);
   void Close();
 
   int fd_ = -1;
@@ -97,6 +108,7 @@ class FileLock {
   Step step_ = Step::Open;
   std::string kind_;
   uid_t owner_ = static_cast<uid_t>(-1);
+  mode_t mode_ = 0;
 };
 
 }  // namespace platform

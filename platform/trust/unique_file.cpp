@@ -73,4 +73,18 @@ bool IsUniqueName(std::string_view name, std::string_view prefix) {
                      [](char c) { return kLetters.find(c) != std::string_view::npos; });
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool NameLeadsTo(int folder, const std::string& name, const struct stat& file) {
+  struct stat named {};
+  return fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, file);
+}
+
+bool NameLeadsTo(int folder, const std::string& name, int fd) {
+  struct stat open {};
+  return fstat(fd, &open) == 0 && NameLeadsTo(folder, name, open);
+}
+
 }  // namespace platform

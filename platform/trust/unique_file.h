@@ -4,6 +4,7 @@
 // file of theirs or a link. A name with a part drawn at random is one that no one can know
 // before it is made.
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -31,5 +32,15 @@ int MakeUniqueFile(int folder, const std::string& prefix, int flags, std::string
 
 // Whether `name` is one that MakeUniqueFile makes with `prefix`.
 bool IsUniqueName(std::string_view name, std::string_view prefix);
+
+// Whether two statuses are of one file: the same device and inode.
+bool SameFile(const struct stat& a, const struct stat& b);
+
+// Whether `name` in the folder open at `folder` leads to `file` (a status fstat gave) or to the
+// file open at `fd`: by the name itself, no link followed. A file made under a name that someone
+// else may change meanwhile (a lock file's, a temporary file's) is checked so, before what is
+// done by its name counts.
+bool NameLeadsTo(int folder, const std::string& name, const struct stat& file);
+bool NameLeadsTo(int folder, const std::string& name, int fd);
 
 }  // namespace platform

@@ -14,14 +14,18 @@
 //                   given, and the first time only, as that file is gone then): another file,
 //                   or a link, put in the place of one after a look at its path, and another
 //                   put there once it is open
+//   swap-at-rename  a renameat() onto the file DD_SWAP_PATH names (its new name in a folder
+//                   named by its descriptor), once done, renames the file DD_SWAP_AFTER names
+//                   over it (the first time only, as that file is gone then): another file put
+//                   in the place of one right after a rename put it there
 //   no-flock        every flock() fails with ENOLCK, as on a file system that keeps no locks
 //   no-stamp        every futimens() fails with EPERM, as for a file that the process may not
 //                   stamp: a writer of the registration store that takes the lock then leaves
 //                   the lock file's modification time as it was
 // Several behaviours may be chosen at once, separated by commas ("slow-fsync,no-stamp").
 // Every other system call passes on to the C library's syscall(), every fsync() to its fsync(),
-// every open() to its open(), every openat() to its openat(), every flock() to its flock(),
-// every futimens() to its futimens().
+// every open() to its open(), every openat() to its openat(), every renameat() to its
+// renameat(), every flock() to its flock(), every futimens() to its futimens().
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -109,11 +113,11 @@ mode_t ModeOf(int flags, va_list list) {
   return 0;
 }
 
-// Whether `path`, in the folder open at `folder` (AT_FDCWD: the current folder), opened with
-// `flags`, is the open for reading of the file DD_SWAP_PATH names (swap-at-open).
-bool SwapsAt(int folder, const char* path, int flags) {
+// Whether `path`, in the folder open at `folder` (AT_FDCWD: the current folder), is the file
+// DD_SWAP_PATH names.
+bool IsSwapPath(int folder, const char* path) {
   const char* at = std::getenv("DD_SWAP_PATH");
-  if (!Is("swap-at-open") || (flags & O_PATH) != 0 || !at) return false;
+  if (!at) return false;
   std::string full = path;
   if (path[0] != '/' && folder != AT_FDCWD) {
     char where[4096];
@@ -123,6 +127,12 @@ bool SwapsAt(int folder, const char* path, int flags) {
     full = std::string(where, static_cast<std::size_t>(n)) + "/" + path;
   }
   return full == at;
+}
+
+// Whether `path`, in the folder open at `folder`, opened with `flags`, is the open for reading
+// of the file DD_SWAP_PATH names (swap-at-open).
+bool SwapsAt(int folder, const char* path, int flags) {
+  return Is("swap-at-open") && (flags & O_PATH) == 0 && IsSwapPath(folder, path);
 }
 
 // Renames the file the environment variable `with` names over DD_SWAP_PATH, where it names one.
@@ -170,6 +180,21 @@ extern "C" __attribute__((visibility("default"))) int openat(int folder, const c
     return -1;
   }
   return Opened(folder, path, flags, [&] { return next(folder, path, flags, mode); });
+}
+
+extern "C" __attribute__((visibility("default"))) int renameat(int old_folder, const char* old_path,
+                                                               int new_folder,
+                                                               const char* new_path) {
+  using RenameAt = int (*)(int, const char*, int, const char*);
+  static const RenameAt next = reinterpret_cast<RenameAt>(::dlsym(RTLD_NEXT, "renameat"));
+  if (!next) {
+    errno = ENOSYS;
+    return -1;
+  }
+  const int renamed = next(old_folder, old_path, new_folder, new_path);
+  if (renamed == 0 && Is("swap-at-rename") && IsSwapPath(new_folder, new_path))
+    SwapIn("DD_SWAP_AFTER");
+  return renamed;
 }
 
 extern "C" __attribute__((visibility("default"))) int flock(int fd, int operation) {
