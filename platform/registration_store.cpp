@@ -158,8 +158,14 @@ bool MayRemoveIn(const WalkedPath& walked) {
 
 // Takes the store's lock, in the folder the walk checked, or says why it cannot.
 HRESULT TakeLock(FileLock& lock, const WalkedPath& walked, std::string* why) {
-  const std::string name = walked.Name() + kRegistrationLockSuffix;
-  switch (lock.Take(walked.Folder(), name, kRegistrationLockWait, walked.Name())) {
+  const FileLock::Outcome outcome =
+      lock.Take(walked.Folder(), walked.Name() + kRegistrationLockSuffix, kRegistrationLockWait,
+                walked.Name());
+  // The file the outcome is about: the lock file, or the turn file beside it.
+  const std::string& name = lock.File();
+  const std::string path =
+      ShellWord((walked.FolderPath() == "/" ? "/" : walked.FolderPath() + "/") + name);
+  switch (outcome) {
     case FileLock::Outcome::Taken:
       return S_OK;
     case FileLock::Outcome::Held:
@@ -170,18 +176,14 @@ HRESULT TakeLock(FileLock& lock, const WalkedPath& walked, std::string* why) {
       // new lock file, which a change makes where none is, is the owner's alone.
       if (lock.OthersMayOpen())
         *why += ", and other users could open that file (mode " + ModeInWords(lock.Mode()) +
-                "), so one of them may hold its lock; remove it while no change runs (rm " +
-                ShellWord(walked.FilePath() + kRegistrationLockSuffix) +
+                "), so one of them may hold its lock; remove it while no change runs (rm " + path +
                 "), and the next change makes one that is yours alone";
       return REGDB_E_WRITEREGDB;
     case FileLock::Outcome::Foreign:
       // Whoever has it open may hold its lock: it is not the caller's to use or remove.
       *why = "its lock file " + name + " belongs to " + UserInWords(lock.Owner()) +
              ", not you, who could hold its lock and keep every change out; " +
-             (MayRemoveIn(walked)
-                  ? "remove it (rm " + ShellWord(walked.FilePath() + kRegistrationLockSuffix) +
-                        "), or "
-                  : std::string()) +
+             (MayRemoveIn(walked) ? "remove it (rm " + path + "), or " : std::string()) +
              "use a store in a folder of your own";
       return REGDB_E_WRITEREGDB;
     case FileLock::Outcome::Unusable:
@@ -443,6 +445,7 @@ HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& 
   // A change that wrote nothing, failed or found nothing to change, leaves nothing it made.
   if (hr != S_OK && walked.MadeFolders()) {
     unlinkat(walked.Folder(), (walked.Name() + kRegistrationLockSuffix).c_str(), 0);
+    lock.Release();
     walked.RemoveMadeFolders();
   }
   return hr;

@@ -62,7 +62,10 @@
 // may be in its turn, and replaced only by the writer that then holds its lock: a new file,
 // locked, takes its name in one exchange, so the turn passes to the new file without ever being
 // free. The name changes only so, or by a creation where nothing is; a writer that took the
-// lock checks that the name still leads to the file it locked, and starts over otherwise. With
+// lock checks that the name still leads to the file it locked, and starts over otherwise. A
+// writer in its turn also holds the lock of the turn file beside the lock file (its name and
+// ".turn", made for the turn and removed at its end), which the next writer needs too: a lock
+// file renamed or removed while a change holds it lets no other change in. With
 // turns exclusive, whatever a writer finds under the lock at the temporary file's name is a
 // left-over; still, a writer checks right before its rename that the temporary file's name leads
 // to the file it wrote, and right after that the store's name does, and fails otherwise
@@ -88,7 +91,8 @@
 // and new lock files of a drawn name (the lock file's name, "-" and letters) that never took the
 // lock file's name; only regular files of the caller's of those names. No other file beside the
 // store is touched, but for the lock file's modification time, which each writer stamps when it
-// takes the lock, so that waiting writers see the turns.
+// takes the lock, so that waiting writers see the turns, and the turn file, which a writer killed
+// in its turn leaves and the next writer removes once its lock is free.
 #pragma once
 #include <chrono>
 #include <cstddef>

@@ -221,7 +221,8 @@ TEST_F(FileLockTest, ALockFileThatOthersMayOpenIsReplacedByItsNextHolder) {
   EXPECT_NE(now.st_ino, held.st_ino);
   ASSERT_EQ(fstat(old.Get(), &was), 0);
   EXPECT_EQ(was.st_nlink, 0u) << "the old lock file is removed";
-  EXPECT_EQ(Others(temp_.Path()), std::vector<std::string>{});
+  // Nothing else but the turn file of the turn held.
+  EXPECT_EQ(Others(temp_.Path()), std::vector<std::string>{"file.lock.turn"});
   // The new lock file is the one held: another descriptor of it cannot take its lock.
   const platform::Descriptor other(open(lock_.c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_TRUE(other);
@@ -234,10 +235,12 @@ TEST_F(FileLockTest, ALockFileThatOthersMayOpenIsReplacedByItsNextHolder) {
 TEST_F(FileLockTest, AWaiterStartsOverWhenTheNameLeadsToAnotherFile) {
   const std::filesystem::path next = temp_.Path() / "next";
   EXPECT_EQ(WaitWhile([&](std::atomic<bool>& holding, const std::atomic<bool>& over) {
-              FileLock kept;
-              ASSERT_EQ(kept.Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Taken);
+              ASSERT_NO_FATAL_FAILURE(MakeLockFile(0600));
+              const platform::Descriptor kept(open(lock_.c_str(), O_RDONLY | O_CLOEXEC));
+              ASSERT_TRUE(kept);
+              ASSERT_EQ(flock(kept.Get(), LOCK_EX), 0);
               struct stat held {};
-              ASSERT_EQ(stat(lock_.c_str(), &held), 0);
+              ASSERT_EQ(fstat(kept.Get(), &held), 0);
               holding = true;
               // The waiter has the held file open, beside the holder, once it waits.
               while (!over && DescriptorsOn(held) < 2) std::this_thread::sleep_for(1ms);
@@ -312,6 +315,8 @@ TEST_F(FileLockTest, WritersStayExclusiveAcrossReplacements) {
         std::ifstream(guarded_) >> count;
         std::this_thread::sleep_for(1ms);
         std::ofstream(guarded_) << count + 1;
+        // The turn ends as a FileLock's end ends it (_exit runs no destructor).
+        lock.Release();
         _exit(0);
       }
       writers.push_back(pid);
@@ -336,6 +341,75 @@ TEST_F(FileLockTest, WritersStayExclusiveAcrossReplacements) {
     EXPECT_EQ(count, kWriters);
     EXPECT_EQ(Others(temp_.Path()), std::vector<std::string>{});
   }
+}
+
+// A writer in its turn whose lock file is renamed away, removed, or replaced by another file of
+// the owner's meanwhile (by a user, or a program that cleans up): it keeps its turn, and no
+// other writer takes one until it ends, though the next writer finds a lock file free at the
+// name, or makes one; then the next one takes its turn at once. A writer killed in its turn
+// leaves its turn file, which the next writer removes.
+TEST_F(FileLockTest, AHolderKeepsItsTurnWhateverHappensToItsLockFile) {
+  struct Row {
+    const char* what;
+    std::function<void(const std::filesystem::path& lock)> change;
+  };
+  const Row rows[] = {
+      {"renamed away",
+       [](const std::filesystem::path& lock) {
+         std::filesystem::rename(lock, lock.string() + ".moved");
+       }},
+      {"removed", [](const std::filesystem::path& lock) { std::filesystem::remove(lock); }},
+      {"renamed away and back after another file took its name",
+       [](const std::filesystem::path& lock) {
+         std::filesystem::rename(lock, lock.string() + ".moved");
+         std::ofstream(lock).close();
+         std::filesystem::rename(lock.string() + ".moved", lock.string() + ".again");
+       }},
+      {"made open to others, then removed",
+       [](const std::filesystem::path& lock) {
+         ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+         std::filesystem::remove(lock);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const auto& entry : std::filesystem::directory_iterator(temp_.Path()))
+      if (entry.path() != guarded_) std::filesystem::remove(entry.path());
+    auto holder = std::make_unique<FileLock>();
+    ASSERT_EQ(holder->Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Taken);
+    ASSERT_NO_FATAL_FAILURE(row.change(lock_));
+
+    FileLock waiter;
+    EXPECT_EQ(waiter.Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Held)
+        << "another writer took a turn while the holder held its own";
+    EXPECT_EQ(waiter.File(), "file.lock" + std::string(platform::kTurnSuffix));
+    holder.reset();
+    EXPECT_EQ(waiter.Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Taken);
+    waiter.Release();
+    EXPECT_FALSE(std::filesystem::exists(lock_.string() + platform::kTurnSuffix));
+  }
+}
+
+// A writer killed in its turn leaves its turn file, whose lock is free then: the next writer
+// takes its turn at once, removes that file and ends its own turn without leaving one.
+TEST_F(FileLockTest, AKilledWritersTurnFileIsRemovedByTheNextWriter) {
+  const pid_t child = fork();
+  if (child == 0) {
+    FileLock lock;
+    _exit(lock.Take(folder_.Get(), "file.lock", kBound) == FileLock::Outcome::Taken ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string turn = lock_.string() + platform::kTurnSuffix;
+  ASSERT_TRUE(std::filesystem::exists(turn)) << "the killed writer left no turn file";
+
+  FileLock next;
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(next.Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Taken);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kBound);
+  next.Release();
+  EXPECT_EQ(Others(temp_.Path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -553,7 +553,8 @@ TEST_F(StoreLockTest, TheNextWriterRemovesWhatAKilledWriterLeft) {
     gate.Open();
     const ChildChange c = killed.Wait();
     ASSERT_EQ(c.signal, SIGXFSZ) << "exit status " << c.exit << ": " << c.why;
-    ASSERT_EQ(Strays().size(), others.size() + 1) << "the killed writer's temporary file";
+    // The killed writer leaves its temporary file and the turn file it held.
+    ASSERT_EQ(Strays().size(), others.size() + 2) << "the killed writer's temporary and turn files";
     ASSERT_EQ(ReadFile(store_), before);
 
     EXPECT_EQ(next.change(), S_OK) << platform::LastStoreChangeFailure();

@@ -414,7 +414,8 @@ TEST_F(StoreOwnerTest, TheNextWriterRemovesALeftOverOfADrawnName) {
   std::vector<std::string> expected = {"registrations.new", fs::path(theirs).filename().string()};
   expected.insert(expected.end(), others.begin(), others.end());
   std::sort(expected.begin(), expected.end());
-  ASSERT_EQ(Strays().size(), expected.size() + 1) << "the killed writer's temporary file";
+  // The killed writer leaves its temporary file and the turn file it held.
+  ASSERT_EQ(Strays().size(), expected.size() + 2) << "the killed writer's temporary and turn files";
 
   EXPECT_EQ(platform::RegisterClasses(std::span(&kSecond, 1)), S_OK)
       << platform::LastStoreChangeFailure();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -142,38 +143,63 @@ const ClassRegistration kSecond{platform::Guid::FromName("turns: second writer")
                                 {},
                                 "1.0"};
 
-// The store's owner makes the lock file open to others (as `chmod -R go+r ~/.config` does) while
-// a change holds it, and a second writer starts: the second waits for the first's turn, although
-// a lock file that others may open is one it replaces, and replaces it only once it holds its
-// lock. Both say done, both changes are in the store, and the lock file is the owner's alone
-// again.
-TEST_F(StoreTurnsTest, ALockFileMadeOpenToOthersWhileAChangeHoldsItKeepsThatTurn) {
-  const std::filesystem::path copy = testing_support::StoreModuleCopy(temp_.Path() / "first");
-  testing_support::DdhostInBackground first({"register", copy.string()}, copy.parent_path(),
-                                            Slowed(kLongTurn));
-  // The first writes its temporary file only while it holds the lock.
-  ASSERT_TRUE(AwaitPath(store_.string() + platform::kRegistrationTempSuffix, 10 * kLongTurn))
-      << "the first writer does not take its turn";
-  const std::filesystem::path lock = platform::RegistrationLockPath();
-  ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
-  testing_support::Gate gate;
-  testing_support::ChangeInChild second(
-      [](std::string* why) { return platform::RegisterClasses(std::span(&kSecond, 1), why); },
-      gate);
-  gate.Open();
+// While a change holds the lock, its lock file is made open to others (as `chmod -R go+r
+// ~/.config` does), renamed away or removed (by a user, or a program that cleans up), and a
+// second writer starts: the second waits for the first's turn, although a lock file that others
+// may open is one it replaces (only once it holds its lock), and a missing one is one it makes.
+// Both say done, both changes are in the store, and the lock file is the owner's alone; nothing
+// is left but what the user's own change left.
+TEST_F(StoreTurnsTest, ALockFileChangedWhileAChangeHoldsItKeepsThatTurn) {
+  struct Row {
+    const char* what;
+    std::function<void(const std::filesystem::path& lock)> change;
+    std::vector<std::string> left;  // what the user's change leaves beside the store
+  };
+  const Row rows[] = {
+      {"made open to others",
+       [](const std::filesystem::path& lock) { ASSERT_EQ(chmod(lock.c_str(), 0644), 0); },
+       {}},
+      {"renamed away",
+       [](const std::filesystem::path& lock) {
+         std::filesystem::rename(lock, lock.parent_path() / "moved.lock");
+       },
+       {"moved.lock"}},
+      {"removed", [](const std::filesystem::path& lock) { std::filesystem::remove(lock); }, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    UseStore(temp_.Path() / row.what / "registrations");
+    const std::filesystem::path copy =
+        testing_support::StoreModuleCopy(temp_.Path() / row.what / "m");
+    testing_support::DdhostInBackground first({"register", copy.string()}, copy.parent_path(),
+                                              Slowed(kLongTurn));
+    // The first writes its temporary file only while it holds the lock.
+    ASSERT_TRUE(AwaitPath(store_.string() + platform::kRegistrationTempSuffix, 10 * kLongTurn))
+        << "the first writer does not take its turn";
+    const std::filesystem::path lock = platform::RegistrationLockPath();
+    ASSERT_NO_FATAL_FAILURE(row.change(lock));
+    testing_support::Gate gate;
+    testing_support::ChangeInChild second(
+        [](std::string* why) { return platform::RegisterClasses(std::span(&kSecond, 1), why); },
+        gate);
+    gate.Open();
 
-  const testing_support::Result r = first.Wait();
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  const testing_support::ChildChange c = second.Wait();
-  EXPECT_EQ(c.hr, S_OK) << c.why;
-  std::vector<ClassRegistration> expected = store_module::ClassesOf(copy.string());
-  expected.push_back(kSecond);
-  ExpectHeld(expected);
-  struct stat status {};
-  ASSERT_EQ(stat(lock.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0600u);
-  EXPECT_EQ(Strays(), std::vector<std::string>{});
+    const testing_support::Result r = first.Wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const testing_support::ChildChange c = second.Wait();
+    EXPECT_EQ(c.hr, S_OK) << c.why;
+    std::vector<ClassRegistration> expected = store_module::ClassesOf(copy.string());
+    expected.push_back(kSecond);
+    ExpectHeld(expected);
+    struct stat status {};
+    ASSERT_EQ(stat(lock.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    std::vector<std::string> left = row.left;
+    left.push_back(copy.parent_path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(Strays(), left);
+  }
 }
 
 // Another file put in the place of the writer's own while it holds the lock: of its temporary

@@ -83,8 +83,16 @@ FileLock::~FileLock() {
 }
 
 void FileLock::Close() {
+  // The turn file goes first, while its lock is held: a writer waiting for it then finds its
+  // name gone and makes its own.
+  if (turn_fd_ >= 0) {
+    if (NameLeadsTo(folder_, turn_, turn_fd_)) unlinkat(folder_, turn_.c_str(), 0);
+    close(turn_fd_);
+  }
+  if (folder_ >= 0) close(folder_);
   if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  turn_fd_ = folder_ = fd_ = -1;
+  turn_.clear();
 }
 
 void FileLock::Fail(Step step, int error) {
@@ -100,7 +108,8 @@ bool FileLock::OthersMayOpen() const {
 // regular file of the caller's, created where nothing is. Its descriptor; or -1 with *again
 // when it is to be looked at anew, with what is there instead in kind_, its owner in owner_, or
 // the step that the system refused in step_ and error_.
-int FileLock::Open(int folder, const std::string& name, bool* again) {
+int FileLock::Open(int folder, const std::string& name, bool* again, bool* made_here) {
+  file_ = name;
   struct stat status {};
   if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) {
@@ -112,6 +121,7 @@ int FileLock::Open(int folder, const std::string& name, bool* again) {
       *again = true;
     else if (made < 0)
       Fail(Step::Make, errno);
+    if (made_here) *made_here = made >= 0;
     return made;
   }
   if (!S_ISREG(status.st_mode)) {
@@ -223,10 +233,61 @@ FileLock::Turn FileLock::Replace(int folder, const std::string& name) {
   return Turn::Failed;
 }
 
+// Holding the lock file's lock (fd_, the file `name` leads to), makes the turn file and takes
+// its lock, as the header says: Taken with it held; Held when another writer's turn file was
+// held for the whole bound; Again when the lock file's name no longer leads to fd_ (look at it
+// anew); Failed (with kind_, owner_ or step_ and error_ set) when the turn file cannot be used.
+FileLock::Turn FileLock::ClaimTurn(int folder, const std::string& name, const std::string& guarded,
+                                   Waiting& waiting) {
+  const std::string turn = name + kTurnSuffix;
+  for (int look = 0; look < kMostLooks;) {
+    bool again = false, made = false;
+    const int fd = Open(folder, turn, &again, &made);
+    if (again) {
+      ++look;
+      continue;
+    }
+    if (fd < 0) return Turn::Failed;
+    if (made) {
+      // Its lock is free unless a writer that found it took it first, as a left-over; that one
+      // removes it, and this one looks again.
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(folder, turn, fd)) {
+        folder_ = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+        if (folder_ < 0) {
+          Fail(Step::Make, errno);
+          unlinkat(folder, turn.c_str(), 0);
+          close(fd);
+          return Turn::Failed;
+        }
+        turn_fd_ = fd;
+        turn_ = turn;
+        file_ = name;
+        // Whatever happened to the lock file meanwhile, its lock is this writer's still; its
+        // name is looked at once more, so that a writer that finds it replaced starts over.
+        return NameLeadsTo(folder, name, fd_) ? Turn::Taken : Turn::Again;
+      }
+      close(fd);
+      ++look;
+      continue;
+    }
+    // Another writer's turn, whose lock file was renamed or removed while it held it, or one that
+    // ended without removing its turn file: its lock is waited for as any turn's.
+    const Turn other = WaitTurn(fd, folder, turn, guarded, waiting);
+    if (other == Turn::Taken && NameLeadsTo(folder, turn, fd)) unlinkat(folder, turn.c_str(), 0);
+    close(fd);
+    if (other == Turn::Held || other == Turn::Failed) return other;
+    if (other == Turn::Again) ++look;
+    if (other == Turn::Passed) look = 0;
+  }
+  Fail(Step::Make, EAGAIN);
+  return Turn::Failed;
+}
+
 FileLock::Outcome FileLock::Take(int folder, const std::string& name,
                                  std::chrono::milliseconds bound, const std::string& guarded) {
   Close();
   kind_.clear();
+  file_ = name;
   error_ = 0;
   owner_ = static_cast<uid_t>(-1);
   mode_ = 0;
@@ -247,6 +308,7 @@ FileLock::Outcome FileLock::Take(int folder, const std::string& name,
       turn = Turn::Again;
     else if (turn == Turn::Taken && OpenToOthers(status.st_mode))
       turn = Replace(folder, name);
+    if (turn == Turn::Taken) turn = ClaimTurn(folder, name, guarded, waiting);
     switch (turn) {
       case Turn::Taken:
         // The turn is this writer's now, for the waiters to see.
@@ -257,7 +319,7 @@ FileLock::Outcome FileLock::Take(int folder, const std::string& name,
         return Outcome::Held;
       case Turn::Failed:
         Close();
-        return Outcome::Unusable;
+        return owner_ != static_cast<uid_t>(-1) ? Outcome::Foreign : Outcome::Unusable;
       case Turn::Passed:
         look = 0;
         Close();

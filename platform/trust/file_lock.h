@@ -29,12 +29,24 @@
 //   put back otherwise (someone else changed the name meanwhile), and the Take starts over. The
 //   turn passes from the old file to the new one without ever being free.
 // So the name changes only by a creation where nothing is, or by a replacement made by the
-// holder of the current file's lock. A writer that took the lock checks that the lock file's
-// name still leads to the file it locked (which file it is: device and inode), and starts over
-// otherwise, as a waiter does when the name comes to lead to another file: the holder replaced
-// it, and the waiter waits for the new one. A writer killed between making the new file and the
-// exchange leaves it under its drawn name, for the next writer to remove while it holds the lock
-// (Take leaves it: IsUniqueName tells such names).
+// holder of the current file's lock, as far as writers go. A writer that took the lock checks that
+// the lock file's name still leads to the file it locked (which file it is: device and inode), and
+// starts over otherwise, as a waiter does when the name comes to lead to another file: the holder
+// replaced it, and the waiter waits for the new one. A writer killed between making the new file
+// and the exchange leaves it under its drawn name, for the next writer to remove while it holds the
+// lock (Take leaves it: IsUniqueName tells such names).
+//
+// A holder keeps its turn whatever happens to the lock file meanwhile: a user may rename it or
+// remove it (or a program may, rsync --delete say), and the next writer then makes a new lock
+// file and takes its lock at once. So a turn is held on a second file too: holding the lock
+// file's lock, a writer makes the turn file (the lock file's name and kTurnSuffix) where none
+// is (O_EXCL, mode 0600) and holds its lock as well, until the turn ends, when it removes it
+// and then lets both go. A writer that finds a turn file waits for its lock as for any turn:
+// its holder is a writer whose lock file was renamed or removed under it, which keeps its turn;
+// once the lock is free and the name still leads to that file, its holder ended without
+// removing it (it was killed), and the writer removes it and makes its own. Only a change of
+// both files during one turn lets a second writer in while the first holds its turn; a change
+// of either one alone does not.
 //
 // Waiting: a writer waits as long as the lock keeps changing hands, however many writers are
 // ahead of it, and gives up only when no turn was seen for the whole bound: one holder kept
@@ -53,6 +65,9 @@
 
 namespace platform {
 
+// What the turn file adds to the lock file's name.
+inline constexpr char kTurnSuffix[] = ".turn";
+
 class FileLock {
  public:
   FileLock() = default;
@@ -64,7 +79,8 @@ class FileLock {
     Taken,     // held until the FileLock is destroyed
     Held,      // one holder kept it for the whole bound: no turn was seen in that time
     Unusable,  // no regular file there (Kind()), or a step failed (FailedStep(), Error())
-    Foreign,   // the lock file is another user's (Owner()): not used, and left as it is
+    Foreign,   // the lock file or the turn file (File()) is another user's (Owner()): not used,
+               // and left as it is
   };
   // The steps of a Take that the system may refuse.
   enum class Step {
@@ -78,6 +94,11 @@ class FileLock {
   // whose replacement by a holder is a turn ("" for none).
   Outcome Take(int folder, const std::string& name, std::chrono::milliseconds bound,
                const std::string& guarded = {});
+  // Ends the turn before the FileLock is destroyed: removes the turn file, lets both locks go.
+  void Release() { Close(); }
+  // After an outcome other than Taken: the name of the file it is about, the lock file's or
+  // the turn file's (`name` and kTurnSuffix).
+  const std::string& File() const { return file_; }
   // After Unusable: what is there instead of a regular file ("a symbolic link", "a directory",
   // "a FIFO"), or "" when the system refused a step (FailedStep() and Error() say which, why).
   const std::string& Kind() const { return kind_; }
@@ -96,14 +117,21 @@ class FileLock {
  private:
   enum class Turn { Taken, Held, Failed, Passed, Again };
   struct Waiting;
-  int Open(int folder, const std::string& name, bool* again);
+  int Open(int folder, const std::string& name, bool* again, bool* made = nullptr);
   Turn WaitTurn(int fd, int folder, const std::string& name, const std::string& guarded,
                 Waiting& waiting);
   Turn Replace(int folder, const std::string& name);
+  Turn ClaimTurn(int folder, const std::string& name, const std::string& guarded, Waiting& waiting);
   void Fail(Step step, int error);
   void Close();
 
   int fd_ = -1;
+  // The turn file while the turn is held: its descriptor (locked), its folder's (a copy), its
+  // name.
+  int turn_fd_ = -1;
+  int folder_ = -1;
+  std::string turn_;
+  std::string file_;
   int error_ = 0;
   Step step_ = Step::Open;
   std::string kind_;
