@@ -176,7 +176,10 @@ class Finder {
     const HRESULT hr = OpenChecked(path, there.get(), why, kLibrarySubject, &missing);
     Record(there->walked);
     if (missing) return S_OK;
-    if (FAILED(hr)) return *why = "its library " + name + " at " + path + ": " + *why, hr;
+    // A refused part on the way is named in the words; the file itself is named here.
+    const bool way = hr == E_ACCESSDENIED && !there->walked.Refused().named;
+    if (FAILED(hr))
+      return *why = "its library " + name + (way ? "" : " at " + path) + ": " + *why, hr;
     *found = std::move(there);
     return S_OK;
   }
