@@ -12,7 +12,7 @@
 namespace platform {
 namespace {
 
-// Why a library may be taken by the loader without a check that follows it, after what.
+// Why a refusal matters, after what is refused.
 constexpr char kRuns[] = ", and its code would run as you";
 
 // A folder of a search list, and whether the object looks in it only because an object that
@@ -38,16 +38,16 @@ class Finder {
 
   // The libraries that `object` needs (as `needs` says), found along its own list and the
   // DT_RPATH folders of the objects that need it (`inherited`), `depth` deep; `it` names the
-  // object in a line ("it" for the module, "its library libdep.so at /opt/dd/libdep.so").
+  // object in a line ("its library libdep.so at /opt/dd/libdep.so"; "" for the module).
   HRESULT Needs(const CheckedFile& object, const LibraryNeeds& needs, const std::string& it,
                 const std::vector<std::string>& inherited, int depth, std::string* why) {
     pending_.push_back(IdOf(object.walked.Status()));
     // Words about the object: "it ..." for the module, "its library ...: it ..." for a library.
     auto refuse = [&](const std::string& words, HRESULT hr = E_ACCESSDENIED) {
-      *why = (it == "it" ? "" : it + ": ") + words;
+      *why = (it.empty() ? "" : it + ": ") + words;
       return hr;
     };
-    const std::string noun = it == "it" ? "the module" : "the library";
+    const std::string noun = it.empty() ? "the module" : "the library";
     for (const auto& [tags, runpath] :
          {std::pair{needs.rpath_tags, false}, std::pair{needs.runpath_tags, true}})
       if (tags > 1)
@@ -271,7 +271,7 @@ HRESULT FindOwnLibraries(const CheckedFile& module, OwnLibraries* own, std::stri
   if (HRESULT hr = ReadLibraryNeeds(module.file, module.segments, &needs, why); FAILED(hr))
     return hr;
   Finder finder(own);
-  return finder.Needs(module, needs, "it", {}, 0, why);
+  return finder.Needs(module, needs, "", {}, 0, why);
 }
 
 }  // namespace platform
