@@ -125,21 +125,26 @@ HRESULT CreateInChild(const fs::path& module, std::string* why) {
 class DollarPathTest : public ModuleTrustTest {
  protected:
   // Root's module at `shared` (a sticky folder) / `word` / mod.so, and another user's where the
-  // loader reads it (`shared` / `read_as` / mod.so, in folders of that user's own), which the
-  // loader alone takes for the first: *module is root's.
-  void PlantModule(const fs::path& shared, const std::string& word, const std::string& read_as,
-                   fs::path* module) {
+  // loader may read it (`shared` / each of `read_as` / mod.so, in folders of that user's own),
+  // one of which the loader takes for the first when the platform hands it over without a
+  // check: *module is root's.
+  void PlantModule(const fs::path& shared, const std::string& word,
+                   const std::vector<std::string>& read_as, fs::path* module) {
     *module = ModuleAt(shared / word / "mod.so");
-    const fs::path standin = ModuleAt(fs::path(shared.string() + "/" + read_as) / "mod.so");
-    for (fs::path part = standin; part != shared; part = part.parent_path())
-      ASSERT_EQ(chown(part.c_str(), nobody_->uid, nobody_->gid), 0) << part;
+    for (const std::string& folder : read_as) {
+      const fs::path standin = fs::path(shared.string() + "/" + folder) / "mod.so";
+      if (!fs::exists(standin)) ModuleAt(standin);
+      for (fs::path part = standin; part != shared; part = part.parent_path())
+        ASSERT_EQ(chown(part.c_str(), nobody_->uid, nobody_->gid), 0) << part;
+    }
     const fs::path alone = temp_.Path() / "loaded alone";
     const testing_support::Setting marking("DD_STORE_MODULE_MARK", alone.string());
     const testing_support::ChildChange loaded =
-        testing_support::ChangeAs(std::nullopt, [&module](std::string*) -> HRESULT {
-          return dlopen(module->c_str(), RTLD_NOW | RTLD_LOCAL) ? S_OK : E_FAIL;
+        testing_support::ChangeAs(std::nullopt, [&module](std::string* why) {
+          void* handle = nullptr;
+          return platform::HandToLoader(module->string(), module->string(), &handle, why);
         });
-    ASSERT_EQ(loaded.hr, S_OK);
+    ASSERT_EQ(loaded.hr, S_OK) << loaded.why;
     ASSERT_TRUE(fs::exists(alone)) << "the loader alone does not take the stand-in";
     fs::remove(alone);
   }
@@ -162,14 +167,20 @@ class DollarPathTest : public ModuleTrustTest {
 // loader would read it, which the loader alone takes: neither `register` nor `create`, of ddhost
 // or of the platform, loads anything; each refuses the path, naming the part that holds "$".
 TEST_F(DollarPathTest, APathThatHoldsADollarIsNeverHandedToTheLoader) {
-  Dl_info platform_library{};
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&platform::HandToLoader), &platform_library), 0);
-  const std::string origin = fs::path(platform_library.dli_fname).parent_path().string();
+  // $ORIGIN is the folder of the library that calls the loader: the platform's, or one that
+  // takes that call first and passes it on (a sanitizer's, in a build with sanitizers).
+  std::vector<std::string> origins;
+  for (void* caller :
+       {reinterpret_cast<void*>(&platform::HandToLoader), reinterpret_cast<void*>(&dlopen)}) {
+    Dl_info library{};
+    ASSERT_NE(dladdr(caller, &library), 0);
+    origins.push_back(fs::path(library.dli_fname).parent_path().string());
+  }
   struct Row {
     const char* word;
-    std::string read_as;  // the folder the loader reads in its place
+    std::vector<std::string> read_as;  // the folders the loader may read in its place
   };
-  const Row rows[] = {{"$LIB", lib_}, {"$PLATFORM", platform_}, {"$ORIGIN", origin}};
+  const Row rows[] = {{"$LIB", {lib_}}, {"$PLATFORM", {platform_}}, {"$ORIGIN", origins}};
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.word);
@@ -211,7 +222,7 @@ TEST_F(DollarPathTest, APathThatHoldsADollarIsNeverHandedToTheLoader) {
 TEST_F(DollarPathTest, APathThatLeadsToADollarIsRefusedToo) {
   const fs::path shared = testing_support::SharedFolder(temp_.Path() / "S");
   fs::path module;
-  ASSERT_NO_FATAL_FAILURE(PlantModule(shared, "$LIB", lib_, &module));
+  ASSERT_NO_FATAL_FAILURE(PlantModule(shared, "$LIB", {lib_}, &module));
   fs::create_directory_symlink(shared / "$LIB", shared / "link");
   const testing_support::Setting mark("DD_STORE_MODULE_MARK", mark_.string());
   for (const fs::path& path : {shared / "link" / "mod.so", shared / "$LIB" / "new" / "mod.so"}) {
