@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -133,6 +134,8 @@ struct Row {
   std::string why = {};
   // An object that both loads take before the module (relative to the row's folder).
   std::string held = {};
+  // What is done in the row's folder once its objects are written, before the loads.
+  std::function<void(const fs::path& folder)> then = {};
 };
 
 class LibrarySearchTest : public ::testing::Test {
@@ -158,6 +161,9 @@ class LibrarySearchTest : public ::testing::Test {
     }
     for (const std::string& theirs : row.theirs)
       ASSERT_EQ(chown((folder / theirs).c_str(), nobody_->uid, nobody_->gid), 0) << theirs;
+    if (row.then) {
+      ASSERT_NO_FATAL_FAILURE(row.then(folder));
+    }
     const fs::path module = folder / row.objects.front().path;
     const Load alone = LoadInChild(false, module, here, row.held, folder);
     ASSERT_EQ(alone.loaded, row.alone) << "the loader alone loads otherwise: " << alone.why;
@@ -234,6 +240,33 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
            {Module(list, "$ORIGIN"), Library(level + "/libdep.so"), Library("libdep.so")},
            {},
            {level + "/libdep.so", "m.so"}});
+    // The loader gives up on a folder in the library's place, and passes over a library of
+    // another word size to the next file: the platform follows neither.
+    rows.push_back({"a folder in the processor level subfolder " + level,
+                    {Module(List::Rpath, "$ORIGIN"), Library("libdep.so")},
+                    {},
+                    {},
+                    true,
+                    CO_E_DLLNOTFOUND,
+                    "its library libdep.so at {row}/" + level + "/libdep.so: a directory",
+                    {},
+                    [level](const fs::path& folder) {
+                      fs::create_directories(folder / level / "libdep.so");
+                    }});
+    rows.push_back(
+        {"a library of another word size in the processor level subfolder " + level,
+         {Module(List::Rpath, "$ORIGIN"), Library(level + "/libdep.so"), Library("libdep.so")},
+         {},
+         {"libdep.so", "m.so"},
+         true,
+         CO_E_ERRORINDLL,
+         "its library libdep.so at {row}/" + level +
+             "/libdep.so: a 32-bit ELF file; this host loads 64-bit modules",
+         {},
+         [level](const fs::path& folder) {
+           testing_support::PatchFile(folder / level / "libdep.so", EI_CLASS,
+                                      std::uint8_t{ELFCLASS32});
+         }});
     rows.push_back(
         {"another user's library in the processor level subfolder " + level,
          {Module(List::Rpath, "$ORIGIN"), Library(level + "/libdep.so"), Library("libdep.so")},
