@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,8 +22,10 @@
 #include "other_user.h"
 #include "platform/com.h"
 #include "platform/registration_store.h"
+#include "platform/trust/mapped_file.h"
 #include "platform/trust/module_file.h"
 #include "refhost/identity.h"
+#include "search_object.h"
 #include "store_fixture.h"
 #include "store_module/classes.h"
 #include "store_processes.h"
@@ -94,11 +98,12 @@ TEST_F(ModuleLoadTest, AModuleIsLoadedOnceAndKeepsNoDescriptor) {
                      "the new one");
 }
 
-// The file to put in the place of the one at `swap_at` as it is handed to the loader, after
-// its checks (the observer of loads takes no context).
-fs::path swap_at, swap_with;
+// The file to put at `swap_at` (in the place of the one there, if any) as the module at
+// `swap_when` is handed to the loader, after its checks (the observer of loads takes no
+// context).
+fs::path swap_when, swap_at, swap_with;
 void SwapAtLoading(platform::ModuleLoad step, const std::string& path) {
-  if (step == platform::ModuleLoad::Loading && path == swap_at.string())
+  if (step == platform::ModuleLoad::Loading && path == swap_when.string())
     std::rename(swap_with.c_str(), swap_at.c_str());
 }
 
@@ -116,7 +121,7 @@ class Observing {
 // A file put in the module's place after its checks, just before the loader opens it: the
 // loader maps that file, whose code runs as it loads, but none of its classes is used.
 TEST_F(ModuleLoadTest, AFileOtherThanTheOneCheckedServesNoClass) {
-  swap_at = ModuleIn("module");
+  swap_at = swap_when = ModuleIn("module");
   swap_with = ModuleIn("other");
   const fs::path mark = temp_.Path() / "mark";
   const testing_support::Setting marking("DD_STORE_MODULE_MARK", mark.string());
@@ -132,6 +137,37 @@ TEST_F(ModuleLoadTest, AFileOtherThanTheOneCheckedServesNoClass) {
                      " (it was replaced while it was loaded), so its classes are not used; restart "
                      "the host to load the file there now");
   EXPECT_TRUE(fs::exists(mark)) << "the loader did not take the other file";
+}
+
+// A library put in a folder of the module's search list after the checks, as the module is
+// handed to the loader, which the loader then takes for a name that no folder held when it was
+// looked for: its code runs as it loads, but the module's classes are not used.
+TEST_F(ModuleLoadTest, ALibraryPutInItsFolderSinceTheChecksServesNoClass) {
+  const fs::path folder = temp_.Path() / "module";
+  swap_when = folder / "m.so";
+  swap_at = folder / "libextra.so";
+  swap_with = temp_.Path() / "later" / "libextra.so";
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      swap_when, {"m.so", {"libextra.so"}, testing_support::List::Rpath, "$ORIGIN"}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      swap_with, {"libextra.so", {}, testing_support::List::None, {}, "libextra.so"}));
+  const fs::path mark = temp_.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const testing_support::ChildChange loaded =
+      testing_support::ChangeAs(std::nullopt, [](std::string* why) {
+        const Observing swapping(&SwapAtLoading);
+        void* handle = nullptr;
+        return platform::OpenRegisteredModule(swap_when.string(), &handle, why);
+      });
+  ASSERT_FALSE(fs::exists(swap_with)) << "no library was put in the module's folder";
+  EXPECT_EQ(loaded.hr, E_ACCESSDENIED);
+  EXPECT_EQ(loaded.why, "the loader took " + swap_at.string() +
+                            ", from a folder that its search lists name, where no such library "
+                            "was checked (one was put there since, or taken by another name); its "
+                            "classes are not used");
+  EXPECT_EQ(testing_support::ReadFile(mark.string()),
+            swap_at.string() + "\n" + swap_when.string() + "\n")
+      << "the loader did not take the library put there";
 }
 
 // A host that creates classes of a few hundred modules, each a file of its own, is not held
@@ -245,6 +281,64 @@ TEST_F(ModuleLoadTest, TheLibrariesBesideAModuleAreHeldToItsRule) {
       EXPECT_EQ(testing_support::ReadFile(mark.string()), row.mark);
     }
   }
+}
+
+// The file the loader mapped and the file checked are compared as the process's list of mappings
+// shows each: the same file only with the same device, major and minor, and inode; where either
+// shows no file (inode 0, or no mapping there), that tells nothing.
+TEST(MappedFileTest, TwoMappingsShowOneFileOnlyWithTheSameDeviceAndInode) {
+  using platform::SameFile;
+  const platform::Mapping file{0x1000, 0x2000, 8, 1, 4242, "/opt/dd/m.so"};
+  const auto with = [&file](unsigned major, unsigned minor, std::uint64_t inode) {
+    platform::Mapping other = file;
+    other.major = major, other.minor = minor, other.inode = inode;
+    return std::optional(other);
+  };
+  struct Row {
+    const char* what;
+    std::optional<platform::Mapping> loaded, checked;
+    SameFile same;
+  };
+  const Row rows[] = {
+      {"the same device and inode", file, with(8, 1, 4242), SameFile::Same},
+      {"another inode", file, with(8, 1, 4243), SameFile::Other},
+      {"the same inode on another device", file, with(9, 1, 4242), SameFile::Other},
+      {"the same inode on another minor device", file, with(8, 2, 4242), SameFile::Other},
+      {"no file where it was loaded", with(0, 0, 0), with(0, 0, 0), SameFile::Unknown},
+      {"no file where the checked one was mapped", file, with(8, 1, 0), SameFile::Unknown},
+      {"no mapping where it was loaded", std::nullopt, file, SameFile::Unknown},
+      {"no mapping of the checked file", file, std::nullopt, SameFile::Unknown},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(platform::CompareMappings(row.loaded, row.checked), row.same);
+  }
+}
+
+// Where the process's list of mappings cannot be read (no /proc), whether the loader mapped the
+// file checked cannot be told: the module's classes are not used, and the line says why.
+TEST_F(ModuleLoadTest, WhereTheMappingsCannotBeReadTheModuleIsNotUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a mount namespace of its own: running as root";
+  const fs::path module = ModuleIn("module");
+  testing_support::Gate gate;
+  testing_support::ChangeInChild host(
+      [&module](std::string* why) -> HRESULT {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            umount2("/proc", MNT_DETACH) != 0)
+          return *why = "no mount namespace of its own", S_FALSE;
+        void* handle = nullptr;
+        return platform::OpenRegisteredModule(module.string(), &handle, why);
+      },
+      gate);
+  gate.Open();
+  const testing_support::ChildChange loaded = host.Wait();
+  if (loaded.hr == S_FALSE) GTEST_SKIP() << loaded.why;
+  EXPECT_EQ(loaded.hr, E_ACCESSDENIED);
+  EXPECT_EQ(loaded.why, "cannot tell whether the loader mapped the file checked at " +
+                            module.string() +
+                            ": cannot read /proc/self/maps: No such file or directory; its "
+                            "classes are not used");
 }
 
 class ComponentRegistrationTest : public testing_support::StoreTest {};

@@ -3,6 +3,7 @@
 // caller's or root's, as a file of the caller's or root's that no one else may write, and loads
 // the very file it checked; `register`, and a module's own registration through the platform,
 // refuse what `create` would refuse, before anything is loaded or made.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,13 +11,18 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "module_copy.h"
+#include "platform/com.h"
+#include "platform/trust/loader.h"
 #include "platform/trust/module_file.h"
 #include "refhost/message.h"
+#include "search_object.h"
 #include "store_module/classes.h"
+#include "store_processes.h"
 #include "store_trust.h"
 
 namespace {
@@ -64,6 +70,172 @@ class ModuleTrustTest : public testing_support::StoreWithOtherUserTest {
            " was replaced after it was checked, so it is not loaded; try again";
   }
 };
+
+// The folders that the loader reads $LIB and $PLATFORM in a path as, asked of the loader itself:
+// the entries of a search list "/x/$LIB:/x/$PLATFORM" as it expands them (RTLD_DI_SERINFO), in a
+// process of its own that loads an object with that list (written in `folder`).
+void LoaderWords(const fs::path& folder, std::vector<std::string>* words) {
+  const fs::path object = folder / "expands.so";
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      object, {"expands.so", {}, testing_support::List::Runpath, "/x/$LIB:/x/$PLATFORM"}));
+  const testing_support::ChildChange told =
+      testing_support::ChangeAs(std::nullopt, [&object](std::string* words) -> HRESULT {
+        void* handle = dlopen(object.c_str(), RTLD_NOW | RTLD_LOCAL);
+        Dl_serinfo size{};
+        if (!handle || dlinfo(handle, RTLD_DI_SERINFOSIZE, &size) != 0) return E_FAIL;
+        std::vector<char> room(size.dls_size);
+        auto* list = reinterpret_cast<Dl_serinfo*>(room.data());
+        *list = size;
+        if (dlinfo(handle, RTLD_DI_SERINFO, list) != 0) return E_FAIL;
+        for (unsigned i = 0; i < list->dls_cnt; ++i)
+          if (std::string(list->dls_serpath[i].dls_name).starts_with("/x/"))
+            *words += std::string(list->dls_serpath[i].dls_name).substr(3) + "\n";
+        return S_OK;
+      });
+  ASSERT_EQ(told.hr, S_OK) << "the loader does not say how it reads its words";
+  std::istringstream lines(told.why);
+  for (std::string line; std::getline(lines, line);) words->push_back(line);
+}
+
+// Why a module whose path holds "$" in `part` is refused.
+std::string DollarRefused(const fs::path& part) {
+  return "its path holds \"$\" in " + part.string() +
+         ", and the loader reads $ORIGIN, $LIB and $PLATFORM in a path as other folders, so it "
+         "would load another file than the one checked" +
+         kRunsAsYou + "move the module to a folder whose path holds no \"$\"";
+}
+
+// Creates a class of `module` through the platform, in a process of its own: the code, and why
+// it failed in *why.
+HRESULT CreateInChild(const fs::path& module, std::string* why) {
+  const platform::ClassRegistration entry = store_module::ClassesOf(module.string()).front();
+  const testing_support::ChildChange created =
+      testing_support::ChangeAs(std::nullopt, [&entry](std::string* words) {
+        platform::ComPtr<platform::IUnknown> object;
+        platform::ModuleLoadError error;
+        const HRESULT hr = platform::CreateRegisteredInstance(entry, platform::IUnknown::iid,
+                                                              object.put_void(), &error);
+        *words = error.reason;
+        return hr;
+      });
+  *why = created.why;
+  return created.hr;
+}
+
+class DollarPathTest : public ModuleTrustTest {
+ protected:
+  // Root's module at `shared` (a sticky folder) / `word` / mod.so, and another user's where the
+  // loader may read it (`shared` / each of `read_as` / mod.so, in folders of that user's own),
+  // one of which the loader takes for the first when the platform hands it over without a
+  // check: *module is root's.
+  void PlantModule(const fs::path& shared, const std::string& word,
+                   const std::vector<std::string>& read_as, fs::path* module) {
+    *module = ModuleAt(shared / word / "mod.so");
+    for (const std::string& folder : read_as) {
+      const fs::path standin = fs::path(shared.string() + "/" + folder) / "mod.so";
+      if (!fs::exists(standin)) ModuleAt(standin);
+      for (fs::path part = standin; part != shared; part = part.parent_path())
+        ASSERT_EQ(chown(part.c_str(), nobody_->uid, nobody_->gid), 0) << part;
+    }
+    const fs::path alone = temp_.Path() / "loaded alone";
+    const testing_support::Setting marking("DD_STORE_MODULE_MARK", alone.string());
+    const testing_support::ChildChange loaded =
+        testing_support::ChangeAs(std::nullopt, [&module](std::string* why) {
+          void* handle = nullptr;
+          return platform::HandToLoader(module->string(), module->string(), &handle, why);
+        });
+    ASSERT_EQ(loaded.hr, S_OK) << loaded.why;
+    ASSERT_TRUE(fs::exists(alone)) << "the loader alone does not take the stand-in";
+    fs::remove(alone);
+  }
+
+  // The folders that the loader reads $LIB and $PLATFORM as (LoaderWords).
+  void SetUp() override {
+    ModuleTrustTest::SetUp();
+    if (IsSkipped()) return;
+    std::vector<std::string> words;
+    ASSERT_NO_FATAL_FAILURE(LoaderWords(temp_.Path(), &words));
+    ASSERT_EQ(words.size(), 2u) << "the loader does not say how it reads $LIB and $PLATFORM";
+    lib_ = words[0], platform_ = words[1];
+  }
+  std::string lib_, platform_;
+};
+
+// A module path with a folder named $LIB, $PLATFORM or $ORIGIN: the walk would check the folder
+// of that name, and the loader reads the word as another folder ($ORIGIN: that of the platform,
+// which hands the path over). Root's module in a sticky folder, and another user's where the
+// loader would read it, which the loader alone takes: neither `register` nor `create`, of ddhost
+// or of the platform, loads anything; each refuses the path, naming the part that holds "$".
+TEST_F(DollarPathTest, APathThatHoldsADollarIsNeverHandedToTheLoader) {
+  // $ORIGIN is the folder of the library that calls the loader: the platform's, or one that
+  // takes that call first and passes it on (a sanitizer's, in a build with sanitizers).
+  std::vector<std::string> origins;
+  for (void* caller :
+       {reinterpret_cast<void*>(&platform::HandToLoader), reinterpret_cast<void*>(&dlopen)}) {
+    Dl_info library{};
+    ASSERT_NE(dladdr(caller, &library), 0);
+    origins.push_back(fs::path(library.dli_fname).parent_path().string());
+  }
+  struct Row {
+    const char* word;
+    std::vector<std::string> read_as;  // the folders the loader may read in its place
+  };
+  const Row rows[] = {{"$LIB", {lib_}}, {"$PLATFORM", {platform_}}, {"$ORIGIN", origins}};
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.word);
+    const fs::path shared =
+        testing_support::SharedFolder(temp_.Path() / ("row" + std::to_string(++n)) / "S");
+    fs::path module;
+    ASSERT_NO_FATAL_FAILURE(PlantModule(shared, row.word, row.read_as, &module));
+    const std::string why = DollarRefused(shared / row.word);
+    const fs::path store = temp_.Path() / ("store" + std::to_string(n)) / "registrations";
+    UseStore(store);
+    const testing_support::Setting mark("DD_STORE_MODULE_MARK", mark_.string());
+    Result r = Ddhost("register " + testing_support::ShellWord(module.string()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ddhost: will not register the module " +
+                         refhost::PathForMessage(module.string()) + " in the registration store " +
+                         store.string() + ": " + why + "\n");
+    Plant(store,
+          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+              fs::perms::others_read,
+          module.string());
+    r = Ddhost("create KernelInformation");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "ddhost: will not load the module " + refhost::PathForMessage(module.string()) +
+                  " that the registration store " + store.string() + " names: " + why + "\n");
+    const platform::ClassRegistration entry = store_module::ClassesOf(module.string()).front();
+    std::string reason;
+    EXPECT_EQ(platform::RegisterClasses(std::span(&entry, 1), &reason), E_ACCESSDENIED);
+    EXPECT_EQ(reason, why);
+    EXPECT_EQ(CreateInChild(module, &reason), E_ACCESSDENIED);
+    EXPECT_EQ(reason, why);
+    EXPECT_FALSE(fs::exists(mark_)) << "a module was loaded";
+  }
+}
+
+// A path that holds no "$" but leads to one through a link of root's, and one whose folder with
+// "$" is not there yet: the platform neither registers nor loads either, and the line names the
+// part that holds "$" as the system reads the path.
+TEST_F(DollarPathTest, APathThatLeadsToADollarIsRefusedToo) {
+  const fs::path shared = testing_support::SharedFolder(temp_.Path() / "S");
+  fs::path module;
+  ASSERT_NO_FATAL_FAILURE(PlantModule(shared, "$LIB", {lib_}, &module));
+  fs::create_directory_symlink(shared / "$LIB", shared / "link");
+  const testing_support::Setting mark("DD_STORE_MODULE_MARK", mark_.string());
+  for (const fs::path& path : {shared / "link" / "mod.so", shared / "$LIB" / "new" / "mod.so"}) {
+    SCOPED_TRACE(path);
+    const platform::ClassRegistration entry = store_module::ClassesOf(path.string()).front();
+    std::string reason;
+    EXPECT_EQ(platform::RegisterClasses(std::span(&entry, 1), &reason), E_ACCESSDENIED);
+    EXPECT_EQ(reason, DollarRefused(shared / "$LIB"));
+    EXPECT_EQ(CreateInChild(path, &reason), E_ACCESSDENIED);
+    EXPECT_EQ(reason, DollarRefused(shared / "$LIB"));
+  }
+  EXPECT_FALSE(fs::exists(mark_)) << "a module was loaded";
+}
 
 // A store of root's names a module that is another user's, that others may write, that lies in
 // another user's folder, or whose path is relative: `create` does not load it, and says why and

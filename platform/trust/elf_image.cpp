@@ -284,17 +284,21 @@ HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segme
   if (!ReadAt(file, entries.data(), entries.size() * sizeof(ElfW(Dyn)), dynamic->p_offset, why))
     return CO_E_ERRORINDLL;
   std::vector<std::uint64_t> needed, rpath, runpath;
-  std::uint64_t table = 0, table_size = 0;
+  std::uint64_t table = 0, table_size = 0, soname = 0;
   bool has_table = false;
   for (const ElfW(Dyn) & entry : entries) {
     if (entry.d_tag == DT_NULL) break;
     if (entry.d_tag == DT_NEEDED) needed.push_back(entry.d_un.d_val);
     if (entry.d_tag == DT_RPATH) rpath.push_back(entry.d_un.d_val);
     if (entry.d_tag == DT_RUNPATH) runpath.push_back(entry.d_un.d_val);
+    if (entry.d_tag == DT_SONAME) soname = entry.d_un.d_val, needs->has_soname = true;
+    if (entry.d_tag == DT_FILTER || entry.d_tag == DT_AUXILIARY) needs->filter = true;
     if (entry.d_tag == DT_STRTAB) table = entry.d_un.d_ptr, has_table = true;
     if (entry.d_tag == DT_STRSZ) table_size = entry.d_un.d_val;
   }
-  if (needed.empty() && rpath.empty() && runpath.empty()) return S_OK;
+  needs->rpath_tags = static_cast<int>(rpath.size());
+  needs->runpath_tags = static_cast<int>(runpath.size());
+  if (needed.empty() && rpath.empty() && runpath.empty() && !needs->has_soname) return S_OK;
   std::uint64_t at = 0;
   if (!has_table || !FileOffsetOf(segments, table, table_size, &at))
     return Refuse(why, "damaged: its string table lies outside its loadable segments");
@@ -318,12 +322,17 @@ HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segme
     if (HRESULT hr = name(offset, &text); FAILED(hr)) return hr;
     needs->needed.push_back(std::move(text));
   }
-  // The loader takes DT_RUNPATH where an image has one, and its DT_RPATH only where not.
+  if (needs->has_soname) {
+    if (HRESULT hr = name(soname, &needs->soname); FAILED(hr)) return hr;
+  }
+  // The loader takes DT_RUNPATH where an image has one, and its DT_RPATH only where not. Of
+  // several of a kind (which LibraryNeeds counts, for the caller to refuse) the last is read.
   needs->runpath = !runpath.empty();
-  for (const std::uint64_t offset : needs->runpath ? runpath : rpath) {
+  const std::vector<std::uint64_t>& lists = needs->runpath ? runpath : rpath;
+  if (!lists.empty()) {
     std::string text;
-    if (HRESULT hr = name(offset, &text); FAILED(hr)) return hr;
-    for (std::string& entry : Entries(text)) needs->search.push_back(std::move(entry));
+    if (HRESULT hr = name(lists.back(), &text); FAILED(hr)) return hr;
+    needs->search = Entries(text);
   }
   return S_OK;
 }

@@ -30,6 +30,16 @@ struct LibraryNeeds {
   // else its DT_RPATH entries. An empty entry stands for the current folder.
   std::vector<std::string> search;
   bool runpath = false;  // `search` comes from DT_RUNPATH
+  // How many DT_RPATH and DT_RUNPATH entries its dynamic section holds: the loader reads one of
+  // each, so more than one is a list it does not read whole.
+  int rpath_tags = 0, runpath_tags = 0;
+  // It is a filter (DT_FILTER or DT_AUXILIARY): the loader loads the libraries that these name
+  // in its place.
+  bool filter = false;
+  // The name it gives itself (DT_SONAME), by which the loader takes it for a needed name once it
+  // holds it; empty when it gives none (has_soname false).
+  std::string soname;
+  bool has_soname = false;
 };
 
 // Reads the dynamic section of `file`, an image that CheckImage passed with these `segments`:

@@ -85,18 +85,31 @@ bool CompareMappedFile(const void* address, int fd, bool* same, std::string* why
     return false;
   }
   ProcessMappings mappings;
-  Mapping loaded, checked;
-  bool told = mappings.Read(why);
-  if (told) {
-    told = mappings.At(reinterpret_cast<std::uintptr_t>(info.dli_fbase), &loaded) &&
-           mappings.At(reinterpret_cast<std::uintptr_t>(view), &checked) && loaded.inode != 0;
-    if (!told) *why = std::string(kMaps) + " shows no file mapped there";
+  std::optional<Mapping> loaded, checked;
+  const bool read = mappings.Read(why);
+  if (read) {
+    Mapping found;
+    if (mappings.At(reinterpret_cast<std::uintptr_t>(info.dli_fbase), &found)) loaded = found;
+    if (mappings.At(reinterpret_cast<std::uintptr_t>(view), &found)) checked = found;
   }
   munmap(view, static_cast<std::size_t>(page));
-  if (told)
-    *same = loaded.major == checked.major && loaded.minor == checked.minor &&
-            loaded.inode == checked.inode;
-  return told;
+  if (!read) return false;
+  const SameFile compared = CompareMappings(loaded, checked);
+  if (compared == SameFile::Unknown) {
+    *why = std::string(kMaps) + " shows no file mapped there";
+    return false;
+  }
+  *same = compared == SameFile::Same;
+  return true;
+}
+
+SameFile CompareMappings(const std::optional<Mapping>& loaded,
+                         const std::optional<Mapping>& checked) {
+  if (!loaded || !checked || loaded->inode == 0 || checked->inode == 0) return SameFile::Unknown;
+  return loaded->major == checked->major && loaded->minor == checked->minor &&
+                 loaded->inode == checked->inode
+             ? SameFile::Same
+             : SameFile::Other;
 }
 
 }  // namespace platform

@@ -48,8 +48,10 @@ HRESULT OpenModule(const std::string& path, void** handle, std::string* why);
 // names another file in each process). The file is opened on that walk and checked on that
 // very descriptor as OpenModule checks a file; the loader then gets its walked path (the links
 // on the way replaced by their targets, no ".."), and the file it mapped must be the file
-// checked (platform/trust/module_load.h), or the module's classes are not to be used. The libraries
-// that the module needs from its own folder (through $ORIGIN) are loaded the same way first.
+// checked (platform/trust/module_load.h), or the module's classes are not to be used. A path that
+// holds "$", which the loader would read as another, is refused. The libraries that the module
+// finds along its own search lists are found and checked as the loader would find them, all
+// before anything is loaded (platform/trust/own_libraries.h), and loaded the same way first.
 // No descriptor is kept. A module loaded by that path before is not loaded again. S_OK with
 // the loader's handle, and the walked path in *loaded_by (when given); E_ACCESSDENIED, with
 // what is refused and how to go on in *why, for a path that may not be used and for a file
@@ -58,9 +60,9 @@ HRESULT OpenRegisteredModule(const std::string& path, void** handle, std::string
                              std::string* loaded_by = nullptr);
 
 // Whether a module at `path` may be registered: E_ACCESSDENIED, with why in *why, for what
-// OpenRegisteredModule refuses for its way (a relative path, a part of the way or a file that
-// another user may change, a way through the process file system); S_OK otherwise, a file not
-// there (yet) included, as only loading it would tell more.
+// OpenRegisteredModule refuses for its way (a relative path, a path that holds "$", a part of the
+// way or a file that another user may change, a way through the process file system); S_OK
+// otherwise, a file not there (yet) included, as only loading it would tell more.
 HRESULT CheckRegisteredModulePath(const std::string& path, std::string* why);
 
 // The path by which the loaded module that holds `module` (any address in its image) may be

@@ -1,0 +1,93 @@
+#include "platform/trust/loaded_objects.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// The most of an object's dynamic section read, and of a name in its string table.
+constexpr std::size_t kMostDynamicEntries = 4096;
+constexpr std::size_t kMostNameBytes = 4096;
+
+// Whether `length` bytes at `address` lie within one readable loadable segment of the object.
+bool Mapped(const dl_phdr_info& info, std::uintptr_t address, std::uintptr_t length) {
+  for (int i = 0; i < info.dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info.dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD || (segment.p_flags & PF_R) == 0) continue;
+    const std::uintptr_t from = info.dlpi_addr + segment.p_vaddr;
+    if (address >= from && length <= segment.p_memsz && address - from <= segment.p_memsz - length)
+      return true;
+  }
+  return false;
+}
+
+// The name the object gives itself, read from its dynamic section where the loader mapped it:
+// within the object's readable segments, bounded. The loader has moved the string table's
+// address by the object's bias or not (it leaves a read-only dynamic section as it is), so the
+// address is taken as either, where the whole table lies within the object.
+bool SonameOf(const dl_phdr_info& info, std::string* soname) {
+  const ElfW(Phdr)* dynamic = nullptr;
+  for (int i = 0; i < info.dlpi_phnum; ++i)
+    if (info.dlpi_phdr[i].p_type == PT_DYNAMIC) dynamic = &info.dlpi_phdr[i];
+  if (!dynamic) return false;
+  const std::uintptr_t at = info.dlpi_addr + dynamic->p_vaddr;
+  const std::size_t count =
+      std::min<std::size_t>(dynamic->p_memsz / sizeof(ElfW(Dyn)), kMostDynamicEntries);
+  if (count == 0 || !Mapped(info, at, count * sizeof(ElfW(Dyn)))) return false;
+  const auto* entries = reinterpret_cast<const ElfW(Dyn)*>(at);
+  std::uintptr_t table = 0, table_size = 0, name = 0;
+  bool has_table = false, has_name = false;
+  for (std::size_t i = 0; i < count && entries[i].d_tag != DT_NULL; ++i) {
+    if (entries[i].d_tag == DT_STRTAB) table = entries[i].d_un.d_ptr, has_table = true;
+    if (entries[i].d_tag == DT_STRSZ) table_size = entries[i].d_un.d_val;
+    if (entries[i].d_tag == DT_SONAME) name = entries[i].d_un.d_val, has_name = true;
+  }
+  if (!has_table || !has_name || name >= table_size) return false;
+  if (!Mapped(info, table, table_size)) {
+    table += info.dlpi_addr;
+    if (!Mapped(info, table, table_size)) return false;
+  }
+  const char* text = reinterpret_cast<const char*>(table + name);
+  const std::size_t length =
+      strnlen(text, std::min<std::size_t>(table_size - name, kMostNameBytes));
+  if (length == table_size - name || length == kMostNameBytes) return false;
+  soname->assign(text, length);
+  return true;
+}
+
+}  // namespace
+
+std::vector<LoadedObject> LoadedObjects() {
+  std::vector<LoadedObject> objects;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        LoadedObject object;
+        object.name = info->dlpi_name ? info->dlpi_name : "";
+        object.bias = info->dlpi_addr;
+        object.has_soname = SonameOf(*info, &object.soname);
+        static_cast<std::vector<LoadedObject>*>(data)->push_back(std::move(object));
+        return 0;
+      },
+      &objects);
+  return objects;
+}
+
+bool LoaderTakes(const std::string& name) {
+  const std::vector<LoadedObject> objects = LoadedObjects();
+  return std::any_of(objects.begin(), objects.end(), [&name](const LoadedObject& object) {
+    return object.name == name || (object.has_soname && object.soname == name);
+  });
+}
+
+bool BiasOfHandle(void* handle, std::uintptr_t* bias) {
+  link_map* map = nullptr;
+  if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return false;
+  *bias = map->l_addr;
+  return true;
+}
+
+}  // namespace platform

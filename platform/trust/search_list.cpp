@@ -1,0 +1,140 @@
+#include "platform/trust/search_list.h"
+
+#include <sys/auxv.h>
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <sys/platform/x86.h>
+#endif
+
+namespace platform {
+namespace {
+
+// The folder `folder` names, as the loader keeps it: without trailing slashes, but for "/".
+std::string Trimmed(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// What an entry adds to its origin when it is built on $ORIGIN alone ("$ORIGIN", "${ORIGIN}",
+// "$ORIGIN/lib": "", "", "/lib"); false for any other entry, "$ORIGINAL" and one that names
+// another of the loader's words ($LIB, $PLATFORM) too included.
+bool OnOrigin(const std::string& entry, std::string* rest) {
+  for (const std::string token : {"$ORIGIN", "${ORIGIN}"}) {
+    if (!entry.starts_with(token)) continue;
+    *rest = entry.substr(token.size());
+    return (rest->empty() || rest->front() == '/') && rest->find('$') == std::string::npos;
+  }
+  return false;
+}
+
+// The processor levels that the loader searches here, highest first: each needs the features
+// that its record of this processor marks usable (the record that <sys/platform/x86.h> reads,
+// which is the loader's own), and the level below it.
+std::vector<std::string> SearchedLevels() {
+  std::vector<std::string> levels;
+#if defined(__x86_64__)
+  const bool v2 = CPU_FEATURE_ACTIVE(CMPXCHG16B) && CPU_FEATURE_ACTIVE(LAHF64_SAHF64) &&
+                  CPU_FEATURE_ACTIVE(POPCNT) && CPU_FEATURE_ACTIVE(SSE3) &&
+                  CPU_FEATURE_ACTIVE(SSE4_1) && CPU_FEATURE_ACTIVE(SSE4_2) &&
+                  CPU_FEATURE_ACTIVE(SSSE3);
+  const bool v3 =
+      v2 && CPU_FEATURE_ACTIVE(AVX) && CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) &&
+      CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(F16C) && CPU_FEATURE_ACTIVE(FMA) &&
+      CPU_FEATURE_ACTIVE(LZCNT) && CPU_FEATURE_ACTIVE(MOVBE) && CPU_FEATURE_ACTIVE(OSXSAVE);
+  const bool v4 = v3 && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
+                  CPU_FEATURE_ACTIVE(AVX512CD) && CPU_FEATURE_ACTIVE(AVX512DQ) &&
+                  CPU_FEATURE_ACTIVE(AVX512VL);
+  for (const auto& [active, level] :
+       {std::pair{v4, "x86-64-v4"}, std::pair{v3, "x86-64-v3"}, std::pair{v2, "x86-64-v2"}})
+    if (active) levels.push_back(std::string("glibc-hwcaps/") + level);
+#endif
+  return levels;
+}
+
+// The processor platform name the kernel gives this process (AT_PLATFORM), when it is a plain
+// name; "" otherwise.
+std::string KernelPlatform() {
+  const auto* platform = reinterpret_cast<const char*>(getauxval(AT_PLATFORM));
+  if (!platform) return "";
+  const std::string name(platform, strnlen(platform, 64));
+  const bool plain =
+      !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+  return plain ? name : "";
+}
+
+}  // namespace
+
+SearchEntry ReadSearchEntry(const std::string& entry, bool first, const std::string& origin,
+                            bool secure) {
+  std::string rest;
+  if (OnOrigin(entry, &rest)) {
+    if (secure && !first)
+      return {.why =
+                  "$ORIGIN after the first entry, which the loader of a process that runs with "
+                  "other rights than its user's (set-uid or set-gid) may pass over"};
+    return {.followed = true, .folder = Trimmed(origin + rest)};
+  }
+  if (entry.empty())
+    return {.why =
+                "an empty entry, which the loader reads as whatever folder the process runs "
+                "in"};
+  if (entry.find('$') != std::string::npos)
+    return {.why =
+                "which holds \"$\": the loader reads $LIB, $PLATFORM and the like as folders "
+                "of its own choosing"};
+  if (!entry.starts_with('/'))
+    return {.why =
+                "a relative path, which the loader reads from whatever folder the process "
+                "runs in"};
+  return {.followed = true, .folder = Trimmed(entry)};
+}
+
+bool SecureProcess() {
+  return getauxval(AT_SECURE) != 0;
+}
+
+const std::vector<std::string>& LevelSubfolders() {
+  static const std::vector<std::string> levels = SearchedLevels();
+  return levels;
+}
+
+bool LevelsKnown() {
+#if defined(__x86_64__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+std::vector<std::string> LibraryCandidates(const std::string& folder, const std::string& name) {
+  std::vector<std::string> candidates;
+  for (const std::string& level : LevelSubfolders())
+    candidates.push_back(InFolder(InFolder(folder, level), name));
+  candidates.push_back(InFolder(folder, name));
+  return candidates;
+}
+
+const std::vector<std::string>& LegacySubfolderNames() {
+  static const std::vector<std::string> names = [] {
+#if defined(__x86_64__) || defined(__i386__)
+    std::vector<std::string> known = {"tls",      "i586", "i686",   "haswell",
+                                      "xeon_phi", "sse2", "x86_64", "avx512_1"};
+#else
+    std::vector<std::string> known = {"tls"};
+#endif
+    const std::string own = KernelPlatform();
+    if (!own.empty() && std::find(known.begin(), known.end(), own) == known.end())
+      known.push_back(own);
+    return known;
+  }();
+  return names;
+}
+
+}  // namespace platform

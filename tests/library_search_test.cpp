@@ -1,0 +1,561 @@
+// How the libraries that a module needs are found along its search lists: as the system loader
+// finds them, or refused where that cannot be followed exactly. Each row of the tables is loaded
+// twice, each time in a process of its own: once by the loader alone (a plain dlopen), once
+// through the platform, and which files were loaded is compared; the loader itself says which
+// files it tries in a folder (LD_DEBUG=libs) and which processor levels it searches (ld.so
+// --help).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/auxv.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "module_copy.h"
+#include "other_user.h"
+#include "platform/trust/module_file.h"
+#include "platform/trust/own_libraries.h"
+#include "platform/trust/search_list.h"
+#include "search_object.h"
+#include "store_processes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::List;
+using testing_support::SearchObject;
+
+// Replaces each "{name}" in `text` by its value.
+std::string Filled(std::string text,
+                   const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [name, value] : values)
+    for (std::size_t at; (at = text.find("{" + name + "}")) != std::string::npos;)
+      text.replace(at, name.size() + 2, value);
+  return text;
+}
+
+// The output of the shell command `command`, which is stopped after a minute.
+std::string OutputOf(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(("timeout -k 5 60 " + command).c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// The system loader of this process, by the path it was mapped from.
+std::string SystemLoader() {
+  Dl_info info{};
+  const auto base = reinterpret_cast<void*>(getauxval(AT_BASE));
+  return base && dladdr(base, &info) != 0 && info.dli_fname ? info.dli_fname : "";
+}
+
+// The processor level subfolders that the loader says it searches (ld.so --help: "x86-64-v3
+// (supported, searched)"), in its order.
+std::vector<std::string> LoaderLevels() {
+  std::vector<std::string> levels;
+  std::istringstream lines(OutputOf(SystemLoader() + " --help"));
+  bool in_levels = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("Subdirectories of glibc-hwcaps"))
+      in_levels = true;
+    else if (!line.starts_with("  "))
+      in_levels = false;
+    else if (in_levels && line.ends_with("searched)"))
+      levels.push_back("glibc-hwcaps/" + line.substr(2, line.find(' ', 2) - 2));
+  }
+  return levels;
+}
+
+// The files that the search objects of a load in `here` marked (DD_ORIGIN_LOADED) in `mark`,
+// each relative to `folder` as the system reads both, in order.
+std::vector<std::string> Marked(const fs::path& mark, const fs::path& here,
+                                const fs::path& folder) {
+  std::vector<std::string> files;
+  std::istringstream lines(testing_support::ReadFile(mark.string()));
+  for (std::string line; std::getline(lines, line);)
+    files.push_back(
+        fs::weakly_canonical(here / line).lexically_relative(fs::canonical(folder)).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// What a load did: its code and words, and the files loaded (Marked).
+struct Load {
+  HRESULT hr = E_FAIL;
+  std::string why;
+  std::vector<std::string> loaded;
+};
+
+// Loads `module` in a process of its own that runs in `here`, after the loader alone took
+// `held` there (when given): through the platform, or by the loader alone.
+Load LoadInChild(bool platform, const fs::path& module, const fs::path& here,
+                 const std::string& held, const fs::path& folder) {
+  const fs::path mark = folder / (platform ? "loaded-by-platform" : "loaded-by-loader");
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const testing_support::ChildChange child =
+      testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
+        if (chdir(here.c_str()) != 0) return *why = "cannot go to " + here.string(), E_FAIL;
+        if (!held.empty() && !dlopen((folder / held).c_str(), RTLD_NOW | RTLD_LOCAL))
+          return *why = "cannot load " + held, E_FAIL;
+        if (platform) {
+          void* handle = nullptr;
+          return platform::OpenRegisteredModule(module.string(), &handle, why);
+        }
+        if (dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) return S_OK;
+        const char* words = dlerror();
+        *why = words ? words : "";
+        return CO_E_DLLNOTFOUND;
+      });
+  return {child.hr, child.why, Marked(mark, here, folder)};
+}
+
+// A table's row: the objects to write, the first of them the module, and what is expected.
+struct Row {
+  std::string what;
+  std::vector<SearchObject> objects;
+  // Files and folders (relative to the row's folder) that another user, nobody, owns.
+  std::vector<std::string> theirs = {};
+  // What the loader alone loads (sorted; none where it fails).
+  std::vector<std::string> alone = {};
+  // Whether the platform refuses the module; else it loads exactly what the loader alone loads.
+  bool refused = false;
+  HRESULT hr = S_OK;
+  // Refused: why, "{row}" standing for the row's folder and "{nobody}" for the other user.
+  std::string why = {};
+  // An object that both loads take before the module (relative to the row's folder).
+  std::string held = {};
+  // What is done in the row's folder once its objects are written, before the loads.
+  std::function<void(const fs::path& folder)> then = {};
+};
+
+class LibrarySearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nobody_ = testing_support::Nobody();
+    if (!nobody_) GTEST_SKIP() << testing_support::kNoOtherUser;
+  }
+
+  // Writes the row's objects in a folder of its own, loads its module both ways, and compares.
+  void Check(const Row& row, int n) {
+    SCOPED_TRACE(row.what);
+    const fs::path folder = temp_.Path() / ("row" + std::to_string(n));
+    const fs::path here = folder / "here";
+    fs::create_directories(here);
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"row", folder.string()},
+        {"nobody", "user nobody (uid " + std::to_string(nobody_->uid) + ")"}};
+    for (SearchObject object : row.objects) {
+      object.search = Filled(object.search, values);
+      for (std::string& name : object.needed) name = Filled(name, values);
+      ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(folder / object.path, object));
+    }
+    for (const std::string& theirs : row.theirs)
+      ASSERT_EQ(chown((folder / theirs).c_str(), nobody_->uid, nobody_->gid), 0) << theirs;
+    if (row.then) {
+      ASSERT_NO_FATAL_FAILURE(row.then(folder));
+    }
+    const fs::path module = folder / row.objects.front().path;
+    const Load alone = LoadInChild(false, module, here, row.held, folder);
+    ASSERT_EQ(alone.loaded, row.alone) << "the loader alone loads otherwise: " << alone.why;
+    ASSERT_EQ(SUCCEEDED(alone.hr), !row.alone.empty()) << alone.why;
+    const Load platform = LoadInChild(true, module, here, row.held, folder);
+    if (row.refused) {
+      EXPECT_EQ(platform.hr, row.hr) << platform.why;
+      EXPECT_EQ(platform.why, Filled(row.why, values));
+      const std::vector<std::string> only_held =
+          row.held.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.held};
+      EXPECT_EQ(platform.loaded, only_held) << "code of the module or a library ran";
+      return;
+    }
+    EXPECT_EQ(platform.loaded, alone.loaded) << platform.why;
+    EXPECT_EQ(SUCCEEDED(platform.hr), SUCCEEDED(alone.hr)) << platform.why;
+  }
+
+  testing_support::TempFolder temp_;
+  std::optional<testing_support::OtherUser> nobody_;
+};
+
+// A module and the library libdep.so, which names itself so.
+SearchObject Module(List list, const std::string& search,
+                    std::vector<std::string> needed = {"libdep.so"}) {
+  return {"m.so", std::move(needed), list, search};
+}
+SearchObject Library(const std::string& path, std::optional<std::string> soname = "libdep.so",
+                     std::vector<std::string> needed = {}, List list = List::None,
+                     const std::string& search = {}) {
+  return {path, std::move(needed), list, search, std::move(soname)};
+}
+
+// A module that needs `count` libraries of its own, libt1.so and on, found along its RPATH: as a
+// chain, each needing the next, or as a tree, each needing at most eight, two deep.
+std::vector<SearchObject> OwnLibraries(int count, bool chain) {
+  std::vector<SearchObject> objects = {Module(List::Rpath, "$ORIGIN", {})};
+  const auto name = [](int n) { return "libt" + std::to_string(n) + ".so"; };
+  for (int n = 1; n <= count; ++n) objects.push_back(Library(name(n), name(n)));
+  for (int n = 1; n <= count; ++n) {
+    // Needed by the one before it, or by the module (the first eight) and then by the first
+    // eight, eight each.
+    const int needer = chain ? n - 1 : (n <= 8 ? 0 : (n - 9) / 8 + 1);
+    objects[static_cast<std::size_t>(needer)].needed.push_back(name(n));
+  }
+  return objects;
+}
+
+// The words of a module refused for an entry of its search list.
+std::string EntryRefused(const std::string& list, const std::string& entry,
+                         const std::string& what) {
+  return "its " + list + " names \"" + entry + "\", " + what +
+         "; so the loader could take a library from there that no check saw, and its code would "
+         "run as you; link the module with a search list of $ORIGIN and absolute folders only";
+}
+const std::string kRelativeEntry =
+    "a relative path, which the loader reads from whatever folder the process runs in";
+const std::string kTheirFolder =
+    "the folder {row}/theirs is owned by {nobody}, not root, who could put other code there, and "
+    "its code would run as you; move the module and its libraries to a folder of your own or "
+    "root's";
+
+// The folders of the module's search list, the RPATH it hands down and the DT_RUNPATH that it
+// does not, an absolute entry and a second $ORIGIN one, are followed as the loader follows them:
+// the library found is the loader's, another user's refuses the load before any code runs; an
+// entry that cannot be followed exactly refuses it, naming the entry, as does a library in a
+// subfolder that the loader may search and the platform does not follow.
+TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
+  const std::vector<std::string> levels = LoaderLevels();
+  std::vector<Row> rows;
+  for (const std::string& level : levels.empty() ? levels : std::vector{levels.front()}) {
+    for (const List list : {List::Rpath, List::Runpath})
+      rows.push_back(
+          {"one's own library in the processor level subfolder " + level,
+           {Module(list, "$ORIGIN"), Library(level + "/libdep.so"), Library("libdep.so")},
+           {},
+           {level + "/libdep.so", "m.so"}});
+    // The loader gives up on a folder in the library's place, and passes over a library of
+    // another word size to the next file: the platform follows neither.
+    rows.push_back({"a folder in the processor level subfolder " + level,
+                    {Module(List::Rpath, "$ORIGIN"), Library("libdep.so")},
+                    {},
+                    {},
+                    true,
+                    CO_E_DLLNOTFOUND,
+                    "its library libdep.so at {row}/" + level + "/libdep.so: a directory",
+                    {},
+                    [level](const fs::path& folder) {
+                      fs::create_directories(folder / level / "libdep.so");
+                    }});
+    rows.push_back(
+        {"a library of another word size in the processor level subfolder " + level,
+         {Module(List::Rpath, "$ORIGIN"), Library(level + "/libdep.so"), Library("libdep.so")},
+         {},
+         {"libdep.so", "m.so"},
+         true,
+         CO_E_ERRORINDLL,
+         "its library libdep.so at {row}/" + level +
+             "/libdep.so: a 32-bit ELF file; this host loads 64-bit modules",
+         {},
+         [level](const fs::path& folder) {
+           testing_support::PatchFile(folder / level / "libdep.so", EI_CLASS,
+                                      std::uint8_t{ELFCLASS32});
+         }});
+    rows.push_back(
+        {"another user's library in the processor level subfolder " + level,
+         {Module(List::Rpath, "$ORIGIN"), Library(level + "/libdep.so"), Library("libdep.so")},
+         {level + "/libdep.so"},
+         {level + "/libdep.so", "m.so"},
+         true,
+         E_ACCESSDENIED,
+         "its library libdep.so at {row}/" + level +
+             "/libdep.so: {nobody} owns it, not root, and its code would run as you; "
+             "use a library that you or root own"});
+  }
+  const std::vector<Row> fixed = {
+      {"a relative entry before $ORIGIN, another user's library there",
+       {Module(List::Rpath, "lib:$ORIGIN"), Library("here/lib/libdep.so"), Library("libdep.so")},
+       {"here/lib", "here/lib/libdep.so"},
+       {"here/lib/libdep.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       EntryRefused("RPATH (DT_RPATH)", "lib", kRelativeEntry)},
+      {"an empty entry before $ORIGIN, another user's library in the current folder",
+       {Module(List::Runpath, ":$ORIGIN"), Library("here/libdep.so"), Library("libdep.so")},
+       {"here/libdep.so"},
+       {"here/libdep.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       EntryRefused("RUNPATH (DT_RUNPATH)", "",
+                    "an empty entry, which the loader reads as whatever folder the process runs "
+                    "in")},
+      {"$LIB before $ORIGIN",
+       {Module(List::Rpath, "$LIB:$ORIGIN"), Library("libdep.so")},
+       {},
+       {"libdep.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       EntryRefused("RPATH (DT_RPATH)", "$LIB",
+                    "which holds \"$\": the loader reads $LIB, $PLATFORM and the like as folders "
+                    "of its own choosing")},
+      {"an absolute entry to another user's folder",
+       {Module(List::Runpath, "{row}/theirs:$ORIGIN"), Library("theirs/libdep.so"),
+        Library("libdep.so")},
+       {"theirs", "theirs/libdep.so"},
+       {"m.so", "theirs/libdep.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library libdep.so: " + kTheirFolder},
+      {"an absolute entry that holds the library ends the search",
+       {Module(List::Rpath, "{row}/abs:$ORIGIN"), Library("abs/libdep.so"), Library("libdep.so")},
+       {},
+       {"abs/libdep.so", "m.so"}},
+      {"a second $ORIGIN entry, one's own library there",
+       {Module(List::Rpath, "$ORIGIN:$ORIGIN/lib"), Library("lib/libdep.so")},
+       {},
+       {"lib/libdep.so", "m.so"}},
+      {"a second $ORIGIN entry, another user's folder and library there",
+       {Module(List::Runpath, "$ORIGIN:$ORIGIN/lib"), Library("lib/libdep.so")},
+       {"lib", "lib/libdep.so"},
+       {"lib/libdep.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library libdep.so: the folder {row}/lib is owned by {nobody}, not root, who could put "
+       "other code there, and its code would run as you; move the module and its libraries to a "
+       "folder of your own or root's"},
+      {"an RPATH handed down to a library without a list",
+       {Module(List::Rpath, "$ORIGIN", {"libmid.so"}),
+        Library("libmid.so", "libmid.so", {"libdep.so"}), Library("libdep.so")},
+       {},
+       {"libdep.so", "libmid.so", "m.so"}},
+      {"an RPATH handed down through a library with DT_RUNPATH",
+       {Module(List::Rpath, "$ORIGIN/a", {"libmid.so"}),
+        Library("a/libmid.so", "libmid.so", {"libinner.so"}, List::Runpath, "$ORIGIN/c"),
+        Library("a/c/libinner.so", "libinner.so", {"libdep.so"}), Library("a/libdep.so")},
+       {},
+       {"a/c/libinner.so", "a/libdep.so", "a/libmid.so", "m.so"}},
+      {"a library with DT_RUNPATH is not given its needer's RPATH",
+       {Module(List::Rpath, "$ORIGIN/a", {"libmid.so"}),
+        Library("a/libmid.so", "libmid.so", {"libdep.so"}, List::Runpath, "$ORIGIN/b"),
+        Library("a/libdep.so")}},
+      {"a RUNPATH is not handed down",
+       {Module(List::Runpath, "$ORIGIN", {"libmid.so"}),
+        Library("libmid.so", "libmid.so", {"libdep.so"}), Library("libdep.so")}},
+      {"a library found through a handed down RPATH that does not name itself so",
+       {Module(List::Rpath, "$ORIGIN", {"libmid.so"}),
+        Library("libmid.so", "libmid.so", {"libdep.so"}), Library("libdep.so", std::nullopt)},
+       {},
+       {"libdep.so", "libmid.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library libdep.so at {row}/libdep.so does not name itself libdep.so (DT_SONAME), and "
+       "was found through the RPATH of a module or library that needs it through others: the "
+       "libraries are loaded one by one, so the loader would look for that name elsewhere, and "
+       "its code would run as you; give the library the name libdep.so (DT_SONAME), or name its "
+       "folder in the search list of the library that needs it"},
+      {"libraries that need each other",
+       {Module(List::Rpath, "$ORIGIN", {"liba.so"}), Library("liba.so", "liba.so", {"libb.so"}),
+        Library("libb.so", "libb.so", {"liba.so"})},
+       {},
+       {"liba.so", "libb.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library libb.so at {row}/libb.so: it needs liba.so at {row}/liba.so, which needs it "
+       "in turn, through other libraries or itself: such a loop cannot be loaded one library "
+       "after another before the module; link the libraries without a loop"},
+      {"a library that the loader holds by the needed name",
+       {Module(List::Rpath, "$ORIGIN"), Library("libdep.so"), Library("elsewhere/libdep.so")},
+       {},
+       {"elsewhere/libdep.so", "m.so"},
+       false,
+       S_OK,
+       {},
+       "elsewhere/libdep.so"},
+      {"a library in an older hardware capability subfolder",
+       {Module(List::Rpath, "$ORIGIN"), Library("tls/x86_64/libdep.so"), Library("libdep.so")},
+       {},
+       {"m.so", "tls/x86_64/libdep.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library libdep.so at {row}/tls/x86_64/libdep.so lies in a hardware capability "
+       "subfolder of {row}, which the loader may search before {row} itself and which is not "
+       "followed, and its code would run as you; move the library to {row}"},
+      {"two RPATH lists",
+       {{"m.so", {"libdep.so"}, List::Rpath, "$ORIGIN", std::nullopt, {{DT_RPATH, "$ORIGIN"}}},
+        Library("libdep.so")},
+       {},
+       {"libdep.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       "it has 2 lists RPATH (DT_RPATH), of which the loader reads one, so where it finds its "
+       "libraries cannot be followed exactly, and its code would run as you; link the module with "
+       "one search list"},
+      {"a filter",
+       {{"m.so", {"libdep.so"}, List::Rpath, "$ORIGIN", std::nullopt, {{DT_FILTER, "libdep.so"}}},
+        Library("libdep.so")},
+       {},
+       {"libdep.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       "it is a filter (DT_FILTER or DT_AUXILIARY), in whose place the loader loads other "
+       "libraries that are not followed, and its code would run as you; use the module built as "
+       "no filter"},
+      {"a needed relative path",
+       {Module(List::None, {}, {"lib/libdep.so"}), Library("here/lib/libdep.so")},
+       {"here/lib", "here/lib/libdep.so"},
+       {"here/lib/libdep.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       "it needs \"lib/libdep.so\" (DT_NEEDED), a relative path, which the loader reads from "
+       "whatever folder the process runs in, so it could load a library that no check saw, and "
+       "its code would run as you; link it with its libraries by their names"},
+      {"a needed path with $ORIGIN",
+       {Module(List::None, {}, {"$ORIGIN/libdep.so"}), Library("libdep.so")},
+       {},
+       {"libdep.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       "it needs \"$ORIGIN/libdep.so\" (DT_NEEDED), which holds \"$\": the loader reads $ORIGIN, "
+       "$LIB and $PLATFORM in a path as other folders, so it could load a library that no check "
+       "saw, and its code would run as you; link it with its libraries by their names"},
+      {"a needed absolute path in another user's folder",
+       {Module(List::None, {}, {"{row}/theirs/libdep.so"}), Library("theirs/libdep.so")},
+       {"theirs"},
+       {"m.so", "theirs/libdep.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library {row}/theirs/libdep.so: " + kTheirFolder},
+      {"a needed absolute path of one's own",
+       {Module(List::None, {}, {"{row}/abs/libdep.so"}), Library("abs/libdep.so")},
+       {},
+       {"abs/libdep.so", "m.so"}},
+  };
+  rows.insert(rows.end(), fixed.begin(), fixed.end());
+  const std::string too_many =
+      ": it needs more libraries from the folders of its search lists than a module may: at most " +
+      std::to_string(platform::kMostLibraries) + ", each needed through at most " +
+      std::to_string(platform::kMostLibraryDepth) + " others";
+  for (const bool chain : {true, false}) {
+    const int most =
+        chain ? platform::kMostLibraryDepth : static_cast<int>(platform::kMostLibraries);
+    const std::string what = chain ? " libraries, each needing the next" : " libraries in all";
+    Row loads{"a module that needs " + std::to_string(most) + what, OwnLibraries(most, chain)};
+    for (const SearchObject& object : loads.objects) loads.alone.push_back(object.path);
+    std::sort(loads.alone.begin(), loads.alone.end());
+    Row refused{"a module that needs " + std::to_string(most + 1) + what,
+                OwnLibraries(most + 1, chain)};
+    for (const SearchObject& object : refused.objects) refused.alone.push_back(object.path);
+    std::sort(refused.alone.begin(), refused.alone.end());
+    refused.refused = true;
+    refused.hr = CO_E_ERRORINDLL;
+    // The library that needs one more than a module may.
+    const std::string last = "libt" + std::to_string(chain ? most : 8) + ".so";
+    refused.why = "its library " + last + " at {row}/" + last + too_many;
+    rows.push_back(std::move(loads));
+    rows.push_back(std::move(refused));
+  }
+  int n = 0;
+  for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, ++n));
+}
+
+// The files that the platform takes for a library's in a folder are those that the loader
+// tries there, as it says (LD_DEBUG=libs), in its order, up to the folder itself: but for the
+// older hardware capability subfolders, whose names are all known to the platform, and which it
+// does not follow.
+TEST(LibraryCandidatesTest, AreTheFilesTheLoaderTries) {
+  testing_support::TempFolder temp;
+  const fs::path folder = temp.Path() / "folder";
+  fs::create_directories(folder);
+  const fs::path module = temp.Path() / "m.so";
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      module, {"m.so", {"libnothere.so"}, List::Runpath, folder.string()}));
+  const fs::path debug = temp.Path() / "debug";
+  OutputOf("env LD_DEBUG=libs LD_DEBUG_OUTPUT=" + testing_support::ShellWord(debug.string()) + " " +
+           std::string(DD_SEARCH_FOLDER) + "/origin_open " +
+           testing_support::ShellWord(module.string()) + " 2>/dev/null");
+  std::string said;
+  for (const fs::directory_entry& file : fs::directory_iterator(temp.Path()))
+    if (file.path().filename().string().starts_with("debug."))
+      said += testing_support::ReadFile(file.path().string());
+  ASSERT_NE(said.find("trying file="), std::string::npos) << "the loader said nothing: " << said;
+  const std::string name = "/libnothere.so";
+  std::vector<std::string> tried;
+  std::istringstream lines(said);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find("trying file=" + folder.string() + "/");
+    if (at == std::string::npos) continue;
+    const std::string file = line.substr(at + std::string("trying file=").size());
+    ASSERT_TRUE(file.ends_with(name)) << file;
+    const std::string sub =
+        file.substr(folder.string().size(), file.size() - folder.string().size() - name.size());
+    if (sub.empty() || sub.starts_with("/glibc-hwcaps/")) {
+      tried.push_back(file);
+      continue;
+    }
+    for (const fs::path& part : fs::path(sub).relative_path()) {
+      const std::vector<std::string>& legacy = platform::LegacySubfolderNames();
+      EXPECT_NE(std::find(legacy.begin(), legacy.end(), part.string()), legacy.end())
+          << "the loader tries " << file << ", in a subfolder that the platform does not know";
+    }
+  }
+  EXPECT_EQ(platform::LibraryCandidates(folder.string(), "libnothere.so"), tried);
+}
+
+// An entry of a search list read as the loader reads it, where that can be followed exactly:
+// $ORIGIN alone or before "/...", and an absolute path, name folders; what the loader reads
+// from the current folder, or with its other words, is not followed, nor, in a process that runs
+// with other rights than its user's, $ORIGIN after the first entry.
+TEST(SearchEntryTest, IsFollowedWhereTheLoaderReadsItExactly) {
+  struct Row {
+    const char* entry;
+    bool first, secure;
+    const char* folder;  // followed: the folder; else nullptr
+    const char* why;     // not followed: the words
+  };
+  const char* const dollar =
+      "which holds \"$\": the loader reads $LIB, $PLATFORM and the like as folders of its own "
+      "choosing";
+  const char* const relative =
+      "a relative path, which the loader reads from whatever folder the process runs in";
+  const Row rows[] = {
+      {"$ORIGIN", true, false, "/o/m", nullptr},
+      {"${ORIGIN}", false, false, "/o/m", nullptr},
+      {"$ORIGIN/lib/", false, false, "/o/m/lib", nullptr},
+      {"$ORIGIN/../lib", false, false, "/o/m/../lib", nullptr},
+      {"/opt/dd//", false, false, "/opt/dd", nullptr},
+      {"/", false, false, "/", nullptr},
+      {"", false, false, nullptr,
+       "an empty entry, which the loader reads as whatever folder the process runs in"},
+      {"lib", false, false, nullptr, relative},
+      {"./lib", true, false, nullptr, relative},
+      {"$LIB", true, false, nullptr, dollar},
+      {"${PLATFORM}/lib", true, false, nullptr, dollar},
+      {"/opt/$X", true, false, nullptr, dollar},
+      {"$ORIGIN$LIB", true, false, nullptr, dollar},
+      {"$ORIGIN/$PLATFORM", true, false, nullptr, dollar},
+      {"$ORIGINAL", true, false, nullptr, dollar},
+      {"$ORIGIN", true, true, "/o/m", nullptr},
+      {"$ORIGIN/lib", true, true, "/o/m/lib", nullptr},
+      {"/opt/dd", false, true, "/opt/dd", nullptr},
+      {"$ORIGIN/lib", false, true, nullptr,
+       "$ORIGIN after the first entry, which the loader of a process that runs with other rights "
+       "than its user's (set-uid or set-gid) may pass over"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.entry) + (row.first ? ", first" : "") +
+                 (row.secure ? ", secure" : ""));
+    const platform::SearchEntry read =
+        platform::ReadSearchEntry(row.entry, row.first, "/o/m", row.secure);
+    EXPECT_EQ(read.followed, row.folder != nullptr);
+    EXPECT_EQ(read.folder, row.folder ? row.folder : "");
+    EXPECT_EQ(read.why, row.why ? row.why : "");
+  }
+}
+
+}  // namespace

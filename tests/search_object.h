@@ -1,0 +1,118 @@
+// Modules and libraries for the tables of how a module's libraries are found: copies of the
+// search object (tests/origin/search.cpp), each rewritten in place to give itself a name
+// (DT_SONAME) or none, to need up to eight names (DT_NEEDED), and to search a list of folders
+// (DT_RPATH or DT_RUNPATH) or none. The names are written into the bytes of the object's long
+// placeholder search list, and its entries pointed at them; an entry not wanted is retyped to
+// one the loader passes over (DT_DEBUG). Each copy writes the name the loader knows it by into
+// the file that DD_ORIGIN_LOADED names when it is loaded.
+#pragma once
+#include <elf.h>
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// The search list an object has: none, a DT_RPATH or a DT_RUNPATH.
+enum class List { None, Rpath, Runpath };
+
+struct SearchObject {
+  std::string path;  // where it lies, relative to a test's folder
+  std::vector<std::string> needed = {};
+  List list = List::None;
+  std::string search = {};                 // the list as written: "$ORIGIN:$ORIGIN/lib"
+  std::optional<std::string> soname = {};  // none: no DT_SONAME
+  // Further entries, each of a tag and its name, in place of needed names not used: a second
+  // DT_RPATH, a DT_FILTER.
+  std::vector<std::pair<ElfW(Sxword), std::string>> more = {};
+};
+
+// The built search object.
+inline std::string SearchObjectFile() {
+  return std::string(DD_SEARCH_FOLDER) + "/libsearch.so";
+}
+
+// Writes `object` at `file`: a copy of the search object, rewritten as it says.
+inline void WriteSearchObject(const std::filesystem::path& file, const SearchObject& object) {
+  std::ifstream in(SearchObjectFile(), std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(bytes.size(), sizeof(ElfW(Ehdr))) << "cannot read " << SearchObjectFile();
+  ElfW(Ehdr) header{};
+  std::memcpy(&header, bytes.data(), sizeof header);
+  std::vector<ElfW(Phdr)> segments(header.e_phnum);
+  ASSERT_LE(header.e_phoff + segments.size() * sizeof(ElfW(Phdr)), bytes.size());
+  std::memcpy(segments.data(), bytes.data() + header.e_phoff, segments.size() * sizeof(ElfW(Phdr)));
+  std::uint64_t dynamic = 0, count = 0;
+  for (const ElfW(Phdr) & s : segments)
+    if (s.p_type == PT_DYNAMIC) dynamic = s.p_offset, count = s.p_filesz / sizeof(ElfW(Dyn));
+  ASSERT_GT(count, 0u) << "the search object has no dynamic segment";
+  ASSERT_LE(dynamic + count * sizeof(ElfW(Dyn)), bytes.size());
+  std::vector<ElfW(Dyn)> entries(count);
+  std::memcpy(entries.data(), bytes.data() + dynamic, count * sizeof(ElfW(Dyn)));
+  // The string table's place in the file, through the loadable segment that maps it.
+  std::uint64_t table = 0;
+  for (const ElfW(Dyn) & e : entries)
+    if (e.d_tag == DT_STRTAB)
+      for (const ElfW(Phdr) & s : segments)
+        if (s.p_type == PT_LOAD && e.d_un.d_ptr >= s.p_vaddr &&
+            e.d_un.d_ptr < s.p_vaddr + s.p_filesz)
+          table = s.p_offset + (e.d_un.d_ptr - s.p_vaddr);
+  ASSERT_GT(table, 0u) << "the search object's string table is not found";
+  auto text = [&](std::uint64_t offset) { return std::string(bytes.c_str() + table + offset); };
+  ElfW(Dyn)* list = nullptr;
+  ElfW(Dyn)* soname = nullptr;
+  std::vector<ElfW(Dyn)*> slots;
+  for (ElfW(Dyn) & e : entries) {
+    if (e.d_tag == DT_RUNPATH) list = &e;
+    if (e.d_tag == DT_SONAME) soname = &e;
+    if (e.d_tag == DT_NEEDED && text(e.d_un.d_val).starts_with("libsearchstub"))
+      slots.push_back(&e);
+  }
+  ASSERT_TRUE(list && soname) << "the search object has no RUNPATH or no SONAME";
+  ASSERT_EQ(slots.size(), 8u) << "the search object does not need eight stubs";
+  ASSERT_LE(object.needed.size() + object.more.size(), slots.size()) << "too many names";
+  // The placeholder's bytes, from its start to its ending zero, take the names.
+  const std::uint64_t area = list->d_un.d_val, room = text(area).size();
+  std::uint64_t used = 0;
+  auto put = [&](const std::string& name, ElfW(Dyn) * entry, ElfW(Sxword) tag) {
+    ASSERT_LT(used + name.size(), room) << "the names do not fit the placeholder";
+    std::memcpy(bytes.data() + table + area + used, name.c_str(), name.size() + 1);
+    entry->d_tag = tag;
+    entry->d_un.d_val = area + used;
+    used += name.size() + 1;
+  };
+  std::size_t slot = 0;
+  for (const std::string& name : object.needed)
+    ASSERT_NO_FATAL_FAILURE(put(name, slots[slot++], DT_NEEDED));
+  for (const auto& [tag, name] : object.more)
+    ASSERT_NO_FATAL_FAILURE(put(name, slots[slot++], tag));
+  for (; slot < slots.size(); ++slot) *slots[slot] = ElfW(Dyn){DT_DEBUG, {0}};
+  if (object.soname)
+    ASSERT_NO_FATAL_FAILURE(put(*object.soname, soname, DT_SONAME));
+  else
+    *soname = ElfW(Dyn){DT_DEBUG, {0}};
+  if (object.list == List::None)
+    *list = ElfW(Dyn){DT_DEBUG, {0}};
+  else
+    ASSERT_NO_FATAL_FAILURE(
+        put(object.search, list, object.list == List::Rpath ? DT_RPATH : DT_RUNPATH));
+  std::memcpy(bytes.data() + dynamic, entries.data(), count * sizeof(ElfW(Dyn)));
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "cannot write " << file;
+  out.close();
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                std::filesystem::perms::others_exec);
+}
+
+}  // namespace testing_support
