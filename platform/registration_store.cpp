@@ -163,8 +163,7 @@ HRESULT TakeLock(FileLock& lock, const WalkedPath& walked, std::string* why) {
                 walked.Name());
   // The file the outcome is about: the lock file, or the turn file beside it.
   const std::string& name = lock.File();
-  const std::string path =
-      ShellWord((walked.FolderPath() == "/" ? "/" : walked.FolderPath() + "/") + name);
+  const std::string path = ShellWord(walked.PathBeside(name));
   switch (outcome) {
     case FileLock::Outcome::Taken:
       return S_OK;
@@ -281,9 +280,16 @@ HRESULT OwnersAlone(const struct stat& status, std::string* why) {
   return E_ACCESSDENIED;
 }
 
-// The same for the store a walk found, where it opened one.
-HRESULT OwnersAlone(const WalkedPath& walked, Walk walk, std::string* why) {
-  return walk == Walk::Found && walked.File() >= 0 ? OwnersAlone(walked.Status(), why) : S_OK;
+// What every change refuses of the store that a walk with open_file found, at its first look,
+// before anything is made or locked: something other than a regular file, and another user's
+// store, which only its owner changes.
+HRESULT RefuseBeforeChange(const WalkedPath& walked, Walk walk, std::string* why) {
+  if (walk != Walk::Found) return S_OK;
+  if (walked.File() < 0) {
+    *why = FileKind(walked.Status().st_mode);
+    return REGDB_E_READREGDB;
+  }
+  return OwnersAlone(walked.Status(), why);
 }
 
 // The store as the lock holder reads it, anew, in the folder the walk checked: its classes (none
@@ -415,11 +421,8 @@ HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& 
     // file where a folder belongs: no change can make a store there.
     *why = "cannot make its folder: " + Reason(walked.Error());
     hr = REGDB_E_WRITEREGDB;
-  } else if (SUCCEEDED(hr) && walk == Walk::Found && walked.File() < 0) {
-    *why = FileKind(walked.Status().st_mode);
-    hr = REGDB_E_READREGDB;
   } else if (SUCCEEDED(hr)) {
-    hr = OwnersAlone(walked, walk, why);
+    hr = RefuseBeforeChange(walked, walk, why);
   }
   if (FAILED(hr)) {
     walked.RemoveMadeFolders();
@@ -554,7 +557,7 @@ HRESULT UnregisterClasses(std::span<const Guid> clsids, std::string* why) {
   WalkedPath walked;
   Walk walk = Walk::Missing;
   HRESULT hr = WalkToStore({.open_file = true}, &walked, &walk, &reason);
-  if (SUCCEEDED(hr)) hr = OwnersAlone(walked, walk, &reason);
+  if (SUCCEEDED(hr)) hr = RefuseBeforeChange(walked, walk, &reason);
   if (SUCCEEDED(hr)) hr = ReadWalkedStore(walked, walk, &store, &reason);
   if (SUCCEEDED(hr)) hr = drop(store) ? ChangeStore(drop, &reason) : S_FALSE;
   return Recorded(hr, reason, std::move(removed), why);
@@ -609,11 +612,8 @@ HRESULT CheckStoreChange(std::string* why) {
     // What the change cannot make on the way (a folder through a file, or one that a later ".."
     // leaves) it says itself, in its own words.
     hr = S_OK;
-  } else if (SUCCEEDED(hr) && walk == Walk::Found && walked.File() < 0) {
-    reason = FileKind(walked.Status().st_mode);
-    hr = REGDB_E_READREGDB;
   } else if (SUCCEEDED(hr)) {
-    hr = OwnersAlone(walked, walk, &reason);
+    hr = RefuseBeforeChange(walked, walk, &reason);
   }
   return Recorded(hr, reason, {}, why);
 }

@@ -88,6 +88,19 @@ inline std::string PreloadLibrary() {
 // one comes before it, harmlessly here.
 inline constexpr char kPreloadedOptions[] = ":verify_asan_link_order=0";
 
+// Runs `command` through the shell and reads its standard output whole; its wait status in
+// *status (when given), which stays empty where it could not be started.
+inline std::string CommandOutput(const std::string& command, std::optional<int>* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int ended = pclose(pipe);
+  if (status) *status = ended;
+  return out;
+}
+
 // Runs `ddhost ARGS` (shell syntax) in `workdir` (the current folder when empty), for at most
 // kRunSeconds, its standard input the output of the shell command `input` through a pipe when
 // one is given, after the shell commands `before` (a limit on what it may write) when given,
@@ -105,12 +118,10 @@ inline Result Ddhost(const std::string& args, const std::string& workdir = {},
   if (!before.empty()) cmd = before + " && " + cmd;
   if (!workdir.empty()) cmd = "cd '" + workdir + "' && " + cmd;
   Result r;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return r;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-  int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::optional<int> status;
+  r.out = CommandOutput(cmd, &status);
+  if (!status) return r;
+  r.status = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
   r.err = ReadFile(errFile);
   std::remove(errFile.c_str());
   return r;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ddhost_process.h"
 #include "module_copy.h"
 #include "other_user.h"
 #include "platform/trust/module_file.h"
@@ -43,13 +44,7 @@ std::string Filled(std::string text,
 
 // The output of the shell command `command`, which is stopped after a minute.
 std::string OutputOf(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(("timeout -k 5 60 " + command).c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
+  return testing_support::CommandOutput("timeout -k 5 60 " + command);
 }
 
 // The system loader of this process, by the path it was mapped from.

@@ -287,7 +287,7 @@ TEST_F(ModuleLoadTest, TheLibrariesBesideAModuleAreHeldToItsRule) {
 // shows each: the same file only with the same device, major and minor, and inode; where either
 // shows no file (inode 0, or no mapping there), that tells nothing.
 TEST(MappedFileTest, TwoMappingsShowOneFileOnlyWithTheSameDeviceAndInode) {
-  using platform::SameFile;
+  using platform::MappingMatch;
   const platform::Mapping file{0x1000, 0x2000, 8, 1, 4242, "/opt/dd/m.so"};
   const auto with = [&file](unsigned major, unsigned minor, std::uint64_t inode) {
     platform::Mapping other = file;
@@ -297,17 +297,17 @@ TEST(MappedFileTest, TwoMappingsShowOneFileOnlyWithTheSameDeviceAndInode) {
   struct Row {
     const char* what;
     std::optional<platform::Mapping> loaded, checked;
-    SameFile same;
+    MappingMatch same;
   };
   const Row rows[] = {
-      {"the same device and inode", file, with(8, 1, 4242), SameFile::Same},
-      {"another inode", file, with(8, 1, 4243), SameFile::Other},
-      {"the same inode on another device", file, with(9, 1, 4242), SameFile::Other},
-      {"the same inode on another minor device", file, with(8, 2, 4242), SameFile::Other},
-      {"no file where it was loaded", with(0, 0, 0), with(0, 0, 0), SameFile::Unknown},
-      {"no file where the checked one was mapped", file, with(8, 1, 0), SameFile::Unknown},
-      {"no mapping where it was loaded", std::nullopt, file, SameFile::Unknown},
-      {"no mapping of the checked file", file, std::nullopt, SameFile::Unknown},
+      {"the same device and inode", file, with(8, 1, 4242), MappingMatch::Same},
+      {"another inode", file, with(8, 1, 4243), MappingMatch::Other},
+      {"the same inode on another device", file, with(9, 1, 4242), MappingMatch::Other},
+      {"the same inode on another minor device", file, with(8, 2, 4242), MappingMatch::Other},
+      {"no file where it was loaded", with(0, 0, 0), with(0, 0, 0), MappingMatch::Unknown},
+      {"no file where the checked one was mapped", file, with(8, 1, 0), MappingMatch::Unknown},
+      {"no mapping where it was loaded", std::nullopt, file, MappingMatch::Unknown},
+      {"no mapping of the checked file", file, std::nullopt, MappingMatch::Unknown},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -25,8 +25,7 @@ constexpr char kUserFile[] = "/etc/passwd";
 constexpr char kGroupFile[] = "/etc/group";
 constexpr char kShadowGroupFile[] = "/etc/gshadow";
 
-// The most an entry takes, and the most entries read of one file.
-constexpr std::size_t kMostEntryBytes = std::size_t{1} << 20;
+// The most entries read of one file (an entry takes at most kMostEntryBytes).
 constexpr std::size_t kMostEntries = 1'000'000;
 
 // How reading a database file ended.

@@ -76,9 +76,23 @@ std::vector<LoadedObject> LoadedObjects() {
   return objects;
 }
 
-bool LoaderTakes(const std::string& name) {
+namespace {
+
+// Whether the loader holds an object that `is` says is the one.
+template <class Is>
+bool LoaderHolds(const Is& is) {
   const std::vector<LoadedObject> objects = LoadedObjects();
-  return std::any_of(objects.begin(), objects.end(), [&name](const LoadedObject& object) {
+  return std::any_of(objects.begin(), objects.end(), is);
+}
+
+}  // namespace
+
+bool LoaderKnows(const std::string& path) {
+  return LoaderHolds([&path](const LoadedObject& object) { return object.name == path; });
+}
+
+bool LoaderTakes(const std::string& name) {
+  return LoaderHolds([&name](const LoadedObject& object) {
     return object.name == name || (object.has_soname && object.soname == name);
   });
 }

@@ -19,6 +19,10 @@ struct LoadedObject {
 // The objects the loader holds now, in its order.
 std::vector<LoadedObject> LoadedObjects();
 
+// Whether the loader holds an object that it knows by the name `path`: it hands that one out
+// again for the path, whatever file lies there now.
+bool LoaderKnows(const std::string& path);
+
 // Whether the loader holds an object that it takes for the needed name `name` without looking
 // for a file: one it knows by that name, or one that names itself so. (It also takes one for a
 // name it added to an object when it found that object's file again on its search path; those

@@ -94,22 +94,23 @@ bool CompareMappedFile(const void* address, int fd, bool* same, std::string* why
   }
   munmap(view, static_cast<std::size_t>(page));
   if (!read) return false;
-  const SameFile compared = CompareMappings(loaded, checked);
-  if (compared == SameFile::Unknown) {
+  const MappingMatch compared = CompareMappings(loaded, checked);
+  if (compared == MappingMatch::Unknown) {
     *why = std::string(kMaps) + " shows no file mapped there";
     return false;
   }
-  *same = compared == SameFile::Same;
+  *same = compared == MappingMatch::Same;
   return true;
 }
 
-SameFile CompareMappings(const std::optional<Mapping>& loaded,
-                         const std::optional<Mapping>& checked) {
-  if (!loaded || !checked || loaded->inode == 0 || checked->inode == 0) return SameFile::Unknown;
+MappingMatch CompareMappings(const std::optional<Mapping>& loaded,
+                             const std::optional<Mapping>& checked) {
+  if (!loaded || !checked || loaded->inode == 0 || checked->inode == 0)
+    return MappingMatch::Unknown;
   return loaded->major == checked->major && loaded->minor == checked->minor &&
                  loaded->inode == checked->inode
-             ? SameFile::Same
-             : SameFile::Other;
+             ? MappingMatch::Same
+             : MappingMatch::Other;
 }
 
 }  // namespace platform

@@ -39,9 +39,9 @@ class ProcessMappings {
 // Whether two mappings of the list were made from one file: Same when both show the same device
 // (major and minor) and inode, Other when not, Unknown when either shows no file (inode 0, or no
 // mapping there at all), which tells nothing.
-enum class SameFile { Same, Other, Unknown };
-SameFile CompareMappings(const std::optional<Mapping>& loaded,
-                         const std::optional<Mapping>& checked);
+enum class MappingMatch { Same, Other, Unknown };
+MappingMatch CompareMappings(const std::optional<Mapping>& loaded,
+                             const std::optional<Mapping>& checked);
 
 // Whether the loaded object that holds `address` (any address of its image) was mapped from
 // the file open for reading at `fd`: true or false in *same. False, with why in *why, when that

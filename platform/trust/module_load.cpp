@@ -14,6 +14,7 @@
 #include "platform/trust/loaded_objects.h"
 #include "platform/trust/mapped_file.h"
 #include "platform/trust/own_libraries.h"
+#include "platform/trust/unique_file.h"
 
 namespace platform {
 namespace {
@@ -23,25 +24,13 @@ constexpr char kRelative[] =
     "a relative path, which would be looked for in whatever folder the process runs in, and its "
     "code would run as you; register it again by its full path";
 
-// Whether the loader holds an object that it knows by the name `path`: it hands that one out
-// again for the path, whatever file lies there now.
-bool LoaderKnows(const std::string& path) {
-  const std::vector<LoadedObject> objects = LoadedObjects();
-  return std::any_of(objects.begin(), objects.end(),
-                     [&path](const LoadedObject& object) { return object.name == path; });
-}
-
 // Loads `checked` by its walked path, telling the observer by `told`, and makes sure that the
 // loader mapped the very file checked, as LoadChecked says. A file found replaced at its path
 // is not handed to the loader at all.
 HRESULT LoadOne(const CheckedFile& checked, const std::string& told, void** handle,
                 std::string* why) {
   const std::string path = checked.Path();
-  struct stat there {};
-  if (fstatat(checked.walked.Folder(), checked.walked.Name().c_str(), &there,
-              AT_SYMLINK_NOFOLLOW) != 0 ||
-      there.st_dev != checked.walked.Status().st_dev ||
-      there.st_ino != checked.walked.Status().st_ino) {
+  if (!NameLeadsTo(checked.walked.Folder(), checked.walked.Name(), checked.walked.Status())) {
     *why = "the file at " + path + " was replaced after it was checked, so it is not loaded; " +
            "try again";
     return E_ACCESSDENIED;

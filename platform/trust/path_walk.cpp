@@ -243,8 +243,8 @@ Walk WalkedPath::Refuse(Refusal refusal) {
   return Walk::Refused;
 }
 
-std::string WalkedPath::FilePath() const {
-  return folder_path_ == "/" ? "/" + name_ : folder_path_ + "/" + name_;
+std::string WalkedPath::PathBeside(const std::string& name) const {
+  return folder_path_ == "/" ? "/" + name : folder_path_ + "/" + name;
 }
 
 Walk WalkedPath::Go(const std::string& path, WalkFor how) {

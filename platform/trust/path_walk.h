@@ -132,7 +132,9 @@ class WalkedPath {
   const std::string& FolderPath() const { return folder_path_; }
   const std::string& Name() const { return name_; }
   // The last part as walked: FolderPath() and Name().
-  std::string FilePath() const;
+  std::string FilePath() const { return PathBeside(name_); }
+  // The path of `name` in the folder that holds the last part, as walked (a file beside it).
+  std::string PathBeside(const std::string& name) const;
   // After Found: the last part's status, and, with open_file and a regular file, its open
   // descriptor (-1 otherwise), whose status *status is. After a Failed open of the last part
   // (open_file: EACCES, say), the status of what the walk looked at there.

@@ -10,9 +10,6 @@
 namespace platform {
 namespace {
 
-// The most a look-up takes for its buffer.
-constexpr std::size_t kMostEntryBytes = std::size_t{1} << 20;
-
 // Calls `look` with a buffer that grows while the database says it is too small (ERANGE), up to
 // kMostEntryBytes; false when no entry was found or the bound was reached.
 template <class Look>

@@ -7,9 +7,13 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
+
+// The most one entry of the user or group databases may take, read: far more than any has.
+inline constexpr std::size_t kMostEntryBytes = std::size_t{1} << 20;
 
 // A user of the user database: the name, the home folder and the user id.
 struct UserEntry {
