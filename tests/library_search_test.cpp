@@ -21,8 +21,9 @@
 #include "ddhost_process.h"
 #include "module_copy.h"
 #include "other_user.h"
+#include "platform/trust/library_tree.h"
+#include "platform/trust/loader_cache.h"
 #include "platform/trust/module_file.h"
-#include "platform/trust/own_libraries.h"
 #include "platform/trust/search_list.h"
 #include "search_object.h"
 #include "store_processes.h"
@@ -215,6 +216,17 @@ std::string EntryRefused(const std::string& list, const std::string& entry,
 }
 const std::string kRelativeEntry =
     "a relative path, which the loader reads from whatever folder the process runs in";
+// The words of a library found along an RPATH that its needer inherits, which does not name
+// itself by the name it is needed by.
+const std::string kNotNamedSo =
+    "its library libmid.so at {row}/libmid.so: its library libdep.so at {row}/libdep.so, looked "
+    "for along the RPATH (DT_RPATH) that it inherits from the module, does not name itself "
+    "libdep.so (DT_SONAME): the libraries are loaded one by one, so the loader would look for "
+    "that name anew, along other lists, and its code would run as you; give the library the name "
+    "libdep.so (DT_SONAME), or name its folder in the search list of the library that needs it";
+const std::string kFilter =
+    "it is a filter (DT_FILTER or DT_AUXILIARY), in whose place the loader loads other libraries "
+    "that are not followed, and its code would run as you; use the module built as no filter";
 const std::string kTheirFolder =
     "the folder {row}/theirs is owned by {nobody}, not root, who could put other code there, and "
     "its code would run as you; move the module and its libraries to a folder of your own or "
@@ -349,11 +361,7 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {"libdep.so", "libmid.so", "m.so"},
        true,
        E_ACCESSDENIED,
-       "its library libdep.so at {row}/libdep.so does not name itself libdep.so (DT_SONAME), and "
-       "was found through the RPATH of a module or library that needs it through others: the "
-       "libraries are loaded one by one, so the loader would look for that name elsewhere, and "
-       "its code would run as you; give the library the name libdep.so (DT_SONAME), or name its "
-       "folder in the search list of the library that needs it"},
+       kNotNamedSo},
       {"libraries that need each other",
        {Module(List::Rpath, "$ORIGIN", {"liba.so"}), Library("liba.so", "liba.so", {"libb.so"}),
         Library("libb.so", "libb.so", {"liba.so"})},
@@ -391,6 +399,16 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        "it has 2 lists RPATH (DT_RPATH), of which the loader reads one, so where it finds its "
        "libraries cannot be followed exactly, and its code would run as you; link the module with "
        "one search list"},
+      {"two RUNPATH lists",
+       {{"m.so", {"libdep.so"}, List::Runpath, "$ORIGIN", std::nullopt, {{DT_RUNPATH, "$ORIGIN"}}},
+        Library("libdep.so")},
+       {},
+       {"libdep.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       "it has 2 lists RUNPATH (DT_RUNPATH), of which the loader reads one, so where it finds its "
+       "libraries cannot be followed exactly, and its code would run as you; link the module with "
+       "one search list"},
       {"a filter",
        {{"m.so", {"libdep.so"}, List::Rpath, "$ORIGIN", std::nullopt, {{DT_FILTER, "libdep.so"}}},
         Library("libdep.so")},
@@ -398,9 +416,69 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {"libdep.so", "m.so"},
        true,
        E_ACCESSDENIED,
-       "it is a filter (DT_FILTER or DT_AUXILIARY), in whose place the loader loads other "
-       "libraries that are not followed, and its code would run as you; use the module built as "
-       "no filter"},
+       kFilter},
+      {"an auxiliary filter",
+       {{"m.so",
+         {"libdep.so"},
+         List::Rpath,
+         "$ORIGIN",
+         std::nullopt,
+         {{DT_AUXILIARY, "libdep.so"}}},
+        Library("libdep.so")},
+       {},
+       {"libdep.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       kFilter},
+      {"a library found through a handed down RPATH that names itself otherwise",
+       {Module(List::Rpath, "$ORIGIN", {"libmid.so"}),
+        Library("libmid.so", "libmid.so", {"libdep.so"}), Library("libdep.so", "libother.so")},
+       {},
+       {"libdep.so", "libmid.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       kNotNamedSo},
+      {"another user's link as an older hardware capability subfolder",
+       {Module(List::Rpath, "$ORIGIN"), Library("elsewhere/libdep.so"), Library("libdep.so")},
+       {},
+       {"elsewhere/libdep.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library libdep.so: {row}/tls is a symbolic link that {nobody} owns, not root, which "
+       "could lead anywhere, and its code would run as you; move the module and its libraries to "
+       "a folder of your own or root's",
+       {},
+       [this](const fs::path& folder) {
+         fs::create_directory_symlink("elsewhere", folder / "tls");
+         ASSERT_EQ(lchown((folder / "tls").c_str(), nobody_->uid, nobody_->gid), 0);
+       }},
+      {"needs mapped breadth first, as the loader maps them",
+       {Module(List::Runpath, "$ORIGIN", {"liba.so", "libx.so"}),
+        Library("liba.so", "liba.so", {"libx.so"}, List::Runpath, "$ORIGIN/a"),
+        Library("libx.so", "libx.so"), Library("a/libx.so", "libx.so")},
+       {},
+       {"liba.so", "libx.so", "m.so"}},
+      {"a library that lies nowhere the loader looks",
+       {Module(List::Rpath, "$ORIGIN", {"libnowhere.so"})},
+       {},
+       {},
+       true,
+       CO_E_DLLNOTFOUND,
+       "it needs libnowhere.so, which lies nowhere the loader looks for it (the search lists, "
+       "LD_LIBRARY_PATH, the loader's cache and its default folders), so the loader would refuse "
+       "the module too; put libnowhere.so where its search list names"},
+      {"the library in a sticky folder that every user may write",
+       {Module(List::Runpath, "$ORIGIN"), Library("libdep.so")},
+       {},
+       {"libdep.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library libdep.so: every user may add files to the folder {row} (mode 1777), where "
+       "the loader looks for libraries by their names: that none of a name is there now holds "
+       "only until anyone puts one there, and the loader takes it, and its code would run as "
+       "you; move the module and its libraries to a folder of your own or root's",
+       {},
+       [](const fs::path& folder) { fs::permissions(folder, fs::perms(01777)); }},
       {"a needed relative path",
        {Module(List::None, {}, {"lib/libdep.so"}), Library("here/lib/libdep.so")},
        {"here/lib", "here/lib/libdep.so"},
@@ -432,8 +510,36 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {"abs/libdep.so", "m.so"}},
   };
   rows.insert(rows.end(), fixed.begin(), fixed.end());
+  // A library that the loader finds in its cache, and which needs another: along the RPATH that
+  // it inherits from the module first, where another user's copy lies.
+  const platform::CacheAnswer cached = platform::LoaderCache().Look("libselinux.so.1");
+  if (cached.is == platform::CacheAnswer::Is::Named) {
+    const std::string system = fs::canonical(cached.path).string();
+    rows.push_back(
+        {"a library of the loader's cache that needs one of another user's beside the "
+         "module (RPATH)",
+         {Module(List::Rpath, "$ORIGIN", {"libselinux.so.1"}),
+          Library("libpcre2-8.so.0", "libpcre2-8.so.0")},
+         {"libpcre2-8.so.0"},
+         {},
+         true,
+         E_ACCESSDENIED,
+         "its library libselinux.so.1 at " + system +
+             ", which the loader's cache (/etc/ld.so.cache) names: its library "
+             "libpcre2-8.so.0 at {row}/libpcre2-8.so.0, looked for along the RPATH "
+             "(DT_RPATH) that it inherits from the module: {nobody} owns it, not root, "
+             "and its code would run as you; use a library that you or root own"});
+    rows.push_back(
+        {"a library of the loader's cache that needs one of another user's beside the "
+         "module (RUNPATH)",
+         {Module(List::Runpath, "$ORIGIN", {"libselinux.so.1"}),
+          Library("libpcre2-8.so.0", "libpcre2-8.so.0")},
+         {"libpcre2-8.so.0"},
+         {"m.so"}});
+  }
   const std::string too_many =
-      ": it needs more libraries from the folders of its search lists than a module may: at most " +
+      ": it needs more libraries than a module may that the loader does not hold already: at "
+      "most " +
       std::to_string(platform::kMostLibraries) + ", each needed through at most " +
       std::to_string(platform::kMostLibraryDepth) + " others";
   for (const bool chain : {true, false}) {

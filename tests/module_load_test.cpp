@@ -139,18 +139,23 @@ TEST_F(ModuleLoadTest, AFileOtherThanTheOneCheckedServesNoClass) {
   EXPECT_TRUE(fs::exists(mark)) << "the loader did not take the other file";
 }
 
-// A library put in a folder of the module's search list after the checks, as the module is
-// handed to the loader, which the loader then takes for a name that no folder held when it was
-// looked for: its code runs as it loads, but the module's classes are not used.
-TEST_F(ModuleLoadTest, ALibraryPutInItsFolderSinceTheChecksServesNoClass) {
+// A library put where the loader looks after the checks, as the module is handed to the loader,
+// which the loader then takes: the module needs libextra.so, which its RUNPATH finds in its
+// second folder, b, as a library that does not name itself so (no DT_SONAME); loaded by its path
+// before the module, it is not taken for that name, and the loader looks for it anew, in the
+// first folder, a, first: there, a folder that was not there at the checks now holds another.
+// Its code runs as it loads, but the module's classes are not used.
+TEST_F(ModuleLoadTest, ALibraryPutWhereTheLoaderLooksSinceTheChecksServesNoClass) {
   const fs::path folder = temp_.Path() / "module";
   swap_when = folder / "m.so";
-  swap_at = folder / "libextra.so";
-  swap_with = temp_.Path() / "later" / "libextra.so";
+  swap_at = folder / "a";
+  swap_with = temp_.Path() / "later";
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
-      swap_when, {"m.so", {"libextra.so"}, testing_support::List::Rpath, "$ORIGIN"}));
+      swap_when, {"m.so", {"libextra.so"}, testing_support::List::Runpath, "$ORIGIN/a:$ORIGIN/b"}));
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
-      swap_with, {"libextra.so", {}, testing_support::List::None, {}, "libextra.so"}));
+      folder / "b" / "libextra.so", {"libextra.so", {}, testing_support::List::None, {}}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      swap_with / "libextra.so", {"libextra.so", {}, testing_support::List::None, {}}));
   const fs::path mark = temp_.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
   const testing_support::ChildChange loaded =
@@ -159,14 +164,17 @@ TEST_F(ModuleLoadTest, ALibraryPutInItsFolderSinceTheChecksServesNoClass) {
         void* handle = nullptr;
         return platform::OpenRegisteredModule(swap_when.string(), &handle, why);
       });
-  ASSERT_FALSE(fs::exists(swap_with)) << "no library was put in the module's folder";
+  ASSERT_FALSE(fs::exists(swap_with)) << "no folder was put where the loader looks";
   EXPECT_EQ(loaded.hr, E_ACCESSDENIED);
-  EXPECT_EQ(loaded.why, "the loader took " + swap_at.string() +
-                            ", from a folder that its search lists name, where no such library "
-                            "was checked (one was put there since, or taken by another name); its "
-                            "classes are not used");
-  EXPECT_EQ(testing_support::ReadFile(mark.string()),
-            swap_at.string() + "\n" + swap_when.string() + "\n")
+  const fs::path taken = swap_at / "libextra.so";
+  EXPECT_EQ(loaded.why, "the loader took " + taken.string() +
+                            " for the library libextra.so, which the module needs, from a folder "
+                            "where it looks for its libraries, where no such library was checked "
+                            "(one was put there since, or taken by another name); its classes are "
+                            "not used");
+  EXPECT_EQ(testing_support::ReadFile(mark.string()), (folder / "b" / "libextra.so").string() +
+                                                          "\n" + taken.string() + "\n" +
+                                                          swap_when.string() + "\n")
       << "the loader did not take the library put there";
 }
 

@@ -40,6 +40,9 @@ struct LibraryNeeds {
   // holds it; empty when it gives none (has_soname false).
   std::string soname;
   bool has_soname = false;
+  // It asks the loader to look for its libraries in no default folder and in no entry of its
+  // cache that lies in one (DF_1_NODEFLIB in DT_FLAGS_1).
+  bool no_default_folders = false;
 };
 
 // Reads the dynamic section of `file`, an image that CheckImage passed with these `segments`:

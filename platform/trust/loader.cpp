@@ -1,6 +1,7 @@
 #include "platform/trust/loader.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
 
@@ -18,6 +19,19 @@ std::string LoaderWords(const char* words, const std::string& target) {
 
 std::atomic<ModuleLoadObserver> observer{nullptr};
 
+// The loader's namespace of this library's own object, which its hosts load in: the base one,
+// unless a host loaded the platform in one of its own.
+Lmid_t OwnNamespace() {
+  Dl_info info{};
+  link_map* own = nullptr;
+  Lmid_t space = LM_ID_BASE;
+  if (dladdr1(reinterpret_cast<void*>(&OwnNamespace), &info, reinterpret_cast<void**>(&own),
+              RTLD_DL_LINKMAP) != 0 &&
+      own)
+    dlinfo(own, RTLD_DI_LMID, &space);
+  return space;
+}
+
 void Tell(ModuleLoad step, const std::string& path) {
   if (const ModuleLoadObserver tell = observer.load(std::memory_order_acquire)) tell(step, path);
 }
@@ -32,7 +46,11 @@ HRESULT HandToLoader(const std::string& target, const std::string& told, void** 
                      std::string* why) {
   dlerror();
   Tell(ModuleLoad::Loading, told);
-  *handle = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Into the namespace by its number, so that the loader counts no object of the platform's as
+  // the one that loaded the file: the libraries it then needs are looked for along its own lists
+  // and the main program's, as the platform follows them, and along no list of the object that
+  // happens to call the loader.
+  *handle = dlmopen(OwnNamespace(), target.c_str(), RTLD_NOW | RTLD_LOCAL);
   Tell(*handle ? ModuleLoad::Loaded : ModuleLoad::Refused, told);
   if (*handle) return S_OK;
   *why = LoaderWords(dlerror(), target);

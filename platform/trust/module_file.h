@@ -51,7 +51,7 @@ HRESULT OpenModule(const std::string& path, void** handle, std::string* why);
 // checked (platform/trust/module_load.h), or the module's classes are not to be used. A path that
 // holds "$", which the loader would read as another, is refused. The libraries that the module
 // finds along its own search lists are found and checked as the loader would find them, all
-// before anything is loaded (platform/trust/own_libraries.h), and loaded the same way first.
+// before anything is loaded (platform/trust/library_tree.h), and loaded the same way first.
 // No descriptor is kept. A module loaded by that path before is not loaded again. S_OK with
 // the loader's handle, and the walked path in *loaded_by (when given); E_ACCESSDENIED, with
 // what is refused and how to go on in *why, for a path that may not be used and for a file

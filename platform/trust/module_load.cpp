@@ -11,9 +11,9 @@
 
 #include "platform/resources.h"
 #include "platform/trust/elf_image.h"
+#include "platform/trust/library_tree.h"
 #include "platform/trust/loaded_objects.h"
 #include "platform/trust/mapped_file.h"
-#include "platform/trust/own_libraries.h"
 #include "platform/trust/unique_file.h"
 
 namespace platform {
@@ -58,37 +58,62 @@ HRESULT LoadOne(const CheckedFile& checked, const std::string& told, void** hand
   return E_ACCESSDENIED;
 }
 
+// The last part of a path, and the folder before it ("." for a name alone).
+std::string LastPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+std::string FolderPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The objects that the module's load added, other than the files checked (by their load
-// biases), that the loader took where the check looked: a library of a name that the module's
-// libraries were found by (one that does not name itself so, which the loader looked for anew),
-// or any file in a folder of the module's search lists. S_OK when there is none.
+// biases), that the loader took for a name that an object of the module's tree needs: by the
+// path it opened them at, its last part, or the name they give themselves. Such an object is a
+// library that no check saw: one put where the loader looks since the look (in a folder that was
+// looked in, by its numbers or its path, one that was not there then included), or one that the
+// loader looked for anew under a name that the library checked does not give itself. An object
+// of no such name was loaded by someone else meanwhile (another thread of the host), and is not
+// the module's. S_OK when there is none.
 HRESULT CheckAdded(const std::vector<LoadedObject>& before,
-                   const std::vector<std::uintptr_t>& checked, const OwnLibraries& own,
+                   const std::vector<std::uintptr_t>& checked, const LibraryTree& tree,
                    std::string* why) {
+  auto needed = [&tree](const std::string& name) {
+    return !name.empty() &&
+           std::find(tree.needed.begin(), tree.needed.end(), name) != tree.needed.end();
+  };
   for (const LoadedObject& object : LoadedObjects()) {
     if (std::find(checked.begin(), checked.end(), object.bias) != checked.end() ||
         std::find(before.begin(), before.end(), object) != before.end())
       continue;
-    const std::size_t slash = object.name.rfind('/');
-    const std::string file = object.name.substr(slash == std::string::npos ? 0 : slash + 1);
-    for (const OwnLibrary& library : own.libraries) {
-      if (file != library.needed) continue;
-      *why = "the loader took " + object.name + " for its library " + library.needed + ", not " +
-             library.file->Path() + " from its own folder, which was checked: that one does not " +
-             "name itself " + library.needed +
+    const std::string file = LastPart(object.name);
+    if (!needed(object.name) && !needed(file) && !(object.has_soname && needed(object.soname)))
+      continue;
+    // The folder the loader opened it in: by the path it built, and as the system reads that.
+    const std::string folder = FolderPart(object.name);
+    struct stat status {};
+    const bool looked = std::find(tree.folder_paths.begin(), tree.folder_paths.end(), folder) !=
+                            tree.folder_paths.end() ||
+                        (stat(folder.c_str(), &status) == 0 &&
+                         std::find(tree.folders.begin(), tree.folders.end(),
+                                   FolderId{status.st_dev, status.st_ino}) != tree.folders.end());
+    const auto library =
+        std::find_if(tree.libraries.begin(), tree.libraries.end(),
+                     [&file](const TreeLibrary& library) { return library.needed == file; });
+    if (!looked && library != tree.libraries.end()) {
+      *why = "the loader took " + object.name + " for its library " + library->needed + ", not " +
+             library->file->Path() + ", which was checked: that one does not name itself " +
+             library->needed +
              " (DT_SONAME), so the loader looked for that name anew; its classes are not used";
       return E_ACCESSDENIED;
     }
-    // The folder the loader opened it in, as the system reads the loader's path for it.
-    const std::string folder = slash == std::string::npos ? "." : object.name.substr(0, slash + 1);
-    struct stat status {};
-    if (stat(folder.c_str(), &status) != 0 ||
-        std::find(own.folders.begin(), own.folders.end(), FolderId{status.st_dev, status.st_ino}) ==
-            own.folders.end())
-      continue;
-    *why = "the loader took " + object.name +
-           ", from a folder that its search lists name, where no such library was checked (one "
-           "was put there since, or taken by another name); its classes are not used";
+    *why = "the loader took " + object.name + " for the library " + file +
+           ", which the module needs, from " +
+           (looked ? "a folder where it looks for its libraries" : "where it looks") +
+           ", where no such library was checked (one was put there since, or taken by another "
+           "name); its classes are not used";
     return E_ACCESSDENIED;
   }
   return S_OK;
@@ -159,8 +184,8 @@ HRESULT OpenChecked(const std::string& path, CheckedFile* checked, std::string* 
 HRESULT LoadChecked(const CheckedFile& module, const std::string& told, void** handle,
                     std::string* why) {
   *handle = nullptr;
-  OwnLibraries own;
-  if (HRESULT hr = FindOwnLibraries(module, &own, why); FAILED(hr)) return hr;
+  LibraryTree tree;
+  if (HRESULT hr = FindLibraryTree(module, &tree, why); FAILED(hr)) return hr;
   const std::vector<LoadedObject> before = LoadedObjects();
   std::vector<std::uintptr_t> checked;
   auto load = [&checked, why](const CheckedFile& file, const std::string& as, void** loaded) {
@@ -169,12 +194,12 @@ HRESULT LoadChecked(const CheckedFile& module, const std::string& told, void** h
     if (BiasOfHandle(*loaded, &bias)) checked.push_back(bias);
     return S_OK;
   };
-  for (const OwnLibrary& library : own.libraries) {
+  for (const TreeLibrary& library : tree.libraries) {
     void* loaded = nullptr;
     if (HRESULT hr = load(*library.file, library.file->Path(), &loaded); FAILED(hr)) return hr;
   }
   if (HRESULT hr = load(module, told, handle); FAILED(hr)) return hr;
-  if (HRESULT hr = CheckAdded(before, checked, own, why); FAILED(hr)) {
+  if (HRESULT hr = CheckAdded(before, checked, tree, why); FAILED(hr)) {
     *handle = nullptr;
     return hr;
   }

@@ -8,7 +8,7 @@
 // never handed over: the loader reads $ORIGIN, $LIB and $PLATFORM in it as other folders, so it
 // would open another file than the one walked.
 //
-// The libraries that a module finds along its own search lists (platform/trust/own_libraries.h)
+// The libraries that a module finds along its own search lists (platform/trust/library_tree.h)
 // are held to the same rule and loaded the same way, before the module, so that the loader takes
 // them for the module by their names (their DT_SONAME), as it takes a library already loaded,
 // and none of that name from elsewhere (LD_LIBRARY_PATH, which the loader searches before
@@ -67,7 +67,7 @@ HRESULT OpenChecked(const std::string& path, CheckedFile* checked, std::string* 
 std::string DollarWords(const std::string& path, const CheckSubject& subject);
 
 // Loads `module`, opened and checked by OpenChecked, by its walked path, after the libraries
-// that it finds along its own search lists (FindOwnLibraries: all of them found and checked
+// that it finds along its own search lists (FindLibraryTree: all of them found and checked
 // before anything is loaded), telling the observer of the module's load by `told`. S_OK with
 // the loader's handle only when the loader mapped the file checked, for the module and for each
 // such library, and took no other file for it from a folder of those lists, nor a library of

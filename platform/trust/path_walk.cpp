@@ -238,6 +238,13 @@ Walk WalkedPath::Fail(int error) {
   return Walk::Failed;
 }
 
+Walk WalkedPath::Miss(int error, const Descriptor& reached, const std::string& path) {
+  error_ = error;
+  reached_ = Descriptor(fcntl(reached.Get(), F_DUPFD_CLOEXEC, 0));
+  reached_path_ = path;
+  return Walk::Missing;
+}
+
 Walk WalkedPath::Refuse(Refusal refusal) {
   refusal_ = std::move(refusal);
   return Walk::Refused;
@@ -250,6 +257,8 @@ std::string WalkedPath::PathBeside(const std::string& name) const {
 Walk WalkedPath::Go(const std::string& path, WalkFor how) {
   folder_ = Descriptor();
   file_ = Descriptor();
+  reached_ = Descriptor();
+  reached_path_.clear();
   folder_path_.clear();
   name_.clear();
   status_ = {};
@@ -305,7 +314,7 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
     }
     if (!part) {
       if (errno != ENOENT) return Fail(errno);
-      error_ = ENOENT;
+      Miss(ENOENT, way.folders.back(), way.PathOfTop());
       if (last) {
         folder_ = std::move(way.folders.back());
         folder_path_ = way.PathOfTop();
@@ -334,13 +343,13 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
     if (S_ISDIR(status.st_mode) && how.same_in_every_process && InProcessFileSystem(part.Get()))
       return Refuse(RefusalOf(Refusal::Part::Folder, Refusal::Fault::Process, here, status));
     if (!last || (ends_in_folder && S_ISDIR(status.st_mode))) {
-      if (!S_ISDIR(status.st_mode)) return error_ = ENOTDIR, Walk::Missing;
+      if (!S_ISDIR(status.st_mode)) return Miss(ENOTDIR, way.folders.back(), way.PathOfTop());
       if (!FolderMayBeUsed(part.Get(), status, here, &refusal_)) return Walk::Refused;
       way.folders.push_back(std::move(part));
       way.names.push_back(name);
       continue;
     }
-    if (ends_in_folder) return error_ = ENOTDIR, Walk::Missing;
+    if (ends_in_folder) return Miss(ENOTDIR, way.folders.back(), way.PathOfTop());
     folder_path_ = way.PathOfTop();
     name_ = name;
     status_ = status;
@@ -365,6 +374,17 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
   name_ = ".";
   folder_ = std::move(way.folders.back());
   return Walk::Found;
+}
+
+bool SearchFolderMayBeUsed(int fd, const struct stat& status, const std::string& path,
+                           Refusal* refusal) {
+  if ((status.st_mode & S_ISVTX) == 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  struct stat unsticky = status;
+  unsticky.st_mode &= ~static_cast<mode_t>(S_ISVTX);
+  if (FolderMayBeUsed(fd, unsticky, path, refusal)) return true;
+  refusal->mode = status.st_mode;
+  if (refusal->fault == Refusal::Fault::Open) refusal->fault = Refusal::Fault::Sticky;
+  return false;
 }
 
 void WalkedPath::RemoveMadeFolders() {

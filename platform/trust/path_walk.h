@@ -67,6 +67,8 @@ struct Refusal {
                // process that reads it (/proc/self), so the same path names another file in
                // another process (WalkFor::same_in_every_process)
     Writable,  // a file that its group or others may write
+    Sticky,    // a sticky folder that others may write, where the system loader looks for a
+               // library by its name (SearchFolderMayBeUsed): anyone may add a file there
   };
   Part part = Part::File;
   Fault fault = Fault::Owner;
@@ -145,6 +147,10 @@ class WalkedPath {
   // failed was the making of a folder (make_folders): made, opened, or given its mode.
   int Error() const { return error_; }
   bool FailedMaking() const { return failed_making_; }
+  // After Missing: the deepest folder that the walk reached (opened as a path only), where the
+  // first part that is not there would be, and its path as walked.
+  int Reached() const { return reached_.Get(); }
+  const std::string& ReachedPath() const { return reached_path_; }
   // After Refused: what is refused.
   const Refusal& Refused() const { return refusal_; }
   // Whether the walk made folders (make_folders).
@@ -159,10 +165,13 @@ class WalkedPath {
   };
   Walk Fail(int error);
   Walk Refuse(Refusal refusal);
+  Walk Miss(int error, const Descriptor& reached, const std::string& path);
 
   Descriptor folder_;
   std::string folder_path_;
   std::string name_;
+  Descriptor reached_;
+  std::string reached_path_;
   struct stat status_ {};
   Descriptor file_;
   int error_ = 0;
@@ -175,6 +184,17 @@ class WalkedPath {
 // descriptor: true when the caller or root owns it and neither its group nor others may write
 // it; else false, with *refusal filled (`path` the file's, `named` set).
 bool FileMayBeUsed(int fd, const struct stat& status, const std::string& path, Refusal* refusal);
+
+// The rule for a folder in which the system loader looks for a library by its name, on the
+// folder's status and its descriptor (opened as a path only; the walk's folder rule already
+// holds for it): no one but the caller and root may add a name to it. The walk takes a sticky
+// folder that others may write, where no one may replace another's files; but a look that finds
+// no library of a name there holds only until the loader looks again, and anyone may put one
+// there in between. So such a folder is held to the rule of a folder that is not sticky; true
+// when it may be searched, else false with *refusal filled (Sticky where every user may write
+// it; the group and access list faults as the walk's).
+bool SearchFolderMayBeUsed(int fd, const struct stat& status, const std::string& path,
+                           Refusal* refusal);
 
 // Whether a path's last part names a folder, as the system reads it: "" (a path ending in "/"),
 // "." or "..".

@@ -1,9 +1,13 @@
 #include "platform/trust/search_list.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/auxv.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 
 #if defined(__x86_64__)
 #include <sys/platform/x86.h>
@@ -65,7 +69,98 @@ std::string KernelPlatform() {
   return plain ? name : "";
 }
 
+// The most folders, and bytes of their names, that the loader's answer may hold.
+constexpr unsigned kMostLoaderFolders = 4096;
+constexpr std::size_t kMostLoaderBytes = std::size_t{1} << 20;
+// The most entries of the main program's dynamic section looked through.
+constexpr std::size_t kMostDynamicEntries = 4096;
+
+// The loader's search folders for the object of `handle`, each with the kind it gives it
+// (LA_SER_RUNPATH for a DT_RPATH or DT_RUNPATH entry, LA_SER_LIBPATH for LD_LIBRARY_PATH,
+// LA_SER_DEFAULT for a default folder), in its order.
+bool SearchFoldersOf(void* handle, std::vector<std::pair<std::string, unsigned>>* folders,
+                     std::string* why) {
+  Dl_serinfo size{};
+  if (dlinfo(handle, RTLD_DI_SERINFOSIZE, &size) != 0) {
+    const char* words = dlerror();
+    *why = "the loader does not say where it looks for libraries: " +
+           std::string(words ? words : "dlinfo failed");
+    return false;
+  }
+  if (size.dls_cnt > kMostLoaderFolders || size.dls_size > kMostLoaderBytes ||
+      size.dls_size < sizeof(Dl_serinfo)) {
+    *why = "the loader's list of where it looks for libraries is larger than this check reads";
+    return false;
+  }
+  const std::size_t words = size.dls_size / sizeof(std::max_align_t) + 1;
+  const auto buffer = std::make_unique<std::max_align_t[]>(words);
+  auto* info = reinterpret_cast<Dl_serinfo*>(buffer.get());
+  info->dls_size = size.dls_size;
+  info->dls_cnt = size.dls_cnt;
+  if (dlinfo(handle, RTLD_DI_SERINFO, info) != 0) {
+    *why = "the loader does not say where it looks for libraries";
+    return false;
+  }
+  const char* const begin = reinterpret_cast<const char*>(buffer.get());
+  const char* const end = begin + words * sizeof(std::max_align_t);
+  for (unsigned i = 0; i < info->dls_cnt; ++i) {
+    const char* name = info->dls_serpath[i].dls_name;
+    if (name < begin || name >= end) {
+      *why = "the loader's list of where it looks for libraries does not hold together";
+      return false;
+    }
+    folders->emplace_back(std::string(name, strnlen(name, static_cast<std::size_t>(end - name))),
+                          info->dls_serpath[i].dls_flags);
+  }
+  return true;
+}
+
+// Whether the object of `handle` has a DT_RUNPATH, by its dynamic section as the loader mapped
+// it.
+bool HasRunpath(void* handle) {
+  link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_ld) return false;
+  for (std::size_t i = 0; i < kMostDynamicEntries && map->l_ld[i].d_tag != DT_NULL; ++i)
+    if (map->l_ld[i].d_tag == DT_RUNPATH) return true;
+  return false;
+}
+
 }  // namespace
+
+bool ReadLoaderFolders(LoaderFolders* folders, std::string* why) {
+  *folders = {};
+  // This library's own object, which needs nothing of the loader's lists besides the lists of
+  // its own that the build gave it, gives the loader's LD_LIBRARY_PATH and default folders.
+  Dl_info info{};
+  link_map* own = nullptr;
+  if (dladdr1(reinterpret_cast<void*>(&ReadLoaderFolders), &info, reinterpret_cast<void**>(&own),
+              RTLD_DL_LINKMAP) == 0 ||
+      !own) {
+    *why = "the loader does not say which object this check lies in";
+    return false;
+  }
+  std::vector<std::pair<std::string, unsigned>> listed;
+  if (!SearchFoldersOf(own, &listed, why)) return false;
+  for (const auto& [folder, kind] : listed) {
+    if (kind == LA_SER_LIBPATH) folders->library_path.push_back(folder);
+    if (kind == LA_SER_DEFAULT) folders->defaults.push_back(folder);
+  }
+  // The main program's: its DT_RPATH comes first where it has no DT_RUNPATH.
+  void* program = dlopen(nullptr, RTLD_LAZY);
+  if (!program) {
+    *why = "the loader does not hand out the main program";
+    return false;
+  }
+  listed.clear();
+  const bool read = SearchFoldersOf(program, &listed, why);
+  const bool runpath = HasRunpath(program);
+  dlclose(program);
+  if (!read) return false;
+  if (!runpath)
+    for (const auto& [folder, kind] : listed)
+      if (kind == LA_SER_RUNPATH) folders->program.push_back(folder);
+  return true;
+}
 
 SearchEntry ReadSearchEntry(const std::string& entry, bool first, const std::string& origin,
                             bool secure) {

@@ -62,4 +62,23 @@ inline constexpr int kLegacyDepth = 4;
 // `folder` and `name` joined by one "/".
 std::string InFolder(const std::string& folder, const std::string& name);
 
+// The folders in which the loader looks for a library by its name besides the lists of the
+// objects that need it, as it holds them in this process: it answers dlinfo's RTLD_DI_SERINFO
+// from its own records, which it made at the program's start.
+struct LoaderFolders {
+  // The main program's DT_RPATH, where it has no DT_RUNPATH ($ORIGIN and the like replaced by
+  // the loader): searched for an object without DT_RUNPATH after the DT_RPATH of the objects
+  // that needed it, as the last of them.
+  std::vector<std::string> program;
+  // LD_LIBRARY_PATH, as the loader read it at the start (none in a process that runs with other
+  // rights than its user's, where it reads none), in its order: an empty or relative entry
+  // stands as the loader keeps it ("." or "lib"), to be read from the current folder.
+  std::vector<std::string> library_path;
+  // Its default folders ("/lib/x86_64-linux-gnu", ...), searched last.
+  std::vector<std::string> defaults;
+};
+
+// Asks the loader for its folders: false, with why in *why, where it does not answer.
+bool ReadLoaderFolders(LoaderFolders* folders, std::string* why);
+
 }  // namespace platform

@@ -186,6 +186,12 @@ std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject) 
                  ", the process file system, where a path names another file in every process "
                  "that reads it" +
                  then + "; " + subject.own_path;
+        case Refusal::Fault::Sticky:
+          return "every user may add files to the folder " + refusal.path + " (mode " +
+                 ModeInWords(refusal.mode) +
+                 "), where the loader looks for libraries by their names: that none of a name "
+                 "is there now holds only until anyone puts one there, and the loader takes it" +
+                 then + "; " + subject.own_folder;
         case Refusal::Fault::Group:
         case Refusal::Fault::Listed:
           return FolderWriters(refusal, subject.planted) + then + "; " +

@@ -1,0 +1,571 @@
+#include "platform/trust/library_tree.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "platform/trust/elf_image.h"
+#include "platform/trust/loaded_objects.h"
+#include "platform/trust/loader_cache.h"
+#include "platform/trust/search_list.h"
+
+namespace platform {
+namespace {
+
+// Why a refusal matters, after what is refused.
+constexpr char kRuns[] = ", and its code would run as you";
+
+// The name of a search list in a line.
+std::string ListName(bool runpath) {
+  return runpath ? "RUNPATH (DT_RUNPATH)" : "RPATH (DT_RPATH)";
+}
+
+FolderId IdOf(const struct stat& status) {
+  return {status.st_dev, status.st_ino};
+}
+
+// Where a folder that the loader looks in comes from.
+enum class Source {
+  Own,          // the needing object's own list
+  Inherited,    // the DT_RPATH of an object up the chain of those that needed it
+  Program,      // the main program's DT_RPATH
+  LibraryPath,  // LD_LIBRARY_PATH
+  Cache,        // a file that the loader's cache names, and its folder
+  Default,      // one of the loader's default folders
+};
+
+struct ListFolder {
+  std::string path;
+  Source source = Source::Own;
+  // Inherited: whose list it is, in words ("the module", "its library libmid.so").
+  std::string whose = {};
+  // Program and LibraryPath: the entry as the loader holds it, and why it is not followed where
+  // it is not ("" where it is).
+  std::string entry = {};
+  std::string unfollowed = {};
+};
+
+// Where a library was looked for, as a line goes on after "its library libdep.so (at ...)": ""
+// for the needing object's own list.
+std::string Along(const ListFolder& folder) {
+  switch (folder.source) {
+    case Source::Own:
+      return "";
+    case Source::Inherited:
+      return ", looked for along the RPATH (DT_RPATH) that it inherits from " + folder.whose;
+    case Source::Program:
+      return ", looked for along the main program's RPATH (DT_RPATH)";
+    case Source::LibraryPath:
+      return ", looked for along LD_LIBRARY_PATH";
+    case Source::Cache:
+      return ", which the loader's cache (" + std::string(LoaderCache::kPath) + ") names";
+    case Source::Default:
+      return ", looked for in the loader's default folders";
+  }
+  return "";
+}
+
+// What a refusal of a folder that the loader looks in says to do, by where the folder comes
+// from.
+RefusalSubject SubjectOf(Source source) {
+  RefusalSubject subject = kLibrarySubject.refusal;
+  if (source == Source::LibraryPath) subject.own_folder = "leave that folder out of LD_LIBRARY_PATH";
+  if (source == Source::Program)
+    subject.own_folder = "use a program whose RPATH (DT_RPATH) names no such folder";
+  return subject;
+}
+
+// An object of the tree: the module, or a library found for it.
+struct Node {
+  const CheckedFile* file = nullptr;
+  std::unique_ptr<CheckedFile> owned;
+  LibraryNeeds needs;
+  // How a line names it ("" for the module: "it"; "its library libdep.so at /opt/dd/libdep.so").
+  std::string it;
+  // The name it was first needed by, and every name the loader takes it for.
+  std::string needed;
+  std::vector<std::string> names;
+  // Its own list's folders, and the DT_RPATH folders of the objects up the chain of those that
+  // needed it, which it looks in first where it has no DT_RUNPATH.
+  std::vector<ListFolder> own, inherited;
+  int depth = 0;
+  // The objects of the tree that it takes for its needs.
+  std::vector<std::size_t> uses;
+};
+
+// What a look at a folder found.
+enum class FolderLook { There, Missing, Unreadable };
+
+// Finds the tree of one module (FindLibraryTree).
+class Finder {
+ public:
+  explicit Finder(LibraryTree* tree) : tree_(tree), secure_(SecureProcess()) {}
+
+  HRESULT Find(const CheckedFile& module, std::string* why) {
+    Node root;
+    root.file = &module;
+    if (HRESULT hr = ReadLibraryNeeds(module.file, module.segments, &root.needs, why); FAILED(hr))
+      return hr;
+    if (root.needs.has_soname) root.names.push_back(root.needs.soname);
+    nodes_.push_back(std::move(root));
+    if (HRESULT hr = ReadOwnList(0, why); FAILED(hr)) return hr;
+    // The loader maps the needs of each object in the order it mapped the objects.
+    for (std::size_t n = 0; n < nodes_.size(); ++n)
+      for (std::size_t i = 0; i < nodes_[n].needs.needed.size(); ++i) {
+        // A copy: the objects found may move the one that needs them.
+        const std::string name = nodes_[n].needs.needed[i];
+        if (HRESULT hr = Need(n, name, why); FAILED(hr)) return hr;
+      }
+    std::vector<int> state(nodes_.size(), 0);
+    if (HRESULT hr = Order(0, state, why); FAILED(hr)) return hr;
+    return S_OK;
+  }
+
+ private:
+  // Words about an object: "it ..." for the module, "its library ...: it ..." for a library.
+  HRESULT Refuse(std::size_t n, const std::string& words, std::string* why,
+                 HRESULT hr = E_ACCESSDENIED) const {
+    *why = (nodes_[n].it.empty() ? "" : nodes_[n].it + ": ") + words;
+    return hr;
+  }
+
+  std::string Noun(std::size_t n) const {
+    return nodes_[n].it.empty() ? "the module" : "the library";
+  }
+
+  // Reads the object's own list, refusing what cannot be followed, and what it hands down.
+  HRESULT ReadOwnList(std::size_t n, std::string* why) {
+    const LibraryNeeds& needs = nodes_[n].needs;
+    for (const auto& [tags, runpath] :
+         {std::pair{needs.rpath_tags, false}, std::pair{needs.runpath_tags, true}})
+      if (tags > 1)
+        return Refuse(n,
+                      "it has " + std::to_string(tags) + " lists " + ListName(runpath) +
+                          ", of which the loader reads one, so where it finds its libraries "
+                          "cannot be followed exactly" +
+                          kRuns + "; link " + Noun(n) + " with one search list",
+                      why);
+    if (needs.filter)
+      return Refuse(n,
+                    "it is a filter (DT_FILTER or DT_AUXILIARY), in whose place the loader loads "
+                    "other libraries that are not followed" +
+                        std::string(kRuns) + "; use " + Noun(n) + " built as no filter",
+                    why);
+    for (std::size_t i = 0; i < needs.search.size(); ++i) {
+      const std::string& entry = needs.search[i];
+      const SearchEntry read =
+          ReadSearchEntry(entry, i == 0, nodes_[n].file->walked.FolderPath(), secure_);
+      if (!read.followed)
+        return Refuse(n,
+                      "its " + ListName(needs.runpath) + " names \"" + entry + "\", " + read.why +
+                          "; so the loader could take a library from there that no check saw" +
+                          kRuns + "; link " + Noun(n) +
+                          " with a search list of $ORIGIN and absolute folders only",
+                      why);
+      nodes_[n].own.push_back({read.folder, Source::Own});
+    }
+    return S_OK;
+  }
+
+  // The folders that the libraries `n` takes the loader to inherit: its DT_RPATH before its
+  // needers'. An object with DT_RUNPATH has no DT_RPATH of its own, and hands down only what it
+  // inherited.
+  std::vector<ListFolder> Handed(std::size_t n) const {
+    const Node& node = nodes_[n];
+    std::vector<ListFolder> handed;
+    if (!node.needs.runpath)
+      for (const ListFolder& folder : node.own)
+        handed.push_back({folder.path, Source::Inherited,
+                          node.it.empty() ? "the module" : "its library " + node.needed});
+    handed.insert(handed.end(), node.inherited.begin(), node.inherited.end());
+    return handed;
+  }
+
+  // One need of object `n`.
+  HRESULT Need(std::size_t n, const std::string& name, std::string* why) {
+    if (std::find(tree_->needed.begin(), tree_->needed.end(), name) == tree_->needed.end())
+      tree_->needed.push_back(name);
+    if (HRESULT hr = CheckNeededName(n, name, why); FAILED(hr)) return hr;
+    // The loader takes what it holds first, as it goes through its objects in its order, the
+    // module's tree last.
+    if (LoaderTakes(name)) return S_OK;
+    if (const std::optional<std::size_t> taken = Taken(name)) {
+      nodes_[n].uses.push_back(*taken);
+      return S_OK;
+    }
+    std::unique_ptr<CheckedFile> found;
+    ListFolder where;
+    if (HRESULT hr = Search(n, name, &found, &where, why); FAILED(hr)) return hr;
+    const std::string library = "its library " + name + " at " + found->Path() + Along(where);
+    LibraryNeeds its;
+    if (HRESULT hr = ReadLibraryNeeds(found->file, found->segments, &its, why); FAILED(hr))
+      return Refuse(n, library + ": " + *why, why, hr);
+    const bool by_name = its.has_soname && its.soname == name;
+    if (where.source == Source::Inherited && !by_name)
+      return Refuse(n,
+                    library + ", does not name itself " + name +
+                        " (DT_SONAME): the libraries are loaded one by one, so the loader would "
+                        "look for that name anew, along other lists" +
+                        kRuns + "; give the library the name " + name +
+                        " (DT_SONAME), or name its folder in the search list of the library that "
+                        "needs it",
+                    why);
+    // The same file found again, by another name: the loader finds it again too, and takes the
+    // one it holds, adding the name.
+    const FolderId file = IdOf(found->walked.Status());
+    for (std::size_t other = 0; other < nodes_.size(); ++other) {
+      if (IdOf(nodes_[other].file->walked.Status()) != file) continue;
+      nodes_[other].names.push_back(name);
+      nodes_[n].uses.push_back(other);
+      return S_OK;
+    }
+    if (nodes_[n].depth + 1 > kMostLibraryDepth || nodes_.size() > kMostLibraries)
+      return Refuse(n,
+                    "it needs more libraries than a module may that the loader does not hold "
+                    "already: at most " +
+                        std::to_string(kMostLibraries) + ", each needed through at most " +
+                        std::to_string(kMostLibraryDepth) + " others",
+                    why, CO_E_ERRORINDLL);
+    Node node;
+    node.owned = std::move(found);
+    node.file = node.owned.get();
+    node.needs = std::move(its);
+    node.it = "its library " + name + " at " + node.file->Path();
+    node.needed = name;
+    node.names.push_back(name);
+    if (node.needs.has_soname && node.needs.soname != name)
+      node.names.push_back(node.needs.soname);
+    node.inherited = Handed(n);
+    node.depth = nodes_[n].depth + 1;
+    nodes_[n].uses.push_back(nodes_.size());
+    nodes_.push_back(std::move(node));
+    return ReadOwnList(nodes_.size() - 1, why);
+  }
+
+  // A needed name with "/" is a path that the loader opens as it is: it may not hold "$" (the
+  // loader reads $ORIGIN, $LIB, $PLATFORM there as other folders) nor be relative.
+  HRESULT CheckNeededName(std::size_t n, const std::string& name, std::string* why) const {
+    const std::string needs = "it needs \"" + name + "\" (DT_NEEDED), ";
+    const std::string so = ", so it could load a library that no check saw" + std::string(kRuns) +
+                           "; link it with its libraries by their names";
+    if (name.find('$') != std::string::npos)
+      return Refuse(n,
+                    needs +
+                        "which holds \"$\": the loader reads $ORIGIN, $LIB and $PLATFORM in a "
+                        "path as other folders" +
+                        so,
+                    why);
+    if (name.find('/') != std::string::npos && !name.starts_with('/'))
+      return Refuse(n,
+                    needs +
+                        "a relative path, which the loader reads from whatever folder the process "
+                        "runs in" +
+                        so,
+                    why);
+    return S_OK;
+  }
+
+  // The object of the tree that the loader takes for `name` without looking: one it knows by
+  // that path, or by a name it gives itself or was found by.
+  std::optional<std::size_t> Taken(const std::string& name) const {
+    for (std::size_t n = 0; n < nodes_.size(); ++n) {
+      const std::vector<std::string>& names = nodes_[n].names;
+      if (nodes_[n].file->Path() == name || std::find(names.begin(), names.end(), name) != names.end())
+        return n;
+    }
+    return std::nullopt;
+  }
+
+  // Looks for `name`, needed by object `n`, where the loader looks, in its order: *found is the
+  // library, and *where the folder it lies in.
+  HRESULT Search(std::size_t n, const std::string& name, std::unique_ptr<CheckedFile>* found,
+                 ListFolder* where, std::string* why) {
+    const Node& node = nodes_[n];
+    if (name.starts_with('/')) {
+      *where = {name.substr(0, name.rfind('/')), Source::Own};
+      if (where->path.empty()) where->path = "/";
+      if (HRESULT hr = LookAtFolder(n, name, where->path, *where, nullptr, why); FAILED(hr))
+        return hr;
+      if (HRESULT hr = Look(n, name, name, *where, found, why); FAILED(hr) || *found) return hr;
+      return NotFound(n, name, why);
+    }
+    std::vector<ListFolder> lists;
+    if (!node.needs.runpath) {
+      lists = node.own;
+      lists.insert(lists.end(), node.inherited.begin(), node.inherited.end());
+    }
+    if (HRESULT hr = ReadLoaderLists(why); FAILED(hr)) return Refuse(n, *why, why, hr);
+    if (!node.needs.runpath) lists.insert(lists.end(), program_.begin(), program_.end());
+    lists.insert(lists.end(), library_path_.begin(), library_path_.end());
+    if (node.needs.runpath) lists.insert(lists.end(), node.own.begin(), node.own.end());
+    for (const ListFolder& folder : lists) {
+      *where = folder;
+      if (HRESULT hr = LookInFolder(n, name, folder, found, why); FAILED(hr) || *found) return hr;
+    }
+    const bool defaults = !node.needs.no_default_folders;
+    const CacheAnswer cached = cache_.Look(name);
+    if (cached.is == CacheAnswer::Is::NotFollowed)
+      return Refuse(n,
+                    "its library " + name + ": " + cached.why + kRuns +
+                        "; give the module its libraries in a folder of its own search list",
+                    why);
+    if (cached.is == CacheAnswer::Is::Named && (defaults || !InDefaultFolder(cached.path))) {
+      const std::size_t slash = cached.path.rfind('/');
+      *where = {slash == std::string::npos || slash == 0 ? "/" : cached.path.substr(0, slash),
+                Source::Cache};
+      if (!cached.path.starts_with('/'))
+        return Refuse(n,
+                      "its library " + name + Along(*where) + " as \"" + cached.path +
+                          "\", a relative path, which the loader reads from whatever folder the "
+                          "process runs in" +
+                          kRuns,
+                      why);
+      if (HRESULT hr = LookAtFolder(n, name, where->path, *where, nullptr, why); FAILED(hr))
+        return hr;
+      if (HRESULT hr = Look(n, name, cached.path, *where, found, why); FAILED(hr) || *found)
+        return hr;
+    }
+    if (defaults)
+      for (const ListFolder& folder : defaults_) {
+        *where = folder;
+        if (HRESULT hr = LookInFolder(n, name, folder, found, why); FAILED(hr) || *found)
+          return hr;
+      }
+    return NotFound(n, name, why);
+  }
+
+  HRESULT NotFound(std::size_t n, const std::string& name, std::string* why) const {
+    return Refuse(n,
+                  "it needs " + name +
+                      ", which lies nowhere the loader looks for it (the search lists, "
+                      "LD_LIBRARY_PATH, the loader's cache and its default folders), so the "
+                      "loader would refuse the module too; put " +
+                      name + " where its search list names",
+                  why, CO_E_DLLNOTFOUND);
+  }
+
+  bool InDefaultFolder(const std::string& path) const {
+    return std::any_of(defaults_.begin(), defaults_.end(), [&](const ListFolder& folder) {
+      return path.starts_with(folder.path.ends_with('/') ? folder.path : folder.path + "/");
+    });
+  }
+
+  // The loader's own folders, asked once.
+  HRESULT ReadLoaderLists(std::string* why) {
+    if (asked_) return S_OK;
+    LoaderFolders folders;
+    if (!ReadLoaderFolders(&folders, why)) return E_ACCESSDENIED;
+    asked_ = true;
+    auto add = [this](const std::vector<std::string>& entries, Source source,
+                      std::vector<ListFolder>* into) {
+      for (const std::string& entry : entries) {
+        // Entries the loader has already read: its words are replaced, and what is left must be
+        // an absolute path to be followed.
+        const SearchEntry read = ReadSearchEntry(entry, true, "", secure_);
+        into->push_back({read.folder, source, {}, entry, read.followed ? "" : read.why});
+      }
+    };
+    add(folders.program, Source::Program, &program_);
+    add(folders.library_path, Source::LibraryPath, &library_path_);
+    add(folders.defaults, Source::Default, &defaults_);
+    return S_OK;
+  }
+
+  // `name` in `folder`, at the files the loader tries there: the processor level subfolders it
+  // searches, the older hardware capability subfolders (where a library refuses the load), the
+  // folder itself.
+  HRESULT LookInFolder(std::size_t n, const std::string& name, const ListFolder& folder,
+                       std::unique_ptr<CheckedFile>* found, std::string* why) {
+    if (!folder.unfollowed.empty())
+      return Refuse(n,
+                    "its library " + name + Along(folder) + ": that list names \"" + folder.entry +
+                        "\", " + folder.unfollowed +
+                        "; so the loader could take a library from there that no check saw" +
+                        kRuns + "; " + SubjectOf(folder.source).own_folder,
+                    why);
+    if (!LevelsKnown()) {
+      if (HRESULT hr = RefuseUnknownLevels(n, folder.path, name, why); FAILED(hr)) return hr;
+    }
+    const std::vector<std::string> candidates = LibraryCandidates(folder.path, name);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const bool itself = i + 1 == candidates.size();
+      // The older subfolders come between the levels' and the folder itself.
+      if (itself) {
+        if (HRESULT hr = RefuseInLegacy(n, folder, folder.path, name, {}, why); FAILED(hr))
+          return hr;
+      }
+      const std::string sub =
+          itself ? folder.path : candidates[i].substr(0, candidates[i].size() - name.size() - 1);
+      FolderLook look = FolderLook::There;
+      if (HRESULT hr = LookAtFolder(n, name, sub, folder, &look, why); FAILED(hr)) return hr;
+      if (look == FolderLook::Missing) continue;
+      if (HRESULT hr = Look(n, name, candidates[i], folder, found, why); FAILED(hr) || *found)
+        return hr;
+    }
+    return S_OK;
+  }
+
+  // A folder the loader looks in, `path`: walked under the rule, and held, or the nearest folder
+  // above it that is there, to SearchFolderMayBeUsed; recorded. *look (when given) tells whether
+  // it is there.
+  HRESULT LookAtFolder(std::size_t n, const std::string& name, const std::string& path,
+                       const ListFolder& folder, FolderLook* look, std::string* why) {
+    if (const auto seen = seen_.find(path); seen != seen_.end()) {
+      if (look) *look = seen->second;
+      return S_OK;
+    }
+    // The line is the library's: a part of the way to a folder is named by its path.
+    auto refuse = [&](Refusal refusal) {
+      refusal.named = false;
+      return Refuse(n,
+                    "its library " + name + Along(folder) + ": " +
+                        RefusalWords(refusal, SubjectOf(folder.source)),
+                    why);
+    };
+    WalkedPath walked;
+    const Walk walk = walked.Go(InFolder(path, ""), {.same_in_every_process = true});
+    if (walk == Walk::Refused) return refuse(walked.Refused());
+    if (walk == Walk::Failed) {
+      // Neither can the loader look there; the files it tries say what it cannot read.
+      if (look) *look = FolderLook::Unreadable;
+      return S_OK;
+    }
+    const bool there = walk == Walk::Found;
+    const int fd = there ? walked.Folder() : walked.Reached();
+    const std::string& at = there ? walked.FolderPath() : walked.ReachedPath();
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0) {
+      if (look) *look = FolderLook::Unreadable;
+      return S_OK;
+    }
+    if (Refusal refusal; !SearchFolderMayBeUsed(fd, status, at, &refusal)) return refuse(refusal);
+    if (std::find(tree_->folder_paths.begin(), tree_->folder_paths.end(), path) ==
+        tree_->folder_paths.end())
+      tree_->folder_paths.push_back(path);
+    if (there) {
+      if (std::find(tree_->folder_paths.begin(), tree_->folder_paths.end(), at) ==
+          tree_->folder_paths.end())
+        tree_->folder_paths.push_back(at);
+      if (std::find(tree_->folders.begin(), tree_->folders.end(), IdOf(status)) ==
+          tree_->folders.end())
+        tree_->folders.push_back(IdOf(status));
+    }
+    seen_[path] = there ? FolderLook::There : FolderLook::Missing;
+    if (look) *look = seen_[path];
+    return S_OK;
+  }
+
+  // The library `name` at `path`, one of the files the loader tries: *found stays empty where
+  // nothing is there; else it is the file checked there, or the load is refused, the library
+  // named.
+  HRESULT Look(std::size_t n, const std::string& name, const std::string& path,
+               const ListFolder& folder, std::unique_ptr<CheckedFile>* found, std::string* why) {
+    auto there = std::make_unique<CheckedFile>();
+    bool missing = false;
+    std::string words;
+    const HRESULT hr = OpenChecked(path, there.get(), &words, kLibrarySubject, &missing);
+    if (missing) return S_OK;
+    // A refused part on the way is named in the words; the file itself is named here.
+    const bool way = hr == E_ACCESSDENIED && !there->walked.Refused().named;
+    if (FAILED(hr))
+      return Refuse(n,
+                    "its library " + name + (way ? "" : " at " + path) + Along(folder) + ": " +
+                        words,
+                    why, hr);
+    *found = std::move(there);
+    return S_OK;
+  }
+
+  // Where the processor levels are not known, a folder's "glibc-hwcaps" subfolder that is there
+  // may hold libraries that the loader takes first, which are not followed.
+  HRESULT RefuseUnknownLevels(std::size_t n, const std::string& folder, const std::string& name,
+                              std::string* why) const {
+    const std::string levels = InFolder(folder, "glibc-hwcaps");
+    WalkedPath walked;
+    if (walked.Go(levels, {.same_in_every_process = true}) == Walk::Missing) return S_OK;
+    return Refuse(n,
+                  "its library " + name + ": the folder " + levels +
+                      " may hold libraries for this machine's processor, which the loader takes "
+                      "before " +
+                      InFolder(folder, name) +
+                      " and which are not followed here, and their code would run as you; move "
+                      "the libraries to " +
+                      folder,
+                  why);
+  }
+
+  // The older hardware capability subfolders of `path` (within `folder`, a folder the loader
+  // looks in), `used` the names that lead there: each that is there is walked and held to the
+  // rules of a folder looked in, and `name` in any of them refuses the load.
+  HRESULT RefuseInLegacy(std::size_t n, const ListFolder& folder, const std::string& path,
+                         const std::string& name, const std::vector<std::string>& used,
+                         std::string* why) {
+    if (static_cast<int>(used.size()) >= kLegacyDepth) return S_OK;
+    for (const std::string& sub : LegacySubfolderNames()) {
+      if (std::find(used.begin(), used.end(), sub) != used.end()) continue;
+      const std::string inner = InFolder(path, sub);
+      FolderLook look = FolderLook::There;
+      if (HRESULT hr = LookAtFolder(n, name, inner, folder, &look, why); FAILED(hr)) return hr;
+      if (look == FolderLook::Missing) continue;
+      // A subfolder there, or one that cannot be read: the file in it says which.
+      std::unique_ptr<CheckedFile> there;
+      if (HRESULT hr = Look(n, name, InFolder(inner, name), folder, &there, why); FAILED(hr))
+        return hr;
+      if (there)
+        return Refuse(n,
+                      "its library " + name + " at " + there->Path() +
+                          " lies in a hardware capability subfolder of " + folder.path +
+                          ", which the loader may search before " + folder.path +
+                          " itself and which is not followed" + kRuns + "; move the library to " +
+                          folder.path,
+                      why);
+      if (look != FolderLook::There) continue;
+      std::vector<std::string> deeper = used;
+      deeper.push_back(sub);
+      if (HRESULT hr = RefuseInLegacy(n, folder, inner, name, deeper, why); FAILED(hr)) return hr;
+    }
+    return S_OK;
+  }
+
+  // Puts the libraries that object `n` takes, and theirs, in the order they are to be loaded:
+  // each after those it needs. `state` says of each object whether it is being placed (1) or
+  // placed (2); one that needs an object being placed closes a loop.
+  HRESULT Order(std::size_t n, std::vector<int>& state, std::string* why) {
+    state[n] = 1;
+    for (const std::size_t used : nodes_[n].uses) {
+      if (state[used] == 2) continue;
+      if (state[used] == 1)
+        return Refuse(n,
+                      "it needs " + nodes_[used].needed + " at " + nodes_[used].file->Path() +
+                          ", which needs it in turn, through other libraries or itself: such a "
+                          "loop cannot be loaded one library after another before the module; "
+                          "link the libraries without a loop",
+                      why);
+      if (HRESULT hr = Order(used, state, why); FAILED(hr)) return hr;
+    }
+    state[n] = 2;
+    if (n != 0) tree_->libraries.push_back({nodes_[n].needed, std::move(nodes_[n].owned)});
+    return S_OK;
+  }
+
+  LibraryTree* tree_;
+  const bool secure_;
+  std::vector<Node> nodes_;
+  std::map<std::string, FolderLook> seen_;  // the folders looked at, by path
+  LoaderCache cache_;
+  bool asked_ = false;
+  std::vector<ListFolder> program_, library_path_, defaults_;
+};
+
+}  // namespace
+
+HRESULT FindLibraryTree(const CheckedFile& module, LibraryTree* tree, std::string* why) {
+  *tree = {};
+  Finder finder(tree);
+  return finder.Find(module, why);
+}
+
+}  // namespace platform
