@@ -369,9 +369,10 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {"liba.so", "libb.so", "m.so"},
        true,
        E_ACCESSDENIED,
-       "its library libb.so at {row}/libb.so: it needs liba.so at {row}/liba.so, which needs it "
-       "in turn, through other libraries or itself: such a loop cannot be loaded one library "
-       "after another before the module; link the libraries without a loop"},
+       "its library libb.so at {row}/libb.so, looked for along the RPATH (DT_RPATH) that it "
+       "inherits from the module: it needs liba.so at {row}/liba.so, which needs it in turn, "
+       "through other libraries or itself: such a loop cannot be loaded one library after "
+       "another before the module; link the libraries without a loop"},
       {"a library that the loader holds by the needed name",
        {Module(List::Rpath, "$ORIGIN"), Library("libdep.so"), Library("elsewhere/libdep.so")},
        {},
@@ -557,7 +558,12 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
     refused.hr = CO_E_ERRORINDLL;
     // The library that needs one more than a module may.
     const std::string last = "libt" + std::to_string(chain ? most : 8) + ".so";
-    refused.why = "its library " + last + " at {row}/" + last + too_many;
+    // Each library of the chain is found along the RPATH that its needer inherits.
+    refused.why = "its library " + last + " at {row}/" + last +
+                  (chain ? ", looked for along the RPATH (DT_RPATH) that it inherits from the "
+                           "module"
+                         : "") +
+                  too_many;
     rows.push_back(std::move(loads));
     rows.push_back(std::move(refused));
   }

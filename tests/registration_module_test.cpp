@@ -526,7 +526,7 @@ TEST_F(StoreTrustTest, CreateLoadsTheLibrariesBesideTheModule) {
                            " that the registration store " + store.string() +
                            " names: " + "the loader took " + (elsewhere / row.took).string() +
                            " for its library " + row.took + ", not " + beside +
-                           " from its own folder, which was checked: that one does not name "
+                           ", which was checked: that one does not name "
                            "itself " +
                            row.took +
                            " (DT_SONAME), so the loader looked for that name anew; its classes "

@@ -72,7 +72,8 @@ std::string Along(const ListFolder& folder) {
 // from.
 RefusalSubject SubjectOf(Source source) {
   RefusalSubject subject = kLibrarySubject.refusal;
-  if (source == Source::LibraryPath) subject.own_folder = "leave that folder out of LD_LIBRARY_PATH";
+  if (source == Source::LibraryPath)
+    subject.own_folder = "leave that folder out of LD_LIBRARY_PATH";
   if (source == Source::Program)
     subject.own_folder = "use a program whose RPATH (DT_RPATH) names no such folder";
   return subject;
@@ -233,11 +234,10 @@ class Finder {
     node.owned = std::move(found);
     node.file = node.owned.get();
     node.needs = std::move(its);
-    node.it = "its library " + name + " at " + node.file->Path();
+    node.it = library;
     node.needed = name;
     node.names.push_back(name);
-    if (node.needs.has_soname && node.needs.soname != name)
-      node.names.push_back(node.needs.soname);
+    if (node.needs.has_soname && node.needs.soname != name) node.names.push_back(node.needs.soname);
     node.inherited = Handed(n);
     node.depth = nodes_[n].depth + 1;
     nodes_[n].uses.push_back(nodes_.size());
@@ -273,7 +273,8 @@ class Finder {
   std::optional<std::size_t> Taken(const std::string& name) const {
     for (std::size_t n = 0; n < nodes_.size(); ++n) {
       const std::vector<std::string>& names = nodes_[n].names;
-      if (nodes_[n].file->Path() == name || std::find(names.begin(), names.end(), name) != names.end())
+      if (nodes_[n].file->Path() == name ||
+          std::find(names.begin(), names.end(), name) != names.end())
         return n;
     }
     return std::nullopt;
@@ -292,19 +293,33 @@ class Finder {
       if (HRESULT hr = Look(n, name, name, *where, found, why); FAILED(hr) || *found) return hr;
       return NotFound(n, name, why);
     }
-    std::vector<ListFolder> lists;
+    auto look_along = [&](const std::vector<ListFolder>& folders) {
+      for (const ListFolder& folder : folders) {
+        *where = folder;
+        if (HRESULT hr = LookInFolder(n, name, folder, found, why); FAILED(hr) || *found) return hr;
+      }
+      return S_OK;
+    };
+    // Its own list first, RUNPATH as RPATH: a library of the module's own folders is taken
+    // before one of that name on LD_LIBRARY_PATH, which the loader searches before a RUNPATH,
+    // and loaded by its path first, the loader takes it for the name.
+    if (HRESULT hr = look_along(node.own); FAILED(hr) || *found) return hr;
     if (!node.needs.runpath) {
-      lists = node.own;
-      lists.insert(lists.end(), node.inherited.begin(), node.inherited.end());
+      if (HRESULT hr = look_along(node.inherited); FAILED(hr) || *found) return hr;
     }
-    if (HRESULT hr = ReadLoaderLists(why); FAILED(hr)) return Refuse(n, *why, why, hr);
-    if (!node.needs.runpath) lists.insert(lists.end(), program_.begin(), program_.end());
-    lists.insert(lists.end(), library_path_.begin(), library_path_.end());
-    if (node.needs.runpath) lists.insert(lists.end(), node.own.begin(), node.own.end());
-    for (const ListFolder& folder : lists) {
-      *where = folder;
-      if (HRESULT hr = LookInFolder(n, name, folder, found, why); FAILED(hr) || *found) return hr;
+    // Past the tree's own lists, the loader's: they are read where a search comes to them.
+    if (std::string words; !ReadLoaderLists(&words))
+      return Refuse(n,
+                    "its library " + name +
+                        " is looked for past the search lists of the module's "
+                        "libraries, where the loader's own folders cannot be followed exactly: " +
+                        words + kRuns +
+                        "; give the module its libraries in a folder of its own search list",
+                    why);
+    if (!node.needs.runpath) {
+      if (HRESULT hr = look_along(program_); FAILED(hr) || *found) return hr;
     }
+    if (HRESULT hr = look_along(library_path_); FAILED(hr) || *found) return hr;
     const bool defaults = !node.needs.no_default_folders;
     const CacheAnswer cached = cache_.Look(name);
     if (cached.is == CacheAnswer::Is::NotFollowed)
@@ -328,12 +343,9 @@ class Finder {
       if (HRESULT hr = Look(n, name, cached.path, *where, found, why); FAILED(hr) || *found)
         return hr;
     }
-    if (defaults)
-      for (const ListFolder& folder : defaults_) {
-        *where = folder;
-        if (HRESULT hr = LookInFolder(n, name, folder, found, why); FAILED(hr) || *found)
-          return hr;
-      }
+    if (defaults) {
+      if (HRESULT hr = look_along(defaults_); FAILED(hr) || *found) return hr;
+    }
     return NotFound(n, name, why);
   }
 
@@ -353,17 +365,17 @@ class Finder {
     });
   }
 
-  // The loader's own folders, asked once.
-  HRESULT ReadLoaderLists(std::string* why) {
-    if (asked_) return S_OK;
-    LoaderFolders folders;
-    if (!ReadLoaderFolders(&folders, why)) return E_ACCESSDENIED;
+  // The loader's own folders, asked once: false, with why in *why, where they cannot be told.
+  bool ReadLoaderLists(std::string* why) {
+    if (asked_) return *why = unasked_, unasked_.empty();
     asked_ = true;
+    LoaderFolders folders;
+    if (!ReadLoaderFolders(&folders, &unasked_)) return *why = unasked_, false;
     auto add = [this](const std::vector<std::string>& entries, Source source,
                       std::vector<ListFolder>* into) {
       for (const std::string& entry : entries) {
-        // Entries the loader has already read: its words are replaced, and what is left must be
-        // an absolute path to be followed.
+        // Entries the loader has already read: what is left of each must be an absolute path
+        // to be followed.
         const SearchEntry read = ReadSearchEntry(entry, true, "", secure_);
         into->push_back({read.folder, source, {}, entry, read.followed ? "" : read.why});
       }
@@ -371,7 +383,7 @@ class Finder {
     add(folders.program, Source::Program, &program_);
     add(folders.library_path, Source::LibraryPath, &library_path_);
     add(folders.defaults, Source::Default, &defaults_);
-    return S_OK;
+    return true;
   }
 
   // `name` in `folder`, at the files the loader tries there: the processor level subfolders it
@@ -471,10 +483,9 @@ class Finder {
     // A refused part on the way is named in the words; the file itself is named here.
     const bool way = hr == E_ACCESSDENIED && !there->walked.Refused().named;
     if (FAILED(hr))
-      return Refuse(n,
-                    "its library " + name + (way ? "" : " at " + path) + Along(folder) + ": " +
-                        words,
-                    why, hr);
+      return Refuse(
+          n, "its library " + name + (way ? "" : " at " + path) + Along(folder) + ": " + words, why,
+          hr);
     *found = std::move(there);
     return S_OK;
   }
@@ -557,6 +568,7 @@ class Finder {
   std::map<std::string, FolderLook> seen_;  // the folders looked at, by path
   LoaderCache cache_;
   bool asked_ = false;
+  std::string unasked_;  // why the loader's folders cannot be told, where they cannot
   std::vector<ListFolder> program_, library_path_, defaults_;
 };
 

@@ -25,11 +25,14 @@ bool Mapped(const dl_phdr_info& info, std::uintptr_t address, std::uintptr_t len
   return false;
 }
 
-// The name the object gives itself, read from its dynamic section where the loader mapped it:
-// within the object's readable segments, bounded. The loader has moved the string table's
-// address by the object's bias or not (it leaves a read-only dynamic section as it is), so the
-// address is taken as either, where the whole table lies within the object.
-bool SonameOf(const dl_phdr_info& info, std::string* soname) {
+// The string that the entry `tag` of the object's dynamic section names (its DT_SONAME, its
+// DT_RPATH), read where the loader mapped it: within the object's readable segments, bounded.
+// The loader has moved the string table's address by the object's bias or not (it leaves a
+// read-only dynamic section as it is), so the address is taken as either, where the whole table
+// lies within the object. *present says whether it has such an entry at all.
+bool DynamicString(const dl_phdr_info& info, ElfW(Sxword) tag, std::string* text,
+                   bool* present = nullptr) {
+  if (present) *present = false;
   const ElfW(Phdr)* dynamic = nullptr;
   for (int i = 0; i < info.dlpi_phnum; ++i)
     if (info.dlpi_phdr[i].p_type == PT_DYNAMIC) dynamic = &info.dlpi_phdr[i];
@@ -44,18 +47,19 @@ bool SonameOf(const dl_phdr_info& info, std::string* soname) {
   for (std::size_t i = 0; i < count && entries[i].d_tag != DT_NULL; ++i) {
     if (entries[i].d_tag == DT_STRTAB) table = entries[i].d_un.d_ptr, has_table = true;
     if (entries[i].d_tag == DT_STRSZ) table_size = entries[i].d_un.d_val;
-    if (entries[i].d_tag == DT_SONAME) name = entries[i].d_un.d_val, has_name = true;
+    if (entries[i].d_tag == tag) name = entries[i].d_un.d_val, has_name = true;
   }
+  if (present) *present = has_name;
   if (!has_table || !has_name || name >= table_size) return false;
   if (!Mapped(info, table, table_size)) {
     table += info.dlpi_addr;
     if (!Mapped(info, table, table_size)) return false;
   }
-  const char* text = reinterpret_cast<const char*>(table + name);
+  const char* chars = reinterpret_cast<const char*>(table + name);
   const std::size_t length =
-      strnlen(text, std::min<std::size_t>(table_size - name, kMostNameBytes));
+      strnlen(chars, std::min<std::size_t>(table_size - name, kMostNameBytes));
   if (length == table_size - name || length == kMostNameBytes) return false;
-  soname->assign(text, length);
+  text->assign(chars, length);
   return true;
 }
 
@@ -68,7 +72,7 @@ std::vector<LoadedObject> LoadedObjects() {
         LoadedObject object;
         object.name = info->dlpi_name ? info->dlpi_name : "";
         object.bias = info->dlpi_addr;
-        object.has_soname = SonameOf(*info, &object.soname);
+        object.has_soname = DynamicString(*info, DT_SONAME, &object.soname);
         static_cast<std::vector<LoadedObject>*>(data)->push_back(std::move(object));
         return 0;
       },
@@ -95,6 +99,22 @@ bool LoaderTakes(const std::string& name) {
   return LoaderHolds([&name](const LoadedObject& object) {
     return object.name == name || (object.has_soname && object.soname == name);
   });
+}
+
+ProgramLists MainProgramLists() {
+  ProgramLists lists;
+  // The loader lists the main program first.
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* lists = static_cast<ProgramLists*>(data);
+        lists->read =
+            DynamicString(*info, DT_RPATH, &lists->rpath, &lists->has_rpath) || !lists->has_rpath;
+        std::string runpath;
+        DynamicString(*info, DT_RUNPATH, &runpath, &lists->has_runpath);
+        return 1;
+      },
+      &lists);
+  return lists;
 }
 
 bool BiasOfHandle(void* handle, std::uintptr_t* bias) {

@@ -29,6 +29,17 @@ bool LoaderKnows(const std::string& path);
 // names cannot be seen, so such an object counts as not held here.)
 bool LoaderTakes(const std::string& name);
 
+// The search lists of the main program, as the loader mapped it: its DT_RPATH (`read` false
+// where it has one that cannot be read within its image) and whether it has a DT_RUNPATH, in
+// whose presence the loader reads no DT_RPATH of it.
+struct ProgramLists {
+  bool has_rpath = false;
+  std::string rpath;
+  bool read = true;
+  bool has_runpath = false;
+};
+ProgramLists MainProgramLists();
+
 // The load bias of the object that the loader's handle `handle` stands for; false when the
 // loader does not say.
 bool BiasOfHandle(void* handle, std::uintptr_t* bias);

@@ -97,12 +97,12 @@ bool LoaderCache::Read() {
   RegularFile file;
   std::string why;
   // The loader reads no cache that it cannot open; nor one that is no regular file.
-  if (!file.Open(kPath, &why)) return false;
+  if (!file.Open(path_, &why)) return false;
   std::string bytes;
   const WholeRead read = ReadWhole(file.Descriptor(), kMostCacheBytes, &bytes, &why);
   if (read == WholeRead::TooLarge) {
-    unfollowed_ = "it is larger than this check reads (" +
-                  std::to_string(kMostCacheBytes >> 20) + " MiB)";
+    unfollowed_ =
+        "it is larger than this check reads (" + std::to_string(kMostCacheBytes >> 20) + " MiB)";
     return false;
   }
   if (read != WholeRead::Read) {
@@ -128,8 +128,8 @@ bool LoaderCache::Read() {
 CacheAnswer LoaderCache::Look(const std::string& name) {
   if (!Read()) {
     if (unfollowed_.empty()) return {};
-    return {.is = CacheAnswer::Is::NotFollowed, .why = "the loader's cache " + std::string(kPath) +
-                                                       ": " + unfollowed_};
+    return {.is = CacheAnswer::Is::NotFollowed,
+            .why = "the loader's cache " + path_ + ": " + unfollowed_};
   }
   const auto count = At<std::uint32_t>(bytes_, kMagicSize);
   // The loader's own search: halving the table, which ldconfig sorts by these names, then
@@ -156,7 +156,7 @@ CacheAnswer LoaderCache::Look(const std::string& name) {
         // of this one, which is not followed here.
         if (entry.features != 0)
           return {.is = CacheAnswer::Is::NotFollowed,
-                  .why = "the loader's cache " + std::string(kPath) + " names libraries of " +
+                  .why = "the loader's cache " + path_ + " names libraries of " +
                          "that name for some processors only, where which one the loader takes " +
                          "is not followed"};
         CacheAnswer answer{.is = CacheAnswer::Is::Named};
@@ -165,10 +165,11 @@ CacheAnswer LoaderCache::Look(const std::string& name) {
       }
       return {};
     }
+    // The table runs from the greatest name down.
     if (order < 0)
-      right = static_cast<std::int64_t>(middle) - 1;
-    else
       left = static_cast<std::int64_t>(middle) + 1;
+    else
+      right = static_cast<std::int64_t>(middle) - 1;
   }
   return {};
 }

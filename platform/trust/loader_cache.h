@@ -5,15 +5,15 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace platform {
 
 // What the cache says of a library's name.
 struct CacheAnswer {
   enum class Is {
-    Named,      // the loader takes the file at `path` for the name (when a loadable one is there)
-    None,       // the cache names no file for it, or there is no cache the loader reads
+    Named,        // the loader takes the file at `path` for the name (when a loadable one is there)
+    None,         // the cache names no file for it, or there is no cache the loader reads
     NotFollowed,  // the loader's choice here depends on what is not followed (`why`)
   };
   Is is = Is::None;
@@ -23,14 +23,18 @@ struct CacheAnswer {
 
 class LoaderCache {
  public:
-  // The cache as the loader reads it: read once, at the first look, from its file.
-  CacheAnswer Look(const std::string& name);
-
   // The cache's file.
   static constexpr char kPath[] = "/etc/ld.so.cache";
 
+  // The cache at `path`: the loader's own, unless a test gives another.
+  explicit LoaderCache(std::string path = kPath) : path_(std::move(path)) {}
+
+  // What the cache says of `name`, as the loader reads it: read once, at the first look.
+  CacheAnswer Look(const std::string& name);
+
  private:
   bool Read();
+  std::string path_;
   bool read_ = false;
   // The file's bytes; empty where the loader reads none (no such file, or one of a form it does
   // not take), or `unfollowed` says why it is not followed.

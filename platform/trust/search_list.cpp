@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string_view>
+
+#include "platform/regular_file.h"
+#include "platform/trust/loaded_objects.h"
 
 #if defined(__x86_64__)
 #include <sys/platform/x86.h>
@@ -72,14 +76,14 @@ std::string KernelPlatform() {
 // The most folders, and bytes of their names, that the loader's answer may hold.
 constexpr unsigned kMostLoaderFolders = 4096;
 constexpr std::size_t kMostLoaderBytes = std::size_t{1} << 20;
-// The most entries of the main program's dynamic section looked through.
-constexpr std::size_t kMostDynamicEntries = 4096;
+// The most of the environment the process started with that is read.
+constexpr std::size_t kMostEnvironmentBytes = std::size_t{4} << 20;
 
-// The loader's search folders for the object of `handle`, each with the kind it gives it
-// (LA_SER_RUNPATH for a DT_RPATH or DT_RUNPATH entry, LA_SER_LIBPATH for LD_LIBRARY_PATH,
-// LA_SER_DEFAULT for a default folder), in its order.
-bool SearchFoldersOf(void* handle, std::vector<std::pair<std::string, unsigned>>* folders,
-                     std::string* why) {
+// The folders in which the loader looks for the libraries of the object of `handle`, in its
+// order, as it says them (dlinfo): the object's DT_RPATH and those of the objects that loaded
+// it, then the main program's, where it has no DT_RUNPATH; LD_LIBRARY_PATH; its DT_RUNPATH; its
+// default folders, but where it asks for none. The loader gives no kind for any of them.
+bool SearchFoldersOf(void* handle, std::vector<std::string>* folders, std::string* why) {
   Dl_serinfo size{};
   if (dlinfo(handle, RTLD_DI_SERINFOSIZE, &size) != 0) {
     const char* words = dlerror();
@@ -109,56 +113,100 @@ bool SearchFoldersOf(void* handle, std::vector<std::pair<std::string, unsigned>>
       *why = "the loader's list of where it looks for libraries does not hold together";
       return false;
     }
-    folders->emplace_back(std::string(name, strnlen(name, static_cast<std::size_t>(end - name))),
-                          info->dls_serpath[i].dls_flags);
+    folders->emplace_back(name, strnlen(name, static_cast<std::size_t>(end - name)));
   }
   return true;
 }
 
-// Whether the object of `handle` has a DT_RUNPATH, by its dynamic section as the loader mapped
-// it.
-bool HasRunpath(void* handle) {
-  link_map* map = nullptr;
-  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_ld) return false;
-  for (std::size_t i = 0; i < kMostDynamicEntries && map->l_ld[i].d_tag != DT_NULL; ++i)
-    if (map->l_ld[i].d_tag == DT_RUNPATH) return true;
-  return false;
+// The entries of a list of folders as the loader keeps them once it read them, and as it
+// says them: split at each of `separators`, without trailing slashes but for "/", "." for an
+// empty one, each once. *dollar says whether one holds "$", which the loader reads as folders
+// of its own choosing.
+std::vector<std::string> AsTheLoaderKeeps(const std::string& text, const char* separators,
+                                          bool* dollar) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find_first_of(separators, start), text.size());
+    std::string entry = text.substr(start, end - start);
+    start = end + 1;
+    if (entry.find('$') != std::string::npos) *dollar = true;
+    while (entry.size() > 1 && entry.back() == '/') entry.pop_back();
+    if (entry.empty()) entry = ".";
+    if (std::find(entries.begin(), entries.end(), entry) == entries.end())
+      entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// LD_LIBRARY_PATH as the loader read it at the program's start: from the environment the
+// process started with (the last of several, as the loader takes them), where the process file
+// system shows it; else as the environment has it now.
+std::string LibraryPathAtStart() {
+  constexpr std::string_view kName = "LD_LIBRARY_PATH=";
+  std::string environment, why;
+  if (ReadFileWhole("/proc/self/environ", kMostEnvironmentBytes, &environment, &why) !=
+      WholeRead::Read) {
+    const char* now = std::getenv("LD_LIBRARY_PATH");
+    return now ? now : "";
+  }
+  std::string value;
+  for (std::size_t at = 0; at < environment.size();) {
+    const std::size_t end = std::min(environment.find('\0', at), environment.size());
+    const std::string_view entry(environment.data() + at, end - at);
+    if (entry.starts_with(kName)) value = entry.substr(kName.size());
+    at = end + 1;
+  }
+  return value;
 }
 
 }  // namespace
 
 bool ReadLoaderFolders(LoaderFolders* folders, std::string* why) {
   *folders = {};
-  // This library's own object, which needs nothing of the loader's lists besides the lists of
-  // its own that the build gave it, gives the loader's LD_LIBRARY_PATH and default folders.
+  // The loader's own object has no list of its own, so it is told the main program's DT_RPATH,
+  // LD_LIBRARY_PATH and the default folders, in that order.
   Dl_info info{};
-  link_map* own = nullptr;
-  if (dladdr1(reinterpret_cast<void*>(&ReadLoaderFolders), &info, reinterpret_cast<void**>(&own),
-              RTLD_DL_LINKMAP) == 0 ||
-      !own) {
-    *why = "the loader does not say which object this check lies in";
+  link_map* loader = nullptr;
+  const auto base = reinterpret_cast<void*>(getauxval(AT_BASE));
+  if (!base || dladdr1(base, &info, reinterpret_cast<void**>(&loader), RTLD_DL_LINKMAP) == 0 ||
+      !loader) {
+    *why = "the loader does not say where it lies in this process";
     return false;
   }
-  std::vector<std::pair<std::string, unsigned>> listed;
-  if (!SearchFoldersOf(own, &listed, why)) return false;
-  for (const auto& [folder, kind] : listed) {
-    if (kind == LA_SER_LIBPATH) folders->library_path.push_back(folder);
-    if (kind == LA_SER_DEFAULT) folders->defaults.push_back(folder);
-  }
-  // The main program's: its DT_RPATH comes first where it has no DT_RUNPATH.
-  void* program = dlopen(nullptr, RTLD_LAZY);
-  if (!program) {
-    *why = "the loader does not hand out the main program";
+  std::vector<std::string> said;
+  if (!SearchFoldersOf(loader, &said, why)) return false;
+  const ProgramLists program = MainProgramLists();
+  if (!program.read) {
+    *why = "the main program's RPATH (DT_RPATH) cannot be read";
     return false;
   }
-  listed.clear();
-  const bool read = SearchFoldersOf(program, &listed, why);
-  const bool runpath = HasRunpath(program);
-  dlclose(program);
-  if (!read) return false;
-  if (!runpath)
-    for (const auto& [folder, kind] : listed)
-      if (kind == LA_SER_RUNPATH) folders->program.push_back(folder);
+  bool dollar = false;
+  if (program.has_rpath && !program.has_runpath && !program.rpath.empty())
+    folders->program = AsTheLoaderKeeps(program.rpath, ":", &dollar);
+  if (!SecureProcess()) {
+    const std::string library_path = LibraryPathAtStart();
+    if (!library_path.empty())
+      folders->library_path = AsTheLoaderKeeps(library_path, ":;", &dollar);
+  }
+  if (dollar) {
+    *why =
+        "the main program's RPATH (DT_RPATH) or LD_LIBRARY_PATH holds \"$\", which the loader "
+        "reads as folders of its own choosing";
+    return false;
+  }
+  // What the loader says must begin with the two lists as read here; the rest are its default
+  // folders.
+  std::vector<std::string> expected = folders->program;
+  expected.insert(expected.end(), folders->library_path.begin(), folders->library_path.end());
+  if (said.size() < expected.size() ||
+      !std::equal(expected.begin(), expected.end(), said.begin())) {
+    *why =
+        "the loader's own list of the folders it looks in does not begin with the main "
+        "program's RPATH (DT_RPATH) and LD_LIBRARY_PATH as they read here";
+    return false;
+  }
+  folders->defaults.assign(said.begin() + static_cast<std::ptrdiff_t>(expected.size()), said.end());
   return true;
 }
 

@@ -63,12 +63,14 @@ inline constexpr int kLegacyDepth = 4;
 std::string InFolder(const std::string& folder, const std::string& name);
 
 // The folders in which the loader looks for a library by its name besides the lists of the
-// objects that need it, as it holds them in this process: it answers dlinfo's RTLD_DI_SERINFO
-// from its own records, which it made at the program's start.
+// objects that need it, as it holds them in this process, which it made at the program's start.
+// It says them for its own object (dlinfo's RTLD_DI_SERINFO), all in one list and of no kind;
+// so the main program's DT_RPATH and LD_LIBRARY_PATH (from the environment the process started
+// with) are read as the loader reads them, and must be what the list begins with; the rest are
+// its default folders.
 struct LoaderFolders {
-  // The main program's DT_RPATH, where it has no DT_RUNPATH ($ORIGIN and the like replaced by
-  // the loader): searched for an object without DT_RUNPATH after the DT_RPATH of the objects
-  // that needed it, as the last of them.
+  // The main program's DT_RPATH, where it has no DT_RUNPATH: searched for an object without
+  // DT_RUNPATH after the DT_RPATH of the objects that needed it, as the last of them.
   std::vector<std::string> program;
   // LD_LIBRARY_PATH, as the loader read it at the start (none in a process that runs with other
   // rights than its user's, where it reads none), in its order: an empty or relative entry
@@ -78,7 +80,8 @@ struct LoaderFolders {
   std::vector<std::string> defaults;
 };
 
-// Asks the loader for its folders: false, with why in *why, where it does not answer.
+// Asks the loader for its folders: false, with why in *why, where it does not answer, or where
+// they cannot be told apart exactly (a "$" in either list, a list that does not begin as read).
 bool ReadLoaderFolders(LoaderFolders* folders, std::string* why);
 
 }  // namespace platform

@@ -1,0 +1,401 @@
+// Where the loader looks for a module's libraries, beyond the folders of the module's own lists:
+// the folders that no one but the caller and root may add a name to, the libraries that the
+// loader finds itself (LD_LIBRARY_PATH, its cache) and theirs, what another thread of the host
+// loads meanwhile, and the loader's cache as it is read.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ddhost_process.h"
+#include "module_copy.h"
+#include "other_user.h"
+#include "platform/trust/loader.h"
+#include "platform/trust/loader_cache.h"
+#include "platform/trust/module_file.h"
+#include "platform/trust/search_list.h"
+#include "search_object.h"
+#include "store_processes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::List;
+using testing_support::SearchObject;
+
+// A library of the loader's own, which it finds in its cache and which the tests do not hold.
+constexpr char kCached[] = "libutil.so.1";
+
+// The observer of loads for as long as it lives.
+class Observing {
+ public:
+  explicit Observing(platform::ModuleLoadObserver observer) {
+    platform::ObserveModuleLoads(observer);
+  }
+  ~Observing() { platform::ObserveModuleLoads(nullptr); }
+  Observing(const Observing&) = delete;
+  Observing& operator=(const Observing&) = delete;
+};
+
+// What the observer does as the module at `at_loading` is handed to the loader (it takes no
+// context): puts `library` there, made beforehand by the test, at `put_at` (making the folders
+// on the way, another user's all).
+fs::path at_loading, library, put_at;
+uid_t put_by = 0;
+gid_t put_group = 0;
+void PutAtLoading(platform::ModuleLoad step, const std::string& path) {
+  if (step != platform::ModuleLoad::Loading || path != at_loading.string()) return;
+  std::error_code ec;
+  fs::path made;
+  for (const fs::path& part : put_at.parent_path()) {
+    made /= part;
+    if (fs::create_directory(made, ec)) {
+      if (chown(made.c_str(), put_by, put_group) != 0) return;
+    }
+  }
+  fs::copy_file(library, put_at, ec);
+  if (chown(put_at.c_str(), put_by, put_group) != 0) return;
+}
+
+class StickyFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nobody_ = testing_support::Nobody();
+    if (!nobody_) GTEST_SKIP() << testing_support::kNoOtherUser;
+    if (platform::LoaderCache().Look(kCached).is != platform::CacheAnswer::Is::Named)
+      GTEST_SKIP() << "the loader's cache names no " << kCached;
+  }
+
+  // Loads `module` in a process of its own, as a host loads a registered module.
+  testing_support::ChildChange Load(const fs::path& module) {
+    return testing_support::ChangeAs(std::nullopt, [&module](std::string* why) {
+      const Observing putting(&PutAtLoading);
+      void* handle = nullptr;
+      return platform::OpenRegisteredModule(module.string(), &handle, why);
+    });
+  }
+
+  testing_support::TempFolder temp_;
+  std::optional<testing_support::OtherUser> nobody_;
+};
+
+// A module in a sticky folder that every user may write (as /tmp), whose search list reaches
+// that folder ($ORIGIN, or an absolute entry of a folder below it that is not there), and which
+// needs a library of the loader's own: that no such library is in the folder holds only until
+// another user puts one there, in the folder itself or in a subfolder that the loader tries
+// first and that was not there at the check. Such a module is refused before anything loads;
+// another user's library put there as it would be handed to the loader never runs.
+TEST_F(StickyFolderTest, AnotherUsersLibraryPutWhereTheLoaderLooksNeverRuns) {
+  std::vector<std::string> subfolders = {"", "tls", "x86_64", "tls/x86_64"};
+  for (const std::string& level : platform::LevelSubfolders()) subfolders.push_back(level);
+  const fs::path mark = temp_.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  library = temp_.Path() / "theirs" / kCached;
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(library, {kCached, {}, List::None, {}, kCached}));
+  put_by = nobody_->uid;
+  put_group = nobody_->gid;
+  int n = 0;
+  for (const bool absolute : {false, true}) {
+    for (const std::string& sub : subfolders) {
+      const fs::path sticky = temp_.Path() / ("sticky" + std::to_string(++n));
+      SCOPED_TRACE((absolute ? "an absolute entry of a folder below it, " : "$ORIGIN, ") +
+                   ("put in " + sub));
+      fs::create_directory(sticky);
+      fs::permissions(sticky, fs::perms(01777));
+      const fs::path searched = absolute ? sticky / "lib" : sticky;
+      at_loading = sticky / "m.so";
+      put_at = (sub.empty() ? searched : searched / sub) / kCached;
+      ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+          at_loading,
+          {"m.so", {kCached}, List::Runpath, absolute ? searched.string() : "$ORIGIN"}));
+      const testing_support::ChildChange loaded = Load(at_loading);
+      EXPECT_EQ(loaded.hr, E_ACCESSDENIED) << loaded.why;
+      EXPECT_EQ(loaded.why, "its library " + std::string(kCached) +
+                                ": every user may add files to the folder " + sticky.string() +
+                                " (mode 1777), where the loader looks for libraries by their "
+                                "names: that none of a name is there now holds only until anyone "
+                                "puts one there, and the loader takes it, and its code would run "
+                                "as you; move the module and its libraries to a folder of your "
+                                "own or root's");
+      EXPECT_FALSE(fs::exists(mark)) << "code of the module or of another user's library ran";
+    }
+  }
+}
+
+// A module in such a folder whose search list reaches no folder that others may add to, and a
+// $ORIGIN module in a folder of root's, keep loading: the library of the loader's own is taken
+// from where its cache says.
+TEST_F(StickyFolderTest, ModulesThatLookInNoSuchFolderKeepLoading) {
+  const fs::path sticky = temp_.Path() / "sticky", own = temp_.Path() / "own";
+  fs::create_directory(sticky);
+  fs::permissions(sticky, fs::perms(01777));
+  const fs::path mark = temp_.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const std::vector<std::pair<fs::path, List>> modules = {{sticky / "m.so", List::None},
+                                                          {own / "m.so", List::Runpath},
+                                                          {own / "r.so", List::Rpath}};
+  for (const auto& [module, list] : modules) {
+    SCOPED_TRACE(module.string());
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        module, {"m.so", {kCached}, list, list == List::None ? "" : "$ORIGIN"}));
+    const testing_support::ChildChange loaded = Load(module);
+    EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
+    EXPECT_EQ(testing_support::ReadFile(mark.string()), module.string() + "\n");
+    fs::remove(mark);
+  }
+  // A store in the sticky folder serves a module of root's as before.
+  const fs::path component = testing_support::CopyModule(own, DD_COMPONENT_FILE);
+  const std::string store = "DD_REGISTRATION_STORE=" + (sticky / "registrations").string() + " ";
+  const testing_support::Result registered =
+      testing_support::Ddhost("register " + component.string(), {}, {}, "export " + store);
+  ASSERT_EQ(registered.status, 0) << registered.err;
+  const testing_support::Result created =
+      testing_support::Ddhost("create KernelInformation", {}, {}, "export " + store);
+  EXPECT_EQ(created.status, 0) << created.err;
+}
+
+// The program that loads a module through the platform, and the one that hands it to the loader
+// alone, each started with `library_path` as LD_LIBRARY_PATH, which the loader reads at a
+// program's start: the exit status, and what it said.
+testing_support::Result OpenWith(const std::string& program, const fs::path& module,
+                                 const std::string& library_path) {
+  const std::string err = (module.parent_path() / (program + ".err")).string();
+  std::optional<int> status;
+  testing_support::CommandOutput(
+      "env LD_LIBRARY_PATH=" + testing_support::ShellWord(library_path) + " " +
+          std::string(DD_SEARCH_FOLDER) + "/" + program + " " +
+          testing_support::ShellWord(module.string()) + " 2>" + testing_support::ShellWord(err),
+      &status);
+  testing_support::Result result;
+  if (status && WIFEXITED(*status)) result.status = WEXITSTATUS(*status);
+  result.err = testing_support::ReadFile(err);
+  return result;
+}
+
+// A library that the loader finds itself (here along LD_LIBRARY_PATH) needs another: where the
+// library has no DT_RUNPATH, the loader looks for that one first along the RPATH of the module
+// that needed it, where another user's copy lies. The loader alone runs it; the platform follows
+// the library's needs as the loader does and refuses the module, naming the library and the
+// list. Where the module has a RUNPATH instead, which no library inherits, the root's copy along
+// LD_LIBRARY_PATH is taken, and the module loads.
+TEST(LoaderFoundLibraryTest, ItsNeedsAlongTheModulesRpathAreChecked) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  for (const List list : {List::Rpath, List::Runpath}) {
+    SCOPED_TRACE(list == List::Rpath ? "RPATH" : "RUNPATH");
+    testing_support::TempFolder temp;
+    const fs::path found = temp.Path() / "found", folder = temp.Path() / "module";
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        found / "libA.so", {"libA.so", {"libB.so"}, List::None, {}, "libA.so"}));
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        found / "libB.so", {"libB.so", {}, List::None, {}, "libB.so"}));
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        folder / "libB.so", {"libB.so", {}, List::None, {}, "libB.so"}));
+    ASSERT_EQ(chown((folder / "libB.so").c_str(), nobody->uid, nobody->gid), 0);
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        folder / "m.so", {"m.so", {"libA.so"}, list, "$ORIGIN"}));
+    const fs::path mark = temp.Path() / "mark";
+    const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+    const std::string loaded_alone = (list == List::Rpath ? folder : found).string() + "/libB.so\n";
+    const testing_support::Result alone = OpenWith("origin_open", folder / "m.so", found.string());
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    ASSERT_EQ(testing_support::ReadFile(mark.string()),
+              loaded_alone + (found / "libA.so").string() + "\n" + (folder / "m.so").string() + "\n");
+    fs::remove(mark);
+    if (list == List::Runpath) {
+      // LD_LIBRARY_PATH read as the loader reads it, by a program with a RUNPATH and by one with
+      // an RPATH, which the loader searches first.
+      for (const std::string program : {"platform_open", "platform_open_rpath"})
+        for (const std::string& path : {found.string(), "/not-there;" + found.string() + "//:"}) {
+          SCOPED_TRACE(program + " with LD_LIBRARY_PATH=" + path);
+          const testing_support::Result platform = OpenWith(program, folder / "m.so", path);
+          EXPECT_EQ(platform.status, 0) << platform.err;
+          EXPECT_EQ(testing_support::ReadFile(mark.string()),
+                    loaded_alone + (found / "libA.so").string() + "\n" +
+                        (folder / "m.so").string() + "\n");
+          fs::remove(mark);
+        }
+      continue;
+    }
+    const testing_support::Result platform =
+        OpenWith("platform_open", folder / "m.so", found.string());
+    EXPECT_EQ(platform.status, 1);
+    EXPECT_EQ(platform.err,
+              "its library libA.so at " + (found / "libA.so").string() +
+                  ", looked for along LD_LIBRARY_PATH: its library libB.so at " +
+                  (folder / "libB.so").string() +
+                  ", looked for along the RPATH (DT_RPATH) that it inherits from the module: user "
+                  "nobody (uid " +
+                  std::to_string(nobody->uid) +
+                  ") owns it, not root, and its code would run as you; use a library that you or "
+                  "root own\n");
+    EXPECT_FALSE(fs::exists(mark)) << "code of the module or of its libraries ran";
+  }
+}
+
+// A host thread that loads a plug-in of its own from the module's folder while the module loads
+// (as the module is handed to the loader) loads no library that the module needs: the module is
+// not blamed for it, and loads.
+TEST(AfterTheLoadTest, AnotherThreadsLoadIsNotTheModules) {
+  testing_support::TempFolder temp;
+  const fs::path folder = temp.Path() / "module";
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      folder / "m.so", {"m.so", {"libdep.so"}, List::Runpath, "$ORIGIN"}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      folder / "libdep.so", {"libdep.so", {}, List::None, {}, "libdep.so"}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      folder / "plugin.so", {"plugin.so", {}, List::None, {}, "plugin.so"}));
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  at_loading = folder / "m.so";
+  library = folder / "plugin.so";
+  const testing_support::ChildChange loaded =
+      testing_support::ChangeAs(std::nullopt, [](std::string* why) {
+        const Observing loading([](platform::ModuleLoad step, const std::string& path) {
+          if (step != platform::ModuleLoad::Loading || path != at_loading.string()) return;
+          std::thread host([] { dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL); });
+          host.join();
+        });
+        void* handle = nullptr;
+        return platform::OpenRegisteredModule(at_loading.string(), &handle, why);
+      });
+  EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
+  EXPECT_EQ(testing_support::ReadFile(mark.string()),
+            (folder / "libdep.so").string() + "\n" + (folder / "plugin.so").string() + "\n" +
+                (folder / "m.so").string() + "\n")
+      << "the plug-in was not loaded as the module was";
+}
+
+// A cache file of the form the loader reads, with `entries` (flags, name, path, processor
+// features) in their order (as ldconfig writes them, from the greatest name down), written at
+// `file`.
+struct CacheEntry {
+  std::int32_t flags = 0x0303;
+  std::string name, path;
+  std::uint64_t features = 0;
+};
+void WriteCache(const fs::path& file, const std::vector<CacheEntry>& entries,
+                std::uint8_t order = 2, std::uint32_t count_more = 0) {
+  constexpr std::size_t kHeader = 48, kEntry = 24;
+  std::string bytes(kHeader + entries.size() * kEntry, '\0');
+  std::memcpy(bytes.data(), "glibc-ld.so.cache1.1", 20);
+  const auto put32 = [&bytes](std::size_t at, std::uint32_t value) {
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+  };
+  put32(20, static_cast<std::uint32_t>(entries.size()) + count_more);
+  bytes[28] = static_cast<char>(order);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::size_t at = kHeader + i * kEntry;
+    put32(at, static_cast<std::uint32_t>(entries[i].flags));
+    put32(at + 4, static_cast<std::uint32_t>(bytes.size()));
+    bytes += entries[i].name + '\0';
+    put32(at + 8, static_cast<std::uint32_t>(bytes.size()));
+    bytes += entries[i].path + '\0';
+    std::memcpy(bytes.data() + at + 16, &entries[i].features, sizeof entries[i].features);
+  }
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// The cache is read as the loader reads it: the first entry of a name (its numbers compared as
+// numbers) for this machine's kind of library; an entry for some processors only, or a cache of
+// the older form, is not followed; a cache the loader would not take, none.
+TEST(LoaderCacheTest, IsReadAsTheLoaderReadsIt) {
+  using Is = platform::CacheAnswer::Is;
+  struct Row {
+    const char* what;
+    std::vector<CacheEntry> entries;
+    const char* name;
+    Is is;
+    const char* path;
+    std::uint8_t order = 2;
+    std::uint32_t count_more = 0;
+  };
+  const std::vector<Row> rows = {
+      {"a name",
+       {{0x0303, "libc.so.1", "/l/libc.so.1"}, {0x0303, "libb.so.1", "/l/libb.so.1"},
+        {0x0303, "liba.so.1", "/l/liba.so.1"}},
+       "libb.so.1", Is::Named, "/l/libb.so.1"},
+      {"its numbers as numbers",
+       {{0x0303, "libc.so.10", "/l/ten"}, {0x0303, "libc.so.2", "/l/two"}},
+       "libc.so.010", Is::Named, "/l/ten"},
+      {"another kind of library first",
+       {{0x0003, "liba.so.1", "/l32/liba.so.1"}, {0x0303, "liba.so.1", "/l/liba.so.1"}},
+       "liba.so.1", Is::Named, "/l/liba.so.1"},
+      {"no such name", {{0x0303, "liba.so.1", "/l/liba.so.1"}}, "libz.so.1", Is::None, ""},
+      {"for some processors only",
+       {{0x0303, "liba.so.1", "/l/v3/liba.so.1", 1ULL << 62}, {0x0303, "liba.so.1", "/l/a"}},
+       "liba.so.1", Is::NotFollowed, ""},
+      {"of the other byte order", {{0x0303, "liba.so.1", "/l/liba.so.1"}}, "liba.so.1", Is::None,
+       "", 3},
+      {"more entries than it holds", {{0x0303, "liba.so.1", "/l/liba.so.1"}}, "liba.so.1",
+       Is::None, "", 2, 1000},
+  };
+  testing_support::TempFolder temp;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path file = temp.Path() / "cache";
+    WriteCache(file, row.entries, row.order, row.count_more);
+    const platform::CacheAnswer answer = platform::LoaderCache(file.string()).Look(row.name);
+    EXPECT_EQ(answer.is, row.is) << answer.why;
+    EXPECT_EQ(answer.path, row.path);
+  }
+  std::ofstream(temp.Path() / "old", std::ios::binary) << std::string("ld.so-1.7.0") +
+                                                              std::string(64, '\0');
+  EXPECT_EQ(platform::LoaderCache((temp.Path() / "old").string()).Look("liba.so.1").is,
+            Is::NotFollowed);
+  EXPECT_EQ(platform::LoaderCache((temp.Path() / "none").string()).Look("liba.so.1").is, Is::None);
+}
+
+// The loader's own cache names the very file that the loader takes for a name it finds there.
+TEST(LoaderCacheTest, NamesTheFileTheLoaderTakes) {
+  int compared = 0;
+  for (const char* name : {kCached, "libz.so.1", "libresolv.so.2", "libanl.so.1"}) {
+    const platform::CacheAnswer answer = platform::LoaderCache().Look(name);
+    if (answer.is != platform::CacheAnswer::Is::Named) continue;
+    SCOPED_TRACE(name);
+    const testing_support::ChildChange taken =
+        testing_support::ChangeAs(std::nullopt, [name](std::string* why) {
+          void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+          link_map* map = nullptr;
+          if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return E_FAIL;
+          *why = map->l_name;
+          return S_OK;
+        });
+    ASSERT_EQ(taken.hr, S_OK);
+    EXPECT_EQ(taken.why, answer.path);
+    ++compared;
+  }
+  EXPECT_GT(compared, 0) << "the loader's cache names none of the libraries compared";
+}
+
+// Names compared as the loader compares them in its cache.
+TEST(LoaderCacheTest, ComparesNamesAsTheLoader) {
+  struct Row {
+    const char *left, *right;
+    int sign;
+  };
+  const Row rows[] = {{"libz.so.1", "libz.so.1", 0},   {"libz.so.01", "libz.so.1", 0},
+                      {"libz.so.9", "libz.so.10", -1}, {"libz.so.10", "libz.so.9", 1},
+                      {"libz.so", "libz.so.1", -1},    {"libz.so.1", "libz.so", 1},
+                      {"liba.so", "libb.so", -1},      {"lib1", "liba", 1},
+                      {"liba", "lib1", -1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.left) + " " + row.right);
+    const int order = platform::CompareCacheNames(row.left, row.right);
+    EXPECT_EQ((order > 0) - (order < 0), row.sign);
+  }
+}
+
+}  // namespace
