@@ -143,9 +143,8 @@ TEST_F(StickyFolderTest, ModulesThatLookInNoSuchFolderKeepLoading) {
   fs::permissions(sticky, fs::perms(01777));
   const fs::path mark = temp_.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  const std::vector<std::pair<fs::path, List>> modules = {{sticky / "m.so", List::None},
-                                                          {own / "m.so", List::Runpath},
-                                                          {own / "r.so", List::Rpath}};
+  const std::vector<std::pair<fs::path, List>> modules = {
+      {sticky / "m.so", List::None}, {own / "m.so", List::Runpath}, {own / "r.so", List::Rpath}};
   for (const auto& [module, list] : modules) {
     SCOPED_TRACE(module.string());
     ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
@@ -173,11 +172,11 @@ testing_support::Result OpenWith(const std::string& program, const fs::path& mod
                                  const std::string& library_path) {
   const std::string err = (module.parent_path() / (program + ".err")).string();
   std::optional<int> status;
-  testing_support::CommandOutput(
-      "env LD_LIBRARY_PATH=" + testing_support::ShellWord(library_path) + " " +
-          std::string(DD_SEARCH_FOLDER) + "/" + program + " " +
-          testing_support::ShellWord(module.string()) + " 2>" + testing_support::ShellWord(err),
-      &status);
+  testing_support::CommandOutput("env LD_LIBRARY_PATH=" + testing_support::ShellWord(library_path) +
+                                     " " + std::string(DD_SEARCH_FOLDER) + "/" + program + " " +
+                                     testing_support::ShellWord(module.string()) + " 2>" +
+                                     testing_support::ShellWord(err),
+                                 &status);
   testing_support::Result result;
   if (status && WIFEXITED(*status)) result.status = WEXITSTATUS(*status);
   result.err = testing_support::ReadFile(err);
@@ -211,8 +210,9 @@ TEST(LoaderFoundLibraryTest, ItsNeedsAlongTheModulesRpathAreChecked) {
     const std::string loaded_alone = (list == List::Rpath ? folder : found).string() + "/libB.so\n";
     const testing_support::Result alone = OpenWith("origin_open", folder / "m.so", found.string());
     ASSERT_EQ(alone.status, 0) << alone.err;
-    ASSERT_EQ(testing_support::ReadFile(mark.string()),
-              loaded_alone + (found / "libA.so").string() + "\n" + (folder / "m.so").string() + "\n");
+    ASSERT_EQ(
+        testing_support::ReadFile(mark.string()),
+        loaded_alone + (found / "libA.so").string() + "\n" + (folder / "m.so").string() + "\n");
     fs::remove(mark);
     if (list == List::Runpath) {
       // LD_LIBRARY_PATH read as the loader reads it, by a program with a RUNPATH and by one with
@@ -272,9 +272,9 @@ TEST(AfterTheLoadTest, AnotherThreadsLoadIsNotTheModules) {
         return platform::OpenRegisteredModule(at_loading.string(), &handle, why);
       });
   EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
-  EXPECT_EQ(testing_support::ReadFile(mark.string()),
-            (folder / "libdep.so").string() + "\n" + (folder / "plugin.so").string() + "\n" +
-                (folder / "m.so").string() + "\n")
+  EXPECT_EQ(testing_support::ReadFile(mark.string()), (folder / "libdep.so").string() + "\n" +
+                                                          (folder / "plugin.so").string() + "\n" +
+                                                          (folder / "m.so").string() + "\n")
       << "the plug-in was not loaded as the module was";
 }
 
@@ -324,23 +324,50 @@ TEST(LoaderCacheTest, IsReadAsTheLoaderReadsIt) {
   };
   const std::vector<Row> rows = {
       {"a name",
-       {{0x0303, "libc.so.1", "/l/libc.so.1"}, {0x0303, "libb.so.1", "/l/libb.so.1"},
+       {{0x0303, "libc.so.1", "/l/libc.so.1"},
+        {0x0303, "libb.so.1", "/l/libb.so.1"},
         {0x0303, "liba.so.1", "/l/liba.so.1"}},
-       "libb.so.1", Is::Named, "/l/libb.so.1"},
+       "libb.so.1",
+       Is::Named,
+       "/l/libb.so.1"},
       {"its numbers as numbers",
        {{0x0303, "libc.so.10", "/l/ten"}, {0x0303, "libc.so.2", "/l/two"}},
-       "libc.so.010", Is::Named, "/l/ten"},
+       "libc.so.010",
+       Is::Named,
+       "/l/ten"},
       {"another kind of library first",
        {{0x0003, "liba.so.1", "/l32/liba.so.1"}, {0x0303, "liba.so.1", "/l/liba.so.1"}},
-       "liba.so.1", Is::Named, "/l/liba.so.1"},
+       "liba.so.1",
+       Is::Named,
+       "/l/liba.so.1"},
+      {"several entries of the name: the first",
+       {{0x0303, "libe.so.1", "/l/libe.so.1"},
+        {0x0303, "libc.so.1", "/l/first"},
+        {0x0303, "libc.so.1", "/l/second"},
+        {0x0303, "libc.so.1", "/l/third"},
+        {0x0303, "liba.so.1", "/l/liba.so.1"}},
+       "libc.so.1",
+       Is::Named,
+       "/l/first"},
       {"no such name", {{0x0303, "liba.so.1", "/l/liba.so.1"}}, "libz.so.1", Is::None, ""},
       {"for some processors only",
        {{0x0303, "liba.so.1", "/l/v3/liba.so.1", 1ULL << 62}, {0x0303, "liba.so.1", "/l/a"}},
-       "liba.so.1", Is::NotFollowed, ""},
-      {"of the other byte order", {{0x0303, "liba.so.1", "/l/liba.so.1"}}, "liba.so.1", Is::None,
-       "", 3},
-      {"more entries than it holds", {{0x0303, "liba.so.1", "/l/liba.so.1"}}, "liba.so.1",
-       Is::None, "", 2, 1000},
+       "liba.so.1",
+       Is::NotFollowed,
+       ""},
+      {"of the other byte order",
+       {{0x0303, "liba.so.1", "/l/liba.so.1"}},
+       "liba.so.1",
+       Is::None,
+       "",
+       3},
+      {"more entries than it holds",
+       {{0x0303, "liba.so.1", "/l/liba.so.1"}},
+       "liba.so.1",
+       Is::None,
+       "",
+       2,
+       1000},
   };
   testing_support::TempFolder temp;
   for (const Row& row : rows) {
@@ -351,8 +378,8 @@ TEST(LoaderCacheTest, IsReadAsTheLoaderReadsIt) {
     EXPECT_EQ(answer.is, row.is) << answer.why;
     EXPECT_EQ(answer.path, row.path);
   }
-  std::ofstream(temp.Path() / "old", std::ios::binary) << std::string("ld.so-1.7.0") +
-                                                              std::string(64, '\0');
+  std::ofstream(temp.Path() / "old", std::ios::binary)
+      << std::string("ld.so-1.7.0") + std::string(64, '\0');
   EXPECT_EQ(platform::LoaderCache((temp.Path() / "old").string()).Look("liba.so.1").is,
             Is::NotFollowed);
   EXPECT_EQ(platform::LoaderCache((temp.Path() / "none").string()).Look("liba.so.1").is, Is::None);
@@ -386,10 +413,14 @@ TEST(LoaderCacheTest, ComparesNamesAsTheLoader) {
     const char *left, *right;
     int sign;
   };
-  const Row rows[] = {{"libz.so.1", "libz.so.1", 0},   {"libz.so.01", "libz.so.1", 0},
-                      {"libz.so.9", "libz.so.10", -1}, {"libz.so.10", "libz.so.9", 1},
-                      {"libz.so", "libz.so.1", -1},    {"libz.so.1", "libz.so", 1},
-                      {"liba.so", "libb.so", -1},      {"lib1", "liba", 1},
+  const Row rows[] = {{"libz.so.1", "libz.so.1", 0},
+                      {"libz.so.01", "libz.so.1", 0},
+                      {"libz.so.9", "libz.so.10", -1},
+                      {"libz.so.10", "libz.so.9", 1},
+                      {"libz.so", "libz.so.1", -1},
+                      {"libz.so.1", "libz.so", 1},
+                      {"liba.so", "libb.so", -1},
+                      {"lib1", "liba", 1},
                       {"liba", "lib1", -1}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.left) + " " + row.right);
