@@ -509,6 +509,14 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {Module(List::None, {}, {"{row}/abs/libdep.so"}), Library("abs/libdep.so")},
        {},
        {"abs/libdep.so", "m.so"}},
+      {"a needed absolute path where nothing is",
+       {Module(List::None, {}, {"{row}/abs/libdep.so"})},
+       {},
+       {},
+       true,
+       CO_E_DLLNOTFOUND,
+       "it needs {row}/abs/libdep.so, which is not there, so the loader would refuse the module "
+       "too; put the library there"},
   };
   rows.insert(rows.end(), fixed.begin(), fixed.end());
   // A library that the loader finds in its cache, and which needs another: along the RPATH that

@@ -350,6 +350,12 @@ class Finder {
   }
 
   HRESULT NotFound(std::size_t n, const std::string& name, std::string* why) const {
+    if (name.starts_with('/'))
+      return Refuse(n,
+                    "it needs " + name +
+                        ", which is not there, so the loader would refuse the module too; put the "
+                        "library there",
+                    why, CO_E_DLLNOTFOUND);
     return Refuse(n,
                   "it needs " + name +
                       ", which lies nowhere the loader looks for it (the search lists, "
