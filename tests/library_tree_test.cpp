@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ddhost_process.h"
+#include "load_observing.h"
 #include "module_copy.h"
 #include "other_user.h"
 #include "platform/trust/loader.h"
@@ -37,16 +38,7 @@ using testing_support::SearchObject;
 // A library of the loader's own, which it finds in its cache and which the tests do not hold.
 constexpr char kCached[] = "libutil.so.1";
 
-// The observer of loads for as long as it lives.
-class Observing {
- public:
-  explicit Observing(platform::ModuleLoadObserver observer) {
-    platform::ObserveModuleLoads(observer);
-  }
-  ~Observing() { platform::ObserveModuleLoads(nullptr); }
-  Observing(const Observing&) = delete;
-  Observing& operator=(const Observing&) = delete;
-};
+using testing_support::Observing;
 
 // What the observer does as the module at `at_loading` is handed to the loader (it takes no
 // context): puts `library` there, made beforehand by the test, at `put_at` (making the folders

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ddhost_process.h"
+#include "load_observing.h"
 #include "module_copy.h"
 #include "other_user.h"
 #include "platform/com.h"
@@ -107,16 +108,7 @@ void SwapAtLoading(platform::ModuleLoad step, const std::string& path) {
     std::rename(swap_with.c_str(), swap_at.c_str());
 }
 
-// The observer of loads for as long as it lives.
-class Observing {
- public:
-  explicit Observing(platform::ModuleLoadObserver observer) {
-    platform::ObserveModuleLoads(observer);
-  }
-  ~Observing() { platform::ObserveModuleLoads(nullptr); }
-  Observing(const Observing&) = delete;
-  Observing& operator=(const Observing&) = delete;
-};
+using testing_support::Observing;
 
 // A file put in the module's place after its checks, just before the loader opens it: the
 // loader maps that file, whose code runs as it loads, but none of its classes is used.
