@@ -13,10 +13,13 @@ namespace platform {
 namespace {
 
 // S_OK when `path` names a file that the loader can take as a module of this process, as
-// module_file.h lists; otherwise the code and the words that OpenModule hands on.
+// module_file.h lists; otherwise the code and the words that OpenModule hands on. A path that
+// holds "$" is refused before anything is opened.
 HRESULT CheckModuleFile(const std::string& path, std::string* why) {
   why->clear();
   if (path.empty()) return *why = "no module path given", CO_E_DLLNOTFOUND;
+  if (path.find('$') != std::string::npos)
+    return *why = DollarWords(path, kModuleSubject), E_ACCESSDENIED;
   RegularFile file;
   if (!file.Open(path, why)) return CO_E_DLLNOTFOUND;
   return CheckImage(file, why);
