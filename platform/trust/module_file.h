@@ -6,6 +6,8 @@
 // no path that holds "$" is handed over by any of these calls: the loader reads $ORIGIN, $LIB
 // and $PLATFORM in it as other folders, so it would load another file than the one named, which
 // another user may have put where the loader reads the word.
+//
+// Each call's *why holds words only when the call fails: a success leaves it empty.
 #pragma once
 #include <string>
 
