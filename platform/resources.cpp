@@ -124,12 +124,6 @@ std::string MappedFile(std::uintptr_t address) {
 
 }  // namespace
 
-const void* ModuleOfHandle(void* dl_handle) {
-  link_map* map = nullptr;
-  if (!dl_handle || dlinfo(dl_handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;
-  return map->l_ld;  // the module's dynamic section lies inside its image
-}
-
 HRESULT FindResource(const void* module, ResourceType type, std::uint16_t id,
                      std::uint16_t language, std::span<const std::uint8_t>* out) {
   if (!out) return E_POINTER;

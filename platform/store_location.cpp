@@ -79,17 +79,26 @@ bool IsFolder(const std::string& path) {
 }  // namespace
 
 StoreLocation LocateStore() {
-  constexpr char kBelowConfig[] = "/ddplatform/registrations";
+  const std::string below_config = "/ddplatform/registrations";
   if (const std::string path = Set("DD_REGISTRATION_STORE"); !path.empty())
     return {path, "DD_REGISTRATION_STORE", path};
-  if (const std::string config = Set("XDG_CONFIG_HOME"); Taken(config))
-    return {config + kBelowConfig, "XDG_CONFIG_HOME", config};
-  if (const std::string home = Set("HOME"); Taken(home))
-    return {home + "/.config" + kBelowConfig, "HOME", home};
+  StoreLocation at;
+  // The first of these that is taken; one that is set but not taken (a relative path) is
+  // passed over.
+  const std::pair<const char*, std::string> bases[] = {{"XDG_CONFIG_HOME", below_config},
+                                                       {"HOME", "/.config" + below_config}};
+  for (const auto& [variable, below] : bases) {
+    const std::string value = Set(variable);
+    if (Taken(value)) {
+      at.path = value + below, at.variable = variable, at.value = value;
+      return at;
+    }
+    if (!value.empty()) at.passed_over.emplace_back(variable, value);
+  }
   // Never the current folder: without HOME, the home folder the user database gives.
   if (const std::string home = DatabaseHome(); !home.empty())
-    return {home + "/.config" + kBelowConfig, "", home};
-  return {};
+    at.path = home + "/.config" + below_config, at.value = home;
+  return at;
 }
 
 std::string NoStoreLocated() {

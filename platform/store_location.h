@@ -10,15 +10,20 @@
 // kept, to be refused with the path to write instead (NotExpanded).
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 // Where the store is and what named it: the path, the environment variable its path begins
-// with (or "" for the home folder of the user database), and that variable's value.
+// with (or "" for the home folder of the user database), and that variable's value; and the
+// variables passed over on the way, each with its value: XDG_CONFIG_HOME and HOME set to a
+// relative path, which count as unset, so that a line can say that the store is not below them.
 struct StoreLocation {
   std::string path;  // "" where there is none: no variable names one, and no home folder
   std::string variable;
   std::string value;
+  std::vector<std::pair<std::string, std::string>> passed_over = {};
 };
 StoreLocation LocateStore();
 

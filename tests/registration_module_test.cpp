@@ -165,7 +165,8 @@ class DollarPathTest : public ModuleTrustTest {
 // of that name, and the loader reads the word as another folder ($ORIGIN: that of the platform,
 // which hands the path over). Root's module in a sticky folder, and another user's where the
 // loader would read it, which the loader alone takes: neither `register` nor `create`, of ddhost
-// or of the platform, loads anything; each refuses the path, naming the part that holds "$".
+// or of the platform, nor `--module`, `unregister` or a host's OpenModule, loads anything; each
+// refuses the path, naming the part that holds "$", a relative path as it was given.
 TEST_F(DollarPathTest, APathThatHoldsADollarIsNeverHandedToTheLoader) {
   // $ORIGIN is the folder of the library that calls the loader: the platform's, or one that
   // takes that call first and passes it on (a sanitizer's, in a build with sanitizers).
@@ -212,6 +213,34 @@ TEST_F(DollarPathTest, APathThatHoldsADollarIsNeverHandedToTheLoader) {
     EXPECT_EQ(reason, why);
     EXPECT_EQ(CreateInChild(module, &reason), E_ACCESSDENIED);
     EXPECT_EQ(reason, why);
+
+    // A module named on the command line, whose code runs as whoever names it.
+    const std::string relative = fs::path(module).lexically_relative(shared).string();
+    const struct {
+      std::string module, workdir;
+      fs::path part;  // the part that holds "$", as the line names it
+      std::string command;
+    } named[] = {
+        {module.string(), {}, shared / row.word, "--module % show tag"},
+        {relative, shared.string(), row.word, "--module % show tag"},
+        {module.string(), {}, shared / row.word, "unregister %"},
+    };
+    for (const auto& run : named) {
+      std::string command = run.command;
+      command.replace(command.find('%'), 1, testing_support::ShellWord(run.module));
+      SCOPED_TRACE(command);
+      r = Ddhost(command, run.workdir);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "ddhost: cannot load module " + refhost::PathForMessage(run.module) + ": " +
+                           DollarRefused(run.part) + "\n");
+    }
+    const testing_support::ChildChange opened =
+        testing_support::ChangeAs(std::nullopt, [&module](std::string* words) {
+          void* handle = nullptr;
+          return platform::OpenModule(module.string(), &handle, words);
+        });
+    EXPECT_EQ(opened.hr, E_ACCESSDENIED);
+    EXPECT_EQ(opened.why, why);
     EXPECT_FALSE(fs::exists(mark_)) << "a module was loaded";
   }
 }

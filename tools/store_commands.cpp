@@ -104,6 +104,23 @@ std::string RelativeStore() {
          platform::ShellWord(path) + " in the folder that holds it)";
 }
 
+// Where the store's path was found past a variable that is set to a relative path, which counts
+// as unset (XDG_CONFIG_HOME, HOME): the words after the store's path in the line of a change,
+// which say so, since the user who set it would look for the store below it. "" otherwise.
+std::string PassedOver() {
+  const platform::StoreLocation at = platform::LocateStore();
+  if (at.passed_over.empty()) return {};
+  std::vector<std::string> set;
+  for (const auto& [variable, value] : at.passed_over)
+    set.push_back(variable + "=" + platform::ShellWord(value));
+  const bool one = set.size() == 1;
+  return " (" + Joined(set, ", ", " and ") +
+         (one ? " is a relative path, which counts" : " are relative paths, which count") +
+         " as unset: the store is below " +
+         (at.variable.empty() ? "the home folder that the user database gives you" : at.variable) +
+         "; give " + (one ? "it" : "one of them") + " as a full path to use the store below it)";
+}
+
 // Ends the command when the module at `module` may not be registered: its path, or a part of
 // the way to it, is one that a reader of the store would refuse to load.
 void CheckRegistrable(HRESULT hr, const std::string& module, const std::string& why) {
@@ -140,7 +157,7 @@ void Register(ToolContext& ctx, const StoreOptions& opt) {
     CheckRegistrable(hr, refused, platform::LastStoreChangeFailure());
   CheckExport(hr, missing, "register", given, "DllRegisterServer");
   std::cout << "registered " << Escaped(component->Path()) << " in "
-            << Escaped(platform::RegistrationStorePath()) << "\n";
+            << Escaped(platform::RegistrationStorePath()) << PassedOver() << "\n";
 }
 
 // Removing classes that the store does not hold is no success: it says so and fails. The
@@ -165,7 +182,7 @@ void Unregister(ToolContext& ctx, const StoreOptions& opt) {
   std::string removed = ModulesOf(platform::LastStoreChangeRemoved());
   if (removed.empty()) removed = Escaped(component->Path());
   std::cout << "unregistered " << removed << " from " << Escaped(platform::RegistrationStorePath())
-            << "\n";
+            << PassedOver() << "\n";
 }
 
 void Registrations() {

@@ -117,11 +117,27 @@ ProgramLists MainProgramLists() {
   return lists;
 }
 
-bool BiasOfHandle(void* handle, std::uintptr_t* bias) {
+namespace {
+
+// The loader's record of the object that `handle` stands for; null when the loader does not say.
+const link_map* LinkMapOf(void* handle) {
   link_map* map = nullptr;
-  if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return false;
+  if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return nullptr;
+  return map;
+}
+
+}  // namespace
+
+bool BiasOfHandle(void* handle, std::uintptr_t* bias) {
+  const link_map* map = LinkMapOf(handle);
+  if (!map) return false;
   *bias = map->l_addr;
   return true;
+}
+
+const void* ModuleOfHandle(void* handle) {
+  const link_map* map = LinkMapOf(handle);
+  return map ? map->l_ld : nullptr;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The objects the system loader holds in this process, as it lists them (dl_iterate_phdr): the
 // name it knows each by, where it lies, and the name each gives itself. The loader takes one of
-// them for a needed name without looking for a file when that name is one of the two.
+// them for a needed name without looking for a file when that name is one of the two, or one of
+// the names it keeps for an object without listing them (LoaderTakes).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -24,9 +25,17 @@ std::vector<LoadedObject> LoadedObjects();
 bool LoaderKnows(const std::string& path);
 
 // Whether the loader holds an object that it takes for the needed name `name` without looking
-// for a file: one it knows by that name, or one that names itself so. (It also takes one for a
-// name it added to an object when it found that object's file again on its search path; those
-// names cannot be seen, so such an object counts as not held here.)
+// for a file: one it knows by that name, or one that names itself so. The loader also takes an
+// object for names that its list does not show: the name it was asked for, where it searched
+// for the file (a needed libx.so that it found as /lib/libx.so, which it lists by that path
+// alone where the object does not name itself libx.so), and a name under which it found the
+// same file again. Those names are not read here, so such an object counts as not held.
+// dlopen(name, RTLD_NOLOAD) sees them, but it is no mere look: where no object holds the name,
+// it searches for a file of that name along the caller's own search path (its RPATH or
+// RUNPATH, LD_LIBRARY_PATH, the cache, the system's folders), opening what it finds there, and
+// where that file is one it holds, it adds the name to that object and hands it out, so that
+// the loader takes that object for the name from then on, for every module; and each object it
+// hands out gains a reference.
 bool LoaderTakes(const std::string& name);
 
 // The search lists of the main program, as the loader mapped it: its DT_RPATH (`read` false
@@ -43,5 +52,10 @@ ProgramLists MainProgramLists();
 // The load bias of the object that the loader's handle `handle` stands for; false when the
 // loader does not say.
 bool BiasOfHandle(void* handle, std::uintptr_t* bias);
+
+// An address inside the image of the object that the loader's handle `handle` stands for (its
+// dynamic section), which names that module wherever the platform takes a loaded module by an
+// address (platform/resources.h); null when the loader does not say.
+const void* ModuleOfHandle(void* handle);
 
 }  // namespace platform

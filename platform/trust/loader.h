@@ -10,7 +10,9 @@ namespace platform {
 
 // Hands `target` to the system loader (RTLD_NOW | RTLD_LOCAL), telling the observer that
 // ObserveModuleLoads set of each step by `told`: S_OK with the loader's handle in *handle, or
-// CO_E_DLLNOTFOUND with the loader's words, without the name it puts in front of them.
+// CO_E_DLLNOTFOUND with the loader's words, without the name it puts in front of them. It hands
+// the path over as it is, unchecked: the module calls (platform/trust/module_file.h) check a
+// file first and refuse a path that holds "$", which the loader would read as another.
 HRESULT HandToLoader(const std::string& target, const std::string& told, void** handle,
                      std::string* why);
 

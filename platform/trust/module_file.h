@@ -2,7 +2,12 @@
 // segments straight from it: a file cut short makes it touch pages past the end (the process
 // dies of SIGBUS), a segment table that points elsewhere sends a reader of the module's notes
 // to memory that is not there, and opening a FIFO waits for a writer for ever. So every module
-// file is looked at before it is handed over: its headers and segment table, not its code.
+// file is looked at before it is handed over: its headers and segment table, not its code. And
+// no path that holds "$" is handed over by any of these calls: the loader reads $ORIGIN, $LIB
+// and $PLATFORM in it as other folders, so it would load another file than the one named, which
+// another user may have put where the loader reads the word.
+//
+// Each call's *why holds words only when the call fails: a success leaves it empty.
 #pragma once
 #include <string>
 
@@ -25,7 +30,9 @@ namespace platform {
 // - its section header table, where it has one, ends within the file, so that a copy cut
 //   short anywhere is refused.
 // A path without a slash is a file in the current folder, never one looked for on the library
-// path. *handle is the loader's handle, or null on failure: CO_E_DLLNOTFOUND (no path, no such
+// path. A path that holds "$" is refused before anything is opened: E_ACCESSDENIED, with the
+// part that holds it and how to go on in *why (DollarWords, platform/trust/module_load.h).
+// *handle is the loader's handle, or null on failure: CO_E_DLLNOTFOUND (no path, no such
 // file, one that cannot be opened, something that is not a regular file) or CO_E_ERRORINDLL (a
 // file that is no module of this machine, or one cut short or damaged), with what is wrong in
 // *why, in words for a user ("a directory", "a 32-bit ELF file; this host loads 64-bit

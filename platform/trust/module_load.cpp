@@ -9,7 +9,6 @@
 #include <memory>
 #include <utility>
 
-#include "platform/resources.h"
 #include "platform/trust/elf_image.h"
 #include "platform/trust/library_tree.h"
 #include "platform/trust/loaded_objects.h"
