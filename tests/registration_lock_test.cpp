@@ -627,9 +627,10 @@ TEST_F(StoreLockTest, TheNextChangeRemovesTheNewLockFileAKilledWriterLeft) {
 
 // An unregister whose store is gone from where it was once it looked (a library preloaded into
 // ddhost puts a link to a place whose folders are not there in the store's place, once the
-// store is open): its change makes those folders and a lock file in them, finds none of the
-// classes under the lock, and says so; and it removes what it made, as a change that fails
-// does.
+// unregister's own first look has the store open: the second open of the store, the first being
+// the look before the module is loaded): its change makes those folders and a lock file in them,
+// finds none of the classes under the lock, and says so; and it removes what it made, as a change
+// that fails does.
 TEST_F(StoreLockTest, AnUnregisterThatFindsNothingUnderTheLockLeavesNothingItMade) {
   const auto [module, classes, removed, nothing] =
       MovedModule(temp_.Path() / "module", store_.string());
@@ -640,7 +641,8 @@ TEST_F(StoreLockTest, AnUnregisterThatFindsNothingUnderTheLockLeavesNothingItMad
   testing_support::Result r;
   {
     const testing_support::Preloaded swap(
-        "swap-at-open", {{"DD_SWAP_PATH", store_.string()}, {"DD_SWAP_AFTER", link.string()}});
+        "swap-at-open",
+        {{"DD_SWAP_PATH", store_.string()}, {"DD_SWAP_AFTER", link.string()}, {"DD_SWAP_AT", "2"}});
     r = testing_support::Ddhost("unregister " + testing_support::ShellWord(module.string()));
   }
   ASSERT_TRUE(std::filesystem::is_symlink(store_)) << "the link was not put in the store's place";
