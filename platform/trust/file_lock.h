@@ -39,14 +39,15 @@
 // A holder keeps its turn whatever happens to the lock file meanwhile: a user may rename it or
 // remove it (or a program may, rsync --delete say), and the next writer then makes a new lock
 // file and takes its lock at once. So a turn is held on a second file too: holding the lock
-// file's lock, a writer makes the turn file (the lock file's name and kTurnSuffix) where none
-// is (O_EXCL, mode 0600) and holds its lock as well, until the turn ends, when it removes it
-// and then lets both go. A writer that finds a turn file waits for its lock as for any turn:
-// its holder is a writer whose lock file was renamed or removed under it, which keeps its turn;
-// once the lock is free and the name still leads to that file, its holder ended without
-// removing it (it was killed), and the writer removes it and makes its own. Only a change of
-// both files during one turn lets a second writer in while the first holds its turn; a change
-// of either one alone does not.
+// file's lock, a writer takes the turn file's (the lock file's name and kTurnSuffix) the way it
+// took the lock file's, made where none is, waited for, looked at anew, replaced where others
+// may open it, and holds it until the turn ends, when it removes it (while its name still leads
+// to the file held) and then lets both go. A writer that finds a turn file waits for its lock
+// as for any turn: its holder is a writer whose lock file was renamed or removed under it, which
+// keeps its turn; once the lock is free and the name still leads to that file, its holder ended
+// without removing it (it was killed), and the turn file is this writer's, to remove at the end
+// of its turn. Only a change of both files during one turn lets a second writer in while the
+// first holds its turn; a change of either one alone does not.
 //
 // Waiting: a writer waits as long as the lock keeps changing hands, however many writers are
 // ahead of it, and gives up only when no turn was seen for the whole bound: one holder kept
@@ -117,10 +118,12 @@ class FileLock {
  private:
   enum class Turn { Taken, Held, Failed, Passed, Again };
   struct Waiting;
-  int Open(int folder, const std::string& name, bool* again, bool* made = nullptr);
+  int Open(int folder, const std::string& name, bool* again);
   Turn WaitTurn(int fd, int folder, const std::string& name, const std::string& guarded,
                 Waiting& waiting);
-  Turn Replace(int folder, const std::string& name);
+  Turn Replace(int folder, const std::string& name, int* held);
+  Turn Claim(int folder, const std::string& name, const std::string& guarded, Waiting& waiting,
+             int* held);
   Turn ClaimTurn(int folder, const std::string& name, const std::string& guarded, Waiting& waiting);
   void Fail(Step step, int error);
   void Close();
