@@ -100,6 +100,12 @@ void FileLock::Fail(Step step, int error) {
   error_ = error != 0 ? error : EIO;
 }
 
+// The outcome of a Take whose step failed: what Open found, or the step the system refused.
+FileLock::Outcome FileLock::Failed() const {
+  if (owner_ != static_cast<uid_t>(-1)) return Outcome::Foreign;
+  return size_ != 0 ? Outcome::NotEmpty : Outcome::Unusable;
+}
+
 bool FileLock::OthersMayOpen() const {
   return OpenToOthers(mode_);
 }
@@ -107,7 +113,7 @@ bool FileLock::OthersMayOpen() const {
 // Opens the lock or turn file `name` in the folder open at `folder` for reading, as the header
 // says: a regular file of the caller's, created where nothing is. Its descriptor; or -1 with
 // *again when it is to be looked at anew, with what is there instead in kind_, its owner in
-// owner_, or the step that the system refused in step_ and error_.
+// owner_, the bytes it holds in size_, or the step that the system refused in step_ and error_.
 int FileLock::Open(int folder, const std::string& name, bool* again) {
   file_ = name;
   struct stat status {};
@@ -147,6 +153,11 @@ int FileLock::Open(int folder, const std::string& name, bool* again) {
       open.st_uid != geteuid()) {
     close(fd);
     *again = true;
+    return -1;
+  }
+  if (open.st_size != 0) {
+    close(fd);
+    size_ = open.st_size;
     return -1;
   }
   mode_ = open.st_mode & 07777;
@@ -237,7 +248,7 @@ FileLock::Turn FileLock::Replace(int folder, const std::string& name, int* held)
 // and looks at it anew where its name came to lead to another file; once its lock is held, a
 // file given to another user meanwhile is looked at anew, and one that others may open is
 // replaced. Taken with the file, locked, in *held; Held when one holder kept it for the whole
-// bound; Failed (with kind_, owner_ or step_ and error_ set) when it cannot be used.
+// bound; Failed (with kind_, owner_, size_ or step_ and error_ set) when it cannot be used.
 FileLock::Turn FileLock::Claim(int folder, const std::string& name, const std::string& guarded,
                                Waiting& waiting, int* held) {
   for (int look = 0; look < kMostLooks;) {
@@ -250,9 +261,10 @@ FileLock::Turn FileLock::Claim(int folder, const std::string& name, const std::s
     if (fd < 0) return Turn::Failed;
     Turn turn = WaitTurn(fd, folder, name, guarded, waiting);
     // Held, it is the caller's to replace when others may open it, as it may be now; one given
-    // to another user meanwhile is looked at anew.
+    // to another user meanwhile, or written to, is looked at anew.
     struct stat status {};
-    if (turn == Turn::Taken && (fstat(fd, &status) != 0 || status.st_uid != geteuid()))
+    if (turn == Turn::Taken &&
+        (fstat(fd, &status) != 0 || status.st_uid != geteuid() || status.st_size != 0))
       turn = Turn::Again;
     else if (turn == Turn::Taken && OpenToOthers(status.st_mode))
       turn = Replace(folder, name, &fd);
@@ -296,6 +308,7 @@ FileLock::Outcome FileLock::Take(int folder, const std::string& name,
   file_ = name;
   error_ = 0;
   owner_ = static_cast<uid_t>(-1);
+  size_ = 0;
   mode_ = 0;
   Waiting waiting{.bound = bound, .since = Clock::now()};
   for (int look = 0; look < kMostLooks; ++look) {
@@ -311,7 +324,7 @@ FileLock::Outcome FileLock::Take(int folder, const std::string& name,
         return Outcome::Held;
       case Turn::Failed:
         Close();
-        return owner_ != static_cast<uid_t>(-1) ? Outcome::Foreign : Outcome::Unusable;
+        return Failed();
       case Turn::Passed:
       case Turn::Again:
         // The lock file's name came to lead to another file while the turn file was claimed:

@@ -19,6 +19,10 @@
 //   never used;
 // - a lock file that another user owns is neither used nor removed: Take answers Foreign at
 //   once;
+// - a lock file that holds bytes is none that a writer made (each is made empty and never
+//   written), but some other file under its name (a user's, or a file that was given that name
+//   as it was taken for another purpose), which is neither used nor removed: Take answers
+//   NotEmpty at once;
 // - one of the caller's that others may open (its mode grants its group or others anything, as
 //   earlier versions made it, or as a user's chmod left it) is waited for as any other: its
 //   holder, another writer or whoever opened it while it was open to them, keeps its turn. Once
@@ -82,6 +86,8 @@ class FileLock {
     Unusable,  // no regular file there (Kind()), or a step failed (FailedStep(), Error())
     Foreign,   // the lock file or the turn file (File()) is another user's (Owner()): not used,
                // and left as it is
+    NotEmpty,  // the lock file or the turn file (File()) holds bytes (Size()): no such file, but
+               // another under its name; not used, and left as it is
   };
   // The steps of a Take that the system may refuse.
   enum class Step {
@@ -108,6 +114,8 @@ class FileLock {
   int Error() const { return error_; }
   // After Foreign: the user who owns the lock file.
   uid_t Owner() const { return owner_; }
+  // After NotEmpty: how many bytes the file holds.
+  off_t Size() const { return size_; }
   // After Held: whether others could open the lock file waited on (its group or others had any
   // right to it when it was opened, or have when the wait ended), so that its holder may be
   // another user's process; and its mode then (as it was opened, or as it is at the end where
@@ -126,6 +134,7 @@ class FileLock {
              int* held);
   Turn ClaimTurn(int folder, const std::string& name, const std::string& guarded, Waiting& waiting);
   void Fail(Step step, int error);
+  Outcome Failed() const;
   void Close();
 
   int fd_ = -1;
@@ -139,6 +148,7 @@ class FileLock {
   Step step_ = Step::Open;
   std::string kind_;
   uid_t owner_ = static_cast<uid_t>(-1);
+  off_t size_ = 0;
   mode_t mode_ = 0;
 };
 
