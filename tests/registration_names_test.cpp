@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/registration_store.h"
+#include "platform/store_names.h"
 #include "platform/trust/words.h"
 #include "store_trust.h"
 
@@ -63,6 +64,41 @@ std::string LineOf(const std::vector<std::string>& tree, const std::string& name
   for (const std::string& line : tree)
     if (line.starts_with(name + " ")) return line;
   return {};
+}
+
+// Which names are a store's own, whose, and the name of its own that a line proposes instead:
+// the store's name and a suffix, a drawn suffix only with as many letters and digits as are drawn,
+// and never a suffix alone.
+TEST(StoreNames, AStoresOwnNamesAreItsNameAndTheSuffixesOfItsFiles) {
+  struct Row {
+    const char* name;
+    std::string store, renamed;  // "" where the name is no store's own
+  };
+  const Row rows[] = {
+      {"registrations", "", ""},
+      {"registrations.lock", "registrations", "registrations-lock"},
+      {"registrations.lock.turn", "registrations", "registrations-lock-turn"},
+      {"registrations.new", "registrations", "registrations-new"},
+      {"registrations.new-k3Xq9ZbT", "registrations", "registrations-new-k3Xq9ZbT"},
+      {"registrations.lock-k3Xq9ZbT", "registrations", "registrations-lock-k3Xq9ZbT"},
+      {"a.new.lock", "a.new", "a.new-lock"},
+      {"registrations.new-short", "", ""},
+      {"registrations.new-tooLong123", "", ""},
+      {"registrations.new-k3Xq9Zb_", "", ""},
+      {"registrations.lockfile", "", ""},
+      {"registrations.turn", "", ""},
+      {".lock", "", ""},
+      {".lock.turn", "", ""},
+      {".new-k3Xq9ZbT", "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform::OwnFile own;
+    ASSERT_EQ(platform::IsStoresOwnFile(row.name, &own), !row.store.empty());
+    if (row.store.empty()) continue;
+    EXPECT_EQ(own.store, row.store);
+    EXPECT_EQ(platform::NameOfItsOwn(own), row.renamed);
+  }
 }
 
 // A second store named as a file of the first one's, in the first one's folder: every command
