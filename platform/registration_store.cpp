@@ -15,6 +15,7 @@
 #include "platform/com.h"
 #include "platform/regular_file.h"
 #include "platform/store_location.h"
+#include "platform/store_names.h"
 #include "platform/store_text.h"
 #include "platform/trust/file_lock.h"
 #include "platform/trust/module_file.h"
@@ -62,11 +63,33 @@ std::string Unreadable(const WalkedPath& walked) {
          "), or use a store of your own";
 }
 
+// Refuses a store whose file, named `name`, bears the name of a file of another store beside it
+// (platform/store_names.h), which a change of that store may make, replace or remove:
+// E_ACCESSDENIED, with whose name it is and the names to use instead, their paths as `beside`
+// gives them (a name's path in the store's folder). `led` is the path the store's path led to
+// through a link, to say so ("" where it named the file itself).
+HRESULT RefuseOwnFileName(const std::string& name,
+                          const std::function<std::string(const std::string&)>& beside,
+                          const std::string& led, std::string* why) {
+  OwnFile own;
+  if (!IsStoresOwnFile(name, &own)) return S_OK;
+  *why = (led.empty() ? "" : "it leads to " + ShellWord(led) + ", and ") + name +
+         " is a name that the store " + own.store + " beside it keeps for its own files (" +
+         own.what +
+         "), which a change of that store may make, replace or remove, so no store may have it; "
+         "give the store a name of its own (DD_REGISTRATION_STORE=" +
+         ShellWord(beside(NameOfItsOwn(own))) +
+         "), or name that store (DD_REGISTRATION_STORE=" + ShellWord(beside(own.store)) + ")";
+  return E_ACCESSDENIED;
+}
+
 // The store as every reader and every writer finds it: the path RegistrationStorePath() names,
 // walked as platform/trust/path_walk.h says (the links on the way followed, so that every name of
 // one store leads to the same file, its lock file and its temporary file beside it), with what
 // `how` asks besides. E_ACCESSDENIED for a path that is not used, with what is wrong and how to go
-// on; REGDB_E_READREGDB when a step of the walk fails, or the path names what can be no store:
+// on, among them a store whose file bears the name of another store's own file (checked on the
+// path before the walk makes anything, and on the file the walk led to);
+// REGDB_E_READREGDB when a step of the walk fails, or the path names what can be no store:
 // a folder (its last part "", "." or ".."; nothing is made for it then), a path through a file
 // (where `how` makes no folders; a change says that it cannot make its folder there);
 // REGDB_E_WRITEREGDB when a folder cannot be made. *walk says how the walk ended when it did
@@ -81,10 +104,23 @@ HRESULT WalkToStore(WalkFor how, WalkedPath* walked, Walk* walk, std::string* wh
   if (CurrentFolderGone(at, why)) return REGDB_E_READREGDB;
   const bool folder = NamesAFolder(at.path);
   if (folder) how.make_folders = false;
+  const std::size_t slash = at.path.rfind('/') + 1;  // 0 where there is none
+  const std::string named = at.path.substr(slash);
+  const auto besideNamed = [&at, slash](const std::string& name) {
+    return at.path.substr(0, slash) + name;
+  };
+  if (HRESULT hr = RefuseOwnFileName(named, besideNamed, {}, why); FAILED(hr)) return hr;
   *walk = walked->Go(at.path, how);
+  // The file that the store is, where the walk led through a link to another name.
+  const auto led = [walked, &named](std::string* why) -> HRESULT {
+    if (walked->Folder() < 0 || walked->Name() == named) return S_OK;
+    return RefuseOwnFileName(
+        walked->Name(), [walked](const std::string& name) { return walked->PathBeside(name); },
+        walked->FilePath(), why);
+  };
   switch (*walk) {
     case Walk::Found:
-      if (!folder) return S_OK;
+      if (!folder) return led(why);
       *why = FileKind(walked->Status().st_mode);
       return REGDB_E_READREGDB;
     case Walk::Missing:
@@ -92,7 +128,7 @@ HRESULT WalkToStore(WalkFor how, WalkedPath* walked, Walk* walk, std::string* wh
         *why = Reason(ENOTDIR);
         return REGDB_E_READREGDB;
       }
-      if (!folder) return S_OK;
+      if (!folder) return led(why);
       *why = "its path ends in \"" + FolderEnding(at.path) +
              "\", which names a folder, not a file; name the store's file itself";
       return REGDB_E_READREGDB;
@@ -158,18 +194,20 @@ bool MayRemoveIn(const WalkedPath& walked) {
 
 // Takes the store's lock, in the folder the walk checked, or says why it cannot.
 HRESULT TakeLock(FileLock& lock, const WalkedPath& walked, std::string* why) {
+  const std::string lock_name = walked.Name() + kRegistrationLockSuffix;
   const FileLock::Outcome outcome =
-      lock.Take(walked.Folder(), walked.Name() + kRegistrationLockSuffix, kRegistrationLockWait,
-                walked.Name());
-  // The file the outcome is about: the lock file, or the turn file beside it.
+      lock.Take(walked.Folder(), lock_name, kRegistrationLockWait, walked.Name());
+  // The file the outcome is about, as a line names it: the lock file, or the turn file beside
+  // it.
   const std::string& name = lock.File();
+  const std::string noun = name == lock_name ? "lock file" : "turn file";
+  const std::string file = "its " + noun + " " + name;
   const std::string path = ShellWord(walked.PathBeside(name));
   switch (outcome) {
     case FileLock::Outcome::Taken:
       return S_OK;
     case FileLock::Outcome::Held:
-      *why = "one writer kept its lock file " + name + " for " +
-             std::to_string(kRegistrationLockWait.count()) +
+      *why = "one writer kept " + file + " for " + std::to_string(kRegistrationLockWait.count()) +
              " seconds on end without letting it go";
       // Whoever opened it while others could may hold it still, whatever its mode is now: a
       // new lock file, which a change makes where none is, is the owner's alone.
@@ -180,18 +218,30 @@ HRESULT TakeLock(FileLock& lock, const WalkedPath& walked, std::string* why) {
       return REGDB_E_WRITEREGDB;
     case FileLock::Outcome::Foreign:
       // Whoever has it open may hold its lock: it is not the caller's to use or remove.
-      *why = "its lock file " + name + " belongs to " + UserInWords(lock.Owner()) +
+      *why = file + " belongs to " + UserInWords(lock.Owner()) +
              ", not you, who could hold its lock and keep every change out; " +
              (MayRemoveIn(walked) ? "remove it (rm " + path + "), or " : std::string()) +
              "use a store in a folder of your own";
       return REGDB_E_WRITEREGDB;
+    case FileLock::Outcome::NotEmpty: {
+      // A store of that name, say, which another version made: its bytes are kept.
+      OwnFile own;
+      const std::string renamed = IsStoresOwnFile(name, &own) ? NameOfItsOwn(own) : name + "-kept";
+      const off_t size = lock.Size();
+      *why = file + " holds " + std::to_string(size) + (size == 1 ? " byte" : " bytes") +
+             ", and a " + noun +
+             " is always empty: it is another file under that name (a store, say), which no "
+             "change uses or removes; rename it (mv " +
+             path + " " + ShellWord(walked.PathBeside(renamed)) +
+             "), and the next change makes a " + noun + " anew";
+      return REGDB_E_WRITEREGDB;
+    }
     case FileLock::Outcome::Unusable:
       break;
   }
   *why = lock.Kind().empty()
-             ? LockStepFailed(lock.FailedStep()) + " its lock file " + name + ": " +
-                   Reason(lock.Error())
-             : "its lock file " + name + " is " + lock.Kind() + ", not a regular file";
+             ? LockStepFailed(lock.FailedStep()) + " " + file + ": " + Reason(lock.Error())
+             : file + " is " + lock.Kind() + ", not a regular file";
   return REGDB_E_WRITEREGDB;
 }
 
@@ -200,12 +250,15 @@ HRESULT TakeLock(FileLock& lock, const WalkedPath& walked, std::string* why) {
 // looked through that far.
 constexpr int kMostEntriesLooked = 1 << 16;
 
-// Removes the files of a drawn name that writers of the caller's, killed midway, left beside
-// the store: temporary files (the store's name, ".new-" and letters), and new lock files that
-// did not take the lock file's name (its name, "-" and letters, platform/trust/file_lock.h).
-// With turns exclusive, no writer is making one of these while the caller holds the lock.
-// Only regular files of the caller's are removed; another user's are left.
-void RemoveDrawnLeftOvers(const WalkedPath& walked) {
+// Removes, under the lock, the files of a drawn name that writers of the caller's, killed midway,
+// left beside the store: temporary files (the store's name, ".new-" and letters), and new lock
+// files that did not take the lock file's name (its name, "-" and letters,
+// platform/trust/file_lock.h). With turns exclusive, no writer is making one of these while the
+// caller holds the lock. Only regular files of the caller's are removed, and of the lock files
+// only those that are as a writer makes them, empty and of mode 0600; another user's are left,
+// and so is every other name (the ".new" that earlier versions wrote among them): the fewer names
+// a change removes, the fewer a user can lose.
+void RemoveLeftOvers(const WalkedPath& walked) {
   const int fd = openat(walked.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   DIR* folder = fdopendir(fd);
@@ -213,49 +266,27 @@ void RemoveDrawnLeftOvers(const WalkedPath& walked) {
     close(fd);
     return;
   }
-  const std::string prefixes[] = {walked.Name() + kRegistrationTempSuffix + "-",
-                                  walked.Name() + kRegistrationLockSuffix + "-"};
-  std::vector<std::string> left;
+  const std::string temp = walked.Name() + kRegistrationTempSuffix + "-";
+  const std::string lock = walked.Name() + kRegistrationLockSuffix + "-";
+  struct Left {
+    std::string name;
+    bool lock;
+  };
+  std::vector<Left> left;
   for (int looked = 0; looked < kMostEntriesLooked; ++looked) {
     const dirent* entry = readdir(folder);
     if (!entry) break;
-    if (std::ranges::any_of(prefixes, [entry](const std::string& prefix) {
-          return IsUniqueName(entry->d_name, prefix);
-        }))
-      left.emplace_back(entry->d_name);
+    if (IsUniqueName(entry->d_name, temp) || IsUniqueName(entry->d_name, lock))
+      left.push_back({entry->d_name, IsUniqueName(entry->d_name, lock)});
   }
-  for (const std::string& name : left) {
+  for (const Left& file : left) {
     struct stat status {};
-    if (fstatat(dirfd(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(status.st_mode) && status.st_uid == geteuid())
-      unlinkat(dirfd(folder), name.c_str(), 0);
+    if (fstatat(dirfd(folder), file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+        (!file.lock || (status.st_size == 0 && (status.st_mode & 07777) == 0600)))
+      unlinkat(dirfd(folder), file.name.c_str(), 0);
   }
   closedir(folder);
-}
-
-// Removes, under the lock, the temporary files of the store that writers of the caller's killed
-// midway left. Its ".new" file is the caller's to remove (a folder of the caller's there, or a
-// file that may not be removed, is named: the change cannot go on then); another user's file
-// there is neither used nor removed, and *plain says false: the change writes to a file of a
-// drawn name then.
-HRESULT RemoveLeftOvers(const WalkedPath& walked, bool* plain, std::string* why) {
-  RemoveDrawnLeftOvers(walked);
-  const std::string temp = walked.Name() + kRegistrationTempSuffix;
-  struct stat status {};
-  *plain = true;
-  if (fstatat(walked.Folder(), temp.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-      status.st_uid != geteuid()) {
-    *plain = false;
-    return S_OK;
-  }
-  if (unlinkat(walked.Folder(), temp.c_str(), 0) == 0 || errno == ENOENT) return S_OK;
-  const int error = errno;
-  *why = fstatat(walked.Folder(), temp.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                 S_ISDIR(status.st_mode)
-             ? "its temporary file " + temp + " is " + FileKind(status.st_mode) +
-                   ", not a regular file"
-             : "cannot remove the left-over temporary file " + temp + ": " + Reason(error);
-  return REGDB_E_WRITEREGDB;
 }
 
 // Whether the last change on this thread was refused as the store is another user's.
@@ -349,21 +380,21 @@ bool KeepPermissions(int fd, const HeldStore& held) {
 
 // Writes `text`, the whole store, in the folder the walk checked: a temporary file beside the
 // store, flushed to disk, then renamed over it. The temporary file is created anew (never
-// followed through a link): the store's name and ".new" where `plain` (the caller holds the
-// lock and has removed what a killed writer of its own left there), else, or where another
-// user's file took that name meanwhile, a name drawn at random that no one can take first.
-// What is renamed is the file written, and the store is that file once renamed: the temporary
-// file's name is checked to lead to it right before the rename, and the store's right after.
-// Where either does not (another writer changed the store's files while this change held the
-// lock), the change fails, as it may not be in the store.
-HRESULT WriteStore(const WalkedPath& walked, const HeldStore& held, bool plain,
-                   const std::string& text, std::string* why) {
-  std::string temp = walked.Name() + kRegistrationTempSuffix;
-  int fd = plain ? MakePrivateFile(walked.Folder(), temp, O_WRONLY) : -1;
-  if (!plain || (fd < 0 && errno == EEXIST))
-    fd = MakeUniqueFile(walked.Folder(), temp + "-", O_WRONLY, &temp);
+// followed through a link), of a name drawn at random (the store's name, ".new-" and letters),
+// which no one can take first, and which no file of a user's stands at: every fixed name beside
+// the store may be one a user chose (a copy made as "cp registrations registrations.new"), and a
+// change removes no such file. What is renamed is the file written, and the store is that file once
+// renamed: the temporary file's name is checked to lead to it right before the rename, and the
+// store's right after. Where either does not (another writer changed the store's files while this
+// change held the lock), the change fails, as it may not be in the store.
+HRESULT WriteStore(const WalkedPath& walked, const HeldStore& held, const std::string& text,
+                   std::string* why) {
+  std::string temp;
+  const int fd = MakeUniqueFile(walked.Folder(), walked.Name() + kRegistrationTempSuffix + "-",
+                                O_WRONLY, &temp);
   if (fd < 0) {
-    *why = "cannot create its temporary file " + temp + ": " + Reason(errno);
+    *why = "cannot create its temporary file (" + walked.Name() + kRegistrationTempSuffix +
+           "- and letters drawn at random): " + Reason(errno);
     return REGDB_E_WRITEREGDB;
   }
   std::FILE* file = fdopen(fd, "w");
@@ -430,10 +461,11 @@ HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& 
   }
   FileLock lock;
   HeldStore held;
-  bool plain = true;
   hr = TakeLock(lock, walked, why);
-  if (SUCCEEDED(hr)) hr = RemoveLeftOvers(walked, &plain, why);
-  if (SUCCEEDED(hr)) hr = ReadHeldStore(walked, &held, why);
+  if (SUCCEEDED(hr)) {
+    RemoveLeftOvers(walked);
+    hr = ReadHeldStore(walked, &held, why);
+  }
   if (SUCCEEDED(hr) && !edit(held.classes)) hr = S_FALSE;
   if (hr == S_OK) {
     // A store that no reader would take is never written: the change fails instead.
@@ -442,7 +474,7 @@ HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& 
       *why = "the store would be larger than " + LimitInWords();
       hr = REGDB_E_WRITEREGDB;
     } else {
-      hr = WriteStore(walked, held, plain, text, why);
+      hr = WriteStore(walked, held, text, why);
     }
   }
   // A change that wrote nothing, failed or found nothing to change, leaves nothing it made.

@@ -28,7 +28,12 @@
 // never replaced by a change. The path is read as the system reads it: one whose last part is
 // "", "." or ".." names a folder, and is refused by every reader and writer whatever is there;
 // one that begins with "~" or "$" (a shell's word that no shell expanded: it was quoted, or set
-// where no shell reads it) is refused too, with the path to write instead.
+// where no shell reads it) is refused too, with the path to write instead. So is a store whose
+// file bears the name of a file that another store keeps beside it (its lock file, its turn
+// file, its temporary files: platform/store_names.h), with E_ACCESSDENIED, by every reader and
+// writer alike, before anything is made: a change of that other store may make, replace or
+// remove a file of that name, so such a store would be lost, or would keep that store's changes
+// out; and a reader that took it would list a store that no change may make.
 //
 // Only its owner changes a store: a change (RegisterClasses, UnregisterClasses) of a store that
 // is not the caller's (its effective user's) is refused with E_ACCESSDENIED before anything is
@@ -47,11 +52,11 @@
 //
 // Changes: the store is never half written. A change goes to a temporary file beside it, which
 // then replaces the store in one rename; readers take no lock, as they open either the old
-// store or the new one, each whole. The temporary file is the store's path and ".new" where
-// that name is free or holds what a writer of the caller's left; where another user's file
-// stands there (in a folder that others may write, sticky), that file is neither used nor
-// removed, and the change writes to a file of a name drawn at random (the store's path, ".new-"
-// and letters, platform/trust/unique_file.h), which no one can take first. Processes that change
+// store or the new one, each whole. The temporary file has a name drawn at random (the store's
+// path, ".new-" and letters, platform/trust/unique_file.h), which no one can take first, in a
+// folder that others may write too, and which no file of a user's is left at by a change: the
+// store's path and ".new", which earlier versions wrote to, is neither used nor removed, as it
+// may be a copy that a user made. Processes that change
 // the store at once exclude each other (threads of one process likewise): every change holds an
 // advisory lock (flock) on the lock file beside the store (its path and ".lock", created when
 // missing and never removed, but by a change that fails in a folder it made, which it removes
@@ -64,11 +69,13 @@
 // free. The name changes only so, or by a creation where nothing is; a writer that took the
 // lock checks that the name still leads to the file it locked, and starts over otherwise. A
 // writer in its turn also holds the lock of the turn file beside the lock file (its name and
-// ".turn", made for the turn and removed at its end), which the next writer needs too: a lock
-// file renamed or removed while a change holds it lets no other change in. With
-// turns exclusive, whatever a writer finds under the lock at the temporary file's name is a
-// left-over; still, a writer checks right before its rename that the temporary file's name leads
-// to the file it wrote, and right after that the store's name does, and fails otherwise
+// ".turn", taken as the lock file is and removed at the end of the turn), which the next writer
+// needs too: a lock file renamed or removed while a change holds it lets no other change in. A
+// lock or turn file that holds bytes is none that a writer made (each is made empty and never
+// written), but another file under its name, a store that was given it, say: it is neither used
+// nor removed, and the change fails with REGDB_E_WRITEREGDB, naming it and the name to rename it
+// to. A writer checks right before its rename that the temporary file's name leads to the file
+// it wrote, and right after that the store's name does, and fails otherwise
 // (another writer changed the store's files meanwhile), so that no writer says done of a change
 // that is not in the store. A change never writes a store that no reader would take: one that
 // would grow past kRegistrationStoreLimit fails.
@@ -87,12 +94,15 @@
 // (one stopped while it held it, or, on a lock file that others could open, another user's
 // process: the why says so, and to remove that lock file while no change runs), and at once
 // when the lock file cannot be used (another user's among them). Holding the lock, a writer
-// first removes what writers of the caller's killed midway left: the store's temporary files,
-// and new lock files of a drawn name (the lock file's name, "-" and letters) that never took the
-// lock file's name; only regular files of the caller's of those names. No other file beside the
-// store is touched, but for the lock file's modification time, which each writer stamps when it
-// takes the lock, so that waiting writers see the turns, and the turn file, which a writer killed
-// in its turn leaves and the next writer removes once its lock is free.
+// first removes what writers of the caller's killed midway left: the store's temporary files of
+// a drawn name (regular files of the caller's), and new lock files of a drawn name (the lock
+// file's name, "-" and letters) that never took the lock file's name, as a writer makes them:
+// empty regular files of the caller's, of mode 0600. No other file beside the store is touched,
+// but for the lock file's modification time, which each writer stamps when it takes the lock,
+// so that waiting writers see the turns, and the turn file, which a writer killed in its turn
+// leaves: the next writer takes it, once its lock is free, as its own turn file, and removes it
+// at the end of its turn. The names that a change may so remove, and those it makes, are the
+// store's own: no store may have one (platform/store_names.h).
 #pragma once
 #include <chrono>
 #include <cstddef>
@@ -123,7 +133,8 @@ std::string RegistrationStorePath();
 // links), as walked, and kRegistrationLockSuffix.
 std::string RegistrationLockPath();
 
-// What the store's lock file and its temporary file add to the store's path.
+// What the store's lock file adds to the store's path, and what its temporary files add before
+// "-" and the letters drawn (platform/store_names.h names them all).
 inline constexpr char kRegistrationLockSuffix[] = ".lock";
 inline constexpr char kRegistrationTempSuffix[] = ".new";
 
@@ -160,11 +171,11 @@ HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why 
 // store's own files by their names: "one writer kept its lock file registrations.lock for 10
 // seconds on end without letting it go", "its lock file registrations.lock is a symbolic link, not
 // a regular file", "cannot make its lock file registrations.lock: Permission denied", "its lock
-// file registrations.lock belongs to user nobody (uid 65534), not you, ...", "its temporary file
-// registrations.new is a directory, not a regular file", "cannot write its temporary file
-// registrations.new: File too large", "the store would be larger than 1 MiB, the most a
-// registration store may hold", "another writer changed the store's files while this change held
-// the lock; run the change again".
+// file registrations.lock belongs to user nobody (uid 65534), not you, ...", "its turn file
+// registrations.lock.turn holds 620 bytes, and a turn file is always empty: ...", "cannot write
+// its temporary file registrations.new-k3Xq9ZbT: File too large", "the store would be larger than
+// 1 MiB, the most a registration store may hold", "another writer changed the store's files while
+// this change held the lock; run the change again".
 HRESULT RegisterClasses(std::span<const ClassRegistration> classes, std::string* why = nullptr);
 
 // Removes the entries of these class ids, failing as RegisterClasses does (another user's store

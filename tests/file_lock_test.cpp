@@ -24,6 +24,7 @@
 
 #include "module_copy.h"
 #include "platform/trust/path_walk.h"
+#include "platform/trust/words.h"
 #include "store_fixture.h"
 
 namespace {
@@ -61,10 +62,11 @@ class FileLockTest : public ::testing::Test {
     return outcome;
   }
 
-  // Makes the lock file anew, of mode `mode` (whatever the umask).
-  void MakeLockFile(mode_t mode) {
+  // Makes the lock file (or the file at `at`) anew, of mode `mode` (whatever the umask).
+  void MakeLockFile(mode_t mode, std::filesystem::path at = {}) {
+    if (at.empty()) at = lock_;
     const platform::Descriptor made(
-        open(lock_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        open(at.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     ASSERT_TRUE(made);
     ASSERT_EQ(fchmod(made.Get(), mode), 0);
   }
@@ -185,48 +187,52 @@ std::vector<std::string> Others(const std::filesystem::path& folder) {
 }
 
 // A lock file that others may open (mode 0644, as writers made it before, or as a chmod of its
-// owner's leaves it), whose lock another descriptor holds (a writer in its turn, or a process
-// that opened it while it could): the waiter waits for that hold, and the file stays in place
-// while it does. Once the holder lets go, the waiter takes its lock and only then replaces it,
-// by a new one of mode 0600 that it holds; the old one is removed, and nothing else is left in
-// the folder.
+// owner's leaves it; or its group alone, or others alone), whose lock another descriptor holds (a
+// writer in its turn, or a process that opened it while it could): the waiter waits for that
+// hold, and the file stays in place while it does. Once the holder lets go, the waiter takes its
+// lock and only then replaces it, by a new one of mode 0600 that it holds; the old one is
+// removed, and nothing else is left in the folder.
 TEST_F(FileLockTest, ALockFileThatOthersMayOpenIsReplacedByItsNextHolder) {
-  ASSERT_NO_FATAL_FAILURE(MakeLockFile(0644));
-  platform::Descriptor old(open(lock_.c_str(), O_RDONLY | O_CLOEXEC));
-  ASSERT_TRUE(old);
-  ASSERT_EQ(flock(old.Get(), LOCK_EX), 0);
-  struct stat held {};
-  ASSERT_EQ(fstat(old.Get(), &held), 0);
+  for (const mode_t mode : {0644, 0640, 0604}) {
+    SCOPED_TRACE("mode " + platform::ModeInWords(mode));
+    std::filesystem::remove(lock_);
+    ASSERT_NO_FATAL_FAILURE(MakeLockFile(mode));
+    platform::Descriptor old(open(lock_.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(old);
+    ASSERT_EQ(flock(old.Get(), LOCK_EX), 0);
+    struct stat held {};
+    ASSERT_EQ(fstat(old.Get(), &held), 0);
 
-  // The waiter's bound is far longer than the test holds the lock: it must not give up first.
-  FileLock lock;
-  std::future<FileLock::Outcome> taken = std::async(std::launch::async, [&] {
-    return lock.Take(folder_.Get(), "file.lock", 10 * kBound, "file");
-  });
-  // The waiter waits on the file held once a second descriptor of it is open.
-  const bool waits = AwaitDescriptorsOn(held, 2, 10 * kBound);
-  struct stat during {};
-  const bool looked = stat(lock_.c_str(), &during) == 0;
-  ASSERT_EQ(flock(old.Get(), LOCK_UN), 0);
-  ASSERT_TRUE(waits) << "the waiter does not wait on the file held";
-  ASSERT_TRUE(looked);
-  EXPECT_EQ(during.st_ino, held.st_ino) << "replaced while another held its lock";
-  EXPECT_EQ(during.st_mode & 07777, 0644u);
-  ASSERT_EQ(taken.get(), FileLock::Outcome::Taken);
+    // The waiter's bound is far longer than the test holds the lock: it must not give up first.
+    FileLock lock;
+    std::future<FileLock::Outcome> taken = std::async(std::launch::async, [&] {
+      return lock.Take(folder_.Get(), "file.lock", 10 * kBound, "file");
+    });
+    // The waiter waits on the file held once a second descriptor of it is open.
+    const bool waits = AwaitDescriptorsOn(held, 2, 10 * kBound);
+    struct stat during {};
+    const bool looked = stat(lock_.c_str(), &during) == 0;
+    ASSERT_EQ(flock(old.Get(), LOCK_UN), 0);
+    ASSERT_TRUE(waits) << "the waiter does not wait on the file held";
+    ASSERT_TRUE(looked);
+    EXPECT_EQ(during.st_ino, held.st_ino) << "replaced while another held its lock";
+    EXPECT_EQ(during.st_mode & 07777, mode);
+    ASSERT_EQ(taken.get(), FileLock::Outcome::Taken);
 
-  struct stat now {
-  }, was{};
-  ASSERT_EQ(stat(lock_.c_str(), &now), 0);
-  EXPECT_EQ(now.st_mode & 07777, 0600u);
-  EXPECT_NE(now.st_ino, held.st_ino);
-  ASSERT_EQ(fstat(old.Get(), &was), 0);
-  EXPECT_EQ(was.st_nlink, 0u) << "the old lock file is removed";
-  // Nothing else but the turn file of the turn held.
-  EXPECT_EQ(Others(temp_.Path()), std::vector<std::string>{"file.lock.turn"});
-  // The new lock file is the one held: another descriptor of it cannot take its lock.
-  const platform::Descriptor other(open(lock_.c_str(), O_RDONLY | O_CLOEXEC));
-  ASSERT_TRUE(other);
-  EXPECT_NE(flock(other.Get(), LOCK_EX | LOCK_NB), 0);
+    struct stat now {
+    }, was{};
+    ASSERT_EQ(stat(lock_.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, 0600u);
+    EXPECT_NE(now.st_ino, held.st_ino);
+    ASSERT_EQ(fstat(old.Get(), &was), 0);
+    EXPECT_EQ(was.st_nlink, 0u) << "the old lock file is removed";
+    // Nothing else but the turn file of the turn held.
+    EXPECT_EQ(Others(temp_.Path()), std::vector<std::string>{"file.lock.turn"});
+    // The new lock file is the one held: another descriptor of it cannot take its lock.
+    const platform::Descriptor other(open(lock_.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(other);
+    EXPECT_NE(flock(other.Get(), LOCK_EX | LOCK_NB), 0);
+  }
 }
 
 // A waiter whose lock file is replaced by another (a writer's replacement) while it waits
@@ -410,6 +416,50 @@ TEST_F(FileLockTest, AKilledWritersTurnFileIsRemovedByTheNextWriter) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, kBound);
   next.Release();
   EXPECT_EQ(Others(temp_.Path()), std::vector<std::string>{});
+}
+
+// A writer that gave up waiting for a turn file, whose holder kept it for the whole bound (a
+// writer stopped in its turn, whose lock file was removed meanwhile), leaves that file as it found
+// it: the holder's turn goes on, so the next writer waits for it too, and gives up as well, rather
+// than take a turn beside it.
+TEST_F(FileLockTest, AWriterThatGaveUpOnATurnFileLeavesIt) {
+  FileLock holder;
+  ASSERT_EQ(holder.Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Taken);
+  ASSERT_TRUE(std::filesystem::remove(lock_));
+  const std::filesystem::path turn = lock_.string() + platform::kTurnSuffix;
+  struct stat held {};
+  ASSERT_EQ(stat(turn.c_str(), &held), 0);
+  for (const char* writer : {"the first writer", "the next writer"}) {
+    SCOPED_TRACE(writer);
+    FileLock waiter;
+    EXPECT_EQ(waiter.Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Held);
+    EXPECT_EQ(waiter.File(), turn.filename().string());
+    struct stat now {};
+    ASSERT_EQ(stat(turn.c_str(), &now), 0) << "the holder's turn file is gone";
+    EXPECT_EQ(now.st_ino, held.st_ino) << "the holder's turn file was replaced";
+  }
+}
+
+// A holder ends its turn by removing its turn file only where the name still leads to the file
+// whose lock it holds: a file that took that name meanwhile (another writer's turn file, held, as
+// where both of the holder's files were changed) is left, and the next writer, though it finds
+// the lock file free, waits for that file's holder.
+TEST_F(FileLockTest, AHolderRemovesNoTurnFileButItsOwn) {
+  const std::filesystem::path turn = lock_.string() + platform::kTurnSuffix;
+  auto holder = std::make_unique<FileLock>();
+  ASSERT_EQ(holder->Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Taken);
+  std::filesystem::rename(turn, temp_.Path() / "moved");
+  ASSERT_NO_FATAL_FAILURE(MakeLockFile(0600, turn));
+  const platform::Descriptor other(open(turn.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(other);
+  ASSERT_EQ(flock(other.Get(), LOCK_EX), 0);
+  holder.reset();
+  ASSERT_TRUE(std::filesystem::exists(turn)) << "the holder removed a turn file not its own";
+
+  FileLock next;
+  EXPECT_EQ(next.Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Held)
+      << "the next writer took a turn beside the turn file's holder";
+  EXPECT_EQ(next.File(), turn.filename().string());
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <functional>
 #include <limits>
 
+#include "ddhost_process.h"
 #include "fixture.h"
 #include "host/classes.h"
+#include "module_copy.h"
 #include "stage.h"
 
 namespace {
@@ -931,10 +933,15 @@ TEST_F(RefHostComponentTest, DumpHoldsTheWholeCatalogueInOrder) {
   EXPECT_EQ(doc["values"].at("sensor_1_type"), json({{"I2", 2}}));
 }
 
+// Once the host has gone, its classes are looked for in the registration store only: a store of
+// the test's own, which holds none, never one of the machine's.
 TEST_F(RefHostComponentTest, HostRevokesItsClassesWhenItGoes) {
+  const testing_support::TempFolder folder;
+  const testing_support::Setting store("DD_REGISTRATION_STORE",
+                                       (folder.Path() / "registrations").string());
   host_.reset();
   ComPtr<host::IHartEnumValue> entry;
-  EXPECT_TRUE(FAILED(platform::CreateInstance(clsid::HartEnumValue, &entry)));
+  EXPECT_EQ(platform::CreateInstance(clsid::HartEnumValue, &entry), REGDB_E_CLASSNOTREG);
   EXPECT_FALSE(entry);
 }
 

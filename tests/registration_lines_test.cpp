@@ -4,7 +4,6 @@
 // that the shell reads it back; a "~" or "$" that no shell expanded; a store that the reader may
 // not read. And a change keeps the mode of the store it replaces.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "refhost/message.h"
 #include "store_processes.h"
 #include "store_trust.h"
+#include "user_database.h"
 
 namespace {
 
@@ -126,17 +126,23 @@ TEST_F(StoreTrustTest, TheWayOnCanBePastedWhateverThePathHolds) {
 // word was quoted, or set where no shell reads it), whichever variable gave it: refused by
 // every command, with the variable and the value to write instead, and nothing made in the
 // current folder. HOME holds a folder of the test's; with HOME itself unexpanded, the home
-// folder is the user database's. A home folder that does not exist is never proposed: the line
-// says so instead.
+// folder is the user database's, a database of the test's own (tests/user_database.h) that gives
+// root a folder of the test's, so that the machine's own is never read (that row is passed over
+// where the database cannot be used). A home folder that does not exist is never proposed: the
+// line says so instead.
 TEST_F(StoreTrustTest, AHomeFolderThatNoShellExpandedIsRefused) {
   const fs::path here = temp_.Path() / "here";
   const fs::path home = temp_.Path() / "home";
   const fs::path gone = temp_.Path() / "gone";
   fs::create_directories(here);
   fs::create_directories(home);
-  const passwd* user = getpwuid(geteuid());
-  ASSERT_NE(user, nullptr);
-  const std::string own = user->pw_dir;
+  const fs::path own = temp_.Path() / "home-of-root";
+  fs::create_directories(own);
+  const fs::path database = temp_.Path() / "database";
+  testing_support::UserDatabase files;
+  files.passwd = "root:x:0:0:root:" + own.string() + ":/bin/sh\n";
+  testing_support::WriteUserDatabase(database, files);
+  const bool inDatabase = geteuid() == 0 && testing_support::CanUseUserDatabase(database);
   const std::string tilde =
       "\"~\", which only a shell expands (at the start of a word, unquoted), and none did here; "
       "write the home folder out, as in ";
@@ -149,6 +155,7 @@ TEST_F(StoreTrustTest, AHomeFolderThatNoShellExpandedIsRefused) {
     std::string store;  // the path the line names
     std::string why;
     fs::path homeFolder = {};  // HOME, where not the test's home folder
+    bool database = false;     // run with the test's user database
   };
   const Row rows[] = {
       {"DD_REGISTRATION_STORE", "~/dd-try/registrations", "~/dd-try/registrations",
@@ -158,8 +165,12 @@ TEST_F(StoreTrustTest, AHomeFolderThatNoShellExpandedIsRefused) {
        "XDG_CONFIG_HOME begins with " + tilde + "XDG_CONFIG_HOME=" + home.string() + "/.config"},
       {"XDG_CONFIG_HOME", "${HOME}/.config", "${HOME}/.config/ddplatform/registrations",
        "XDG_CONFIG_HOME begins with " + dollar + "XDG_CONFIG_HOME=" + home.string() + "/.config"},
-      {"HOME", "~", "~/.config/ddplatform/registrations",
-       "HOME begins with " + tilde + "HOME=" + own},
+      {"HOME",
+       "~",
+       "~/.config/ddplatform/registrations",
+       "HOME begins with " + tilde + "HOME=" + own.string(),
+       {},
+       true},
       {"DD_REGISTRATION_STORE", "~/dd-try/registrations", "~/dd-try/registrations",
        "DD_REGISTRATION_STORE begins with \"~\", which only a shell expands (at the start of a "
        "word, unquoted), and none did here; your home folder, as HOME gives it, " +
@@ -168,6 +179,7 @@ TEST_F(StoreTrustTest, AHomeFolderThatNoShellExpandedIsRefused) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.variable) + "=" + row.value + " HOME=" + row.homeFolder.string());
+    if (row.database && !inDatabase) continue;
     const testing_support::Setting store("DD_REGISTRATION_STORE", "");
     const testing_support::Setting config("XDG_CONFIG_HOME", "");
     const testing_support::Setting homeFolder(
@@ -175,7 +187,8 @@ TEST_F(StoreTrustTest, AHomeFolderThatNoShellExpandedIsRefused) {
     const testing_support::Setting set(row.variable, row.value);
     for (const char* command : {"registrations", "register"}) {
       SCOPED_TRACE(command);
-      const Result r = Ddhost(command, here.string());
+      const Result r = Ddhost(command, here.string(), {}, {},
+                              row.database ? testing_support::InUserDatabase(database) : "");
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err,
                 "ddhost: will not use the registration store " + row.store + ": " + row.why + "\n");

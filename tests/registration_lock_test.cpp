@@ -517,7 +517,8 @@ TEST_F(StoreLockTest, OfTwoUnregistersThatWaitedForTheLockOneRemoves) {
 
 // A writer killed while it writes (here by the file size limit) leaves its temporary file
 // beside the store; the next change, a register as an unregister, removes it, and nothing else
-// that lies beside the store.
+// that lies beside the store: not even a copy of the store made as "registrations.new", the
+// name of the temporary file of earlier versions.
 TEST_F(StoreLockTest, TheNextWriterRemovesWhatAKilledWriterLeft) {
   struct Next {
     const char* what;
@@ -530,9 +531,10 @@ TEST_F(StoreLockTest, TheNextWriterRemovesWhatAKilledWriterLeft) {
       {"register", [] { return platform::RegisterClasses(ClassesOf(2)); }, registered},
       {"unregister", [] { return platform::UnregisterClasses(IdsOf({kOther})); }, {}},
   };
-  // Names that may be a user's own: a backup, and a name such as a temporary file of another
-  // program takes.
-  const std::vector<std::string> others = {"registrations.backup", "registrations.tmp"};
+  // Names that may be a user's own: a backup, a name such as a temporary file of another
+  // program takes, and a copy under the name that earlier versions wrote their temporary file to.
+  const std::vector<std::string> others = {"registrations.backup", "registrations.new",
+                                           "registrations.tmp"};
   for (const Next& next : nexts) {
     SCOPED_TRACE(next.what);
     UseStore(temp_.Path() / next.what / "registrations");
@@ -582,14 +584,18 @@ bool EndAtTheFirstExchange() {
 // A writer killed while it replaced a lock file that others may open, after it made the new
 // lock file and before the exchange of their names, leaves the new one under its drawn name; the
 // next change removes it, holding the lock, and leaves every other file beside the store: ones
-// whose names are not of that form, a link of that form, and another user's file of that form
-// (where the tests run as root, with the user nobody).
+// whose names are not of that form, a link of that form, files of that form that are not as a
+// writer makes one (one that holds bytes, an empty one that others may read), and another user's
+// file of that form (where the tests run as root, with the user nobody).
 TEST_F(StoreLockTest, TheNextChangeRemovesTheNewLockFileAKilledWriterLeft) {
   ASSERT_EQ(platform::RegisterClasses(std::span(&kOther, 1)), S_OK);
   const std::filesystem::path folder = store_.parent_path();
   std::vector<std::string> others = {"registrations.lock-backup", "registrations.lock-tooLong123",
-                                     "registrations.lockAbcd1234"};
+                                     "registrations.lockAbcd1234", "registrations.lock-Backup01"};
   for (const std::string& name : others) std::ofstream(folder / name) << name;
+  others.push_back("registrations.lock-Mode0644");
+  std::ofstream(folder / others.back()).close();
+  ASSERT_EQ(chmod((folder / others.back()).c_str(), 0644), 0);
   others.push_back("registrations.lock-Link0001");
   std::filesystem::create_symlink("registrations.lock-backup", folder / others.back());
   if (const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody()) {
@@ -627,9 +633,10 @@ TEST_F(StoreLockTest, TheNextChangeRemovesTheNewLockFileAKilledWriterLeft) {
 
 // An unregister whose store is gone from where it was once it looked (a library preloaded into
 // ddhost puts a link to a place whose folders are not there in the store's place, once the
-// store is open): its change makes those folders and a lock file in them, finds none of the
-// classes under the lock, and says so; and it removes what it made, as a change that fails
-// does.
+// unregister's own first look has the store open: the second open of the store, the first being
+// the look before the module is loaded): its change makes those folders and a lock file in them,
+// finds none of the classes under the lock, and says so; and it removes what it made, as a change
+// that fails does.
 TEST_F(StoreLockTest, AnUnregisterThatFindsNothingUnderTheLockLeavesNothingItMade) {
   const auto [module, classes, removed, nothing] =
       MovedModule(temp_.Path() / "module", store_.string());
@@ -640,7 +647,8 @@ TEST_F(StoreLockTest, AnUnregisterThatFindsNothingUnderTheLockLeavesNothingItMad
   testing_support::Result r;
   {
     const testing_support::Preloaded swap(
-        "swap-at-open", {{"DD_SWAP_PATH", store_.string()}, {"DD_SWAP_AFTER", link.string()}});
+        "swap-at-open",
+        {{"DD_SWAP_PATH", store_.string()}, {"DD_SWAP_AFTER", link.string()}, {"DD_SWAP_AT", "2"}});
     r = testing_support::Ddhost("unregister " + testing_support::ShellWord(module.string()));
   }
   ASSERT_TRUE(std::filesystem::is_symlink(store_)) << "the link was not put in the store's place";

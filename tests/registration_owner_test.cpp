@@ -209,7 +209,8 @@ TEST_F(StoreOwnerTest, OnlyTheOwnerChangesAStore) {
 // that user's: the store is looked at before the module is loaded, and refused with the line a
 // change gives. The module is nobody's own, in a folder of nobody's, and leaves a mark where it
 // is loaded; the stores are root's, in folders of root's: the team store, one that root's group
-// may write, and a FIFO in the store's place.
+// may write, a FIFO in the store's place, and a store that nobody cannot read, its folder closed
+// to others.
 TEST_F(StoreOwnerTest, AChangeThatTheStoreRefusesRunsNoModule) {
   const fs::path theirs = temp_.Path() / "nobody's";
   const fs::path module = testing_support::StoreModuleCopy(theirs);
@@ -237,6 +238,12 @@ TEST_F(StoreOwnerTest, AChangeThatTheStoreRefusesRunsNoModule) {
            "store of your own"},
       {"a FIFO", [](const fs::path& store) { ASSERT_EQ(mkfifo(store.c_str(), 0644), 0); },
        "cannot read the registration store %: a FIFO"},
+      {"a store in a folder that nobody may not enter",
+       [this](const fs::path& store) {
+         Plant(store);
+         fs::permissions(store.parent_path(), fs::perms::owner_all);
+       },
+       "cannot read the registration store %: Permission denied"},
   };
   const testing_support::Setting marked("DD_STORE_MODULE_MARK", mark.string());
   int made = 0;

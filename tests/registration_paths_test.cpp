@@ -6,7 +6,6 @@
 // in the current folder, nor where a relative HOME or XDG_CONFIG_HOME would put it; a relative
 // path lies in the current folder. Nothing is made where the path does not lead.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,13 +34,29 @@ using StorePathTest = testing_support::StoreWithOtherUserTest;
 // One table, each row run in a folder of its own as the current folder, by `register` first and
 // `registrations` after it. HOME is a folder of the test's; a row that unsets it runs through
 // env, as a user that may write the current folder, where a store would land if it were taken
-// from there.
+// from there. The users' home folders are the test's own too, in a user database of its own
+// (tests/user_database.h), so that no store or folder of the machine's is read: nobody's, which
+// is not there and which nobody may not make, and the peer's, which is there.
 TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
   const fs::path home = temp_.Path() / "home";
   fs::create_directories(home);
   const testing_support::Setting homeFolder("HOME", home.string());
   const testing_support::Setting config("XDG_CONFIG_HOME", "");
-  const std::string nobodyHome = getpwuid(nobody_->uid)->pw_dir;
+  const fs::path database = temp_.Path() / "database";
+  const std::string nobodyHome = (temp_.Path() / "home-of-nobody").string();
+  const fs::path peerHome = temp_.Path() / "home-of-peer";
+  fs::create_directories(peerHome);
+  testing_support::UserDatabase files;
+  files.passwd = "root:x:0:0:root:" + (temp_.Path() / "home-of-root").string() + ":/bin/sh\n" +
+                 "nobody:x:" + std::to_string(nobody_->uid) + ":" + std::to_string(nobody_->gid) +
+                 ":nobody:" + nobodyHome + ":/bin/false\n" +
+                 "ddpeer:x:" + std::to_string(testing_support::kPeerUid) + ":" +
+                 std::to_string(testing_support::kPeersPrimary) + ":peer:" + peerHome.string() +
+                 ":/bin/false\n";
+  testing_support::WriteUserDatabase(database, files);
+  if (!testing_support::CanUseUserDatabase(database))
+    GTEST_SKIP() << "needs a mount namespace of a child's own, which the system does not give";
+  const std::string inDatabase = testing_support::InUserDatabase(database);
   constexpr uid_t kUnnamed = 54321;
   const std::string withoutHome = "env -u HOME -u XDG_CONFIG_HOME -u DD_REGISTRATION_STORE ";
   const std::string nobody = testing_support::AsUserInShell(*nobody_);
@@ -53,14 +68,6 @@ TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
   const auto asNobodyWith = [&withoutHome, &nobody](const std::string& settings) {
     return withoutHome + settings + " " + nobody;
   };
-  // Where the user database gives nobody a home folder that exists, "~nobody" is written out
-  // with it; else the line says that it does not exist, and proposes no path.
-  const std::string nobodyTilde =
-      fs::is_directory(nobodyHome)
-          ? "write the home folder out, as in DD_REGISTRATION_STORE=" + nobodyHome + "/x"
-          : "the home folder of user nobody (uid " + std::to_string(nobody_->uid) +
-                "), as the user database gives it, " + nobodyHome +
-                ", does not exist: write the path out in full";
   const std::string unexpanded = "which only a shell expands (";
   const std::string noHome =
       "will not use the registration store: HOME is not set, and the user database names no "
@@ -124,10 +131,22 @@ TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
        "directory",
        ": 0 classes"},
       {"~user",
+       fixed("~ddpeer/x"),
+       {},
+       "will not use the registration store %: DD_REGISTRATION_STORE begins with \"~\", " +
+           unexpanded +
+           "at the start of a word, unquoted), and none did here; write the home folder out, as "
+           "in DD_REGISTRATION_STORE=" +
+           peerHome.string() + "/x"},
+      {"~user whose home folder is not there",
        fixed("~nobody/x"),
        {},
        "will not use the registration store %: DD_REGISTRATION_STORE begins with \"~\", " +
-           unexpanded + "at the start of a word, unquoted), and none did here; " + nobodyTilde},
+           unexpanded +
+           "at the start of a word, unquoted), and none did here; the home folder of user nobody "
+           "(uid " +
+           std::to_string(nobody_->uid) + "), as the user database gives it, " + nobodyHome +
+           ", does not exist: write the path out in full"},
       {"$HOME",
        fixed("$HOME/x"),
        {},
@@ -174,7 +193,7 @@ TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
       return words.empty() ? "" : "ddhost: " + words + "\n";
     };
 
-    const Result changed = Ddhost("register", folder.string(), {}, {}, row.launcher);
+    const Result changed = Ddhost("register", folder.string(), {}, {}, inDatabase + row.launcher);
     const std::string changeLine = line(row.change.empty() ? row.refused : row.change);
     EXPECT_EQ(changed.status, changeLine.empty() ? 0 : 1);
     EXPECT_EQ(changed.err, changeLine);
@@ -186,7 +205,8 @@ TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
       EXPECT_EQ(Tree(folder).size(), 2u) << "the store and its lock file, and nothing else";
     }
 
-    const Result listed = Ddhost("registrations", folder.string(), {}, {}, row.launcher);
+    const Result listed =
+        Ddhost("registrations", folder.string(), {}, {}, inDatabase + row.launcher);
     EXPECT_EQ(listed.status, row.refused.empty() ? 0 : 1);
     EXPECT_EQ(listed.err, line(row.refused));
     if (!row.listed.empty()) {

@@ -122,11 +122,11 @@ TEST_F(RegistrationTest, UnregisteringWhatIsNotRegisteredChangesNothing) {
 
 // An unregister that fails removes nothing, and says it removed nothing: the store still holds
 // the classes, and LastStoreChangeRemoved is empty, whether the change stopped before its edit
-// (a folder where its temporary file goes) or after it (its write failed).
+// (a folder where its lock file goes) or after it (its write failed).
 TEST_F(RegistrationTest, AnUnregisterThatFailsRemovesNothing) {
   const ClassRegistration held{
       platform::Guid::FromName("held"), "Held", "/held/module.so", "Both", {}, "1.0"};
-  const std::filesystem::path temp = store_.string() + platform::kRegistrationTempSuffix;
+  const std::filesystem::path lock = store_.string() + platform::kRegistrationLockSuffix;
   struct Row {
     const char* what;
     std::function<void()> set, reset;
@@ -136,9 +136,13 @@ TEST_F(RegistrationTest, AnUnregisterThatFailsRemovesNothing) {
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   auto handler = SIG_DFL;
   const Row rows[] = {
-      {"a folder at the temporary file's name", [&] { std::filesystem::create_directory(temp); },
-       [&] { std::filesystem::remove(temp); },
-       "its temporary file registrations.new is a directory, not a regular file"},
+      {"a folder at the lock file's name",
+       [&] {
+         std::filesystem::remove(lock);
+         std::filesystem::create_directory(lock);
+       },
+       [&] { std::filesystem::remove(lock); },
+       "its lock file registrations.lock is a directory, not a regular file"},
       {"a write that fails",
        [&] {
          handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -149,7 +153,7 @@ TEST_F(RegistrationTest, AnUnregisterThatFailsRemovesNothing) {
          setrlimit(RLIMIT_FSIZE, &old);
          std::signal(SIGXFSZ, handler);
        },
-       "cannot write its temporary file registrations.new: File too large"},
+       "cannot write its temporary file registrations.new-*: File too large"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -160,7 +164,7 @@ TEST_F(RegistrationTest, AnUnregisterThatFailsRemovesNothing) {
     const std::vector<ClassRegistration> removed = platform::LastStoreChangeRemoved();
     row.reset();
     EXPECT_EQ(hr, REGDB_E_WRITEREGDB);
-    EXPECT_EQ(why, row.why);
+    EXPECT_EQ(testing_support::WithDrawnLettersAsStar(why), row.why);
     EXPECT_EQ(removed, std::vector<ClassRegistration>{});
     EXPECT_EQ(Entries(), std::vector<ClassRegistration>{held});
   }

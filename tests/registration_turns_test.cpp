@@ -47,17 +47,6 @@ std::vector<std::string> Slowed(std::chrono::milliseconds hold,
   return words;
 }
 
-// Waits until something is at `path`, for at most `bound`; whether it came.
-bool AwaitPath(const std::filesystem::path& path, std::chrono::milliseconds bound) {
-  const auto until = std::chrono::steady_clock::now() + bound;
-  for (;;) {
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return true;
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
 class StoreTurnsTest : public testing_support::StoreTest {
  protected:
   // `writers` ddhost registers at once, each of a copy of the store's test module, each holding
@@ -174,7 +163,7 @@ TEST_F(StoreTurnsTest, ALockFileChangedWhileAChangeHoldsItKeepsThatTurn) {
     testing_support::DdhostInBackground first({"register", copy.string()}, copy.parent_path(),
                                               Slowed(kLongTurn));
     // The first writes its temporary file only while it holds the lock.
-    ASSERT_TRUE(AwaitPath(store_.string() + platform::kRegistrationTempSuffix, 10 * kLongTurn))
+    ASSERT_FALSE(testing_support::AwaitTemporaryFile(store_, 10 * kLongTurn).empty())
         << "the first writer does not take its turn";
     const std::filesystem::path lock = platform::RegistrationLockPath();
     ASSERT_NO_FATAL_FAILURE(row.change(lock));
@@ -221,7 +210,7 @@ TEST_F(StoreTurnsTest, AWritersFileReplacedUnderItFailsItsChange) {
     UseStore(temp_.Path() / row.what / "registrations");
     ASSERT_EQ(platform::RegisterClasses(std::span(&kSecond, 1)), S_OK);
     const std::string before = testing_support::ReadFile(store_);
-    const std::filesystem::path temp = store_.string() + platform::kRegistrationTempSuffix;
+    std::filesystem::path temp;
     const std::filesystem::path planted = store_.parent_path() / "planted";
     std::ofstream(planted) << "not the writer's\n";
     const std::filesystem::path copy = testing_support::StoreModuleCopy(store_.parent_path() / "m");
@@ -235,7 +224,8 @@ TEST_F(StoreTurnsTest, AWritersFileReplacedUnderItFailsItsChange) {
     testing_support::DdhostInBackground writer({"register", copy.string()}, copy.parent_path(),
                                                words);
     if (row.temporary) {
-      ASSERT_TRUE(AwaitPath(temp, 10 * kLongTurn)) << "the writer does not take its turn";
+      temp = testing_support::AwaitTemporaryFile(store_, 10 * kLongTurn);
+      ASSERT_FALSE(temp.empty()) << "the writer does not take its turn";
       std::filesystem::rename(planted, temp);
     }
 

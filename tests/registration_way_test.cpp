@@ -220,7 +220,8 @@ TEST_F(StoreWayTest, AChangeThatFailsLeavesNoFolderItMade) {
   gate.Open();
   const testing_support::ChildChange c = cut.Wait();
   EXPECT_EQ(c.hr, REGDB_E_WRITEREGDB);
-  EXPECT_EQ(c.why, "cannot write its temporary file registrations.new: File too large");
+  EXPECT_EQ(testing_support::WithDrawnLettersAsStar(c.why),
+            "cannot write its temporary file registrations.new-*: File too large");
   EXPECT_EQ(Tree(top), std::vector<std::string>{});
 }
 

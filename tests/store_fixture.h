@@ -7,15 +7,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ddhost_process.h"
 #include "module_copy.h"
 #include "platform/registration_store.h"
+#include "platform/trust/unique_file.h"
 
 namespace platform {
 
@@ -109,6 +113,36 @@ inline std::vector<std::string> Tree(const std::filesystem::path& folder) {
   }
   std::sort(tree.begin(), tree.end());
   return tree;
+}
+
+// `text` with the letters drawn for the names of a store's temporary files (".new-" and
+// kUniqueNameLetters letters and digits) written as "*", so that a line that names one compares
+// whatever was drawn.
+inline std::string WithDrawnLettersAsStar(std::string text) {
+  const std::string drawn = std::string(platform::kRegistrationTempSuffix) + "-";
+  for (std::size_t at = text.find(drawn); at != std::string::npos; at = text.find(drawn, at + 1)) {
+    const std::size_t letters = at + drawn.size();
+    if (text.size() >= letters + platform::kUniqueNameLetters &&
+        std::all_of(text.begin() + letters, text.begin() + letters + platform::kUniqueNameLetters,
+                    [](unsigned char c) { return std::isalnum(c) != 0; }))
+      text.replace(letters, platform::kUniqueNameLetters, "*");
+  }
+  return text;
+}
+
+// Waits until a temporary file of the store at `store` is there (its name, ".new-" and the
+// letters drawn), for at most `bound`; its path, or "" where none came.
+inline std::filesystem::path AwaitTemporaryFile(const std::filesystem::path& store,
+                                                std::chrono::milliseconds bound) {
+  const std::string prefix = store.filename().string() + platform::kRegistrationTempSuffix + "-";
+  const auto until = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(store.parent_path(), ec))
+      if (platform::IsUniqueName(entry.path().filename().string(), prefix)) return entry.path();
+    if (std::chrono::steady_clock::now() > until) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 class StoreTest : public ::testing::Test {

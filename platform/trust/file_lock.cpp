@@ -100,15 +100,21 @@ void FileLock::Fail(Step step, int error) {
   error_ = error != 0 ? error : EIO;
 }
 
+// The outcome of a Take whose step failed: what Open found, or the step the system refused.
+FileLock::Outcome FileLock::Failed() const {
+  if (owner_ != static_cast<uid_t>(-1)) return Outcome::Foreign;
+  return size_ != 0 ? Outcome::NotEmpty : Outcome::Unusable;
+}
+
 bool FileLock::OthersMayOpen() const {
   return OpenToOthers(mode_);
 }
 
-// Opens the lock file `name` in the folder open at `folder` for reading, as the header says: a
-// regular file of the caller's, created where nothing is. Its descriptor; or -1 with *again
-// when it is to be looked at anew, with what is there instead in kind_, its owner in owner_, or
-// the step that the system refused in step_ and error_.
-int FileLock::Open(int folder, const std::string& name, bool* again, bool* made_here) {
+// Opens the lock or turn file `name` in the folder open at `folder` for reading, as the header
+// says: a regular file of the caller's, created where nothing is. Its descriptor; or -1 with
+// *again when it is to be looked at anew, with what is there instead in kind_, its owner in
+// owner_, the bytes it holds in size_, or the step that the system refused in step_ and error_.
+int FileLock::Open(int folder, const std::string& name, bool* again) {
   file_ = name;
   struct stat status {};
   if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -121,7 +127,6 @@ int FileLock::Open(int folder, const std::string& name, bool* again, bool* made_
       *again = true;
     else if (made < 0)
       Fail(Step::Make, errno);
-    if (made_here) *made_here = made >= 0;
     return made;
   }
   if (!S_ISREG(status.st_mode)) {
@@ -148,6 +153,11 @@ int FileLock::Open(int folder, const std::string& name, bool* again, bool* made_
       open.st_uid != geteuid()) {
     close(fd);
     *again = true;
+    return -1;
+  }
+  if (open.st_size != 0) {
+    close(fd);
+    size_ = open.st_size;
     return -1;
   }
   mode_ = open.st_mode & 07777;
@@ -187,32 +197,32 @@ FileLock::Turn FileLock::WaitTurn(int fd, int folder, const std::string& name,
   }
 }
 
-// Replaces the lock file `name`, whose lock this FileLock holds on fd_ (the file the name led to
+// Replaces the file `name`, whose lock this FileLock holds on *held (the file the name led to
 // once it was taken), by a new one of mode 0600, as the header says. Taken with the new file,
-// locked, in fd_, the old one removed; Again when the exchange took another file from the name,
+// locked, in *held, the old one removed; Again when the exchange took another file from the name,
 // which is put back, or the name led to nothing; Failed when a step failed. The old file's lock
 // is held until then, so the turn is never free in between.
-FileLock::Turn FileLock::Replace(int folder, const std::string& name) {
+FileLock::Turn FileLock::Replace(int folder, const std::string& name, int* held) {
   std::string temp;
   const int fresh = MakeUniqueFile(folder, name + "-", O_RDONLY, &temp);
   if (fresh < 0) {
     Fail(Step::Make, errno);
     return Turn::Failed;
   }
-  const auto keep = [this, fresh] {
-    close(fd_);
-    fd_ = fresh;
+  const auto keep = [held, fresh] {
+    close(*held);
+    *held = fresh;
     return Turn::Taken;
   };
   Step step = Step::Make;
   int error = 0;
   // No one else knows its name yet, so its lock is free: it is taken before the file is put in
-  // place, so that a writer that opens it by the lock file's name waits for this one.
+  // place, so that a writer that opens it by the file's name waits for this one.
   if (flock(fresh, LOCK_EX | LOCK_NB) != 0) {
     step = Step::Lock;
     error = errno;
   } else if (renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
-    if (NameLeadsTo(folder, temp, fd_)) {
+    if (NameLeadsTo(folder, temp, *held)) {
       unlinkat(folder, temp.c_str(), 0);
       return keep();
     }
@@ -233,54 +243,62 @@ FileLock::Turn FileLock::Replace(int folder, const std::string& name) {
   return Turn::Failed;
 }
 
-// Holding the lock file's lock (fd_, the file `name` leads to), makes the turn file and takes
-// its lock, as the header says: Taken with it held; Held when another writer's turn file was
-// held for the whole bound; Again when the lock file's name no longer leads to fd_ (look at it
-// anew); Failed (with kind_, owner_ or step_ and error_ set) when the turn file cannot be used.
-FileLock::Turn FileLock::ClaimTurn(int folder, const std::string& name, const std::string& guarded,
-                                   Waiting& waiting) {
-  const std::string turn = name + kTurnSuffix;
+// Takes the turn that the file `name` stands for, the lock file or the turn file, as the header
+// says: opens it (made, mode 0600, where nothing is), waits for its lock while another holds it,
+// and looks at it anew where its name came to lead to another file; once its lock is held, a
+// file given to another user meanwhile is looked at anew, and one that others may open is
+// replaced. Taken with the file, locked, in *held; Held when one holder kept it for the whole
+// bound; Failed (with kind_, owner_, size_ or step_ and error_ set) when it cannot be used.
+FileLock::Turn FileLock::Claim(int folder, const std::string& name, const std::string& guarded,
+                               Waiting& waiting, int* held) {
   for (int look = 0; look < kMostLooks;) {
-    bool again = false, made = false;
-    const int fd = Open(folder, turn, &again, &made);
+    bool again = false;
+    int fd = Open(folder, name, &again);
     if (again) {
       ++look;
       continue;
     }
     if (fd < 0) return Turn::Failed;
-    if (made) {
-      // Its lock is free unless a writer that found it took it first, as a left-over; that one
-      // removes it, and this one looks again.
-      if (flock(fd, LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(folder, turn, fd)) {
-        folder_ = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-        if (folder_ < 0) {
-          Fail(Step::Make, errno);
-          unlinkat(folder, turn.c_str(), 0);
-          close(fd);
-          return Turn::Failed;
-        }
-        turn_fd_ = fd;
-        turn_ = turn;
-        file_ = name;
-        // Whatever happened to the lock file meanwhile, its lock is this writer's still; its
-        // name is looked at once more, so that a writer that finds it replaced starts over.
-        return NameLeadsTo(folder, name, fd_) ? Turn::Taken : Turn::Again;
-      }
-      close(fd);
-      ++look;
-      continue;
+    Turn turn = WaitTurn(fd, folder, name, guarded, waiting);
+    // Held, it is the caller's to replace when others may open it, as it may be now; one given
+    // to another user meanwhile, or written to, is looked at anew.
+    struct stat status {};
+    if (turn == Turn::Taken &&
+        (fstat(fd, &status) != 0 || status.st_uid != geteuid() || status.st_size != 0))
+      turn = Turn::Again;
+    else if (turn == Turn::Taken && OpenToOthers(status.st_mode))
+      turn = Replace(folder, name, &fd);
+    if (turn == Turn::Taken) {
+      *held = fd;
+      return turn;
     }
-    // Another writer's turn, whose lock file was renamed or removed while it held it, or one that
-    // ended without removing its turn file: its lock is waited for as any turn's.
-    const Turn other = WaitTurn(fd, folder, turn, guarded, waiting);
-    if (other == Turn::Taken && NameLeadsTo(folder, turn, fd)) unlinkat(folder, turn.c_str(), 0);
     close(fd);
-    if (other == Turn::Held || other == Turn::Failed) return other;
-    if (other == Turn::Again) ++look;
-    if (other == Turn::Passed) look = 0;
+    if (turn == Turn::Held || turn == Turn::Failed) return turn;
+    look = turn == Turn::Passed ? 0 : look + 1;
   }
-  Fail(Step::Make, EAGAIN);
+  Fail(Step::Open, EAGAIN);
   return Turn::Failed;
+}
+
+// Holding the lock file's lock (fd_, the file `name` leads to), takes the turn file's as the
+// lock file's is taken: a turn file that a writer killed in its turn left, whose lock is free, is
+// this writer's then, and is removed at the end of its turn. Taken with it held; Again when the
+// lock file's name no longer leads to fd_ (look at it anew); else as Claim.
+FileLock::Turn FileLock::ClaimTurn(int folder, const std::string& name, const std::string& guarded,
+                                   Waiting& waiting) {
+  folder_ = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (folder_ < 0) {
+    Fail(Step::Make, errno);
+    return Turn::Failed;
+  }
+  const std::string turn = name + kTurnSuffix;
+  if (const Turn claimed = Claim(folder, turn, guarded, waiting, &turn_fd_); claimed != Turn::Taken)
+    return claimed;
+  turn_ = turn;
+  file_ = name;
+  // Whatever happened to the lock file meanwhile, its lock is this writer's still; its name is
+  // looked at once more, so that a writer that finds it replaced starts over.
+  return NameLeadsTo(folder, name, fd_) ? Turn::Taken : Turn::Again;
 }
 
 FileLock::Outcome FileLock::Take(int folder, const std::string& name,
@@ -290,24 +308,11 @@ FileLock::Outcome FileLock::Take(int folder, const std::string& name,
   file_ = name;
   error_ = 0;
   owner_ = static_cast<uid_t>(-1);
+  size_ = 0;
   mode_ = 0;
   Waiting waiting{.bound = bound, .since = Clock::now()};
-  for (int look = 0; look < kMostLooks;) {
-    bool again = false;
-    fd_ = Open(folder, name, &again);
-    if (again) {
-      ++look;
-      continue;
-    }
-    if (fd_ < 0) return owner_ != static_cast<uid_t>(-1) ? Outcome::Foreign : Outcome::Unusable;
-    Turn turn = WaitTurn(fd_, folder, name, guarded, waiting);
-    // Held, it is the caller's to replace when others may open it, as it may be now; one given
-    // to another user meanwhile is looked at anew.
-    struct stat status {};
-    if (turn == Turn::Taken && (fstat(fd_, &status) != 0 || status.st_uid != geteuid()))
-      turn = Turn::Again;
-    else if (turn == Turn::Taken && OpenToOthers(status.st_mode))
-      turn = Replace(folder, name);
+  for (int look = 0; look < kMostLooks; ++look) {
+    Turn turn = Claim(folder, name, guarded, waiting, &fd_);
     if (turn == Turn::Taken) turn = ClaimTurn(folder, name, guarded, waiting);
     switch (turn) {
       case Turn::Taken:
@@ -319,13 +324,11 @@ FileLock::Outcome FileLock::Take(int folder, const std::string& name,
         return Outcome::Held;
       case Turn::Failed:
         Close();
-        return owner_ != static_cast<uid_t>(-1) ? Outcome::Foreign : Outcome::Unusable;
+        return Failed();
       case Turn::Passed:
-        look = 0;
-        Close();
-        break;
       case Turn::Again:
-        ++look;
+        // The lock file's name came to lead to another file while the turn file was claimed:
+        // both are looked at anew.
         Close();
         break;
     }

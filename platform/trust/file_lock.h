@@ -19,6 +19,10 @@
 //   never used;
 // - a lock file that another user owns is neither used nor removed: Take answers Foreign at
 //   once;
+// - a lock file that holds bytes is none that a writer made (each is made empty and never
+//   written), but some other file under its name (a user's, or a file that was given that name
+//   as it was taken for another purpose), which is neither used nor removed: Take answers
+//   NotEmpty at once;
 // - one of the caller's that others may open (its mode grants its group or others anything, as
 //   earlier versions made it, or as a user's chmod left it) is waited for as any other: its
 //   holder, another writer or whoever opened it while it was open to them, keeps its turn. Once
@@ -39,14 +43,15 @@
 // A holder keeps its turn whatever happens to the lock file meanwhile: a user may rename it or
 // remove it (or a program may, rsync --delete say), and the next writer then makes a new lock
 // file and takes its lock at once. So a turn is held on a second file too: holding the lock
-// file's lock, a writer makes the turn file (the lock file's name and kTurnSuffix) where none
-// is (O_EXCL, mode 0600) and holds its lock as well, until the turn ends, when it removes it
-// and then lets both go. A writer that finds a turn file waits for its lock as for any turn:
-// its holder is a writer whose lock file was renamed or removed under it, which keeps its turn;
-// once the lock is free and the name still leads to that file, its holder ended without
-// removing it (it was killed), and the writer removes it and makes its own. Only a change of
-// both files during one turn lets a second writer in while the first holds its turn; a change
-// of either one alone does not.
+// file's lock, a writer takes the turn file's (the lock file's name and kTurnSuffix) the way it
+// took the lock file's, made where none is, waited for, looked at anew, replaced where others
+// may open it, and holds it until the turn ends, when it removes it (while its name still leads
+// to the file held) and then lets both go. A writer that finds a turn file waits for its lock
+// as for any turn: its holder is a writer whose lock file was renamed or removed under it, which
+// keeps its turn; once the lock is free and the name still leads to that file, its holder ended
+// without removing it (it was killed), and the turn file is this writer's, to remove at the end
+// of its turn. Only a change of both files during one turn lets a second writer in while the
+// first holds its turn; a change of either one alone does not.
 //
 // Waiting: a writer waits as long as the lock keeps changing hands, however many writers are
 // ahead of it, and gives up only when no turn was seen for the whole bound: one holder kept
@@ -81,6 +86,8 @@ class FileLock {
     Unusable,  // no regular file there (Kind()), or a step failed (FailedStep(), Error())
     Foreign,   // the lock file or the turn file (File()) is another user's (Owner()): not used,
                // and left as it is
+    NotEmpty,  // the lock file or the turn file (File()) holds bytes (Size()): no such file, but
+               // another under its name; not used, and left as it is
   };
   // The steps of a Take that the system may refuse.
   enum class Step {
@@ -107,6 +114,8 @@ class FileLock {
   int Error() const { return error_; }
   // After Foreign: the user who owns the lock file.
   uid_t Owner() const { return owner_; }
+  // After NotEmpty: how many bytes the file holds.
+  off_t Size() const { return size_; }
   // After Held: whether others could open the lock file waited on (its group or others had any
   // right to it when it was opened, or have when the wait ended), so that its holder may be
   // another user's process; and its mode then (as it was opened, or as it is at the end where
@@ -117,12 +126,15 @@ class FileLock {
  private:
   enum class Turn { Taken, Held, Failed, Passed, Again };
   struct Waiting;
-  int Open(int folder, const std::string& name, bool* again, bool* made = nullptr);
+  int Open(int folder, const std::string& name, bool* again);
   Turn WaitTurn(int fd, int folder, const std::string& name, const std::string& guarded,
                 Waiting& waiting);
-  Turn Replace(int folder, const std::string& name);
+  Turn Replace(int folder, const std::string& name, int* held);
+  Turn Claim(int folder, const std::string& name, const std::string& guarded, Waiting& waiting,
+             int* held);
   Turn ClaimTurn(int folder, const std::string& name, const std::string& guarded, Waiting& waiting);
   void Fail(Step step, int error);
+  Outcome Failed() const;
   void Close();
 
   int fd_ = -1;
@@ -136,6 +148,7 @@ class FileLock {
   Step step_ = Step::Open;
   std::string kind_;
   uid_t owner_ = static_cast<uid_t>(-1);
+  off_t size_ = 0;
   mode_t mode_ = 0;
 };
 

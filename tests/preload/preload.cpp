@@ -13,7 +13,8 @@
 //                   over it, and once it is open, the file DD_SWAP_AFTER names (each where
 //                   given, and the first time only, as that file is gone then): another file,
 //                   or a link, put in the place of one after a look at its path, and another
-//                   put there once it is open
+//                   put there once it is open. DD_SWAP_AT=N has the Nth such open swap instead
+//                   of the first (the opens before it pass untouched)
 //   swap-at-rename  a renameat() onto the file DD_SWAP_PATH names (its new name in a folder
 //                   named by its descriptor), once done, renames the file DD_SWAP_AFTER names
 //                   over it (the first time only, as that file is gone then): another file put
@@ -130,9 +131,13 @@ bool IsSwapPath(int folder, const char* path) {
 }
 
 // Whether `path`, in the folder open at `folder`, opened with `flags`, is the open for reading
-// of the file DD_SWAP_PATH names (swap-at-open).
+// of the file DD_SWAP_PATH names (swap-at-open) that swaps: the one DD_SWAP_AT counts to, or
+// the first. Counted without a lock: the opens that a test counts are made one after another.
 bool SwapsAt(int folder, const char* path, int flags) {
-  return Is("swap-at-open") && (flags & O_PATH) == 0 && IsSwapPath(folder, path);
+  if (!Is("swap-at-open") || (flags & O_PATH) != 0 || !IsSwapPath(folder, path)) return false;
+  static long opens = 0;
+  const char* at = std::getenv("DD_SWAP_AT");
+  return ++opens >= (at ? std::strtol(at, nullptr, 10) : 1);
 }
 
 // Renames the file the environment variable `with` names over DD_SWAP_PATH, where it names one.
