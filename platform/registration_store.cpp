@@ -613,6 +613,7 @@ bool LastStoreChangeNotOwner() {
 
 HRESULT CreateRegisteredInstance(const ClassRegistration& entry, const Guid& iid, void** out,
                                  ModuleLoadError* error) {
+  if (error) *error = {};
   if (!out) return E_POINTER;
   *out = nullptr;
   ComPtr<IClassFactory> factory;

@@ -209,7 +209,8 @@ bool LastStoreChangeNotOwner();
 // Creates an object of the class that `entry` registers (one of ReadRegistrations' entries): its
 // module is loaded as OpenRegisteredModule loads it (platform/trust/module_file.h), and asked for
 // the class object. E_ACCESSDENIED when the module may not be used, CO_E_DLLNOTFOUND or
-// CO_E_ERRORINDLL when it cannot be loaded; then *error (when given) names it and says why.
+// CO_E_ERRORINDLL when it cannot be loaded; then *error (when given) names it and says why, and
+// else it is empty.
 HRESULT CreateRegisteredInstance(const ClassRegistration& entry, const Guid& iid, void** out,
                                  ModuleLoadError* error = nullptr);
 

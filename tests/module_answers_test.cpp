@@ -88,10 +88,11 @@ TEST(ModuleAnswersTest, ASuccessLeavesNoWords) {
                                                  {},
                                                  "1.0"};
          platform::ComPtr<platform::IUnknown> object;
-         platform::ModuleLoadError error;
+         // A record that a host uses again, which holds an earlier failure's words.
+         platform::ModuleLoadError error{"/earlier/module.so", *why};
          const HRESULT hr = platform::CreateRegisteredInstance(entry, platform::IUnknown::iid,
                                                                object.put_void(), &error);
-         *why = error.reason;
+         *why = error.module + error.reason;
          return hr;
        }},
   };
