@@ -17,8 +17,7 @@ namespace {
 // holds "$" is refused before anything is opened.
 HRESULT CheckModuleFile(const std::string& path, std::string* why) {
   if (path.empty()) return *why = "no module path given", CO_E_DLLNOTFOUND;
-  if (path.find('$') != std::string::npos)
-    return *why = DollarWords(path, kModuleSubject), E_ACCESSDENIED;
+  if (HRESULT hr = RefuseDollar(path, kModuleSubject, why); FAILED(hr)) return hr;
   RegularFile file;
   if (!file.Open(path, why)) return CO_E_DLLNOTFOUND;
   return CheckImage(file, why);

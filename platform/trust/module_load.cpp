@@ -134,32 +134,30 @@ const CheckSubject kLibrarySubject{
     "move the module and its libraries to a folder whose path holds no \"$\"",
     "give the library a name without \"$\""};
 
-std::string DollarWords(const std::string& path, const CheckSubject& subject) {
+HRESULT RefuseDollar(const std::string& path, const CheckSubject& subject, std::string* why) {
   const std::size_t dollar = path.find('$');
+  if (dollar == std::string::npos) return S_OK;
   const std::size_t end = path.find('/', dollar);
   const std::string part = path.substr(0, end);
-  return "its path holds \"$\" in " + part +
+  *why = "its path holds \"$\" in " + part +
          ", and the loader reads $ORIGIN, $LIB and $PLATFORM in a path as other folders, so it "
          "would load another file than the one checked" +
          subject.refusal.consequence + "; " +
          (end == std::string::npos ? subject.dollar_in_name : subject.dollar_in_folder);
+  return E_ACCESSDENIED;
 }
 
 HRESULT WalkToModule(const std::string& path, WalkedPath* walked, Walk* walk, std::string* why,
                      const CheckSubject& subject) {
   if (!path.starts_with('/')) return *why = kRelative, E_ACCESSDENIED;
-  if (path.find('$') != std::string::npos) return *why = DollarWords(path, subject), E_ACCESSDENIED;
+  if (HRESULT hr = RefuseDollar(path, subject, why); FAILED(hr)) return hr;
   *walk = walked->Go(path, {.open_file = true, .same_in_every_process = true});
   if (*walk == Walk::Refused) {
     *why = RefusalWords(walked->Refused(), subject.refusal);
     return E_ACCESSDENIED;
   }
   // A link on the way may lead to a path that holds "$", which the loader would get.
-  if (walked->Folder() >= 0 && walked->FilePath().find('$') != std::string::npos) {
-    *why = DollarWords(walked->FilePath(), subject);
-    return E_ACCESSDENIED;
-  }
-  return S_OK;
+  return walked->Folder() >= 0 ? RefuseDollar(walked->FilePath(), subject, why) : S_OK;
 }
 
 HRESULT OpenChecked(const std::string& path, CheckedFile* checked, std::string* why,

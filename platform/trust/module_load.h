@@ -62,9 +62,10 @@ HRESULT WalkToModule(const std::string& path, WalkedPath* walked, Walk* walk, st
 HRESULT OpenChecked(const std::string& path, CheckedFile* checked, std::string* why,
                     const CheckSubject& subject = kModuleSubject, bool* missing = nullptr);
 
-// Why a path that holds "$" is not handed to the loader, for `subject`: the part of `path` up to
-// the name that holds the first "$", what the loader would do, and how to go on.
-std::string DollarWords(const std::string& path, const CheckSubject& subject);
+// The one rule for "$" in a path that is to be handed to the loader: S_OK where `path` holds
+// none; else E_ACCESSDENIED, with why it is not handed over, for `subject`, in *why: the part of
+// `path` up to the name that holds the first "$", what the loader would do, and how to go on.
+HRESULT RefuseDollar(const std::string& path, const CheckSubject& subject, std::string* why);
 
 // Loads `module`, opened and checked by OpenChecked, by its walked path, after the libraries
 // that it finds along its own search lists (FindLibraryTree: all of them found and checked
