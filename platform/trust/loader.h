@@ -8,7 +8,10 @@
 
 namespace platform {
 
-// Hands `target` to the system loader (RTLD_NOW | RTLD_LOCAL), telling the observer that
+// Hands `target` to the system loader (RTLD_NOW | RTLD_LOCAL, into the loader's namespace of the
+// platform's own object, as loaded by no object: so the libraries it needs are looked for along
+// its own lists and the main program's, never along a list of whichever object calls the
+// loader), telling the observer that
 // ObserveModuleLoads set of each step by `told`: S_OK with the loader's handle in *handle, or
 // CO_E_DLLNOTFOUND with the loader's words, without the name it puts in front of them. It hands
 // the path over as it is, unchecked: the module calls (platform/trust/module_file.h) check a
