@@ -413,10 +413,12 @@ TEST_F(GroupRuleTest, TheSwitchIsReadAsTheCLibraryReadsIt) {
     if (seen) {
       EXPECT_NE(line, "") << "the folder is used where the C library reads ddwitness";
     }
-    const std::string says = row.says.empty() ? ""
-                                              : std::string("its group (") + row.name +
-                                                    ") may write the folder " + folder.string() +
-                                                    " (mode 0775)" + row.says;
+    if (row.says.empty()) {
+      EXPECT_EQ(line, "");
+      continue;
+    }
+    const std::string says = std::string("its group (") + row.name + ") may write the folder " +
+                             folder.string() + " (mode 0775)" + row.says;
     EXPECT_EQ(line.substr(0, says.size()), says);
   }
 }
