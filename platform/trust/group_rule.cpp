@@ -180,7 +180,7 @@ bool Found(GroupFinding* finding, GroupFinding::Reason reason, Member other = {}
 
 bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
   *finding = {};
-  const SwitchLook look = LookAtSwitch(kSwitchFile, {"passwd", "group", "gshadow", "initgroups"});
+  const SwitchLook look = LookAtSwitch(kSwitchFile);
   if (look.is == SwitchLook::Is::Unreadable) {
     finding->why = look.why;
     return Found(finding, GroupFinding::Reason::Unreadable, {}, kSwitchFile);

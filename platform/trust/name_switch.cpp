@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "platform/regular_file.h"
 
@@ -18,18 +21,19 @@ constexpr std::string_view kKnownDatabases[] = {
     "initgroups", "netgroup", "networks", "passwd",       "passwd_compat", "protocols",
     "publickey",  "rpc",      "services", "shadow",       "shadow_compat"};
 
-// The databases that, without a line of their own, take another's services.
-struct Fallback {
-  std::string_view database, from;
-};
-constexpr Fallback kFallbacks[] = {{"gshadow", "group"}, {"initgroups", "group"}};
+// The databases that the group rule asks about, in the order it names them: the user and group
+// databases, the shadow group database and the groups a user is given at login. The last two,
+// where they have no line of their own, take the group database's services, which are asked
+// about anyway; where none of them has a line, the C library looks each up in `files`.
+constexpr std::string_view kAsked[] = {"passwd", "group", "gshadow", "initgroups"};
 
-// White space as the C library's isspace has it, in every locale it ships.
+// White space as the C library's isspace has it (in the C locale, and in its UTF-8 ones, where no
+// byte beyond ASCII is white space).
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Whether `word` is one of `words`, whatever the case of its letters.
+// Whether `word` is one of `words` (written in capitals), whatever the case of its letters.
 bool OneOf(std::string_view word, std::initializer_list<std::string_view> words) {
   return std::any_of(words.begin(), words.end(), [word](std::string_view w) {
     return w.size() == word.size() &&
@@ -146,8 +150,8 @@ Reading ReadLines(std::string_view text, bool unended) {
   return reading;
 }
 
-// What `reading` says of `databases`.
-SwitchLook Answer(const Reading& reading, const std::vector<std::string_view>& databases) {
+// What `reading` says of the databases asked about.
+SwitchLook Answer(const Reading& reading) {
   SwitchLook look;
   auto name = [&look](const DatabaseLine& line) {
     look.number = line.number;
@@ -158,12 +162,8 @@ SwitchLook Answer(const Reading& reading, const std::vector<std::string_view>& d
     name(reading.bad);
     return look;
   }
-  for (const std::string_view database : databases) {
-    auto line = reading.lines.find(database);
-    for (const Fallback& fallback : kFallbacks)
-      if (line == reading.lines.end() && fallback.database == database)
-        line = reading.lines.find(fallback.from);
-    // No line: the C library's default for these databases is `files`.
+  for (const std::string_view database : kAsked) {
+    const auto line = reading.lines.find(database);
     if (line == reading.lines.end()) continue;
     for (const std::string_view service : line->second.services) {
       if (service == "files") continue;
@@ -179,7 +179,7 @@ SwitchLook Answer(const Reading& reading, const std::vector<std::string_view>& d
 
 }  // namespace
 
-SwitchLook LookAtSwitch(const std::string& path, const std::vector<std::string_view>& databases) {
+SwitchLook LookAtSwitch(const std::string& path) {
   SwitchLook look;
   std::string text;
   RegularFile file;
@@ -197,10 +197,10 @@ SwitchLook LookAtSwitch(const std::string& path, const std::vector<std::string_v
     return look;
   }
   look.why.clear();
-  look = Answer(ReadLines(text, false), databases);
+  look = Answer(ReadLines(text, false));
   if (look.is != SwitchLook::Is::FilesAlone || text.empty() || text.back() == '\n') return look;
   // The last line, which this system's C library passes over, read as others read it.
-  SwitchLook read_on = Answer(ReadLines(text, true), databases);
+  SwitchLook read_on = Answer(ReadLines(text, true));
   if (read_on.is == SwitchLook::Is::FilesAlone) return look;
   read_on.is = SwitchLook::Is::Unended;
   read_on.number = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;

@@ -16,7 +16,8 @@
 // word after it is. A later line of a database takes the place of an earlier one; a line is read
 // up to a NUL byte in it. Where a database has no line, the shadow group database and the groups
 // a user is given at login (initgroups) take the group database's services; the user and group
-// databases, and the shadow group database without either line, are looked up in `files`.
+// databases, and the shadow group database without either line, are looked up in `files`. A
+// line that names no service leaves its database looked up in none.
 //
 // Two readings make the whole switch unsure. A database's line with an action in brackets that
 // the C library cannot read (a status other than SUCCESS, NOTFOUND, UNAVAIL and TRYAGAIN, an
@@ -27,12 +28,11 @@
 #pragma once
 #include <cstddef>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace platform {
 
-// What the switch says of some databases.
+// What the switch says of the databases that the group rule reads: the user, group and shadow
+// group databases, and the groups a user is given at login (initgroups).
 struct SwitchLook {
   enum class Is {
     FilesAlone,  // each is looked up in its file alone (or in no service at all)
@@ -54,9 +54,9 @@ struct SwitchLook {
   std::string line = {};   // as the file has it, up to a NUL byte and without its line break
 };
 
-// Reads the switch's file at `path` (a regular file of at most 64 KiB) and says whether each of
-// `databases` (of passwd, group, gshadow and initgroups) is looked up in its file alone, as the
-// C library reads the file; the first database of `databases` that is not is named.
-SwitchLook LookAtSwitch(const std::string& path, const std::vector<std::string_view>& databases);
+// Reads the switch's file at `path` (a regular file of at most 64 KiB) as the C library reads it,
+// and says whether each of passwd, group, gshadow and initgroups is looked up in its file alone;
+// the first that is not is named, in that order.
+SwitchLook LookAtSwitch(const std::string& path);
 
 }  // namespace platform

@@ -33,8 +33,8 @@ class Room {
   }
   // An empty list of names; nullptr where it does not fit.
   char** EmptyList() {
-    const std::size_t pad = (alignof(char*) - reinterpret_cast<std::uintptr_t>(at_) % alignof(char*)) %
-                            alignof(char*);
+    const std::size_t pad =
+        (alignof(char*) - reinterpret_cast<std::uintptr_t>(at_) % alignof(char*)) % alignof(char*);
     if (pad + sizeof(char*) > left_) return nullptr;
     char** list = reinterpret_cast<char**>(at_ + pad);
     *list = nullptr;
@@ -73,17 +73,17 @@ nss_status User(passwd* entry, char* buffer, std::size_t size, int* error) {
   entry->pw_gecos = room.Text("");
   entry->pw_dir = room.Text("/nonexistent");
   entry->pw_shell = room.Text("/bin/false");
-  return Filled(entry->pw_name && entry->pw_passwd && entry->pw_gecos && entry->pw_dir &&
-                    entry->pw_shell,
-                error);
+  return Filled(
+      entry->pw_name && entry->pw_passwd && entry->pw_gecos && entry->pw_dir && entry->pw_shell,
+      error);
 }
 
 }  // namespace
 
 extern "C" {
 
-nss_status _nss_ddwitness_getgrnam_r(const char* name, group* entry, char* buffer,
-                                     std::size_t size, int* error) {
+nss_status _nss_ddwitness_getgrnam_r(const char* name, group* entry, char* buffer, std::size_t size,
+                                     int* error) {
   return std::strcmp(name, kName) == 0 ? Group(entry, buffer, size, error) : NSS_STATUS_NOTFOUND;
 }
 
@@ -102,8 +102,8 @@ nss_status _nss_ddwitness_getpwuid_r(uid_t uid, passwd* entry, char* buffer, std
   return uid == kId ? User(entry, buffer, size, error) : NSS_STATUS_NOTFOUND;
 }
 
-nss_status _nss_ddwitness_getsgnam_r(const char* name, sgrp* entry, char* buffer,
-                                     std::size_t size, int* error) {
+nss_status _nss_ddwitness_getsgnam_r(const char* name, sgrp* entry, char* buffer, std::size_t size,
+                                     int* error) {
   if (std::strcmp(name, kName) != 0) return NSS_STATUS_NOTFOUND;
   Room room(buffer, size);
   entry->sg_namp = room.Text(kName);
