@@ -178,6 +178,12 @@ TEST_F(GroupRuleTest, TheGroupIsRootsOwnOnlyWhenNoOneElseIsInItByAnyFile) {
        4203,
        "ddghost",
        ", and user ghost (a name that /etc/passwd does not hold) is in that group"},
+      {"a group that lists a name of 4 KiB that no user has",
+       {.group = "ddlong:x:4209:root," + std::string(4096, 'g') + "\n"},
+       4209,
+       "ddlong",
+       ", and user " + std::string(100, 'g') +
+           "... (a name that /etc/passwd does not hold) is in that group"},
       {"a group of two entries, the second listing another user",
        {.group = "ddtwin:x:4204:root\nddtwin2:x:4204:ddpeer\n"},
        4204,

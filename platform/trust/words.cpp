@@ -20,8 +20,15 @@ std::string GroupInWords(gid_t gid) {
 }
 
 std::string MemberInWords(const Member& member) {
-  return member.known ? UserInWords(member.uid)
-                      : "user " + member.name + " (a name that /etc/passwd does not hold)";
+  // A member list may give any name, of any length and with any bytes: no more than its first
+  // 100 bytes are shown, in quotes where it holds what a shell reads otherwise.
+  constexpr std::size_t kMostShown = 100;
+  const std::string& name = member.name;
+  return member.known
+             ? UserInWords(member.uid)
+             : "user " +
+                   ShellWord(name.size() > kMostShown ? name.substr(0, kMostShown) + "..." : name) +
+                   " (a name that /etc/passwd does not hold)";
 }
 
 namespace {

@@ -17,7 +17,8 @@ std::string UserInWords(uid_t uid);
 std::string GroupInWords(gid_t gid);
 
 // A member of a group as a line names one: "user sync (uid 4)", or "user bob (a name that
-// /etc/passwd does not hold)" for a name of a member list that the user file does not hold.
+// /etc/passwd does not hold)" for a name of a member list that the user file does not hold (its
+// first 100 bytes, as ShellWord gives them).
 std::string MemberInWords(const Member& member);
 
 // A mode's permission bits as a line gives them: "0644", "1777".
