@@ -37,7 +37,8 @@ struct RefusalSubject {
   std::string consequence;
   // The way on, when the file is refused: "use a store of your own".
   std::string own_file;
-  // The way on, when a part on the way is: "use a store in a folder of your own".
+  // The way on, when a part on the way is: "use a store in a folder of your own" (not to the
+  // owner of a folder refused for who may write it, who is told what to change, and no more).
   std::string own_folder;
   // What another user could put in the place of a part ("another store", "other code").
   std::string planted;
