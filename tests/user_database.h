@@ -2,8 +2,9 @@
 // test starts, only: it takes a mount namespace of its own and binds the test's files over
 // /etc/passwd, /etc/group, /etc/gshadow and /etc/nsswitch.conf (which names `files` alone for
 // them, unless the test says otherwise), so that the walk's look at who is in a group reads users
-// and groups the test made up, and the system's own are never changed. Only root may do that,
-// where the system lets it.
+// and groups the test made up, and the system's own are never changed. A database without a
+// shadow group file is bound over the whole of /etc instead, so that /etc/gshadow is not there
+// at all. Only root may do that, where the system lets it.
 #pragma once
 #include <sched.h>
 #include <sys/mount.h>
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace testing_support {
@@ -28,7 +30,8 @@ inline const std::string kPeer = "user ddpeer (uid 4100)";
 
 // The files of a database: root with group root and nobody with group nogroup, each the only
 // member of its own group, and the peer and groups above; a shadow group file without entries;
-// and a name service switch that reads each database from its file alone.
+// and a name service switch that reads each database from its file alone. A database without a
+// shadow group file has no `gshadow`.
 struct UserDatabase {
   std::string passwd =
       "root:x:0:0:root:/root:/bin/sh\n"
@@ -40,7 +43,7 @@ struct UserDatabase {
       "ddprimary:x:4102:\n"
       "ddlisted:x:4103:ddpeer\n"
       "ddmemberless:x:4104:\n";
-  std::string gshadow = {};
+  std::optional<std::string> gshadow = std::string();
   std::string nsswitch =
       "passwd: files\n"
       "group: files\n"
@@ -59,13 +62,17 @@ inline void WriteUserDatabase(const std::filesystem::path& folder,
   fs::create_directories(folder);
   std::ofstream(folder / "passwd") << database.passwd;
   std::ofstream(folder / "group") << database.group;
-  std::ofstream(folder / "gshadow") << database.gshadow;
+  if (database.gshadow)
+    std::ofstream(folder / "gshadow") << *database.gshadow;
+  else
+    fs::remove(folder / "gshadow");
   std::ofstream(folder / "nsswitch.conf") << database.nsswitch;
   for (const char* file : kDatabaseFiles)
-    fs::permissions(folder / file, std::string(file) == "gshadow"
-                                       ? fs::perms::owner_read | fs::perms::owner_write
-                                       : fs::perms::owner_read | fs::perms::owner_write |
-                                             fs::perms::group_read | fs::perms::others_read);
+    if (fs::exists(folder / file))
+      fs::permissions(folder / file, std::string(file) == "gshadow"
+                                         ? fs::perms::owner_read | fs::perms::owner_write
+                                         : fs::perms::owner_read | fs::perms::owner_write |
+                                               fs::perms::group_read | fs::perms::others_read);
   fs::permissions(folder, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
 }
 
@@ -74,6 +81,8 @@ inline void WriteUserDatabase(const std::filesystem::path& folder,
 inline bool UseUserDatabase(const std::filesystem::path& folder) {
   if (unshare(CLONE_NEWNS) != 0) return false;
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (!std::filesystem::exists(folder / "gshadow"))
+    return mount(folder.c_str(), "/etc", nullptr, MS_BIND, nullptr) == 0;
   for (const char* file : kDatabaseFiles) {
     const std::string own = (folder / file).string(), system = std::string("/etc/") + file;
     if (mount(own.c_str(), system.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
@@ -93,8 +102,9 @@ inline bool CanUseUserDatabase(const std::filesystem::path& folder) {
 // The shell words that start the next words' program, as root, with the database in `folder`
 // in place of the system's (as UseUserDatabase does), to put before a launcher's words.
 inline std::string InUserDatabase(const std::filesystem::path& folder) {
-  return "/usr/bin/unshare --mount --propagation private /bin/sh -c 'for f in passwd group "
-         "gshadow nsswitch.conf; do /bin/mount --bind \"$0/$f\" \"/etc/$f\" || exit 125; done; "
+  return "/usr/bin/unshare --mount --propagation private /bin/sh -c 'if [ -e \"$0/gshadow\" ]; "
+         "then for f in passwd group gshadow nsswitch.conf; do /bin/mount --bind \"$0/$f\" "
+         "\"/etc/$f\" || exit 125; done; else /bin/mount --bind \"$0\" /etc || exit 125; fi; "
          "exec \"$@\"' '" +
          folder.string() + "' ";
 }

@@ -35,11 +35,24 @@ enum class Read {
   Short,  // not to its end: *finding says why
 };
 
+// The length of the entry where `file` stands, up to its line break, in *length: counted up to
+// one past kMostEntryBytes. The stream is left where it stood. False where it cannot be told.
+bool EntryLength(std::FILE* file, std::size_t* length) {
+  std::fpos_t start;
+  if (std::fgetpos(file, &start) != 0) return false;
+  *length = 0;
+  for (int c; *length <= kMostEntryBytes && (c = std::getc(file)) != EOF && c != '\n';) ++*length;
+  return !std::ferror(file) && std::fsetpos(file, &start) == 0;
+}
+
 // Reads the database file at `path` entry by entry, through a stream of its own, with `next`
-// (fgetpwent_r, fgetgrent_r or fgetsgent_r) and a buffer that grows while an entry does not fit,
-// up to kMostEntryBytes; hands each entry to `take`. Where an entry is larger than that,
-// `own_entry` is asked, with the stream at that entry's start, whether it is the group's own.
-// A file that the caller may not read is read as an empty one where `may_be_denied`.
+// (fgetpwent_r, fgetgrent_r or fgetsgent_r) and a buffer that grows while an entry does not fit;
+// hands each entry to `take`. An entry read takes more room than its text (a pointer for each
+// name of a member list, too), so the bound is held on the text: the buffer grows only for an
+// entry of at most kMostEntryBytes in the file, up to the room such an entry takes. Where an
+// entry is larger than that, `own_entry` is asked, with the stream at that entry's start,
+// whether it is the group's own. A file that the caller may not read is read as an empty one
+// where `may_be_denied`.
 template <class Entry, class Next, class Take, class OwnEntry>
 Read ReadEntries(const char* path, const Next& next, const Take& take, const OwnEntry& own_entry,
                  bool may_be_denied, GroupFinding* finding) {
@@ -57,16 +70,24 @@ Read ReadEntries(const char* path, const Next& next, const Take& take, const Own
   }
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
   std::vector<char> buffer(1024);
+  // Whether the entry that did not fit is known to be within the bound.
+  bool within = false;
   for (std::size_t entries = 0;;) {
     Entry entry{}, *result = nullptr;
     const int error = next(file.get(), &entry, buffer.data(), buffer.size(), &result);
     if (error == ERANGE) {
       // The stream stands at the start of the entry that did not fit, which is read again.
-      if (buffer.size() >= kMostEntryBytes)
+      std::size_t length = 0;
+      if (!within && !EntryLength(file.get(), &length)) return short_read(std::strerror(errno));
+      if (!within && length > kMostEntryBytes)
         return short_read("an entry in it is larger than 1 MiB", own_entry(file.get()));
+      within = true;
+      if (buffer.size() >= kMostEntryRoom)
+        return short_read("an entry in it takes more room than this check gives one (8 MiB)");
       buffer.resize(buffer.size() * 2);
       continue;
     }
+    within = false;
     // The end of the entries is the end of the file, and no read that failed before it.
     if (error == ENOENT && std::feof(file.get()) && !std::ferror(file.get())) return Read::Whole;
     if (error != 0 || !result) return short_read(std::strerror(error != 0 ? error : EIO));
@@ -159,11 +180,17 @@ bool Found(GroupFinding* finding, GroupFinding::Reason reason, Member other = {}
 
 bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
   *finding = {};
-  const SwitchLook look = LookAtSwitch(kSwitchFile, {"passwd", "group", "gshadow", "initgroups"});
+  const SwitchLook look = LookAtSwitch(kSwitchFile);
   if (look.is == SwitchLook::Is::Unreadable) {
     finding->why = look.why;
     return Found(finding, GroupFinding::Reason::Unreadable, {}, kSwitchFile);
   }
+  auto switched = [&] {
+    finding->switched = look;
+    return Found(finding, GroupFinding::Reason::Switch, {}, kSwitchFile);
+  };
+  // A switch that the C library reads otherwise, or not at all, tells nothing of the databases.
+  if (look.is == SwitchLook::Is::Malformed || look.is == SwitchLook::Is::Unended) return switched();
   std::vector<User> users;
   GroupEntries group;
   ShadowEntries shadow;
@@ -196,13 +223,8 @@ bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
     return false;
 
   const bool unlistable = look.is == SwitchLook::Is::Other;
-  auto not_listed = [&] {
-    finding->database = look.database;
-    finding->service = look.service;
-    return Found(finding, GroupFinding::Reason::Unlistable);
-  };
   if (group.names.empty())
-    return unlistable ? not_listed() : Found(finding, GroupFinding::Reason::Unknown);
+    return unlistable ? switched() : Found(finding, GroupFinding::Reason::Unknown);
 
   UsersByName by_name;
   for (const User& user : users) by_name.emplace(user.name, &user);
@@ -232,7 +254,7 @@ bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
   for (const std::string& password : group.passwords)
     if (!NoPassword(password, true))
       return Found(finding, GroupFinding::Reason::Password, {}, kGroupFile);
-  if (unlistable) return not_listed();
+  if (unlistable) return switched();
   if (!owner_in) return Found(finding, GroupFinding::Reason::OwnerNotIn);
   return true;
 }

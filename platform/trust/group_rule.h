@@ -12,16 +12,18 @@
 // bounded: an entry of at most 1 MiB, at most a million entries; a file that cannot be read to
 // its end within them is not read whole, and no group is the owner's own on it.
 //
-// The rule reads these files only where the name service switch (/etc/nsswitch.conf) looks the
-// user, group and shadow group databases up in them alone (and the groups a user is given at
-// login, initgroups): a database that another service gives too (systemd, sss, ldap, ...) may
-// hold users and members that no file shows, and cannot be listed whole, so the rule does not
-// take the group as the owner's own there.
+// The rule reads these files only where the name service switch (/etc/nsswitch.conf), read as
+// the C library reads it (name_switch.h), looks the user, group and shadow group databases up in
+// them alone (and the groups a user is given at login, initgroups): a database that another
+// service gives too (systemd, sss, ldap, ...) may hold users and members that no file shows, and
+// cannot be listed whole, so the rule does not take the group as the owner's own there; nor
+// where the switch cannot be read as the C library reads it.
 #pragma once
 #include <sys/types.h>
 
 #include <string>
 
+#include "platform/trust/name_switch.h"
 #include "platform/trust/user_database.h"
 
 namespace platform {
@@ -38,14 +40,16 @@ struct GroupFinding {
     OwnerNotIn,     // no one else is in it, and neither is the owner: a group that programs
                     // run with, not a user's
     Unknown,        // the group database does not know it
-    Unlistable,     // the name service switch looks `database` up in `service` too
+    Switch,         // the name service switch, `file`, keeps the databases from being listed
+                    // whole, as `switched` says: it looks one up in another service too, or
+                    // cannot be read as the C library reads it
     Unreadable,     // `file` could not be read whole, for the reason `why` (in words); where
                     // the entry that could not be read is the group's own, `own_entry`
   };
   Reason reason = Reason::Own;
   Member other = {};
   std::string file = {};
-  std::string database = {}, service = {};
+  SwitchLook switched = {};
   std::string why = {};
   bool own_entry = false;
 };

@@ -1,32 +1,62 @@
 // The system's name service switch (/etc/nsswitch.conf): where the C library looks each database
-// up. A database whose line names only `files`, or that has no line (or no such file: the C
+// up. A database whose services are `files` alone, or that has no line (or no such file: the C
 // library's default here is `files`), is read from its file in /etc alone; any other service
 // (systemd, sss, ldap, compat, ...) gives entries that no file shows, and that cannot be listed
 // whole from here.
+//
+// The file is read as the C library (glibc) reads it, line by line. White space at a line's
+// start is passed over; the database's name runs up to white space or a colon (a line that ends
+// there says nothing); then white space and colons are passed over together, so that
+// `group:: files`, ` group :files` and `group files` all give `files`. The name is matched, case
+// and all, against the databases that the C library knows (`GROUP: ldap` is no line of the
+// group database); a line of another name is passed over. The services run to the line's end,
+// each ending at white space or at an action in brackets (`[NOTFOUND=return]`); a word that
+// begins with a bracket ends them. A `#` is no comment there: a line that begins with one names
+// no database the C library knows, but after a database's name it is a service's name, as every
+// word after it is. A later line of a database takes the place of an earlier one; a line is read
+// up to a NUL byte in it. Where a database has no line, the shadow group database and the groups
+// a user is given at login (initgroups) take the group database's services; the user and group
+// databases, and the shadow group database without either line, are looked up in `files`. A
+// line that names no service leaves its database looked up in none.
+//
+// Two readings make the whole switch unsure. A database's line with an action in brackets that
+// the C library cannot read (a status other than SUCCESS, NOTFOUND, UNAVAIL and TRYAGAIN, an
+// action other than RETURN, CONTINUE and MERGE, a bracket not closed) makes it read none of the
+// file, so that nothing is looked up through it. And a last line without a line break is passed
+// over by this system's C library, where others read it: where reading it would change the
+// answer, the answer cannot be told.
 #pragma once
+#include <cstddef>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace platform {
 
-// What the switch says of some databases.
+// What the switch says of the databases that the group rule reads: the user, group and shadow
+// group databases, and the groups a user is given at login (initgroups).
 struct SwitchLook {
   enum class Is {
-    FilesAlone,  // each is looked up in its file alone
-    Other,       // `database` is looked up in `service` too (the first such)
+    FilesAlone,  // each is looked up in its file alone (or in no service at all)
+    Other,       // `database` is looked up in `service` too (the first such), by the line
+                 // `number`, `line`
     Unreadable,  // the switch's file could not be read whole, for the reason `why` (in words:
                  // "Permission denied", "it is a directory", "it is larger than 64 KiB")
+    Malformed,   // the line `number`, `line`, of a database gives an action in brackets that the
+                 // C library cannot read, so that it reads none of the switch
+    Unended,     // the last line, `number`, `line`, ends without a line break: this system's C
+                 // library passes over it, but read as others read it, it would have `database`
+                 // looked up in `service` (when `service` is not empty), or leave the switch
+                 // unread
   };
   Is is = Is::FilesAlone;
   std::string database = {}, service = {};
   std::string why = {};
+  std::size_t number = 0;  // from 1
+  std::string line = {};   // as the file has it, up to a NUL byte and without its line break
 };
 
-// Reads the switch's file at `path` (a regular file of at most 64 KiB) and says whether each of
-// `databases` is looked up in its file alone. A database's name is matched whatever its case; each
-// of its lines counts, and each word of a line but an action in brackets ("[NOTFOUND=return]")
-// names a service.
-SwitchLook LookAtSwitch(const std::string& path, const std::vector<std::string_view>& databases);
+// Reads the switch's file at `path` (a regular file of at most 64 KiB) as the C library reads it,
+// and says whether each of passwd, group, gshadow and initgroups is looked up in its file alone;
+// the first that is not is named, in that order.
+SwitchLook LookAtSwitch(const std::string& path);
 
 }  // namespace platform

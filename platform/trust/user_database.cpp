@@ -11,10 +11,11 @@ namespace platform {
 namespace {
 
 // Calls `look` with a buffer that grows while the database says it is too small (ERANGE), up to
-// kMostEntryBytes; false when no entry was found or the bound was reached.
+// the room that an entry of at most kMostEntryBytes takes once read (a look-up cannot tell the
+// entry's own size); false when no entry was found or the bound was reached.
 template <class Look>
 bool LookUp(const Look& look) {
-  for (std::size_t size = 1024; size <= kMostEntryBytes; size *= 2) {
+  for (std::size_t size = 1024; size <= kMostEntryRoom; size *= 2) {
     std::vector<char> buffer(size);
     bool found = false;
     const int error = look(buffer.data(), buffer.size(), &found);

@@ -12,8 +12,14 @@
 
 namespace platform {
 
-// The most one entry of the user or group databases may take, read: far more than any has.
+// The most one entry of the user or group databases may hold, in its file: far more than any has.
 inline constexpr std::size_t kMostEntryBytes = std::size_t{1} << 20;
+// The most room one entry of at most kMostEntryBytes takes once read: its text and its end, and
+// a pointer for each name of its member lists (at most one for every two bytes of it, and one to
+// end each list), aligned.
+inline constexpr std::size_t kMostEntryRoom = std::size_t{8} << 20;
+static_assert(kMostEntryRoom >=
+              kMostEntryBytes + 2 + alignof(char*) + (kMostEntryBytes / 2 + 4) * sizeof(char*));
 
 // A user of the user database: the name, the home folder and the user id.
 struct UserEntry {

@@ -20,8 +20,15 @@ std::string GroupInWords(gid_t gid) {
 }
 
 std::string MemberInWords(const Member& member) {
-  return member.known ? UserInWords(member.uid)
-                      : "user " + member.name + " (a name that /etc/passwd does not hold)";
+  // A member list may give any name, of any length and with any bytes: no more than its first
+  // 100 bytes are shown, in quotes where it holds what a shell reads otherwise.
+  constexpr std::size_t kMostShown = 100;
+  const std::string& name = member.name;
+  return member.known
+             ? UserInWords(member.uid)
+             : "user " +
+                   ShellWord(name.size() > kMostShown ? name.substr(0, kMostShown) + "..." : name) +
+                   " (a name that /etc/passwd does not hold)";
 }
 
 namespace {
@@ -37,6 +44,15 @@ std::string Mend(const Refusal& refusal, const std::string& words, const std::st
   const std::string run = words + " (" + command + " " + ShellWord(refusal.path) + ")";
   if (refusal.owner == geteuid()) return run;
   return "ask " + UserInWords(refusal.owner) + ", its owner, to " + run;
+}
+
+// The way on for a folder refused for who may write it: the change it needs, as Mend says it,
+// or a folder of the caller's own; to the folder's own owner, the change alone, as the folder is
+// theirs already.
+std::string MendFolder(const Refusal& refusal, const std::string& words, const std::string& command,
+                       const RefusalSubject& subject) {
+  const std::string mend = Mend(refusal, words, command);
+  return refusal.owner == geteuid() ? mend : mend + ", or " + subject.own_folder;
 }
 
 // Whether a refusal names another user who may write the part.
@@ -89,6 +105,49 @@ std::string ShellWord(const std::string& path) {
 
 namespace {
 
+// A line of the name service switch's file `file` as a line names it, in quotes that a shell
+// reads as they are: "line 7 of /etc/nsswitch.conf ('passwd: files systemd')", with no more
+// than its first 100 bytes.
+std::string SwitchLineInWords(const SwitchLook& look, const std::string& file) {
+  constexpr std::size_t kMostShown = 100;
+  std::string word = ShellWord(
+      look.line.size() > kMostShown ? look.line.substr(0, kMostShown) + "..." : look.line);
+  if (!word.starts_with('\'') && !word.starts_with('$')) word = "'" + word + "'";
+  return "line " + std::to_string(look.number) + " of " + file + " (" + word + ")";
+}
+
+// What the name service switch says that keeps the group rule from listing the databases, as a
+// line goes on after "... may write the folder /srv/dd (mode 0775)".
+std::string SwitchInWords(const SwitchLook& look, const std::string& file) {
+  const std::string line = SwitchLineInWords(look, file);
+  switch (look.is) {
+    case SwitchLook::Is::Malformed:
+      return ", and the C library cannot read " + line +
+             ": an action in brackets there is not one it knows (one is written as "
+             "[NOTFOUND=return] is), so it reads none of that file, and no user or group can be "
+             "looked up until that line is mended";
+    case SwitchLook::Is::Unended:
+      return ", and " + line +
+             ", the file's last, ends without a line break: this system's C library passes over "
+             "such a line, where others read it" +
+             (look.service.empty()
+                  ? std::string()
+                  : " and look the " + look.database + " database up in " + look.service + " too") +
+             " (end it with a line break, or remove it)";
+    default:
+      break;
+  }
+  std::string words = ", and " + line + " has the " + look.database + " database looked up in " +
+                      look.service + ", a service that this check cannot list whole";
+  // The C library reads no comment after a database's name: "#", and each word after it, is a
+  // service to it.
+  if (look.service.starts_with('#'))
+    words +=
+        " (the C library takes a '#' on a database's line, and each word after it, for a "
+        "service, not for a comment: put a comment on a line of its own)";
+  return words;
+}
+
 // Why the group that may write a folder is not its owner's own, and so who could put `planted`
 // there, as a line goes on after "... may write the folder /srv/dd (mode 0775)".
 std::string GroupFindingInWords(const GroupFinding& finding, const std::string& planted) {
@@ -111,9 +170,8 @@ std::string GroupFindingInWords(const GroupFinding& finding, const std::string& 
              put;
     case GroupFinding::Reason::Unknown:
       return ", and the group database (/etc/group) does not know that group" + whoever;
-    case GroupFinding::Reason::Unlistable:
-      return ", and /etc/nsswitch.conf has the " + finding.database + " database looked up in " +
-             finding.service + ", a service that this check cannot list whole" + whoever;
+    case GroupFinding::Reason::Switch:
+      return SwitchInWords(finding.switched, finding.file) + whoever;
     case GroupFinding::Reason::Unreadable:
       // The one entry that is too large to be read is the group's own.
       if (finding.own_entry)
@@ -195,12 +253,12 @@ std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject) 
         case Refusal::Fault::Group:
         case Refusal::Fault::Listed:
           return FolderWriters(refusal, subject.planted) + then + "; " +
-                 Mend(refusal, "take that right away", "chmod g-w") + ", or " + subject.own_folder;
+                 MendFolder(refusal, "take that right away", "chmod g-w", subject);
         default:
           return "every user may write the folder " + refusal.path + " (mode " +
                  ModeInWords(refusal.mode) + "), which is not sticky, so anyone could put " +
                  subject.planted + " there" + then + "; " +
-                 Mend(refusal, "make it sticky", "chmod +t") + ", or " + subject.own_folder;
+                 MendFolder(refusal, "make it sticky", "chmod +t", subject);
       }
     case Refusal::Part::File:
       break;

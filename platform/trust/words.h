@@ -17,7 +17,8 @@ std::string UserInWords(uid_t uid);
 std::string GroupInWords(gid_t gid);
 
 // A member of a group as a line names one: "user sync (uid 4)", or "user bob (a name that
-// /etc/passwd does not hold)" for a name of a member list that the user file does not hold.
+// /etc/passwd does not hold)" for a name of a member list that the user file does not hold (its
+// first 100 bytes, as ShellWord gives them).
 std::string MemberInWords(const Member& member);
 
 // A mode's permission bits as a line gives them: "0644", "1777".
@@ -36,7 +37,8 @@ struct RefusalSubject {
   std::string consequence;
   // The way on, when the file is refused: "use a store of your own".
   std::string own_file;
-  // The way on, when a part on the way is: "use a store in a folder of your own".
+  // The way on, when a part on the way is: "use a store in a folder of your own" (not to the
+  // owner of a folder refused for who may write it, who is told what to change, and no more).
   std::string own_folder;
   // What another user could put in the place of a part ("another store", "other code").
   std::string planted;
