@@ -34,10 +34,8 @@ using testing_support::ReadFile;
 using testing_support::Tree;
 namespace fs = std::filesystem;
 
-const ClassRegistration kFirst{
-    Guid::FromName("files: first"), "First.Class", "/opt/first.so", "Both", {}, "1.0"};
-const ClassRegistration kSecond{
-    Guid::FromName("files: second"), "Second.Class", "/opt/second.so", "Both", {}, "1.0"};
+const ClassRegistration kFirst = testing_support::TestClass("files", "first");
+const ClassRegistration kSecond = testing_support::TestClass("files", "second");
 
 HRESULT Register(const ClassRegistration& c, std::string* why = nullptr) {
   return platform::RegisterClasses(std::span(&c, 1), why);

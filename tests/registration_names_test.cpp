@@ -28,10 +28,8 @@ using testing_support::ReadFile;
 using testing_support::StoreTrustTest;
 using testing_support::Tree;
 
-const ClassRegistration kFirst{
-    Guid::FromName("names: first"), "First.Class", "/opt/first.so", "Both", {}, "1.0"};
-const ClassRegistration kSecond{
-    Guid::FromName("names: second"), "Second.Class", "/opt/second.so", "Both", {}, "1.0"};
+const ClassRegistration kFirst = testing_support::TestClass("names", "first");
+const ClassRegistration kSecond = testing_support::TestClass("names", "second");
 
 // What a line says of a store whose file is named `name`, one of the files of the store
 // `registrations` in `folder` (`what` it is to that store), in a path `given` that leads there;

@@ -44,12 +44,9 @@ using testing_support::ReadFile;
 using testing_support::Result;
 using testing_support::Tree;
 
-const ClassRegistration kFirst{
-    Guid::FromName("owner: first"), "First.Class", "/opt/first.so", "Both", {}, "1.0"};
-const ClassRegistration kSecond{
-    Guid::FromName("owner: second"), "Second.Class", "/opt/second.so", "Both", {}, "1.0"};
-const ClassRegistration kThird{
-    Guid::FromName("owner: third"), "Third.Class", "/opt/third.so", "Both", {}, "1.0"};
+const ClassRegistration kFirst = testing_support::TestClass("owner", "first");
+const ClassRegistration kSecond = testing_support::TestClass("owner", "second");
+const ClassRegistration kThird = testing_support::TestClass("owner", "third");
 
 // Registers `c` in a process of its own, as `user` when given; how that change ended.
 ChildChange RegisterAs(const std::optional<OtherUser>& user, const ClassRegistration& c) {

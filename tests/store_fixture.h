@@ -32,6 +32,15 @@ inline void PrintTo(const ClassRegistration& c, std::ostream* os) {
 
 namespace testing_support {
 
+// A class of a test's own, one of several it registers: `which` ("first") names it in `suite`
+// ("owner"), as "First.Class" of the module /opt/first.so.
+inline platform::ClassRegistration TestClass(const std::string& suite, std::string which) {
+  const platform::Guid id = platform::Guid::FromName(suite + ": " + which);
+  const std::string module = "/opt/" + which + ".so";
+  which[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(which[0])));
+  return {id, which + ".Class", module, "Both", {}, "1.0"};
+}
+
 inline std::vector<platform::Guid> IdsOf(const std::vector<platform::ClassRegistration>& classes) {
   std::vector<platform::Guid> ids;
   for (const platform::ClassRegistration& c : classes) ids.push_back(c.clsid);
