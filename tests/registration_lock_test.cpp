@@ -657,4 +657,17 @@ TEST_F(StoreLockTest, AnUnregisterThatFindsNothingUnderTheLockLeavesNothingItMad
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(gone)));
 }
 
+// A change in a child that has more to say than its parent reads ends all the same: what is past
+// the bound is dropped, so that neither waits for the other on a full pipe.
+TEST(ChildChangeTest, AChildWithMoreToSayThanTheParentReadsIsWaitedFor) {
+  const testing_support::ChildChange told =
+      testing_support::ChangeAs(std::nullopt, [](std::string* why) {
+        *why = std::string(std::size_t{1} << 20, 'x');
+        return E_FAIL;
+      });
+  EXPECT_EQ(told.exit, 1);
+  EXPECT_EQ(told.hr, E_FAIL);
+  EXPECT_FALSE(told.why.empty());
+}
+
 }  // namespace

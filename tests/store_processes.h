@@ -103,7 +103,9 @@ class ChangeInChild {
   ChildChange Wait() {
     ChildChange c;
     std::string report, why;
-    platform::ReadWhole(from_, 1 << 16, &report, &why);
+    // Read to its end, what is past the bound dropped, so that a child with more to say than
+    // the bound never waits on a full pipe for a parent that waits for it.
+    platform::ReadWhole(from_, 1 << 16, &report, &why, platform::PastLimit::Drain);
     int status = 0;
     if (waitpid(pid_, &status, 0) != pid_) throw std::runtime_error("cannot wait for a child");
     pid_ = -1;
