@@ -23,6 +23,12 @@ std::string ListName(bool runpath) {
   return runpath ? "RUNPATH (DT_RUNPATH)" : "RPATH (DT_RPATH)";
 }
 
+// Adds `value` to `values` where it is not there yet.
+template <class T>
+void AddOnce(std::vector<T>& values, const T& value) {
+  if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+}
+
 FolderId IdOf(const struct stat& status) {
   return {status.st_dev, status.st_ino};
 }
@@ -187,8 +193,7 @@ class Finder {
 
   // One need of object `n`.
   HRESULT Need(std::size_t n, const std::string& name, std::string* why) {
-    if (std::find(tree_->needed.begin(), tree_->needed.end(), name) == tree_->needed.end())
-      tree_->needed.push_back(name);
+    AddOnce(tree_->needed, name);
     if (HRESULT hr = CheckNeededName(n, name, why); FAILED(hr)) return hr;
     // The loader takes what it holds first, as it goes through its objects in its order, the
     // module's tree last.
@@ -286,8 +291,7 @@ class Finder {
                  ListFolder* where, std::string* why) {
     const Node& node = nodes_[n];
     if (name.starts_with('/')) {
-      *where = {name.substr(0, name.rfind('/')), Source::Own};
-      if (where->path.empty()) where->path = "/";
+      *where = {FolderOf(name), Source::Own};
       if (HRESULT hr = LookAtFolder(n, name, where->path, *where, nullptr, why); FAILED(hr))
         return hr;
       if (HRESULT hr = Look(n, name, name, *where, found, why); FAILED(hr) || *found) return hr;
@@ -328,9 +332,7 @@ class Finder {
                         "; give the module its libraries in a folder of its own search list",
                     why);
     if (cached.is == CacheAnswer::Is::Named && (defaults || !InDefaultFolder(cached.path))) {
-      const std::size_t slash = cached.path.rfind('/');
-      *where = {slash == std::string::npos || slash == 0 ? "/" : cached.path.substr(0, slash),
-                Source::Cache};
+      *where = {FolderOf(cached.path), Source::Cache};
       if (!cached.path.starts_with('/'))
         return Refuse(n,
                       "its library " + name + Along(*where) + " as \"" + cached.path +
@@ -460,16 +462,10 @@ class Finder {
       return S_OK;
     }
     if (Refusal refusal; !SearchFolderMayBeUsed(fd, status, at, &refusal)) return refuse(refusal);
-    if (std::find(tree_->folder_paths.begin(), tree_->folder_paths.end(), path) ==
-        tree_->folder_paths.end())
-      tree_->folder_paths.push_back(path);
+    AddOnce(tree_->folder_paths, path);
     if (there) {
-      if (std::find(tree_->folder_paths.begin(), tree_->folder_paths.end(), at) ==
-          tree_->folder_paths.end())
-        tree_->folder_paths.push_back(at);
-      if (std::find(tree_->folders.begin(), tree_->folders.end(), IdOf(status)) ==
-          tree_->folders.end())
-        tree_->folders.push_back(IdOf(status));
+      AddOnce(tree_->folder_paths, at);
+      AddOnce(tree_->folders, IdOf(status));
     }
     seen_[path] = there ? FolderLook::There : FolderLook::Missing;
     if (look) *look = seen_[path];

@@ -13,6 +13,7 @@
 #include "platform/trust/library_tree.h"
 #include "platform/trust/loaded_objects.h"
 #include "platform/trust/mapped_file.h"
+#include "platform/trust/search_list.h"
 #include "platform/trust/unique_file.h"
 
 namespace platform {
@@ -57,17 +58,6 @@ HRESULT LoadOne(const CheckedFile& checked, const std::string& told, void** hand
   return E_ACCESSDENIED;
 }
 
-// The last part of a path, and the folder before it ("." for a name alone).
-std::string LastPart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-std::string FolderPart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The objects that the module's load added, other than the files checked (by their load
 // biases), that the loader took for a name that an object of the module's tree needs: by the
 // path it opened them at, its last part, or the name they give themselves. Such an object is a
@@ -87,11 +77,11 @@ HRESULT CheckAdded(const std::vector<LoadedObject>& before,
     if (std::find(checked.begin(), checked.end(), object.bias) != checked.end() ||
         std::find(before.begin(), before.end(), object) != before.end())
       continue;
-    const std::string file = LastPart(object.name);
+    const std::string file = NameIn(object.name);
     if (!needed(object.name) && !needed(file) && !(object.has_soname && needed(object.soname)))
       continue;
     // The folder the loader opened it in: by the path it built, and as the system reads that.
-    const std::string folder = FolderPart(object.name);
+    const std::string folder = FolderOf(object.name);
     struct stat status {};
     const bool looked = std::find(tree.folder_paths.begin(), tree.folder_paths.end(), folder) !=
                             tree.folder_paths.end() ||

@@ -128,10 +128,9 @@ std::vector<std::string> AsTheLoaderKeeps(const std::string& text, const char* s
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t end = std::min(text.find_first_of(separators, start), text.size());
-    std::string entry = text.substr(start, end - start);
+    std::string entry = Trimmed(text.substr(start, end - start));
     start = end + 1;
     if (entry.find('$') != std::string::npos) *dollar = true;
-    while (entry.size() > 1 && entry.back() == '/') entry.pop_back();
     if (entry.empty()) entry = ".";
     if (std::find(entries.begin(), entries.end(), entry) == entries.end())
       entries.push_back(std::move(entry));
@@ -254,6 +253,17 @@ bool LevelsKnown() {
 
 std::string InFolder(const std::string& folder, const std::string& name) {
   return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameIn(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::vector<std::string> LibraryCandidates(const std::string& folder, const std::string& name) {

@@ -62,6 +62,11 @@ inline constexpr int kLegacyDepth = 4;
 // `folder` and `name` joined by one "/".
 std::string InFolder(const std::string& folder, const std::string& name);
 
+// The folder of the file that `path` names, as the loader reads it ("/" for a file in the root
+// folder, "." for a name without a "/"), and the file's name in it.
+std::string FolderOf(const std::string& path);
+std::string NameIn(const std::string& path);
+
 // The folders in which the loader looks for a library by its name besides the lists of the
 // objects that need it, as it holds them in this process, which it made at the program's start.
 // It says them for its own object (dlinfo's RTLD_DI_SERINFO), all in one list and of no kind;

@@ -19,16 +19,21 @@ std::string GroupInWords(gid_t gid) {
   return FindGroup(gid, &group) && !group.name.empty() ? group.name : "gid " + std::to_string(gid);
 }
 
-std::string MemberInWords(const Member& member) {
-  // A member list may give any name, of any length and with any bytes: no more than its first
-  // 100 bytes are shown, in quotes where it holds what a shell reads otherwise.
+namespace {
+
+// A text that a file gives, which may be of any length and hold any bytes, as a line shows it:
+// no more than its first 100 bytes, in quotes where it holds what a shell reads otherwise.
+std::string ShownOf(const std::string& text) {
   constexpr std::size_t kMostShown = 100;
-  const std::string& name = member.name;
-  return member.known
-             ? UserInWords(member.uid)
-             : "user " +
-                   ShellWord(name.size() > kMostShown ? name.substr(0, kMostShown) + "..." : name) +
-                   " (a name that /etc/passwd does not hold)";
+  return ShellWord(text.size() > kMostShown ? text.substr(0, kMostShown) + "..." : text);
+}
+
+}  // namespace
+
+std::string MemberInWords(const Member& member) {
+  // A member list may give any name.
+  return member.known ? UserInWords(member.uid)
+                      : "user " + ShownOf(member.name) + " (a name that /etc/passwd does not hold)";
 }
 
 namespace {
@@ -109,9 +114,7 @@ namespace {
 // reads as they are: "line 7 of /etc/nsswitch.conf ('passwd: files systemd')", with no more
 // than its first 100 bytes.
 std::string SwitchLineInWords(const SwitchLook& look, const std::string& file) {
-  constexpr std::size_t kMostShown = 100;
-  std::string word = ShellWord(
-      look.line.size() > kMostShown ? look.line.substr(0, kMostShown) + "..." : look.line);
+  std::string word = ShownOf(look.line);
   if (!word.starts_with('\'') && !word.starts_with('$')) word = "'" + word + "'";
   return "line " + std::to_string(look.number) + " of " + file + " (" + word + ")";
 }
