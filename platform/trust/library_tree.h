@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "platform/hresult.h"
-#include "platform/trust/module_load.h"
+#include "platform/trust/checked_file.h"
 
 namespace platform {
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/regular_file.h"
+#include "platform/trust/checked_file.h"
 #include "platform/trust/elf_image.h"
 #include "platform/trust/mapped_file.h"
 #include "platform/trust/module_load.h"

@@ -31,7 +31,7 @@ namespace platform {
 //   short anywhere is refused.
 // A path without a slash is a file in the current folder, never one looked for on the library
 // path. A path that holds "$" is refused before anything is opened: E_ACCESSDENIED, with the
-// part that holds it and how to go on in *why (RefuseDollar, platform/trust/module_load.h).
+// part that holds it and how to go on in *why (RefuseDollar, platform/trust/checked_file.h).
 // *handle is the loader's handle, or null on failure: CO_E_DLLNOTFOUND (no path, no such
 // file, one that cannot be opened, something that is not a regular file) or CO_E_ERRORINDLL (a
 // file that is no module of this machine, or one cut short or damaged), with what is wrong in

@@ -1,15 +1,9 @@
 #include "platform/trust/module_load.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
-#include <utility>
 
-#include "platform/trust/elf_image.h"
 #include "platform/trust/library_tree.h"
 #include "platform/trust/loaded_objects.h"
 #include "platform/trust/mapped_file.h"
@@ -18,11 +12,6 @@
 
 namespace platform {
 namespace {
-
-// Why a relative module path is not loaded, and how to go on.
-constexpr char kRelative[] =
-    "a relative path, which would be looked for in whatever folder the process runs in, and its "
-    "code would run as you; register it again by its full path";
 
 // Loads `checked` by its walked path, telling the observer by `told`, and makes sure that the
 // loader mapped the very file checked, as LoadChecked says. A file found replaced at its path
@@ -109,64 +98,6 @@ HRESULT CheckAdded(const std::vector<LoadedObject>& before,
 }
 
 }  // namespace
-
-const CheckSubject kModuleSubject{
-    {", and its code would run as you", "use a module that you or root own",
-     "move the module to a folder of your own or root's", "other code",
-     "register the module by the path it leads to"},
-    "move the module to a folder whose path holds no \"$\"",
-    "give the module a name without \"$\""};
-
-const CheckSubject kLibrarySubject{
-    {", and its code would run as you", "use a library that you or root own",
-     "move the module and its libraries to a folder of your own or root's", "other code",
-     "register the module by the path it leads to"},
-    "move the module and its libraries to a folder whose path holds no \"$\"",
-    "give the library a name without \"$\""};
-
-HRESULT RefuseDollar(const std::string& path, const CheckSubject& subject, std::string* why) {
-  const std::size_t dollar = path.find('$');
-  if (dollar == std::string::npos) return S_OK;
-  const std::size_t end = path.find('/', dollar);
-  const std::string part = path.substr(0, end);
-  *why = "its path holds \"$\" in " + part +
-         ", and the loader reads $ORIGIN, $LIB and $PLATFORM in a path as other folders, so it "
-         "would load another file than the one checked" +
-         subject.refusal.consequence + "; " +
-         (end == std::string::npos ? subject.dollar_in_name : subject.dollar_in_folder);
-  return E_ACCESSDENIED;
-}
-
-HRESULT WalkToModule(const std::string& path, WalkedPath* walked, Walk* walk, std::string* why,
-                     const CheckSubject& subject) {
-  if (!path.starts_with('/')) return *why = kRelative, E_ACCESSDENIED;
-  if (HRESULT hr = RefuseDollar(path, subject, why); FAILED(hr)) return hr;
-  *walk = walked->Go(path, {.open_file = true, .same_in_every_process = true});
-  if (*walk == Walk::Refused) {
-    *why = RefusalWords(walked->Refused(), subject.refusal);
-    return E_ACCESSDENIED;
-  }
-  // A link on the way may lead to a path that holds "$", which the loader would get.
-  return walked->Folder() >= 0 ? RefuseDollar(walked->FilePath(), subject, why) : S_OK;
-}
-
-HRESULT OpenChecked(const std::string& path, CheckedFile* checked, std::string* why,
-                    const CheckSubject& subject, bool* missing) {
-  Walk walk = Walk::Missing;
-  if (missing) *missing = false;
-  if (HRESULT hr = WalkToModule(path, &checked->walked, &walk, why, subject); FAILED(hr)) return hr;
-  if (walk != Walk::Found) {
-    if (missing) *missing = walk == Walk::Missing;
-    *why = "cannot be read: " + std::string(std::strerror(checked->walked.Error()));
-    return CO_E_DLLNOTFOUND;
-  }
-  if (checked->walked.File() < 0) {
-    *why = FileKind(checked->walked.Status().st_mode);
-    return CO_E_DLLNOTFOUND;
-  }
-  if (!checked->file.Adopt(checked->walked.TakeFile().Release(), why)) return CO_E_DLLNOTFOUND;
-  return CheckImage(checked->file, why, &checked->segments);
-}
 
 HRESULT LoadChecked(const CheckedFile& module, const std::string& told, void** handle,
                     std::string* why) {
