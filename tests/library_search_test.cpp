@@ -192,16 +192,15 @@ SearchObject Library(const std::string& path, std::optional<std::string> soname 
   return {path, std::move(needed), list, search, std::move(soname)};
 }
 
-// A module that needs `count` libraries of its own, libt1.so and on, found along its RPATH: as a
-// chain, each needing the next, or as a tree, each needing at most eight, two deep.
-std::vector<SearchObject> OwnLibraries(int count, bool chain) {
+// A module that needs `count` libraries of its own, libt1.so and on, found along its RPATH, as a
+// tree: the module needs the first eight, and each library the next eight, so that the loader
+// maps them in the order of their numbers.
+std::vector<SearchObject> OwnLibraries(int count) {
   std::vector<SearchObject> objects = {Module(List::Rpath, "$ORIGIN", {})};
   const auto name = [](int n) { return "libt" + std::to_string(n) + ".so"; };
   for (int n = 1; n <= count; ++n) objects.push_back(Library(name(n), name(n)));
   for (int n = 1; n <= count; ++n) {
-    // Needed by the one before it, or by the module (the first eight) and then by the first
-    // eight, eight each.
-    const int needer = chain ? n - 1 : (n <= 8 ? 0 : (n - 9) / 8 + 1);
+    const int needer = n <= 8 ? 0 : (n - 9) / 8 + 1;
     objects[static_cast<std::size_t>(needer)].needed.push_back(name(n));
   }
   return objects;
@@ -216,14 +215,6 @@ std::string EntryRefused(const std::string& list, const std::string& entry,
 }
 const std::string kRelativeEntry =
     "a relative path, which the loader reads from whatever folder the process runs in";
-// The words of a library found along an RPATH that its needer inherits, which does not name
-// itself by the name it is needed by.
-const std::string kNotNamedSo =
-    "its library libmid.so at {row}/libmid.so: its library libdep.so at {row}/libdep.so, looked "
-    "for along the RPATH (DT_RPATH) that it inherits from the module, does not name itself "
-    "libdep.so (DT_SONAME): the libraries are loaded one by one, so the loader would look for "
-    "that name anew, along other lists, and its code would run as you; give the library the name "
-    "libdep.so (DT_SONAME), or name its folder in the search list of the library that needs it";
 const std::string kFilter =
     "it is a filter (DT_FILTER or DT_AUXILIARY), in whose place the loader loads other libraries "
     "that are not followed, and its code would run as you; use the module built as no filter";
@@ -358,21 +349,17 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {Module(List::Rpath, "$ORIGIN", {"libmid.so"}),
         Library("libmid.so", "libmid.so", {"libdep.so"}), Library("libdep.so", std::nullopt)},
        {},
-       {"libdep.so", "libmid.so", "m.so"},
-       true,
-       E_ACCESSDENIED,
-       kNotNamedSo},
+       {"libdep.so", "libmid.so", "m.so"}},
       {"libraries that need each other",
        {Module(List::Rpath, "$ORIGIN", {"liba.so"}), Library("liba.so", "liba.so", {"libb.so"}),
         Library("libb.so", "libb.so", {"liba.so"})},
        {},
-       {"liba.so", "libb.so", "m.so"},
-       true,
-       E_ACCESSDENIED,
-       "its library libb.so at {row}/libb.so, looked for along the RPATH (DT_RPATH) that it "
-       "inherits from the module: it needs liba.so at {row}/liba.so, which needs it in turn, "
-       "through other libraries or itself: such a loop cannot be loaded one library after "
-       "another before the module; link the libraries without a loop"},
+       {"liba.so", "libb.so", "m.so"}},
+      {"a module needed by its own library, by the name it gives itself",
+       {{"m.so", {"liba.so"}, List::Rpath, "$ORIGIN", "libself.so"},
+        Library("liba.so", "liba.so", {"libself.so"})},
+       {},
+       {"liba.so", "m.so"}},
       {"a library that the loader holds by the needed name",
        {Module(List::Rpath, "$ORIGIN"), Library("libdep.so"), Library("elsewhere/libdep.so")},
        {},
@@ -435,10 +422,7 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {Module(List::Rpath, "$ORIGIN", {"libmid.so"}),
         Library("libmid.so", "libmid.so", {"libdep.so"}), Library("libdep.so", "libother.so")},
        {},
-       {"libdep.so", "libmid.so", "m.so"},
-       true,
-       E_ACCESSDENIED,
-       kNotNamedSo},
+       {"libdep.so", "libmid.so", "m.so"}},
       {"another user's link as an older hardware capability subfolder",
        {Module(List::Rpath, "$ORIGIN"), Library("elsewhere/libdep.so"), Library("libdep.so")},
        {},
@@ -546,34 +530,23 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
          {"libpcre2-8.so.0"},
          {"m.so"}});
   }
-  const std::string too_many =
-      ": it needs more libraries than a module may that the loader does not hold already: at "
-      "most " +
-      std::to_string(platform::kMostLibraries) + ", each needed through at most " +
-      std::to_string(platform::kMostLibraryDepth) + " others";
-  for (const bool chain : {true, false}) {
-    const int most =
-        chain ? platform::kMostLibraryDepth : static_cast<int>(platform::kMostLibraries);
-    const std::string what = chain ? " libraries, each needing the next" : " libraries in all";
-    Row loads{"a module that needs " + std::to_string(most) + what, OwnLibraries(most, chain)};
-    for (const SearchObject& object : loads.objects) loads.alone.push_back(object.path);
-    std::sort(loads.alone.begin(), loads.alone.end());
-    Row refused{"a module that needs " + std::to_string(most + 1) + what,
-                OwnLibraries(most + 1, chain)};
-    for (const SearchObject& object : refused.objects) refused.alone.push_back(object.path);
-    std::sort(refused.alone.begin(), refused.alone.end());
-    refused.refused = true;
-    refused.hr = CO_E_ERRORINDLL;
-    // The library that needs one more than a module may.
-    const std::string last = "libt" + std::to_string(chain ? most : 8) + ".so";
-    // Each library of the chain is found along the RPATH that its needer inherits.
-    refused.why = "its library " + last + " at {row}/" + last +
-                  (chain ? ", looked for along the RPATH (DT_RPATH) that it inherits from the "
-                           "module"
-                         : "") +
-                  too_many;
-    rows.push_back(std::move(loads));
-    rows.push_back(std::move(refused));
+  // A module of as many libraries as one of a graphical toolkit, a network and an XML library
+  // needs loads; one of more than the most a module may is refused, naming the count and the
+  // library past it.
+  for (const std::size_t count : {std::size_t{77}, platform::kMostLibraries + 1}) {
+    Row row{"a module that needs " + std::to_string(count) + " libraries",
+            OwnLibraries(static_cast<int>(count))};
+    for (const SearchObject& object : row.objects) row.alone.push_back(object.path);
+    std::sort(row.alone.begin(), row.alone.end());
+    if (count > platform::kMostLibraries) {
+      row.refused = true;
+      row.hr = CO_E_ERRORINDLL;
+      row.why = "it needs more than " + std::to_string(platform::kMostLibraries) +
+                " libraries that the process does not hold already (the " + std::to_string(count) +
+                "th: libt" + std::to_string(count) +
+                ".so), more than a module may; link it with fewer libraries";
+    }
+    rows.push_back(std::move(row));
   }
   int n = 0;
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, ++n));

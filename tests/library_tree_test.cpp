@@ -264,8 +264,8 @@ TEST(AfterTheLoadTest, AnotherThreadsLoadIsNotTheModules) {
         return platform::OpenRegisteredModule(at_loading.string(), &handle, why);
       });
   EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
-  EXPECT_EQ(testing_support::ReadFile(mark.string()), (folder / "libdep.so").string() + "\n" +
-                                                          (folder / "plugin.so").string() + "\n" +
+  EXPECT_EQ(testing_support::ReadFile(mark.string()), (folder / "plugin.so").string() + "\n" +
+                                                          (folder / "libdep.so").string() + "\n" +
                                                           (folder / "m.so").string() + "\n")
       << "the plug-in was not loaded as the module was";
 }

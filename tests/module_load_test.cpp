@@ -133,10 +133,9 @@ TEST_F(ModuleLoadTest, AFileOtherThanTheOneCheckedServesNoClass) {
 
 // A library put where the loader looks after the checks, as the module is handed to the loader,
 // which the loader then takes: the module needs libextra.so, which its RUNPATH finds in its
-// second folder, b, as a library that does not name itself so (no DT_SONAME); loaded by its path
-// before the module, it is not taken for that name, and the loader looks for it anew, in the
-// first folder, a, first: there, a folder that was not there at the checks now holds another.
-// Its code runs as it loads, but the module's classes are not used.
+// second folder, b; the loader looks in the first folder, a, first: there, a folder that was not
+// there at the checks now holds another. Its code runs as it loads, but the module's classes are
+// not used, and the line names both files.
 TEST_F(ModuleLoadTest, ALibraryPutWhereTheLoaderLooksSinceTheChecksServesNoClass) {
   const fs::path folder = temp_.Path() / "module";
   swap_when = folder / "m.so";
@@ -160,13 +159,13 @@ TEST_F(ModuleLoadTest, ALibraryPutWhereTheLoaderLooksSinceTheChecksServesNoClass
   EXPECT_EQ(loaded.hr, E_ACCESSDENIED);
   const fs::path taken = swap_at / "libextra.so";
   EXPECT_EQ(loaded.why, "the loader took " + taken.string() +
-                            " for the library libextra.so, which the module needs, from a folder "
-                            "where it looks for its libraries, where no such library was checked "
-                            "(one was put there since, or taken by another name); its classes are "
-                            "not used");
-  EXPECT_EQ(testing_support::ReadFile(mark.string()), (folder / "b" / "libextra.so").string() +
-                                                          "\n" + taken.string() + "\n" +
-                                                          swap_when.string() + "\n")
+                            " for the library libextra.so, which the module needs, where the "
+                            "check found " +
+                            (folder / "b" / "libextra.so").string() +
+                            " (a file was put where the loader looks since the check); its "
+                            "classes are not used");
+  EXPECT_EQ(testing_support::ReadFile(mark.string()),
+            taken.string() + "\n" + swap_when.string() + "\n")
       << "the loader did not take the library put there";
 }
 

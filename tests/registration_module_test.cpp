@@ -503,25 +503,23 @@ TEST_F(ModuleTrustTest, RootsModuleServesAnotherUser) {
   EXPECT_TRUE(fs::exists(loaded)) << "the module was not loaded";
 }
 
-// A module whose RPATH or RUNPATH finds a library of its own beside it ($ORIGIN) gets that
-// library when `create` loads it, as it does when a user names the module (--module), whatever
-// library of that name LD_LIBRARY_PATH offers: the loader searches that before RUNPATH. A
-// library that gives itself no name (no DT_SONAME) is not taken for the name the module needs
-// by its name, so where the loader takes another of that name for it, the module serves no
-// class.
-TEST_F(StoreTrustTest, CreateLoadsTheLibrariesBesideTheModule) {
+// A module whose RPATH or RUNPATH finds a library of its own beside it ($ORIGIN) gets, when
+// `create` loads it, the library that the loader alone gives it (as when a user names the module,
+// --module), in the loader's order: along an RPATH before LD_LIBRARY_PATH, along LD_LIBRARY_PATH
+// before a RUNPATH, whether the library gives itself a name (DT_SONAME) or none.
+TEST_F(StoreTrustTest, CreateLoadsTheLibrariesTheLoaderFinds) {
   struct Row {
     const char* module;
     const char* library;
     bool elsewhere;    // another library of that name lies on LD_LIBRARY_PATH
-    std::string took;  // the library the loader took in place of the one beside it, if any
-    std::string mark;  // the libraries loaded, in order
+    std::string mark;  // the library loaded
   };
   const Row rows[] = {
-      {"origin_rpath_module.so", "libdep.so", true, "", "beside\n"},
-      {"origin_runpath_module.so", "libdep.so", true, "", "beside\n"},
-      {"origin_plain_module.so", "libplain.so", false, "", "beside\n"},
-      {"origin_plain_module.so", "libplain.so", true, "libplain.so", "beside\nother\n"},
+      {"origin_rpath_module.so", "libdep.so", true, "beside\n"},
+      {"origin_runpath_module.so", "libdep.so", true, "other\n"},
+      {"origin_runpath_module.so", "libdep.so", false, "beside\n"},
+      {"origin_plain_module.so", "libplain.so", false, "beside\n"},
+      {"origin_plain_module.so", "libplain.so", true, "other\n"},
   };
   const std::string built = std::string(DD_BIN_DIR) + "/origin/";
   int n = 0;
@@ -544,23 +542,16 @@ TEST_F(StoreTrustTest, CreateLoadsTheLibrariesBesideTheModule) {
     const fs::path mark = folder / "mark";
     const testing_support::Setting marking("DD_ORIGIN_MARK", mark.string());
     const testing_support::Setting path("LD_LIBRARY_PATH", elsewhere.string());
+    // The loader alone: the module is no component, so ddhost refuses it once loaded.
+    const Result alone = Ddhost("--module " + module.string());
+    EXPECT_NE(alone.status, 0);
+    ASSERT_EQ(testing_support::ReadFile(mark.string()), row.mark) << alone.err;
+    fs::remove(mark);
     const Result r = Ddhost("create KernelInformation");
     EXPECT_EQ(r.status, 1);
-    if (row.took.empty()) {
-      // Loaded with the library beside it, the module serves no class.
-      EXPECT_NE(r.err.find("CLASS_E_CLASSNOTAVAILABLE"), std::string::npos) << r.err;
-    } else {
-      const std::string beside = (folder / row.library).string();
-      EXPECT_EQ(r.err, "ddhost: will not load the module " + module.string() +
-                           " that the registration store " + store.string() +
-                           " names: " + "the loader took " + (elsewhere / row.took).string() +
-                           " for its library " + row.took + ", not " + beside +
-                           ", which was checked: that one does not name "
-                           "itself " +
-                           row.took +
-                           " (DT_SONAME), so the loader looked for that name anew; its classes "
-                           "are not used\n");
-    }
+    // Loaded, the module serves no class, and says which library answered it.
+    const char* answer = row.mark == "beside\n" ? "CLASS_E_CLASSNOTAVAILABLE" : "E_UNEXPECTED";
+    EXPECT_NE(r.err.find(answer), std::string::npos) << r.err;
     EXPECT_EQ(testing_support::ReadFile(mark.string()), row.mark);
   }
 }

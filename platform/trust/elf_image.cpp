@@ -293,8 +293,9 @@ HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segme
     if (entry.d_tag == DT_RUNPATH) runpath.push_back(entry.d_un.d_val);
     if (entry.d_tag == DT_SONAME) soname = entry.d_un.d_val, needs->has_soname = true;
     if (entry.d_tag == DT_FILTER || entry.d_tag == DT_AUXILIARY) needs->filter = true;
-    if (entry.d_tag == DT_FLAGS_1 && (entry.d_un.d_val & DF_1_NODEFLIB) != 0)
-      needs->no_default_folders = true;
+    // The loader reads the last DT_FLAGS_1, as the last of any tag.
+    if (entry.d_tag == DT_FLAGS_1)
+      needs->no_default_folders = (entry.d_un.d_val & DF_1_NODEFLIB) != 0;
     if (entry.d_tag == DT_STRTAB) table = entry.d_un.d_ptr, has_table = true;
     if (entry.d_tag == DT_STRSZ) table_size = entry.d_un.d_val;
   }

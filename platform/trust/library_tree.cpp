@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <utility>
 
 #include "platform/trust/elf_image.h"
@@ -48,8 +47,8 @@ struct ListFolder {
   Source source = Source::Own;
   // Inherited: whose list it is, in words ("the module", "its library libmid.so").
   std::string whose = {};
-  // Program and LibraryPath: the entry as the loader holds it, and why it is not followed where
-  // it is not ("" where it is).
+  // Program and LibraryPath: the entry as it was given, and why it is not followed where it is
+  // not ("" where it is).
   std::string entry = {};
   std::string unfollowed = {};
 };
@@ -98,9 +97,6 @@ struct Node {
   // Its own list's folders, and the DT_RPATH folders of the objects up the chain of those that
   // needed it, which it looks in first where it has no DT_RUNPATH.
   std::vector<ListFolder> own, inherited;
-  int depth = 0;
-  // The objects of the tree that it takes for its needs.
-  std::vector<std::size_t> uses;
 };
 
 // What a look at a folder found.
@@ -126,8 +122,8 @@ class Finder {
         const std::string name = nodes_[n].needs.needed[i];
         if (HRESULT hr = Need(n, name, why); FAILED(hr)) return hr;
       }
-    std::vector<int> state(nodes_.size(), 0);
-    if (HRESULT hr = Order(0, state, why); FAILED(hr)) return hr;
+    for (std::size_t n = 1; n < nodes_.size(); ++n)
+      tree_->libraries.push_back({nodes_[n].needed, std::move(nodes_[n].owned)});
     return S_OK;
   }
 
@@ -197,11 +193,7 @@ class Finder {
     if (HRESULT hr = CheckNeededName(n, name, why); FAILED(hr)) return hr;
     // The loader takes what it holds first, as it goes through its objects in its order, the
     // module's tree last.
-    if (LoaderTakes(name)) return S_OK;
-    if (const std::optional<std::size_t> taken = Taken(name)) {
-      nodes_[n].uses.push_back(*taken);
-      return S_OK;
-    }
+    if (LoaderTakes(name) || Taken(name)) return S_OK;
     std::unique_ptr<CheckedFile> found;
     ListFolder where;
     if (HRESULT hr = Search(n, name, &found, &where, why); FAILED(hr)) return hr;
@@ -209,31 +201,20 @@ class Finder {
     LibraryNeeds its;
     if (HRESULT hr = ReadLibraryNeeds(found->file, found->segments, &its, why); FAILED(hr))
       return Refuse(n, library + ": " + *why, why, hr);
-    const bool by_name = its.has_soname && its.soname == name;
-    if (where.source == Source::Inherited && !by_name)
-      return Refuse(n,
-                    library + ", does not name itself " + name +
-                        " (DT_SONAME): the libraries are loaded one by one, so the loader would "
-                        "look for that name anew, along other lists" +
-                        kRuns + "; give the library the name " + name +
-                        " (DT_SONAME), or name its folder in the search list of the library that "
-                        "needs it",
-                    why);
     // The same file found again, by another name: the loader finds it again too, and takes the
     // one it holds, adding the name.
     const FolderId file = IdOf(found->walked.Status());
-    for (std::size_t other = 0; other < nodes_.size(); ++other) {
-      if (IdOf(nodes_[other].file->walked.Status()) != file) continue;
-      nodes_[other].names.push_back(name);
-      nodes_[n].uses.push_back(other);
+    for (Node& other : nodes_) {
+      if (IdOf(other.file->walked.Status()) != file) continue;
+      other.names.push_back(name);
       return S_OK;
     }
-    if (nodes_[n].depth + 1 > kMostLibraryDepth || nodes_.size() > kMostLibraries)
-      return Refuse(n,
-                    "it needs more libraries than a module may that the loader does not hold "
-                    "already: at most " +
-                        std::to_string(kMostLibraries) + ", each needed through at most " +
-                        std::to_string(kMostLibraryDepth) + " others",
+    if (nodes_.size() > kMostLibraries)
+      return Refuse(0,
+                    "it needs more than " + std::to_string(kMostLibraries) +
+                        " libraries that the process does not hold already (the " +
+                        std::to_string(nodes_.size()) + "th: " + name +
+                        "), more than a module may; link it with fewer libraries",
                     why, CO_E_ERRORINDLL);
     Node node;
     node.owned = std::move(found);
@@ -244,8 +225,6 @@ class Finder {
     node.names.push_back(name);
     if (node.needs.has_soname && node.needs.soname != name) node.names.push_back(node.needs.soname);
     node.inherited = Handed(n);
-    node.depth = nodes_[n].depth + 1;
-    nodes_[n].uses.push_back(nodes_.size());
     nodes_.push_back(std::move(node));
     return ReadOwnList(nodes_.size() - 1, why);
   }
@@ -273,16 +252,13 @@ class Finder {
     return S_OK;
   }
 
-  // The object of the tree that the loader takes for `name` without looking: one it knows by
+  // Whether the loader takes an object of the tree for `name` without looking: one it knows by
   // that path, or by a name it gives itself or was found by.
-  std::optional<std::size_t> Taken(const std::string& name) const {
-    for (std::size_t n = 0; n < nodes_.size(); ++n) {
-      const std::vector<std::string>& names = nodes_[n].names;
-      if (nodes_[n].file->Path() == name ||
-          std::find(names.begin(), names.end(), name) != names.end())
-        return n;
-    }
-    return std::nullopt;
+  bool Taken(const std::string& name) const {
+    return std::any_of(nodes_.begin(), nodes_.end(), [&name](const Node& node) {
+      return node.file->Path() == name ||
+             std::find(node.names.begin(), node.names.end(), name) != node.names.end();
+    });
   }
 
   // Looks for `name`, needed by object `n`, where the loader looks, in its order: *found is the
@@ -304,26 +280,27 @@ class Finder {
       }
       return S_OK;
     };
-    // Its own list first, RUNPATH as RPATH: a library of the module's own folders is taken
-    // before one of that name on LD_LIBRARY_PATH, which the loader searches before a RUNPATH,
-    // and loaded by its path first, the loader takes it for the name.
-    if (HRESULT hr = look_along(node.own); FAILED(hr) || *found) return hr;
-    if (!node.needs.runpath) {
+    // Without a RUNPATH: its RPATH, those it inherits and the main program's, in that order.
+    const bool runpath = node.needs.runpath;
+    if (!runpath) {
+      if (HRESULT hr = look_along(node.own); FAILED(hr) || *found) return hr;
       if (HRESULT hr = look_along(node.inherited); FAILED(hr) || *found) return hr;
     }
-    // Past the tree's own lists, the loader's: they are read where a search comes to them.
+    // The loader's own lists are read where a search comes to them.
     if (std::string words; !ReadLoaderLists(&words))
       return Refuse(n,
                     "its library " + name +
-                        " is looked for past the search lists of the module's "
-                        "libraries, where the loader's own folders cannot be followed exactly: " +
-                        words + kRuns +
-                        "; give the module its libraries in a folder of its own search list",
+                        " is looked for along the loader's own lists (the main program's RPATH "
+                        "and LD_LIBRARY_PATH), which cannot be followed exactly: " +
+                        words + kRuns,
                     why);
-    if (!node.needs.runpath) {
+    if (!runpath) {
       if (HRESULT hr = look_along(program_); FAILED(hr) || *found) return hr;
     }
     if (HRESULT hr = look_along(library_path_); FAILED(hr) || *found) return hr;
+    if (runpath) {
+      if (HRESULT hr = look_along(node.own); FAILED(hr) || *found) return hr;
+    }
     const bool defaults = !node.needs.no_default_folders;
     const CacheAnswer cached = cache_.Look(name);
     if (cached.is == CacheAnswer::Is::NotFollowed)
@@ -379,18 +356,24 @@ class Finder {
     asked_ = true;
     LoaderFolders folders;
     if (!ReadLoaderFolders(&folders, &unasked_)) return *why = unasked_, false;
-    auto add = [this](const std::vector<std::string>& entries, Source source,
+    auto add = [this](const std::vector<std::string>& entries,
+                      const std::vector<std::string>& given, Source source,
                       std::vector<ListFolder>* into) {
-      for (const std::string& entry : entries) {
+      for (std::size_t i = 0; i < entries.size(); ++i) {
         // Entries the loader has already read: what is left of each must be an absolute path
-        // to be followed.
-        const SearchEntry read = ReadSearchEntry(entry, true, "", secure_);
-        into->push_back({read.folder, source, {}, entry, read.followed ? "" : read.why});
+        // to be followed. A line names the entry as it was written.
+        const std::string& written = i < given.size() ? given[i] : entries[i];
+        const SearchEntry read = ReadSearchEntry(entries[i], true, "", secure_);
+        into->push_back({read.folder,
+                         source,
+                         {},
+                         written,
+                         read.followed ? "" : ReadSearchEntry(written, true, "", secure_).why});
       }
     };
-    add(folders.program, Source::Program, &program_);
-    add(folders.library_path, Source::LibraryPath, &library_path_);
-    add(folders.defaults, Source::Default, &defaults_);
+    add(folders.program, {}, Source::Program, &program_);
+    add(folders.library_path, folders.library_path_given, Source::LibraryPath, &library_path_);
+    add(folders.defaults, {}, Source::Default, &defaults_);
     return true;
   }
 
@@ -399,13 +382,20 @@ class Finder {
   // folder itself.
   HRESULT LookInFolder(std::size_t n, const std::string& name, const ListFolder& folder,
                        std::unique_ptr<CheckedFile>* found, std::string* why) {
-    if (!folder.unfollowed.empty())
+    if (!folder.unfollowed.empty()) {
+      // An empty entry of LD_LIBRARY_PATH is mostly a stray separator.
+      const bool stray = folder.source == Source::LibraryPath && folder.entry.empty();
       return Refuse(n,
                     "its library " + name + Along(folder) + ": that list names \"" + folder.entry +
                         "\", " + folder.unfollowed +
                         "; so the loader could take a library from there that no check saw" +
-                        kRuns + "; " + SubjectOf(folder.source).own_folder,
+                        kRuns + "; " +
+                        (stray ? "leave the empty entry out of LD_LIBRARY_PATH: a \":\" at its "
+                                 "start or end, or two together, make one, as "
+                                 "\"$LD_LIBRARY_PATH:/opt/lib\" does where it was unset"
+                               : SubjectOf(folder.source).own_folder),
                     why);
+    }
     if (!LevelsKnown()) {
       if (HRESULT hr = RefuseUnknownLevels(n, folder.path, name, why); FAILED(hr)) return hr;
     }
@@ -480,6 +470,7 @@ class Finder {
     auto there = std::make_unique<CheckedFile>();
     bool missing = false;
     std::string words;
+    AddOnce(tree_->paths, path);
     const HRESULT hr = OpenChecked(path, there.get(), &words, kLibrarySubject, &missing);
     if (missing) return S_OK;
     // A refused part on the way is named in the words; the file itself is named here.
@@ -540,27 +531,6 @@ class Finder {
       deeper.push_back(sub);
       if (HRESULT hr = RefuseInLegacy(n, folder, inner, name, deeper, why); FAILED(hr)) return hr;
     }
-    return S_OK;
-  }
-
-  // Puts the libraries that object `n` takes, and theirs, in the order they are to be loaded:
-  // each after those it needs. `state` says of each object whether it is being placed (1) or
-  // placed (2); one that needs an object being placed closes a loop.
-  HRESULT Order(std::size_t n, std::vector<int>& state, std::string* why) {
-    state[n] = 1;
-    for (const std::size_t used : nodes_[n].uses) {
-      if (state[used] == 2) continue;
-      if (state[used] == 1)
-        return Refuse(n,
-                      "it needs " + nodes_[used].needed + " at " + nodes_[used].file->Path() +
-                          ", which needs it in turn, through other libraries or itself: such a "
-                          "loop cannot be loaded one library after another before the module; "
-                          "link the libraries without a loop",
-                      why);
-      if (HRESULT hr = Order(used, state, why); FAILED(hr)) return hr;
-    }
-    state[n] = 2;
-    if (n != 0) tree_->libraries.push_back({nodes_[n].needed, std::move(nodes_[n].owned)});
     return S_OK;
   }
 

@@ -1,6 +1,7 @@
 // The libraries that a module needs, and theirs, found as the system loader finds them and
-// checked before anything is loaded: the whole tree that the loader would load with the module,
-// but for what it holds already.
+// checked before anything is loaded: the whole tree that the loader loads with the module, but
+// for what it holds already. The platform then hands the loader the module alone
+// (module_load.h), and the loader finds the same libraries itself, in the same folders.
 //
 // The loader maps an object's needs breadth first: the module's, in their order, then those of
 // its first library, and so on; a name it holds an object for (by the path it opened it at, the
@@ -35,11 +36,10 @@
 
 namespace platform {
 
-// How many libraries a module may need that the loader does not hold already, in all, and how
-// deep: a library the module needs is 1 deep, one that it needs 2, and so on. Far more than any
-// module has, few enough that the look ends soon.
-inline constexpr std::size_t kMostLibraries = 64;
-inline constexpr int kMostLibraryDepth = 8;
+// How many libraries a module may need, in all, that the loader does not hold already: far
+// more than real modules need (one of a graphical toolkit, a network and an XML library needs
+// some 80), few enough that the look ends soon.
+inline constexpr std::size_t kMostLibraries = 1024;
 
 // A library of the tree: the name it was first needed by, and the file found and checked.
 struct TreeLibrary {
@@ -55,7 +55,7 @@ struct FolderId {
 };
 
 struct LibraryTree {
-  // In the order they are to be loaded: each after the libraries it needs.
+  // In the order the loader maps them.
   std::vector<TreeLibrary> libraries;
   // Every name that an object of the tree needs (the module's own included), each once.
   std::vector<std::string> needed;
@@ -64,10 +64,12 @@ struct LibraryTree {
   // than a library found here, was changed since the look.
   std::vector<std::string> folder_paths;
   std::vector<FolderId> folders;
+  // Every path at which the search looked for a library (the files the loader tries), each once.
+  std::vector<std::string> paths;
 };
 
 // Finds the libraries that `module` (opened and checked by OpenChecked) needs, and theirs, as the
-// loader would find them when it loads the module now, each walked, opened and checked as the
+// loader will find them when it loads the module now, each walked, opened and checked as the
 // module is, before anything is loaded. For each name an object needs:
 // - a name the loader takes an object it holds for (LoaderTakes), or a library found here for
 //   it (by its path, the name it gives itself, or a name it was found by) is that one: nothing
@@ -84,12 +86,9 @@ struct LibraryTree {
 // DT_RPATH or DT_RUNPATH tags, a filter (DT_FILTER, DT_AUXILIARY), a needed path that holds "$"
 // or is relative, a folder looked in that others may add names to, a way or a file that may not
 // be used, something other than a loadable library where the loader would look, a library in an
-// older hardware capability subfolder, a cache entry that cannot be followed, a loop of
-// libraries, and a library found through a list that its needer inherited that does not name
-// itself by the needed name (the libraries are loaded one by one, so the loader would look for
-// that name anew). CO_E_DLLNOTFOUND for a name found nowhere; CO_E_ERRORINDLL for an image that
-// does not hold together, and for more libraries, or deeper, than kMostLibraries and
-// kMostLibraryDepth.
+// older hardware capability subfolder, and a cache entry that cannot be followed.
+// CO_E_DLLNOTFOUND for a name found nowhere; CO_E_ERRORINDLL for an image that does not hold
+// together, and for more libraries than kMostLibraries.
 HRESULT FindLibraryTree(const CheckedFile& module, LibraryTree* tree, std::string* why);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/auxv.h>
 
 #include <algorithm>
 #include <cstring>
@@ -72,6 +73,11 @@ std::vector<LoadedObject> LoadedObjects() {
         LoadedObject object;
         object.name = info->dlpi_name ? info->dlpi_name : "";
         object.bias = info->dlpi_addr;
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+          if (info->dlpi_phdr[i].p_type == PT_LOAD) {
+            object.start = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
+            break;
+          }
         object.has_soname = DynamicString(*info, DT_SONAME, &object.soname);
         static_cast<std::vector<LoadedObject>*>(data)->push_back(std::move(object));
         return 0;
@@ -101,19 +107,61 @@ bool LoaderTakes(const std::string& name) {
   });
 }
 
+namespace {
+
+// The address of an object's dynamic section, as mapped; 0 where it has none.
+std::uintptr_t DynamicAt(const dl_phdr_info& info) {
+  for (int i = 0; i < info.dlpi_phnum; ++i)
+    if (info.dlpi_phdr[i].p_type == PT_DYNAMIC) return info.dlpi_addr + info.dlpi_phdr[i].p_vaddr;
+  return 0;
+}
+
+// The main program's lists, read from `info` where it is the object that the loader records as
+// the main program (`main`): the same load bias and dynamic section.
+bool ReadProgramLists(const dl_phdr_info& info, const link_map& main, ProgramLists* lists) {
+  if (info.dlpi_addr != main.l_addr ||
+      DynamicAt(info) != reinterpret_cast<std::uintptr_t>(main.l_ld))
+    return false;
+  lists->read =
+      DynamicString(info, DT_RPATH, &lists->rpath, &lists->has_rpath) || !lists->has_rpath;
+  std::string runpath;
+  DynamicString(info, DT_RUNPATH, &runpath, &lists->has_runpath);
+  return true;
+}
+
+}  // namespace
+
 ProgramLists MainProgramLists() {
   ProgramLists lists;
-  // The loader lists the main program first.
+  // The loader's own record of the main program: the first object of its first namespace, which
+  // its record for debuggers begins with, whatever namespace this library was loaded in.
+  const link_map* main = _r_debug.r_map;
+  if (!main) {
+    lists.read = false;
+    return lists;
+  }
+  // Its program headers, where the loader lists it to this library: in the first namespace.
+  struct Look {
+    const link_map* main;
+    ProgramLists* lists;
+    bool found = false;
+  } look{main, &lists};
   dl_iterate_phdr(
       [](dl_phdr_info* info, std::size_t, void* data) {
-        auto* lists = static_cast<ProgramLists*>(data);
-        lists->read =
-            DynamicString(*info, DT_RPATH, &lists->rpath, &lists->has_rpath) || !lists->has_rpath;
-        std::string runpath;
-        DynamicString(*info, DT_RUNPATH, &runpath, &lists->has_runpath);
-        return 1;
+        auto* look = static_cast<Look*>(data);
+        look->found = ReadProgramLists(*info, *look->main, look->lists);
+        return look->found ? 1 : 0;
       },
-      &lists);
+      &look);
+  if (look.found) return lists;
+  // Else as the kernel handed them to the program, where they are the same object's.
+  dl_phdr_info info{};
+  info.dlpi_phdr = reinterpret_cast<const ElfW(Phdr)*>(getauxval(AT_PHDR));
+  info.dlpi_phnum = static_cast<ElfW(Half)>(getauxval(AT_PHNUM));
+  for (int i = 0; info.dlpi_phdr && i < info.dlpi_phnum; ++i)
+    if (info.dlpi_phdr[i].p_type == PT_PHDR)
+      info.dlpi_addr = reinterpret_cast<std::uintptr_t>(info.dlpi_phdr) - info.dlpi_phdr[i].p_vaddr;
+  if (!info.dlpi_phdr || !ReadProgramLists(info, *main, &lists)) lists.read = false;
   return lists;
 }
 

@@ -10,10 +10,11 @@
 namespace platform {
 
 struct LoadedObject {
-  std::string name;         // the name the loader knows it by (the path it opened it at)
-  std::uintptr_t bias = 0;  // where its image lies: the loader's load bias (link_map l_addr)
-  std::string soname;       // the name it gives itself (DT_SONAME), as mapped
-  bool has_soname = false;  // it gives itself one that could be read within its image
+  std::string name;          // the name the loader knows it by (the path it opened it at)
+  std::uintptr_t bias = 0;   // where its image lies: the loader's load bias (link_map l_addr)
+  std::uintptr_t start = 0;  // the start of its first loadable segment (0 where it has none)
+  std::string soname;        // the name it gives itself (DT_SONAME), as mapped
+  bool has_soname = false;   // it gives itself one that could be read within its image
   bool operator==(const LoadedObject&) const = default;
 };
 
@@ -38,9 +39,11 @@ bool LoaderKnows(const std::string& path);
 // hands out gains a reference.
 bool LoaderTakes(const std::string& name);
 
-// The search lists of the main program, as the loader mapped it: its DT_RPATH (`read` false
-// where it has one that cannot be read within its image) and whether it has a DT_RUNPATH, in
-// whose presence the loader reads no DT_RPATH of it.
+// The search lists of the main program, as the loader mapped it (the object that the loader's
+// own record names as the main program, also where this library lies in a namespace of its
+// own): its DT_RPATH (`read` false where it has one that cannot be read within its image, or
+// where the program cannot be found) and whether it has a DT_RUNPATH, in whose presence the
+// loader reads no DT_RPATH of it.
 struct ProgramLists {
   bool has_rpath = false;
   std::string rpath;

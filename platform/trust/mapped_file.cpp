@@ -70,31 +70,54 @@ bool ProcessMappings::At(std::uintptr_t address, Mapping* mapping) const {
   return false;
 }
 
+bool MappedFiles(const std::vector<const void*>& objects, const std::vector<int>& files,
+                 std::vector<std::optional<Mapping>>* loaded,
+                 std::vector<std::optional<Mapping>>* opened, std::string* why) {
+  loaded->assign(objects.size(), std::nullopt);
+  opened->assign(files.size(), std::nullopt);
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<void*> views;
+  auto unmap = [&views, page] {
+    for (void* view : views) munmap(view, page);
+  };
+  for (const int fd : files) {
+    void* view = mmap(nullptr, page, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (view == MAP_FAILED) {
+      *why = "cannot map the file checked: " + std::string(std::strerror(errno));
+      unmap();
+      return false;
+    }
+    views.push_back(view);
+  }
+  ProcessMappings mappings;
+  const bool read = mappings.Read(why);
+  auto at = [&mappings](const void* address, std::optional<Mapping>* into) {
+    if (Mapping found; mappings.At(reinterpret_cast<std::uintptr_t>(address), &found))
+      *into = std::move(found);
+  };
+  if (read) {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      // The start of the object's first loadable segment, which is mapped from its file.
+      Dl_info info{};
+      if (objects[i] && dladdr(objects[i], &info) != 0 && info.dli_fbase)
+        at(info.dli_fbase, &(*loaded)[i]);
+    }
+    for (std::size_t i = 0; i < views.size(); ++i) at(views[i], &(*opened)[i]);
+  }
+  unmap();
+  return read;
+}
+
 bool CompareMappedFile(const void* address, int fd, bool* same, std::string* why) {
   *same = false;
-  // The start of the object's first loadable segment, which is mapped from its file.
   Dl_info info{};
   if (!address || dladdr(address, &info) == 0 || !info.dli_fbase) {
     *why = "the loader names no object there";
     return false;
   }
-  const long page = sysconf(_SC_PAGESIZE);
-  void* view = mmap(nullptr, static_cast<std::size_t>(page), PROT_READ, MAP_PRIVATE, fd, 0);
-  if (view == MAP_FAILED) {
-    *why = "cannot map the file checked: " + std::string(std::strerror(errno));
-    return false;
-  }
-  ProcessMappings mappings;
-  std::optional<Mapping> loaded, checked;
-  const bool read = mappings.Read(why);
-  if (read) {
-    Mapping found;
-    if (mappings.At(reinterpret_cast<std::uintptr_t>(info.dli_fbase), &found)) loaded = found;
-    if (mappings.At(reinterpret_cast<std::uintptr_t>(view), &found)) checked = found;
-  }
-  munmap(view, static_cast<std::size_t>(page));
-  if (!read) return false;
-  const MappingMatch compared = CompareMappings(loaded, checked);
+  std::vector<std::optional<Mapping>> loaded, checked;
+  if (!MappedFiles({address}, {fd}, &loaded, &checked, why)) return false;
+  const MappingMatch compared = CompareMappings(loaded[0], checked[0]);
   if (compared == MappingMatch::Unknown) {
     *why = std::string(kMaps) + " shows no file mapped there";
     return false;

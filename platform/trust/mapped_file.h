@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -42,6 +43,15 @@ class ProcessMappings {
 enum class MappingMatch { Same, Other, Unknown };
 MappingMatch CompareMappings(const std::optional<Mapping>& loaded,
                              const std::optional<Mapping>& checked);
+
+// The files that the loaded objects holding `objects` (any address of each one's image) were
+// mapped from, and the files open for reading at `files`, each as the list shows it, in the same
+// order (one page of each file is mapped for the look): empty where the list shows none, or the
+// loader names no object there. False, with why in *why, where the list cannot be read (as
+// ProcessMappings::Read says) or a file cannot be mapped.
+bool MappedFiles(const std::vector<const void*>& objects, const std::vector<int>& files,
+                 std::vector<std::optional<Mapping>>* loaded,
+                 std::vector<std::optional<Mapping>>* opened, std::string* why);
 
 // Whether the loaded object that holds `address` (any address of its image) was mapped from
 // the file open for reading at `fd`: true or false in *same. False, with why in *why, when that

@@ -1,8 +1,11 @@
 #include "platform/trust/module_load.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "platform/trust/library_tree.h"
 #include "platform/trust/loaded_objects.h"
@@ -13,85 +16,109 @@
 namespace platform {
 namespace {
 
-// Loads `checked` by its walked path, telling the observer by `told`, and makes sure that the
-// loader mapped the very file checked, as LoadChecked says. A file found replaced at its path
-// is not handed to the loader at all.
-HRESULT LoadOne(const CheckedFile& checked, const std::string& told, void** handle,
-                std::string* why) {
-  const std::string path = checked.Path();
-  if (!NameLeadsTo(checked.walked.Folder(), checked.walked.Name(), checked.walked.Status())) {
-    *why = "the file at " + path + " was replaced after it was checked, so it is not loaded; " +
-           "try again";
+// Before the hand-over: each file checked, the module and its libraries, must still be the file
+// at its walked path, or nothing is loaded.
+HRESULT StillInPlace(const CheckedFile& module, const LibraryTree& tree, std::string* why) {
+  auto in_place = [](const CheckedFile& file) {
+    return NameLeadsTo(file.walked.Folder(), file.walked.Name(), file.walked.Status());
+  };
+  if (!in_place(module)) {
+    *why = "the file at " + module.Path() +
+           " was replaced after it was checked, so it is not loaded; try again";
     return E_ACCESSDENIED;
   }
-  const bool known = LoaderKnows(path);
-  if (HRESULT hr = HandToLoader(path, told, handle, why); FAILED(hr)) return hr;
-  bool same = false;
-  std::string unknown;
-  const bool compared =
-      CompareMappedFile(ModuleOfHandle(*handle), checked.file.Descriptor(), &same, &unknown);
-  if (compared && same) return S_OK;
-  // The loader keeps what it loaded, whatever it was: its code may have run already.
-  *handle = nullptr;
-  if (!compared)
-    *why = "cannot tell whether the loader mapped the file checked at " + path + ": " + unknown +
-           "; its classes are not used";
-  else if (known)
-    *why = "the file at " + path +
-           " was replaced since this process loaded it, and the loader keeps the file it loaded "
-           "for that path, so its classes are not used; restart the host to load the new one";
-  else
-    *why = "the loader mapped another file than the one checked at " + path +
-           " (it was replaced while it was loaded), so its classes are not used; restart the host "
-           "to load the file there now";
-  return E_ACCESSDENIED;
-}
-
-// The objects that the module's load added, other than the files checked (by their load
-// biases), that the loader took for a name that an object of the module's tree needs: by the
-// path it opened them at, its last part, or the name they give themselves. Such an object is a
-// library that no check saw: one put where the loader looks since the look (in a folder that was
-// looked in, by its numbers or its path, one that was not there then included), or one that the
-// loader looked for anew under a name that the library checked does not give itself. An object
-// of no such name was loaded by someone else meanwhile (another thread of the host), and is not
-// the module's. S_OK when there is none.
-HRESULT CheckAdded(const std::vector<LoadedObject>& before,
-                   const std::vector<std::uintptr_t>& checked, const LibraryTree& tree,
-                   std::string* why) {
-  auto needed = [&tree](const std::string& name) {
-    return !name.empty() &&
-           std::find(tree.needed.begin(), tree.needed.end(), name) != tree.needed.end();
-  };
-  for (const LoadedObject& object : LoadedObjects()) {
-    if (std::find(checked.begin(), checked.end(), object.bias) != checked.end() ||
-        std::find(before.begin(), before.end(), object) != before.end())
-      continue;
-    const std::string file = NameIn(object.name);
-    if (!needed(object.name) && !needed(file) && !(object.has_soname && needed(object.soname)))
-      continue;
-    // The folder the loader opened it in: by the path it built, and as the system reads that.
-    const std::string folder = FolderOf(object.name);
-    struct stat status {};
-    const bool looked = std::find(tree.folder_paths.begin(), tree.folder_paths.end(), folder) !=
-                            tree.folder_paths.end() ||
-                        (stat(folder.c_str(), &status) == 0 &&
-                         std::find(tree.folders.begin(), tree.folders.end(),
-                                   FolderId{status.st_dev, status.st_ino}) != tree.folders.end());
-    const auto library =
-        std::find_if(tree.libraries.begin(), tree.libraries.end(),
-                     [&file](const TreeLibrary& library) { return library.needed == file; });
-    if (!looked && library != tree.libraries.end()) {
-      *why = "the loader took " + object.name + " for its library " + library->needed + ", not " +
-             library->file->Path() + ", which was checked: that one does not name itself " +
-             library->needed +
-             " (DT_SONAME), so the loader looked for that name anew; its classes are not used";
+  for (const TreeLibrary& library : tree.libraries)
+    if (!in_place(*library.file)) {
+      *why = "its library " + library.needed + ": the file at " + library.file->Path() +
+             " was replaced after it was checked, so the module is not loaded; try again";
       return E_ACCESSDENIED;
     }
-    *why = "the loader took " + object.name + " for the library " + file +
-           ", which the module needs, from " +
-           (looked ? "a folder where it looks for its libraries" : "where it looks") +
-           ", where no such library was checked (one was put there since, or taken by another "
-           "name); its classes are not used";
+  return S_OK;
+}
+
+// Whether `object`, which the load added, is one that the loader took for a name of the tree:
+// one it opened at a path that the search looked at, or one of a name that an object of the
+// tree needs (by its path, its last part, or the name it gives itself). Any other was loaded by
+// someone else meanwhile (another thread of the host), and is not the module's.
+bool OfTheTree(const LoadedObject& object, const LibraryTree& tree) {
+  auto among = [](const std::vector<std::string>& names, const std::string& name) {
+    return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
+  };
+  return among(tree.paths, object.name) || among(tree.needed, object.name) ||
+         among(tree.needed, NameIn(object.name)) ||
+         (object.has_soname && among(tree.needed, object.soname));
+}
+
+// A path the loader built, in a line: a relative one (from a relative folder of a list) is read
+// from the folder the process runs in, which is named.
+std::string AsOpened(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  char folder[4096];
+  const char* here = getcwd(folder, sizeof folder);
+  return path + " (in the folder the process runs in" + (here ? std::string(", ") + here : "") +
+         ")";
+}
+
+// After the hand-over: the module must be the file checked, and every object that the load
+// added for a name of the tree must be a file checked (by the device and inode it was mapped
+// from, as /proc/self/maps shows both). `known` says whether the loader held an object of the
+// module's path before.
+HRESULT CheckLoaded(const CheckedFile& module, const LibraryTree& tree, void* handle,
+                    const std::vector<LoadedObject>& before, bool known, std::string* why) {
+  std::vector<LoadedObject> added;
+  for (LoadedObject& object : LoadedObjects())
+    if (std::find(before.begin(), before.end(), object) == before.end())
+      added.push_back(std::move(object));
+  std::vector<const void*> objects = {ModuleOfHandle(handle)};
+  for (const LoadedObject& object : added)
+    objects.push_back(reinterpret_cast<const void*>(object.start));
+  std::vector<int> files = {module.file.Descriptor()};
+  for (const TreeLibrary& library : tree.libraries)
+    files.push_back(library.file->file.Descriptor());
+  std::vector<std::optional<Mapping>> loaded, checked;
+  std::string unknown;
+  if (!MappedFiles(objects, files, &loaded, &checked, &unknown)) {
+    *why = "cannot tell whether the loader mapped the file checked at " + module.Path() + ": " +
+           unknown + "; its classes are not used";
+    return E_ACCESSDENIED;
+  }
+  switch (CompareMappings(loaded[0], checked[0])) {
+    case MappingMatch::Same:
+      break;
+    case MappingMatch::Unknown:
+      *why = "cannot tell whether the loader mapped the file checked at " + module.Path() +
+             ": /proc/self/maps shows no file mapped there; its classes are not used";
+      return E_ACCESSDENIED;
+    case MappingMatch::Other:
+      *why = known ? "the file at " + module.Path() +
+                         " was replaced since this process loaded it, and the loader keeps the "
+                         "file it loaded for that path, so its classes are not used; restart the "
+                         "host to load the new one"
+                   : "the loader mapped another file than the one checked at " + module.Path() +
+                         " (it was replaced while it was loaded), so its classes are not used; "
+                         "restart the host to load the file there now";
+      return E_ACCESSDENIED;
+  }
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    const std::optional<Mapping>& object = loaded[i + 1];
+    const bool is_checked = std::any_of(checked.begin(), checked.end(), [&](const auto& file) {
+      return CompareMappings(object, file) == MappingMatch::Same;
+    });
+    if (is_checked || added[i].start == 0 || !OfTheTree(added[i], tree)) continue;
+    const std::string name = NameIn(added[i].name);
+    const auto library =
+        std::find_if(tree.libraries.begin(), tree.libraries.end(),
+                     [&name](const TreeLibrary& library) { return library.needed == name; });
+    const std::string taken = "the loader took " + AsOpened(added[i].name) + " for the library " +
+                              name + ", which the module needs";
+    if (!object)
+      *why = "cannot tell whether " + taken +
+             ", is a file checked: /proc/self/maps shows no file mapped there; its classes are not "
+             "used";
+    else
+      *why = taken + ", where the check found " +
+             (library != tree.libraries.end() ? library->file->Path() : "no such library") +
+             " (a file was put where the loader looks since the check); its classes are not used";
     return E_ACCESSDENIED;
   }
   return S_OK;
@@ -104,23 +131,14 @@ HRESULT LoadChecked(const CheckedFile& module, const std::string& told, void** h
   *handle = nullptr;
   LibraryTree tree;
   if (HRESULT hr = FindLibraryTree(module, &tree, why); FAILED(hr)) return hr;
+  if (HRESULT hr = StillInPlace(module, tree, why); FAILED(hr)) return hr;
+  const bool known = LoaderKnows(module.Path());
   const std::vector<LoadedObject> before = LoadedObjects();
-  std::vector<std::uintptr_t> checked;
-  auto load = [&checked, why](const CheckedFile& file, const std::string& as, void** loaded) {
-    std::uintptr_t bias = 0;
-    if (HRESULT hr = LoadOne(file, as, loaded, why); FAILED(hr)) return hr;
-    if (BiasOfHandle(*loaded, &bias)) checked.push_back(bias);
-    return S_OK;
-  };
-  for (const TreeLibrary& library : tree.libraries) {
-    void* loaded = nullptr;
-    if (HRESULT hr = load(*library.file, library.file->Path(), &loaded); FAILED(hr)) return hr;
-  }
-  if (HRESULT hr = load(module, told, handle); FAILED(hr)) return hr;
-  if (HRESULT hr = CheckAdded(before, checked, tree, why); FAILED(hr)) {
-    *handle = nullptr;
-    return hr;
-  }
+  void* loaded = nullptr;
+  if (HRESULT hr = HandToLoader(module.Path(), told, &loaded, why); FAILED(hr)) return hr;
+  // The loader keeps what it loaded, whatever it was: its code may have run already.
+  if (HRESULT hr = CheckLoaded(module, tree, loaded, before, known, why); FAILED(hr)) return hr;
+  *handle = loaded;
   return S_OK;
 }
 

@@ -8,11 +8,13 @@
 // never handed over: the loader reads $ORIGIN, $LIB and $PLATFORM in it as other folders, so it
 // would open another file than the one walked.
 //
-// The libraries that a module finds along its own search lists (platform/trust/library_tree.h)
-// are held to the same rule and loaded the same way, before the module, so that the loader takes
-// them for the module by their names (their DT_SONAME), as it takes a library already loaded,
-// and none of that name from elsewhere (LD_LIBRARY_PATH, which the loader searches before
-// RUNPATH) takes their place; their own such libraries first.
+// The libraries that the module needs, and theirs, the whole tree that the loader loads with
+// it, are found before the load as the loader will find them, in its order, and held to the same
+// rule, every file and every folder looked in (platform/trust/library_tree.h). Then the loader
+// gets the module alone, and finds and binds its libraries itself, in one load, as it loads any
+// module: in folders where no one but the caller and root may add a name, so it takes the files
+// that were checked. After the load, every object it added for a name of the tree is compared
+// with the files checked.
 #pragma once
 #include <string>
 
@@ -22,19 +24,19 @@
 
 namespace platform {
 
-// Loads `module`, opened and checked by OpenChecked, by its walked path, after the libraries
-// that it finds along its own search lists (FindLibraryTree: all of them found and checked
-// before anything is loaded), telling the observer of the module's load by `told`. S_OK with
-// the loader's handle only when the loader mapped the file checked, for the module and for each
-// such library, and took no other file for it from a folder of those lists, nor a library of
-// such a name from another folder. Else *handle is null and *why says what happened:
+// Loads `module`, opened and checked by OpenChecked, by its walked path, once the libraries it
+// needs were found and checked (FindLibraryTree: all of them before anything is loaded), telling
+// the observer of the module's load by `told`. S_OK with the loader's handle only when the loader
+// mapped the file checked for the module, and every object that it added for a name of the
+// module's tree is a file checked. Else *handle is null and *why says what happened:
 // E_ACCESSDENIED for a search list or a library that cannot be followed or may not be used
 // (then nothing is loaded), for a file replaced after it was checked (before the load, then
 // nothing is loaded; or while it was loaded, or since this process loaded it by that path,
 // which the loader keeps: the module stays loaded, and its code may have run), for a library
-// taken from elsewhere, and where /proc/self/maps cannot tell; CO_E_DLLNOTFOUND or
-// CO_E_ERRORINDLL for a library that cannot be loaded, as for the module itself, and for more
-// libraries than a module may need.
+// that the loader took that was not checked, and where /proc/self/maps cannot tell;
+// CO_E_DLLNOTFOUND with the loader's words where it refuses the module, and for a library found
+// nowhere; CO_E_ERRORINDLL for a library that no loader could take, and for more libraries than a
+// module may need.
 HRESULT LoadChecked(const CheckedFile& module, const std::string& told, void** handle,
                     std::string* why);
 

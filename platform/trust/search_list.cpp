@@ -120,22 +120,30 @@ bool SearchFoldersOf(void* handle, std::vector<std::string>* folders, std::strin
 
 // The entries of a list of folders as the loader keeps them once it read them, and as it
 // says them: split at each of `separators`, without trailing slashes but for "/", "." for an
-// empty one, each once. *dollar says whether one holds "$", which the loader reads as folders
-// of its own choosing.
+// empty one, each once; *given (when given) receives each as it was written, the first that the
+// loader keeps as it. *dollar says whether one holds "$", which the loader reads as folders of
+// its own choosing.
 std::vector<std::string> AsTheLoaderKeeps(const std::string& text, const char* separators,
-                                          bool* dollar) {
+                                          bool* dollar, std::vector<std::string>* given = nullptr) {
   std::vector<std::string> entries;
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t end = std::min(text.find_first_of(separators, start), text.size());
-    std::string entry = Trimmed(text.substr(start, end - start));
+    const std::string written = text.substr(start, end - start);
+    std::string entry = Trimmed(written);
     start = end + 1;
     if (entry.find('$') != std::string::npos) *dollar = true;
     if (entry.empty()) entry = ".";
-    if (std::find(entries.begin(), entries.end(), entry) == entries.end())
-      entries.push_back(std::move(entry));
+    if (std::find(entries.begin(), entries.end(), entry) != entries.end()) continue;
+    entries.push_back(std::move(entry));
+    if (given) given->push_back(written);
   }
   return entries;
+}
+
+// Whether `list` begins with `start`.
+bool BeginsWith(const std::vector<std::string>& list, const std::vector<std::string>& start) {
+  return list.size() >= start.size() && std::equal(start.begin(), start.end(), list.begin());
 }
 
 // LD_LIBRARY_PATH as the loader read it at the program's start: from the environment the
@@ -183,27 +191,38 @@ bool ReadLoaderFolders(LoaderFolders* folders, std::string* why) {
   bool dollar = false;
   if (program.has_rpath && !program.has_runpath && !program.rpath.empty())
     folders->program = AsTheLoaderKeeps(program.rpath, ":", &dollar);
+  if (dollar) {
+    *why =
+        "the main program's RPATH (DT_RPATH) holds \"$\", which the loader reads as folders of "
+        "its own choosing; use a program whose RPATH names no such folder";
+    return false;
+  }
   if (!SecureProcess()) {
     const std::string library_path = LibraryPathAtStart();
     if (!library_path.empty())
-      folders->library_path = AsTheLoaderKeeps(library_path, ":;", &dollar);
+      folders->library_path =
+          AsTheLoaderKeeps(library_path, ":;", &dollar, &folders->library_path_given);
   }
   if (dollar) {
     *why =
-        "the main program's RPATH (DT_RPATH) or LD_LIBRARY_PATH holds \"$\", which the loader "
-        "reads as folders of its own choosing";
+        "LD_LIBRARY_PATH holds \"$\", which the loader reads as folders of its own choosing; "
+        "start the program with an LD_LIBRARY_PATH without \"$\"";
     return false;
   }
-  // What the loader says must begin with the two lists as read here; the rest are its default
-  // folders.
+  // What the loader says must begin with the two lists as read here, or with LD_LIBRARY_PATH
+  // alone where it dropped the program's list; the rest are its default folders.
   std::vector<std::string> expected = folders->program;
   expected.insert(expected.end(), folders->library_path.begin(), folders->library_path.end());
-  if (said.size() < expected.size() ||
-      !std::equal(expected.begin(), expected.end(), said.begin())) {
-    *why =
-        "the loader's own list of the folders it looks in does not begin with the main "
-        "program's RPATH (DT_RPATH) and LD_LIBRARY_PATH as they read here";
-    return false;
+  if (!BeginsWith(said, expected)) {
+    if (folders->program.empty() || !BeginsWith(said, folders->library_path)) {
+      *why =
+          "the loader's own list of the folders it looks in does not begin with the main "
+          "program's RPATH (DT_RPATH) and LD_LIBRARY_PATH as they read here; start the program "
+          "without LD_LIBRARY_PATH, and directly rather than through the loader";
+      return false;
+    }
+    folders->program.clear();
+    expected = folders->library_path;
   }
   folders->defaults.assign(said.begin() + static_cast<std::ptrdiff_t>(expected.size()), said.end());
   return true;
