@@ -34,6 +34,9 @@ namespace fs = std::filesystem;
 using testing_support::List;
 using testing_support::SearchObject;
 
+// A library of the loader's own, which it finds in its cache and which the tests do not hold.
+constexpr char kCached[] = "libutil.so.1";
+
 // Replaces each "{name}" in `text` by its value.
 std::string Filled(std::string text,
                    const std::vector<std::pair<std::string, std::string>>& values) {
@@ -437,6 +440,11 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
          fs::create_directory_symlink("elsewhere", folder / "tls");
          ASSERT_EQ(lchown((folder / "tls").c_str(), nobody_->uid, nobody_->gid), 0);
        }},
+      {"a library taken by the name it gives itself, another user's of that name beside it",
+       {Module(List::Runpath, "$ORIGIN", {"liba.so", "libx.so"}), Library("liba.so", "libx.so"),
+        Library("libx.so", "libx.so")},
+       {"libx.so"},
+       {"liba.so", "m.so"}},
       {"needs mapped breadth first, as the loader maps them",
        {Module(List::Runpath, "$ORIGIN", {"liba.so", "libx.so"}),
         Library("liba.so", "liba.so", {"libx.so"}, List::Runpath, "$ORIGIN/a"),
@@ -493,6 +501,40 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {Module(List::None, {}, {"{row}/abs/libdep.so"}), Library("abs/libdep.so")},
        {},
        {"abs/libdep.so", "m.so"}},
+      {"a module that asks for no default folder, its library in the loader's cache only",
+       {{"m.so", {kCached}, List::Runpath, "$ORIGIN", std::nullopt, {}, DF_1_NODEFLIB}},
+       {},
+       {},
+       true,
+       CO_E_DLLNOTFOUND,
+       std::string("it needs ") + kCached +
+           ", which lies nowhere the loader looks for it (the search lists and LD_LIBRARY_PATH: "
+           "it asks the loader to look in none of its default folders, nor at an entry of its "
+           "cache that lies in one (DF_1_NODEFLIB)), so the loader would refuse the module too; "
+           "put " +
+           kCached + " where its search list names"},
+      {"a module that asks for no default folder, its library in its own folder",
+       {{"m.so", {kCached}, List::Runpath, "$ORIGIN", std::nullopt, {}, DF_1_NODEFLIB},
+        Library(kCached, kCached)},
+       {},
+       {kCached, "m.so"}},
+      {"a library that asks for no default folder, its library in the loader's cache only",
+       {Module(List::Runpath, "$ORIGIN", {"libmid.so"}),
+        {"libmid.so", {kCached}, List::None, {}, "libmid.so", {}, DF_1_NODEFLIB}},
+       {},
+       {},
+       true,
+       CO_E_DLLNOTFOUND,
+       std::string("its library libmid.so at {row}/libmid.so: it needs ") + kCached +
+           ", which lies nowhere the loader looks for it (the search lists and LD_LIBRARY_PATH: "
+           "it asks the loader to look in none of its default folders, nor at an entry of its "
+           "cache that lies in one (DF_1_NODEFLIB)), so the loader would refuse the module too; "
+           "put " +
+           kCached + " where its search list names"},
+      {"a module that asks for default folders, its library in the loader's cache",
+       {Module(List::Runpath, "$ORIGIN", {kCached})},
+       {},
+       {"m.so"}},
       {"a needed absolute path where nothing is",
        {Module(List::None, {}, {"{row}/abs/libdep.so"})},
        {},

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <link.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -27,12 +26,14 @@
 #include "platform/trust/module_file.h"
 #include "platform/trust/search_list.h"
 #include "search_object.h"
+#include "search_programs.h"
 #include "store_processes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::List;
+using testing_support::OpenWith;
 using testing_support::SearchObject;
 
 // A library of the loader's own, which it finds in its cache and which the tests do not hold.
@@ -155,24 +156,6 @@ TEST_F(StickyFolderTest, ModulesThatLookInNoSuchFolderKeepLoading) {
   const testing_support::Result created =
       testing_support::Ddhost("create KernelInformation", {}, {}, "export " + store);
   EXPECT_EQ(created.status, 0) << created.err;
-}
-
-// The program that loads a module through the platform, and the one that hands it to the loader
-// alone, each started with `library_path` as LD_LIBRARY_PATH, which the loader reads at a
-// program's start: the exit status, and what it said.
-testing_support::Result OpenWith(const std::string& program, const fs::path& module,
-                                 const std::string& library_path) {
-  const std::string err = (module.parent_path() / (program + ".err")).string();
-  std::optional<int> status;
-  testing_support::CommandOutput("env LD_LIBRARY_PATH=" + testing_support::ShellWord(library_path) +
-                                     " " + std::string(DD_SEARCH_FOLDER) + "/" + program + " " +
-                                     testing_support::ShellWord(module.string()) + " 2>" +
-                                     testing_support::ShellWord(err),
-                                 &status);
-  testing_support::Result result;
-  if (status && WIFEXITED(*status)) result.status = WEXITSTATUS(*status);
-  result.err = testing_support::ReadFile(err);
-  return result;
 }
 
 // A library that the loader finds itself (here along LD_LIBRARY_PATH) needs another: where the

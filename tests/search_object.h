@@ -32,6 +32,8 @@ struct SearchObject {
   // Further entries, each of a tag and its name, in place of needed names not used: a second
   // DT_RPATH, a DT_FILTER.
   std::vector<std::pair<ElfW(Sxword), std::string>> more = {};
+  // Its DT_FLAGS_1 (DF_1_NODEFLIB, say), in place of a needed name not used; none where 0.
+  ElfW(Xword) flags_1 = 0;
 };
 
 // The built search object.
@@ -77,7 +79,8 @@ inline void WriteSearchObject(const std::filesystem::path& file, const SearchObj
   }
   ASSERT_TRUE(list && soname) << "the search object has no RUNPATH or no SONAME";
   ASSERT_EQ(slots.size(), 8u) << "the search object does not need eight stubs";
-  ASSERT_LE(object.needed.size() + object.more.size(), slots.size()) << "too many names";
+  ASSERT_LE(object.needed.size() + object.more.size() + (object.flags_1 != 0), slots.size())
+      << "too many names";
   // The placeholder's bytes, from its start to its ending zero, take the names.
   const std::uint64_t area = list->d_un.d_val, room = text(area).size();
   std::uint64_t used = 0;
@@ -93,6 +96,10 @@ inline void WriteSearchObject(const std::filesystem::path& file, const SearchObj
     ASSERT_NO_FATAL_FAILURE(put(name, slots[slot++], DT_NEEDED));
   for (const auto& [tag, name] : object.more)
     ASSERT_NO_FATAL_FAILURE(put(name, slots[slot++], tag));
+  if (object.flags_1 != 0) {
+    slots[slot]->d_tag = DT_FLAGS_1;
+    slots[slot++]->d_un.d_val = object.flags_1;
+  }
   for (; slot < slots.size(); ++slot) *slots[slot] = ElfW(Dyn){DT_DEBUG, {0}};
   if (object.soname)
     ASSERT_NO_FATAL_FAILURE(put(*object.soname, soname, DT_SONAME));

@@ -335,12 +335,15 @@ class Finder {
                         ", which is not there, so the loader would refuse the module too; put the "
                         "library there",
                     why, CO_E_DLLNOTFOUND);
+    const std::string where =
+        nodes_[n].needs.no_default_folders
+            ? "the search lists and LD_LIBRARY_PATH: it asks the loader to look in none of its "
+              "default folders, nor at an entry of its cache that lies in one (DF_1_NODEFLIB)"
+            : "the search lists, LD_LIBRARY_PATH, the loader's cache and its default folders";
     return Refuse(n,
-                  "it needs " + name +
-                      ", which lies nowhere the loader looks for it (the search lists, "
-                      "LD_LIBRARY_PATH, the loader's cache and its default folders), so the "
-                      "loader would refuse the module too; put " +
-                      name + " where its search list names",
+                  "it needs " + name + ", which lies nowhere the loader looks for it (" + where +
+                      "), so the loader would refuse the module too; put " + name +
+                      " where its search list names",
                   why, CO_E_DLLNOTFOUND);
   }
 

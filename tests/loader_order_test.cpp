@@ -1,0 +1,266 @@
+// A module and its libraries loaded in one load, as the loader alone loads them: the libraries
+// it finds in its own order (LD_LIBRARY_PATH before an object's RUNPATH, the main program's
+// RPATH as the loader keeps it), and bound as it binds them. Each case is compared with what the
+// loader alone does.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ddhost_process.h"
+#include "module_copy.h"
+#include "other_user.h"
+#include "platform/trust/loader_cache.h"
+#include "platform/trust/module_file.h"
+#include "search_object.h"
+#include "search_programs.h"
+#include "store_processes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::List;
+using testing_support::Result;
+using testing_support::RunWith;
+
+// A library of the loader's own, which it finds in its cache and which the tests do not hold.
+constexpr char kCached[] = "libutil.so.1";
+
+// The files that the search objects of a run marked (DD_ORIGIN_LOADED) in `mark`, in order, and
+// the mark removed.
+std::string TakeMark(const fs::path& mark) {
+  const std::string marked = testing_support::ReadFile(mark.string());
+  fs::remove(mark);
+  return marked;
+}
+
+// A root's module with RUNPATH $ORIGIN needs libq.so, which lies beside it and names itself by no
+// DT_SONAME, or by another name, or by that one. Another user keeps a libq.so where the loader
+// looks first, along LD_LIBRARY_PATH: in a folder of theirs, in a sticky folder, or in the current
+// folder, sticky, that an empty entry names. The loader alone runs the other user's library; the
+// platform refuses the module before anything of it runs, naming the folder or the entry. Without
+// LD_LIBRARY_PATH the module loads with the library beside it.
+TEST(LibraryPathOrderTest, AnotherUsersLibraryAlongItNeverRuns) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  const testing_support::TempFolder temp;
+  const fs::path own = temp.Path() / "own", theirs = temp.Path() / "theirs";
+  const fs::path sticky = temp.Path() / "sticky";
+  fs::create_directories(theirs);
+  ASSERT_EQ(chown(theirs.c_str(), nobody->uid, nobody->gid), 0);
+  fs::create_directories(sticky);
+  fs::permissions(sticky, fs::perms(01777));
+  for (const fs::path& folder : {theirs, sticky}) {
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(folder / "libq.so", {"libq.so"}));
+    ASSERT_EQ(chown((folder / "libq.so").c_str(), nobody->uid, nobody->gid), 0);
+  }
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const std::string uid = std::to_string(nobody->uid);
+  struct Case {
+    const char* what;
+    std::vector<std::string> library_path;
+    fs::path here;
+    fs::path taken;      // the library the loader alone takes
+    std::string refused;  // the start of the platform's line
+  };
+  const Case cases[] = {
+      {"a folder of another user's",
+       {theirs.string()},
+       {},
+       theirs / "libq.so",
+       "its library libq.so, looked for along LD_LIBRARY_PATH: the folder " + theirs.string() +
+           " is owned by user nobody (uid " + uid +
+           "), not root, who could put other code there, and its code would run as you; leave "
+           "that folder out of LD_LIBRARY_PATH"},
+      {"a sticky folder",
+       {sticky.string()},
+       {},
+       sticky / "libq.so",
+       "its library libq.so, looked for along LD_LIBRARY_PATH: every user may add files to the "
+       "folder " +
+           sticky.string() + " (mode 1777)"},
+      {"an empty entry, the current folder sticky",
+       {":/dd-not-there"},
+       sticky,
+       "libq.so",
+       "its library libq.so, looked for along LD_LIBRARY_PATH: that list names \"\", an empty "
+       "entry, which the loader reads as whatever folder the process runs in; so the loader could "
+       "take a library from there that no check saw, and its code would run as you; leave the "
+       "empty entry out of LD_LIBRARY_PATH: a \":\" at its start or end, or two together, make "
+       "one, as \"$LD_LIBRARY_PATH:/opt/lib\" does where it was unset"},
+  };
+  for (const std::optional<std::string>& soname :
+       {std::optional<std::string>(), std::optional<std::string>("libq.so.1"),
+        std::optional<std::string>("libq.so")}) {
+    SCOPED_TRACE("the library beside the module names itself " + soname.value_or("by no name"));
+    fs::remove_all(own);
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        own / "m.so", {"m.so", {"libq.so"}, List::Runpath, "$ORIGIN"}));
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        own / "libq.so", {"libq.so", {}, List::None, {}, soname}));
+    const std::string module = (own / "m.so").string();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const Result alone = RunWith({"origin_open", module}, c.library_path, c.here);
+      ASSERT_EQ(alone.status, 0) << alone.err;
+      ASSERT_EQ(TakeMark(mark), c.taken.string() + "\n" + module + "\n")
+          << "the loader alone does not take the other user's library";
+      const Result platform = RunWith({"platform_open", module}, c.library_path, c.here);
+      EXPECT_EQ(platform.status, 1) << platform.err;
+      EXPECT_TRUE(platform.err.starts_with(c.refused)) << platform.err;
+      EXPECT_EQ(TakeMark(mark), "") << "code of the module or of a library ran";
+    }
+    const Result platform = RunWith({"platform_open", module}, {});
+    EXPECT_EQ(platform.status, 0) << platform.err;
+    EXPECT_EQ(TakeMark(mark), (own / "libq.so").string() + "\n" + module + "\n");
+  }
+}
+
+// LD_LIBRARY_PATH as the loader reads it at a program's start: of several in the environment the
+// last, and a folder it names twice once. The platform then expects the loader's own list, and
+// loads the module with the library that the loader alone takes.
+TEST(LibraryPathOrderTest, IsReadAsTheLoaderReadsIt) {
+  const testing_support::TempFolder temp;
+  const fs::path own = temp.Path() / "own", first = temp.Path() / "first";
+  const fs::path last = temp.Path() / "last";
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      own / "m.so", {"m.so", {"libq.so", "libr.so"}, List::Runpath, "$ORIGIN"}));
+  for (const fs::path& folder : {first, last})
+    for (const char* name : {"libq.so", "libr.so"})
+      ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(folder / name, {name}));
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const std::string module = (own / "m.so").string();
+  const std::vector<std::vector<std::string>> environments = {
+      {first.string(), last.string()},
+      {last.string() + ":" + first.string() + ":" + last.string()},
+      {first.string() + ":" + first.string() + "/:" + last.string()},
+      {first.string(), last.string() + ";" + last.string() + ":" + first.string()},
+  };
+  for (const std::vector<std::string>& environment : environments) {
+    std::string said;
+    for (const std::string& path : environment) said += " LD_LIBRARY_PATH=" + path;
+    SCOPED_TRACE(said);
+    const Result alone = RunWith({"origin_open", module}, environment);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const std::string taken = TakeMark(mark);
+    const Result platform = RunWith({"platform_open", module}, environment);
+    EXPECT_EQ(platform.status, 0) << platform.err;
+    EXPECT_EQ(TakeMark(mark), taken);
+  }
+}
+
+// Loads `module` in a process of its own, through the platform or by the loader alone: the code
+// and words, and what the module wrote to DD_BOUND_MARK.
+struct BoundLoad {
+  HRESULT hr = E_FAIL;
+  std::string why, mark;
+};
+BoundLoad LoadBound(bool platform, const fs::path& module, const fs::path& mark) {
+  const testing_support::Setting marking("DD_BOUND_MARK", mark.string());
+  const testing_support::ChildChange child =
+      testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
+        if (platform) {
+          void* handle = nullptr;
+          return platform::OpenRegisteredModule(module.string(), &handle, why);
+        }
+        if (dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) return S_OK;
+        const char* words = dlerror();
+        *why = words ? words : "";
+        return CO_E_DLLNOTFOUND;
+      });
+  BoundLoad load{child.hr, child.why, testing_support::ReadFile(mark.string())};
+  fs::remove(mark);
+  return load;
+}
+
+// The loader binds a module and its libraries in one load, the module first: a function that the
+// module gives is the one that its library calls, where the library gives one of that name too;
+// and a library that uses a function of its sibling's without needing the sibling finds it. The
+// platform loads them so, as the loader alone does.
+TEST(OneLoadTest, TheModuleAndItsLibrariesAreBoundAsTheLoaderBindsThem) {
+  const testing_support::TempFolder temp;
+  const fs::path mark = temp.Path() / "mark";
+  struct Case {
+    const char* module;
+    const char* answer;
+  };
+  for (const Case& c :
+       {Case{"bound_hook_module.so", "module\n"}, Case{"bound_uses_module.so", "sibling\n"}}) {
+    SCOPED_TRACE(c.module);
+    const fs::path module = fs::path(DD_BOUND_FOLDER) / c.module;
+    const BoundLoad alone = LoadBound(false, module, mark);
+    ASSERT_EQ(alone.hr, S_OK) << alone.why;
+    ASSERT_EQ(alone.mark, c.answer);
+    const BoundLoad platform = LoadBound(true, module, mark);
+    EXPECT_EQ(platform.hr, S_OK) << platform.why;
+    EXPECT_EQ(platform.mark, c.answer);
+  }
+}
+
+// A program whose DT_RPATH names only folders that are not there: the loader drops that list
+// after its first look, and no longer says it among its own folders. A module that needs a library
+// of the loader's cache loads through the platform, as it loads by the loader alone.
+TEST(ProgramListTest, AnRpathOfMissingFoldersIsNoListOfTheLoaders) {
+  if (platform::LoaderCache().Look(kCached).is != platform::CacheAnswer::Is::Named)
+    GTEST_SKIP() << "the loader's cache names no " << kCached;
+  const testing_support::TempFolder temp;
+  const fs::path module = temp.Path() / "m.so";
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(module, {"m.so", {kCached}}));
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  // The program finds the platform along LD_LIBRARY_PATH.
+  const Result platform =
+      RunWith({"platform_open_stale", module.string()}, {fs::path(DD_BIN_DIR).string()});
+  EXPECT_EQ(platform.status, 0) << platform.err;
+  EXPECT_EQ(TakeMark(mark), module.string() + "\n");
+}
+
+// The main program's DT_RPATH as the loader reads it, for a host that loads the platform in the
+// loader's first namespace and for one that loads it in a namespace of its own (dlmopen): for an
+// object without DT_RUNPATH, the loader looks along it first, also in such a namespace, before
+// LD_LIBRARY_PATH; for one with DT_RUNPATH, never. The platform loads the module with the
+// libraries that the loader alone takes.
+TEST(ProgramListTest, TheMainProgramIsTheLoadersInEveryNamespace) {
+  const testing_support::TempFolder temp;
+  const fs::path program = DD_NAMESPACE_RPATH, path = temp.Path() / "path";
+  for (const fs::path& folder : {program, path})
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(folder / "libq.so", {"libq.so"}));
+  struct Removed {
+    fs::path folder;
+    ~Removed() { fs::remove_all(folder); }
+  } removed{program};
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const std::string shim = std::string(DD_SEARCH_FOLDER) + "/namespace_shim.so";
+  std::vector<std::string> spaces = {"base"};
+#if !defined(__SANITIZE_ADDRESS__)
+  // A second namespace would load a second sanitizer runtime, which cannot run.
+  spaces.push_back("own");
+#endif
+  for (const List list : {List::None, List::Runpath}) {
+    const fs::path module = temp.Path() / (list == List::None ? "plain" : "runpath") / "m.so";
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        module, {"m.so", {"libq.so"}, list, list == List::None ? "" : "$ORIGIN"}));
+    const fs::path library = (list == List::None ? program : path) / "libq.so";
+    const std::string taken = library.string() + "\n" + module.string() + "\n";
+    for (const std::string& space : spaces) {
+      SCOPED_TRACE(module.string() + " in the " + space + " namespace");
+      const Result alone = RunWith({"namespace_open", "alone", space, module.string()}, {path.string()});
+      ASSERT_EQ(alone.status, 0) << alone.err;
+      ASSERT_EQ(TakeMark(mark), taken);
+      const Result platform =
+          RunWith({"namespace_open", "platform", space, shim, module.string()}, {path.string()});
+      EXPECT_EQ(platform.status, 0) << platform.err;
+      EXPECT_EQ(TakeMark(mark), taken);
+    }
+  }
+}
+
+}  // namespace

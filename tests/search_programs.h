@@ -1,0 +1,81 @@
+// The programs of the search folder that load one module, through the platform (platform_open
+// and its kin) or by the loader alone (origin_open), run in processes of their own with the
+// LD_LIBRARY_PATH a test gives them: the loader reads it at a program's start.
+#pragma once
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "ddhost_process.h"
+#include "module_copy.h"
+
+namespace testing_support {
+
+// Runs the program of the search folder `words` names (its name first, then its arguments) in
+// `here` (the test's own folder when empty), with the environment of the test but for
+// LD_LIBRARY_PATH, which it holds once for each of `library_paths`, in their order (none where
+// empty): the loader reads it at a program's start. It is stopped after kRunSeconds. The exit
+// status (-1 where it did not exit), and what it wrote to standard error.
+inline Result RunWith(std::vector<std::string> words,
+                                const std::vector<std::string>& library_paths,
+                                const std::filesystem::path& here = {}) {
+  Result result;
+  const TempFolder temp;
+  const std::string err = (temp.Path() / "err").string();
+  const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return result;
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry)
+    if (!std::string_view(*entry).starts_with("LD_LIBRARY_PATH=")) environment.push_back(*entry);
+  for (const std::string& path : library_paths) environment.push_back("LD_LIBRARY_PATH=" + path);
+  words.front() = std::string(DD_SEARCH_FOLDER) + "/" + words.front();
+  auto pointers = [](std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    for (std::string& text : texts) list.push_back(text.data());
+    list.push_back(nullptr);
+    return list;
+  };
+  std::vector<char*> argv = pointers(words), envp = pointers(environment);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
+  if (!here.empty()) posix_spawn_file_actions_addchdir_np(&actions, here.c_str());
+  pid_t pid = -1;
+  const bool started =
+      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fd);
+  if (!started) return result;
+  int status = 0;
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::seconds(kRunSeconds);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return result;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  result.err = ReadFile(err);
+  return result;
+}
+
+// The program that loads a module through the platform, or the one that hands it to the loader
+// alone, started with `library_path` as LD_LIBRARY_PATH.
+inline Result OpenWith(const std::string& program, const std::filesystem::path& module,
+                                 const std::string& library_path) {
+  return RunWith({program, module.string()}, {library_path});
+}
+
+}  // namespace testing_support
