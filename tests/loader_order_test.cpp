@@ -66,7 +66,7 @@ TEST(LibraryPathOrderTest, AnotherUsersLibraryAlongItNeverRuns) {
     const char* what;
     std::vector<std::string> library_path;
     fs::path here;
-    fs::path taken;      // the library the loader alone takes
+    fs::path taken;       // the library the loader alone takes
     std::string refused;  // the start of the platform's line
   };
   const Case cases[] = {
@@ -252,7 +252,8 @@ TEST(ProgramListTest, TheMainProgramIsTheLoadersInEveryNamespace) {
     const std::string taken = library.string() + "\n" + module.string() + "\n";
     for (const std::string& space : spaces) {
       SCOPED_TRACE(module.string() + " in the " + space + " namespace");
-      const Result alone = RunWith({"namespace_open", "alone", space, module.string()}, {path.string()});
+      const Result alone =
+          RunWith({"namespace_open", "alone", space, module.string()}, {path.string()});
       ASSERT_EQ(alone.status, 0) << alone.err;
       ASSERT_EQ(TakeMark(mark), taken);
       const Result platform =

@@ -25,9 +25,8 @@ namespace testing_support {
 // LD_LIBRARY_PATH, which it holds once for each of `library_paths`, in their order (none where
 // empty): the loader reads it at a program's start. It is stopped after kRunSeconds. The exit
 // status (-1 where it did not exit), and what it wrote to standard error.
-inline Result RunWith(std::vector<std::string> words,
-                                const std::vector<std::string>& library_paths,
-                                const std::filesystem::path& here = {}) {
+inline Result RunWith(std::vector<std::string> words, const std::vector<std::string>& library_paths,
+                      const std::filesystem::path& here = {}) {
   Result result;
   const TempFolder temp;
   const std::string err = (temp.Path() / "err").string();
@@ -50,14 +49,12 @@ inline Result RunWith(std::vector<std::string> words,
   posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
   if (!here.empty()) posix_spawn_file_actions_addchdir_np(&actions, here.c_str());
   pid_t pid = -1;
-  const bool started =
-      posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   close(fd);
   if (!started) return result;
   int status = 0;
-  const auto until =
-      std::chrono::steady_clock::now() + std::chrono::seconds(kRunSeconds);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kRunSeconds);
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > until) {
       kill(pid, SIGKILL);
@@ -74,7 +71,7 @@ inline Result RunWith(std::vector<std::string> words,
 // The program that loads a module through the platform, or the one that hands it to the loader
 // alone, started with `library_path` as LD_LIBRARY_PATH.
 inline Result OpenWith(const std::string& program, const std::filesystem::path& module,
-                                 const std::string& library_path) {
+                       const std::string& library_path) {
   return RunWith({program, module.string()}, {library_path});
 }
 

@@ -1,8 +1,5 @@
 #include "platform/trust/module_load.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -47,16 +44,6 @@ bool OfTheTree(const LoadedObject& object, const LibraryTree& tree) {
   return among(tree.paths, object.name) || among(tree.needed, object.name) ||
          among(tree.needed, NameIn(object.name)) ||
          (object.has_soname && among(tree.needed, object.soname));
-}
-
-// A path the loader built, in a line: a relative one (from a relative folder of a list) is read
-// from the folder the process runs in, which is named.
-std::string AsOpened(const std::string& path) {
-  if (path.starts_with('/')) return path;
-  char folder[4096];
-  const char* here = getcwd(folder, sizeof folder);
-  return path + " (in the folder the process runs in" + (here ? std::string(", ") + here : "") +
-         ")";
 }
 
 // After the hand-over: the module must be the file checked, and every object that the load
@@ -109,8 +96,8 @@ HRESULT CheckLoaded(const CheckedFile& module, const LibraryTree& tree, void* ha
     const auto library =
         std::find_if(tree.libraries.begin(), tree.libraries.end(),
                      [&name](const TreeLibrary& library) { return library.needed == name; });
-    const std::string taken = "the loader took " + AsOpened(added[i].name) + " for the library " +
-                              name + ", which the module needs";
+    const std::string taken = "the loader took " + added[i].name + " for the library " + name +
+                              ", which the module needs";
     if (!object)
       *why = "cannot tell whether " + taken +
              ", is a file checked: /proc/self/maps shows no file mapped there; its classes are not "

@@ -14,7 +14,8 @@
 namespace {
 
 void* Load(bool own, const char* path) {
-  return own ? dlmopen(LM_ID_NEWLM, path, RTLD_NOW | RTLD_LOCAL) : dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  return own ? dlmopen(LM_ID_NEWLM, path, RTLD_NOW | RTLD_LOCAL)
+             : dlopen(path, RTLD_NOW | RTLD_LOCAL);
 }
 
 int Refused(const char* what) {

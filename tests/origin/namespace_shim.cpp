@@ -6,7 +6,7 @@
 #include "platform/trust/module_file.h"
 
 extern "C" __attribute__((visibility("default"))) int dd_namespace_open(const char* path, char* why,
-                                                                       unsigned long size) {
+                                                                        unsigned long size) {
   void* handle = nullptr;
   std::string words;
   const HRESULT hr = platform::OpenRegisteredModule(path, &handle, &words);
