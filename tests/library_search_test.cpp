@@ -572,9 +572,18 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
          {"libpcre2-8.so.0"},
          {"m.so"}});
   }
-  // A module of as many libraries as one of a graphical toolkit, a network and an XML library
-  // needs loads; one of more than the most a module may is refused, naming the count and the
-  // library past it.
+  // A module of a graphical toolkit, a network and an XML library, where the loader's cache names
+  // them: some 80 libraries of the system's.
+  const std::vector<std::string> many = {"libgdk-x11-2.0.so.0", "libcurl.so.4", "libxml2.so.2"};
+  if (std::all_of(many.begin(), many.end(), [](const std::string& name) {
+        return platform::LoaderCache().Look(name).is == platform::CacheAnswer::Is::Named;
+      }))
+    rows.push_back({"a module of a graphical toolkit, a network and an XML library",
+                    {Module(List::None, {}, many)},
+                    {},
+                    {"m.so"}});
+  // A module of as many libraries of its own loads; one of more than the most a module may is
+  // refused, naming the count and the library past it.
   for (const std::size_t count : {std::size_t{77}, platform::kMostLibraries + 1}) {
     Row row{"a module that needs " + std::to_string(count) + " libraries",
             OwnLibraries(static_cast<int>(count))};
