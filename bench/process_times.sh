@@ -7,6 +7,10 @@
 # BEFORE_BIN and AFTER_BIN are build folders' bin/ (ddhost with its module and platform library
 # beside it); ARGS are ddhost's (none: the overview). Standard output is discarded. Runs
 # alternate, before then after, so that a machine that gets busier weighs on both alike.
+#
+# DD_BENCH_PROGRAM names another program of the bin/ folders to time in ddhost's place: with
+# origin/search/platform_open (a build with the tests) and a module's path as ARGS, a host's
+# load of that module through the platform, the check of its libraries included.
 set -euo pipefail
 [ $# -ge 3 ] || { echo "usage: $0 BEFORE_BIN AFTER_BIN PAIRS [ARGS...]" >&2; exit 2; }
 before=$1 after=$2 pairs=$3
@@ -14,7 +18,7 @@ shift 3
 # One run's wall time in microseconds.
 run() {
   local start=$EPOCHREALTIME
-  "$1/ddhost" "${@:2}" >/dev/null 2>&1 || true
+  "$1/${DD_BENCH_PROGRAM:-ddhost}" "${@:2}" >/dev/null 2>&1 || true
   local end=$EPOCHREALTIME
   echo $(((${end/./} - ${start/./})))
 }
@@ -27,6 +31,7 @@ for ((i = 0; i < pairs; i++)); do
 done
 mb=$(printf '%s\n' "${b[@]}" | median)
 ma=$(printf '%s\n' "${a[@]}" | median)
-awk -v b="$mb" -v a="$ma" -v n="$pairs" -v args="${*:-(overview)}" 'BEGIN {
-  printf "ddhost %s: %d pairs, median before %.2f ms, after %.2f ms, ratio %.3f\n",
-         args, n, b / 1000, a / 1000, a / b }'
+awk -v b="$mb" -v a="$ma" -v n="$pairs" -v args="${*:-(overview)}" \
+  -v program="${DD_BENCH_PROGRAM:-ddhost}" 'BEGIN {
+  printf "%s %s: %d pairs, median before %.2f ms, after %.2f ms, ratio %.3f\n",
+         program, args, n, b / 1000, a / 1000, a / b }'
