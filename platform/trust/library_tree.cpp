@@ -28,7 +28,14 @@ void AddOnce(std::vector<T>& values, const T& value) {
   if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
 }
 
-FolderId IdOf(const struct stat& status) {
+// A file, by the file system's numbers for it.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+FileId IdOf(const struct stat& status) {
   return {status.st_dev, status.st_ino};
 }
 
@@ -203,7 +210,7 @@ class Finder {
       return Refuse(n, library + ": " + *why, why, hr);
     // The same file found again, by another name: the loader finds it again too, and takes the
     // one it holds, adding the name.
-    const FolderId file = IdOf(found->walked.Status());
+    const FileId file = IdOf(found->walked.Status());
     for (Node& other : nodes_) {
       if (IdOf(other.file->walked.Status()) != file) continue;
       other.names.push_back(name);
@@ -422,7 +429,7 @@ class Finder {
   }
 
   // A folder the loader looks in, `path`: walked under the rule, and held, or the nearest folder
-  // above it that is there, to SearchFolderMayBeUsed; recorded. *look (when given) tells whether
+  // above it that is there, to SearchFolderMayBeUsed. *look (when given) tells whether
   // it is there.
   HRESULT LookAtFolder(std::size_t n, const std::string& name, const std::string& path,
                        const ListFolder& folder, FolderLook* look, std::string* why) {
@@ -455,11 +462,6 @@ class Finder {
       return S_OK;
     }
     if (Refusal refusal; !SearchFolderMayBeUsed(fd, status, at, &refusal)) return refuse(refusal);
-    AddOnce(tree_->folder_paths, path);
-    if (there) {
-      AddOnce(tree_->folder_paths, at);
-      AddOnce(tree_->folders, IdOf(status));
-    }
     seen_[path] = there ? FolderLook::There : FolderLook::Missing;
     if (look) *look = seen_[path];
     return S_OK;

@@ -24,8 +24,6 @@
 // (SearchFolderMayBeUsed), as the loader looks there again when it loads: a check that found
 // nothing of a name there holds only so long.
 #pragma once
-#include <sys/types.h>
-
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -47,23 +45,11 @@ struct TreeLibrary {
   std::unique_ptr<CheckedFile> file;
 };
 
-// A folder, by the file system's numbers for it.
-struct FolderId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FolderId&) const = default;
-};
-
 struct LibraryTree {
   // In the order the loader maps them.
   std::vector<TreeLibrary> libraries;
   // Every name that an object of the tree needs (the module's own included), each once.
   std::vector<std::string> needed;
-  // Every folder that the search looked in, as walked (those that were not there included), and
-  // those that were there by their numbers: one that the loader takes a library from, other
-  // than a library found here, was changed since the look.
-  std::vector<std::string> folder_paths;
-  std::vector<FolderId> folders;
   // Every path at which the search looked for a library (the files the loader tries), each once.
   std::vector<std::string> paths;
 };

@@ -176,13 +176,6 @@ const link_map* LinkMapOf(void* handle) {
 
 }  // namespace
 
-bool BiasOfHandle(void* handle, std::uintptr_t* bias) {
-  const link_map* map = LinkMapOf(handle);
-  if (!map) return false;
-  *bias = map->l_addr;
-  return true;
-}
-
 const void* ModuleOfHandle(void* handle) {
   const link_map* map = LinkMapOf(handle);
   return map ? map->l_ld : nullptr;

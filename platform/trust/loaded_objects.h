@@ -52,10 +52,6 @@ struct ProgramLists {
 };
 ProgramLists MainProgramLists();
 
-// The load bias of the object that the loader's handle `handle` stands for; false when the
-// loader does not say.
-bool BiasOfHandle(void* handle, std::uintptr_t* bias);
-
 // An address inside the image of the object that the loader's handle `handle` stands for (its
 // dynamic section), which names that module wherever the platform takes a loaded module by an
 // address (platform/resources.h); null when the loader does not say.
