@@ -26,16 +26,15 @@
 #include "platform/trust/module_file.h"
 #include "platform/trust/search_list.h"
 #include "search_object.h"
+#include "search_programs.h"
 #include "store_processes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kCached;
 using testing_support::List;
 using testing_support::SearchObject;
-
-// A library of the loader's own, which it finds in its cache and which the tests do not hold.
-constexpr char kCached[] = "libutil.so.1";
 
 // Replaces each "{name}" in `text` by its value.
 std::string Filled(std::string text,
@@ -106,14 +105,7 @@ Load LoadInChild(bool platform, const fs::path& module, const fs::path& here,
         if (chdir(here.c_str()) != 0) return *why = "cannot go to " + here.string(), E_FAIL;
         if (!held.empty() && !dlopen((folder / held).c_str(), RTLD_NOW | RTLD_LOCAL))
           return *why = "cannot load " + held, E_FAIL;
-        if (platform) {
-          void* handle = nullptr;
-          return platform::OpenRegisteredModule(module.string(), &handle, why);
-        }
-        if (dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) return S_OK;
-        const char* words = dlerror();
-        *why = words ? words : "";
-        return CO_E_DLLNOTFOUND;
+        return testing_support::LoadModule(platform, module.string(), why);
       });
   return {child.hr, child.why, Marked(mark, here, folder)};
 }

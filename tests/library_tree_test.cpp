@@ -32,12 +32,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kCached;
 using testing_support::List;
 using testing_support::OpenWith;
 using testing_support::SearchObject;
-
-// A library of the loader's own, which it finds in its cache and which the tests do not hold.
-constexpr char kCached[] = "libutil.so.1";
 
 using testing_support::Observing;
 

@@ -24,12 +24,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kCached;
 using testing_support::List;
 using testing_support::Result;
 using testing_support::RunWith;
-
-// A library of the loader's own, which it finds in its cache and which the tests do not hold.
-constexpr char kCached[] = "libutil.so.1";
 
 // The files that the search objects of a run marked (DD_ORIGIN_LOADED) in `mark`, in order, and
 // the mark removed.
@@ -165,15 +163,8 @@ struct BoundLoad {
 BoundLoad LoadBound(bool platform, const fs::path& module, const fs::path& mark) {
   const testing_support::Setting marking("DD_BOUND_MARK", mark.string());
   const testing_support::ChildChange child =
-      testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
-        if (platform) {
-          void* handle = nullptr;
-          return platform::OpenRegisteredModule(module.string(), &handle, why);
-        }
-        if (dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) return S_OK;
-        const char* words = dlerror();
-        *why = words ? words : "";
-        return CO_E_DLLNOTFOUND;
+      testing_support::ChangeAs(std::nullopt, [&](std::string* why) {
+        return testing_support::LoadModule(platform, module.string(), why);
       });
   BoundLoad load{child.hr, child.why, testing_support::ReadFile(mark.string())};
   fs::remove(mark);

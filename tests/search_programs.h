@@ -1,7 +1,9 @@
-// The programs of the search folder that load one module, through the platform (platform_open
-// and its kin) or by the loader alone (origin_open), run in processes of their own with the
-// LD_LIBRARY_PATH a test gives them: the loader reads it at a program's start.
+// Loading one module through the platform or by the loader alone: in a child of a test's, or by
+// the programs of the search folder (platform_open and its kin, origin_open), run in processes of
+// their own with the LD_LIBRARY_PATH a test gives them, which the loader reads at a program's
+// start.
 #pragma once
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,8 +19,26 @@
 
 #include "ddhost_process.h"
 #include "module_copy.h"
+#include "platform/trust/module_file.h"
 
 namespace testing_support {
+
+// A library of the loader's own, which it finds in its cache and which the tests do not hold.
+inline constexpr char kCached[] = "libutil.so.1";
+
+// Loads `module` in this process (a child of a test's), through the platform as a host loads a
+// registered module, or by the loader alone (a plain dlopen): S_OK, or the failure and its words
+// in *why.
+inline HRESULT LoadModule(bool platform, const std::string& module, std::string* why) {
+  if (platform) {
+    void* handle = nullptr;
+    return platform::OpenRegisteredModule(module, &handle, why);
+  }
+  if (dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) return S_OK;
+  const char* words = dlerror();
+  *why = words ? words : "";
+  return CO_E_DLLNOTFOUND;
+}
 
 // Runs the program of the search folder `words` names (its name first, then its arguments) in
 // `here` (the test's own folder when empty), with the environment of the test but for
