@@ -10,12 +10,7 @@
 //   the library's call to the module's dd_bound_hook, which comes first where the module is
 //   loaded with its libraries; "library" where to the library's own), or what dd_bound_uses
 //   answered ("sibling", where the loader found the sibling's function for it).
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include "mark.h"
 
 #define BOUND_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -37,14 +32,7 @@ BOUND_EXPORT const char* dd_bound_hook() {
 namespace {
 
 __attribute__((constructor)) void LeaveMark() {
-  const char* mark = std::getenv("DD_BOUND_MARK");
-  if (!mark) return;
-  const int fd = open(mark, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  const std::string line = std::string(DD_BOUND_ANSWER) + "\n";
-  if (write(fd, line.data(), line.size()) < 0) {
-  }
-  close(fd);
+  AppendMark("DD_BOUND_MARK", DD_BOUND_ANSWER);
 }
 
 }  // namespace

@@ -2,25 +2,16 @@
 // and others of the same name built to lie elsewhere (on LD_LIBRARY_PATH, say). Each copy says
 // which it is, at DD_ORIGIN_KIND's value as it was built, in the file DD_ORIGIN_MARK names when
 // it is loaded, one line per load, so that a test sees which of them a module got.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
+
+#include "mark.h"
 
 #define ORIGIN_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 __attribute__((constructor)) void LeaveMark() {
-  const char* mark = std::getenv("DD_ORIGIN_MARK");
-  if (!mark) return;
-  const int fd = open(mark, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  const char line[] = DD_ORIGIN_KIND "\n";
-  if (write(fd, line, std::strlen(line)) < 0) {
-  }
-  close(fd);
+  AppendMark("DD_ORIGIN_MARK", DD_ORIGIN_KIND);
 }
 
 }  // namespace

@@ -6,29 +6,15 @@
 // Each copy, when it is loaded, writes the name the loader knows it by into the file that
 // DD_ORIGIN_LOADED names, one line per load, so that a test sees which files were loaded.
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
+#include "mark.h"
 
 namespace {
 
 __attribute__((constructor)) void LeaveMark() {
-  const char* mark = std::getenv("DD_ORIGIN_LOADED");
   static const char anchor = 0;
   Dl_info info{};
-  if (!mark || dladdr(&anchor, &info) == 0 || !info.dli_fname) return;
-  const int fd = open(mark, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  const std::size_t length = std::strlen(info.dli_fname);
-  char line[4097];
-  if (length >= sizeof line - 1) return static_cast<void>(close(fd));
-  std::memcpy(line, info.dli_fname, length);
-  line[length] = '\n';
-  if (write(fd, line, length + 1) < 0) {
-  }
-  close(fd);
+  if (dladdr(&anchor, &info) != 0 && info.dli_fname) AppendMark("DD_ORIGIN_LOADED", info.dli_fname);
 }
 
 }  // namespace
