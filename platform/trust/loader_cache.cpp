@@ -2,7 +2,7 @@
 
 #include <bit>
 #include <cstring>
-#include <string_view>
+#include <optional>
 
 #include "platform/regular_file.h"
 
@@ -18,13 +18,33 @@ constexpr char kMagic[] = "glibc-ld.so.cache1.1";
 constexpr std::size_t kMagicSize = sizeof kMagic - 1;
 constexpr std::size_t kHeaderSize = 48;  // magic, counts, flags, extension offset, room
 constexpr std::size_t kEntrySize = 24;   // flags, name, path, (unused), processor features
+constexpr std::size_t kFlagsAt = kMagicSize + 8;
 // The older form, which ldconfig wrote before, alone or before the one above.
 constexpr char kOldMagic[] = "ld.so-1.7.0";
 // The one kind of entry the loader takes in a 64-bit process of this machine: an ELF library
 // of the C library's generation, for x86-64.
 constexpr std::int32_t kLibraryFlags = 0x0303;
-// The byte order of the file in its header's flags: none said, little or big endian.
+// The byte order of the file in its header's flags: little or big endian. A header whose flags
+// are all zero, as an older ldconfig wrote it, says none, and the loader reads the file.
 constexpr std::uint8_t kOrderMask = 3, kLittleEndian = 2, kBigEndian = 3;
+
+// The processor features of an entry, as ldconfig writes them for a library it found in a
+// subfolder that holds libraries for some processors only, and as the loader of this machine
+// (an x86-64 one) reads them.
+// A processor level subfolder ("glibc-hwcaps/x86-64-v3"): this mark alone in the upper half,
+// but for the level's bits; the lower half indexes the subfolder's name.
+constexpr std::uint64_t kLevelMark = std::uint64_t{1} << 62;
+constexpr std::uint64_t kLevelBits = std::uint64_t{0x3ff} << 32;
+// The older subfolders, one bit for each name in the folder's path: "tls" (which the loader
+// takes on every processor), the platforms ("i586", "i686", "haswell", "xeon_phi", of which an
+// x86-64 process is at most one of the last two, by what the loader finds of this processor),
+// and the capabilities that the loader takes by what it finds of this processor and by the mask
+// it was started with ("x86_64", "avx512_1"). Any other bit ("sse2", of 32-bit processors, say)
+// is one that the loader passes over here.
+constexpr std::uint64_t kTlsBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t kPlatformBits = std::uint64_t{0xf} << 48;
+constexpr std::uint64_t kOwnPlatforms[] = {std::uint64_t{1} << 50, std::uint64_t{1} << 51};
+constexpr std::uint64_t kMaskedBits = 0b110;
 
 struct Entry {
   std::int32_t flags = 0;
@@ -39,56 +59,70 @@ T At(const std::string& bytes, std::size_t offset) {
   return value;
 }
 
+// The entry `index` of a table that the file holds whole.
 Entry EntryAt(const std::string& bytes, std::uint32_t index) {
   const std::size_t at = kHeaderSize + std::size_t{index} * kEntrySize;
   return {At<std::int32_t>(bytes, at), At<std::uint32_t>(bytes, at + 4),
           At<std::uint32_t>(bytes, at + 8), At<std::uint64_t>(bytes, at + 16)};
 }
 
-// The name at `offset` of the file, ended by a zero byte within it; false where it is not.
-bool NameAt(const std::string& bytes, std::uint32_t offset, std::string* name) {
-  if (offset >= bytes.size()) return false;
+// The name at `offset` of the file, up to its zero byte; none where the file ends before one
+// (the loader would read on past the file's end), or `offset` lies past it.
+std::optional<std::string_view> NameAt(const std::string& bytes, std::uint32_t offset) {
+  if (offset >= bytes.size()) return std::nullopt;
   const std::size_t end = bytes.find('\0', offset);
-  if (end == std::string::npos) return false;
-  name->assign(bytes, offset, end - offset);
-  return true;
+  if (end == std::string::npos) return std::nullopt;
+  return std::string_view(bytes).substr(offset, end - offset);
 }
 
-// A run of digits at `at` of `text`, without its leading zeros; `at` moves past it.
-std::string_view Number(std::string_view text, std::size_t* at) {
-  std::size_t end = *at;
-  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-  std::size_t first = *at;
-  while (first + 1 < end && text[first] == '0') ++first;
-  *at = end;
-  return text.substr(first, end - first);
+// What the loader does with an entry of the name, by the processor features it holds.
+enum class Taken { Yes, No, Unsure };
+
+Taken TakenFor(std::uint64_t features) {
+  // A processor level's entry, which the loader takes by the levels of this processor and by
+  // which is best of the others of the name: not followed.
+  if ((features & ~kLevelBits) >> 32 == kLevelMark >> 32) return Taken::Unsure;
+  const std::uint64_t bits = features & ~kTlsBit;
+  if ((bits & ~(kPlatformBits | kMaskedBits)) != 0) return Taken::No;
+  const std::uint64_t platform = bits & kPlatformBits;
+  if (platform != 0 && platform != kOwnPlatforms[0] && platform != kOwnPlatforms[1])
+    return Taken::No;
+  return bits == 0 ? Taken::Yes : Taken::Unsure;
 }
 
-bool IsDigit(std::string_view text, std::size_t at) {
-  return at < text.size() && text[at] >= '0' && text[at] <= '9';
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
 }
 
 }  // namespace
 
-int CompareCacheNames(const std::string& left_name, const std::string& right_name) {
-  const std::string_view left = left_name, right = right_name;
+int CompareCacheNames(std::string_view left, std::string_view right) {
+  // The character at `i`, as the loader reads it: its own `char`, and a zero past the end.
+  auto at = [](std::string_view text, std::size_t i) { return i < text.size() ? text[i] : '\0'; };
+  // The run of digits at *i, *i moved past it: the number the loader makes of it, digit by
+  // digit in an `int` of 32 bits, which wraps.
+  auto number = [&at](std::string_view text, std::size_t* i) {
+    std::uint32_t value = 0;
+    for (char c; IsDigit(c = at(text, *i)); ++*i)
+      value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+  };
   std::size_t l = 0, r = 0;
-  while (l < left.size()) {
-    if (IsDigit(left, l)) {
-      if (!IsDigit(right, r)) return 1;
-      const std::string_view a = Number(left, &l), b = Number(right, &r);
-      if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-      if (const int order = a.compare(b); order != 0) return order;
-    } else if (IsDigit(right, r)) {
+  for (char c; (c = at(left, l)) != '\0';) {
+    const char d = at(right, r);
+    if (IsDigit(c)) {
+      if (!IsDigit(d)) return 1;
+      const std::uint32_t a = number(left, &l), b = number(right, &r);
+      if (a != b) return static_cast<std::int32_t>(a - b);
+    } else if (IsDigit(d)) {
       return -1;
-    } else if (r >= right.size() || left[l] != right[r]) {
-      const int other = r < right.size() ? static_cast<unsigned char>(right[r]) : 0;
-      return static_cast<unsigned char>(left[l]) - other;
+    } else if (c != d) {
+      return c - d;
     } else {
       ++l, ++r;
     }
   }
-  return r < right.size() ? -static_cast<unsigned char>(right[r]) : 0;
+  return -at(right, r);
 }
 
 bool LoaderCache::Read() {
@@ -113,14 +147,14 @@ bool LoaderCache::Read() {
     unfollowed_ = "it is written in the older form, which this check does not read";
     return false;
   }
-  // A file of no form the loader takes is one it passes over, as is one of the other byte
-  // order.
+  // A file of no form the loader takes is one it passes over: one too short for its header and
+  // table, and one of the other byte order.
   if (bytes.size() <= kHeaderSize || bytes.compare(0, kMagicSize, kMagic) != 0) return false;
   const auto count = At<std::uint32_t>(bytes, kMagicSize);
   if ((bytes.size() - kHeaderSize) / kEntrySize < count) return false;
-  const std::uint8_t order = static_cast<std::uint8_t>(bytes[kMagicSize + 8]) & kOrderMask;
+  const auto flags = static_cast<std::uint8_t>(bytes[kFlagsAt]);
   const std::uint8_t own = std::endian::native == std::endian::little ? kLittleEndian : kBigEndian;
-  if (order != 0 && order != own) return false;
+  if (flags != 0 && (flags & kOrderMask) != own) return false;
   bytes_ = std::move(bytes);
   return true;
 }
@@ -128,50 +162,67 @@ bool LoaderCache::Read() {
 CacheAnswer LoaderCache::Look(const std::string& name) {
   if (!Read()) {
     if (unfollowed_.empty()) return {};
-    return {.is = CacheAnswer::Is::NotFollowed,
-            .why = "the loader's cache " + path_ + ": " + unfollowed_};
+    return NotFollowed(unfollowed_);
   }
-  const auto count = At<std::uint32_t>(bytes_, kMagicSize);
-  // The loader's own search: halving the table, which ldconfig sorts by these names, then
-  // going back to the first entry of the name and on through the others.
-  auto compare = [&](std::uint32_t index, int* order) {
-    std::string key;
-    if (!NameAt(bytes_, EntryAt(bytes_, index).key, &key)) return false;
-    *order = CompareCacheNames(name, key);
-    return true;
+  // The loader's own search, step by step: halving the table, which ldconfig sorted by these
+  // names from the greatest down, then going back to the first entry of the name and on through
+  // the others, up to the last that the halving left; a name's offset past the file ends each
+  // step as it ends the loader's. A name that runs to the file's end without its zero byte,
+  // which no ldconfig writes, leaves the loader reading past the file: not followed.
+  bool unended = false;
+  auto order = [&](std::uint32_t index) -> std::optional<int> {
+    const std::uint32_t offset = EntryAt(bytes_, index).key;
+    const std::optional<std::string_view> key = NameAt(bytes_, offset);
+    unended = !key && offset < bytes_.size();
+    if (!key) return std::nullopt;
+    return CompareCacheNames(name, *key);
   };
-  std::int64_t left = 0, right = static_cast<std::int64_t>(count) - 1;
+  const std::string unended_why = "a name in it runs to the end of the file without a zero byte";
+  // The table's indexes fit the loader's `int`, as it holds at most 16 MiB of entries.
+  int left = 0, right = static_cast<int>(At<std::uint32_t>(bytes_, kMagicSize)) - 1;
   while (left <= right) {
-    auto middle = static_cast<std::uint32_t>((left + right) / 2);
-    int order = 0;
-    if (!compare(middle, &order)) return {};
-    if (order == 0) {
-      for (int before = 0; middle > 0 && compare(middle - 1, &before) && before == 0;) --middle;
-      for (; middle < count; ++middle) {
-        int same = 0;
-        if (!compare(middle, &same) || same != 0) break;
-        const Entry entry = EntryAt(bytes_, middle);
-        if (entry.flags != kLibraryFlags || entry.value >= bytes_.size()) continue;
-        // An entry for some processors only is taken or passed over by what the loader knows
-        // of this one, which is not followed here.
-        if (entry.features != 0)
-          return {.is = CacheAnswer::Is::NotFollowed,
-                  .why = "the loader's cache " + path_ + " names libraries of " +
-                         "that name for some processors only, where which one the loader takes " +
-                         "is not followed"};
-        CacheAnswer answer{.is = CacheAnswer::Is::Named};
-        if (!NameAt(bytes_, entry.value, &answer.path)) return {};
-        return answer;
-      }
-      return {};
+    int middle = (left + right) / 2;
+    const std::optional<int> found = order(static_cast<std::uint32_t>(middle));
+    if (!found) return unended ? NotFollowed(unended_why) : CacheAnswer{};
+    if (*found != 0) {
+      if (*found < 0)
+        left = middle + 1;
+      else
+        right = middle - 1;
+      continue;
     }
-    // The table runs from the greatest name down.
-    if (order < 0)
-      left = static_cast<std::int64_t>(middle) + 1;
-    else
-      right = static_cast<std::int64_t>(middle) - 1;
+    left = middle;
+    for (; middle > 0; --middle) {
+      const std::optional<int> before = order(static_cast<std::uint32_t>(middle - 1));
+      if (unended) return NotFollowed(unended_why);
+      if (!before || *before != 0) break;
+    }
+    for (; middle <= right; ++middle) {
+      if (middle > left) {
+        const std::optional<int> same = order(static_cast<std::uint32_t>(middle));
+        if (unended) return NotFollowed(unended_why);
+        if (!same || *same != 0) break;
+      }
+      const Entry entry = EntryAt(bytes_, static_cast<std::uint32_t>(middle));
+      if (entry.flags != kLibraryFlags || entry.value >= bytes_.size()) continue;
+      const Taken taken = TakenFor(entry.features);
+      if (taken == Taken::No) continue;
+      if (taken == Taken::Unsure)
+        return NotFollowed(
+            "it names a library of that name for some processors only (in a subfolder such as "
+            "glibc-hwcaps/x86-64-v3, haswell or x86_64), where which one the loader takes "
+            "depends on what it finds of this processor, which is not followed");
+      const std::optional<std::string_view> path = NameAt(bytes_, entry.value);
+      if (!path) return NotFollowed(unended_why);
+      return {.is = CacheAnswer::Is::Named, .path = std::string(*path)};
+    }
+    return {};
   }
   return {};
+}
+
+CacheAnswer LoaderCache::NotFollowed(const std::string& why) const {
+  return {.is = CacheAnswer::Is::NotFollowed, .why = "the loader's cache " + path_ + ": " + why};
 }
 
 }  // namespace platform

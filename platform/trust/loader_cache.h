@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -34,6 +35,8 @@ class LoaderCache {
 
  private:
   bool Read();
+  // Not followed, for the reason `why` ("it is written in the older form").
+  CacheAnswer NotFollowed(const std::string& why) const;
   std::string path_;
   bool read_ = false;
   // The file's bytes; empty where the loader reads none (no such file, or one of a form it does
@@ -42,9 +45,13 @@ class LoaderCache {
   std::string unfollowed_;
 };
 
-// The order of two library names in the cache, as the loader compares them: byte by byte, but
-// each run of digits by the number it writes ("libz.so.10" after "libz.so.9"; "libz.so.01" and
-// "libz.so.1" the same). Negative, zero or positive.
-int CompareCacheNames(const std::string& left, const std::string& right);
+// The order of two library names in the cache, as the loader compares them (and as ldconfig
+// sorted them by): character by character, as the loader's own `char`, which is signed here, so
+// that a byte past ASCII ("libé.so.1") comes before every ASCII one; but each run of digits by
+// the number it writes ("libz.so.10" after "libz.so.9"; "libz.so.01" and "libz.so.1" the same),
+// which the loader keeps in an `int` of 32 bits that wraps ("libz.so.4294967297" and "libz.so.1"
+// the same) and compares by their difference, which wraps too. Each name ends at its end or at
+// a zero byte. Negative, zero or positive.
+int CompareCacheNames(std::string_view left, std::string_view right);
 
 }  // namespace platform

@@ -20,11 +20,11 @@
 // line that names no service leaves its database looked up in none.
 //
 // Two readings make the whole switch unsure. A database's line with an action in brackets that
-// the C library cannot read (a status other than SUCCESS, NOTFOUND, UNAVAIL and TRYAGAIN, an
-// action other than RETURN, CONTINUE and MERGE, a bracket not closed) makes it read none of the
-// file, so that nothing is looked up through it. And a last line without a line break is passed
-// over by this system's C library, where others read it: where reading it would change the
-// answer, the answer cannot be told.
+// the C library cannot read (a status other than SUCCESS, NOTFOUND, UNAVAIL and TRYAGAIN, each
+// of which a `!` just before it turns into all the others, an action other than RETURN, CONTINUE
+// and MERGE, a bracket not closed) makes it read none of the file, so that nothing is looked up
+// through it. And a last line without a line break is passed over by this system's C library,
+// where others read it: where reading it would change the answer, the answer cannot be told.
 #pragma once
 #include <cstddef>
 #include <string>

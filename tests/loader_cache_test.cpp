@@ -1,0 +1,451 @@
+// The loader's cache read as the loader reads it, on caches of the test's own: ldconfig's, from
+// a folder of libraries of names past ASCII, of numbers and of prefixes of each other, and ones
+// written byte by byte. Each is put in place of the system's cache in a child of its own mount
+// namespace, where the loader itself says which file it takes for a name (dlopen); the platform's
+// reading of the same file names that file, or none where the loader takes none, or says that it
+// does not follow the loader there. A cache cut short or garbled is never read past its end.
+#include "platform/trust/loader_cache.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <link.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ddhost_process.h"
+#include "module_copy.h"
+#include "store_processes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::CacheAnswer;
+using platform::LoaderCache;
+using Is = CacheAnswer::Is;
+
+// A library that gives itself no name (no DT_SONAME), so that ldconfig names it by its file's
+// name, and that needs only what the test program holds.
+fs::path PlainLibrary() {
+  return fs::path(DD_SEARCH_FOLDER).parent_path() / "libplain.so";
+}
+
+// An entry of a cache written byte by byte: the name, the path the loader takes for it, its
+// processor features and its kind (an ELF library of the C library's generation, for x86-64).
+struct Entry {
+  std::string name, path;
+  std::uint64_t features = 0;
+  std::int32_t kind = 0x0303;
+};
+
+// The header of a cache of the form the loader reads: its count of entries and its flags.
+constexpr std::size_t kHeader = 48, kEntry = 24, kCountAt = 20, kFlagsAt = 28;
+
+// The bytes of a cache with `entries` in their order (as ldconfig writes them, from the greatest
+// name down), its names after its table, each written once (as ldconfig shares them); its header's
+// flags `flags` (2: little endian).
+std::string CacheBytes(const std::vector<Entry>& entries, std::uint8_t flags = 2) {
+  std::string bytes(kHeader + entries.size() * kEntry, '\0');
+  std::memcpy(bytes.data(), "glibc-ld.so.cache1.1", 20);
+  auto put = [&bytes](std::size_t at, auto value) {
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+  };
+  const std::size_t names = bytes.size();
+  auto offset = [&bytes, names](const std::string& name) {
+    std::size_t at = bytes.find(name + '\0', names);
+    if (at == std::string::npos) {
+      at = bytes.size();
+      bytes += name + '\0';
+    }
+    return static_cast<std::uint32_t>(at);
+  };
+  put(kCountAt, static_cast<std::uint32_t>(entries.size()));
+  bytes[kFlagsAt] = static_cast<char>(flags);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::size_t at = kHeader + i * kEntry;
+    put(at, entries[i].kind);
+    put(at + 4, offset(entries[i].name));
+    put(at + 8, offset(entries[i].path));
+    put(at + 16, entries[i].features);
+  }
+  return bytes;
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A look of the loader's for `name`, with `cache` in place of its own.
+struct LoaderLook {
+  fs::path cache;
+  std::string name;
+};
+
+// The files that the loader takes for each of `looks` ("" where it takes none), in *taken: each
+// in a child of its own, in a mount namespace of its own. (A loader that once found no cache it
+// reads reads none again in that process.)
+void LoaderTakes(const std::vector<LoaderLook>& looks, std::vector<std::string>* taken) {
+  taken->clear();
+  for (const LoaderLook& look : looks) {
+    SCOPED_TRACE(look.name);
+    const testing_support::ChildChange child =
+        testing_support::ChangeAs(std::nullopt, [&look](std::string* why) -> HRESULT {
+          alarm(60);
+          if (unshare(CLONE_NEWNS) != 0 ||
+              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+              mount(look.cache.c_str(), LoaderCache::kPath, nullptr, MS_BIND, nullptr) != 0)
+            return *why = "cannot put the cache in place", E_FAIL;
+          void* handle = dlopen(look.name.c_str(), RTLD_NOW | RTLD_LOCAL);
+          link_map* map = nullptr;
+          if (!handle) return S_FALSE;
+          if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return *why = "no link map", E_FAIL;
+          *why = map->l_name;
+          return S_OK;
+        });
+    ASSERT_TRUE(child.hr == S_OK || child.hr == S_FALSE)
+        << child.why << " (exit " << child.exit << ", signal " << child.signal << ")";
+    taken->push_back(child.hr == S_OK ? child.why : "");
+  }
+}
+
+// What the platform says of `name` in `cache`, in the words of the loader's answers: the file it
+// names, "" for none, or "not followed".
+std::string PlatformTakes(const fs::path& cache, const std::string& name) {
+  const CacheAnswer answer = LoaderCache(cache.string()).Look(name);
+  if (answer.is == Is::NotFollowed) return "not followed";
+  return answer.is == Is::Named ? answer.path : "";
+}
+
+class LoaderCacheReadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const testing_support::ChildChange own =
+        testing_support::ChangeAs(std::nullopt, [](std::string*) -> HRESULT {
+          return unshare(CLONE_NEWNS) == 0 &&
+                         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                     ? S_OK
+                     : E_FAIL;
+        });
+    if (own.hr != S_OK)
+      GTEST_SKIP() << "needs a mount namespace of a child's own, which the system does not give";
+    ASSERT_TRUE(fs::is_regular_file(PlainLibrary())) << PlainLibrary();
+  }
+
+  // A copy of the plain library at `path`.
+  static void PutLibrary(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    fs::copy_file(PlainLibrary(), path, fs::copy_options::overwrite_existing);
+  }
+
+  testing_support::TempFolder temp_;
+};
+
+// The names that the cache `bytes` holds an entry for all processors of, of the kind the loader
+// takes here, each once, as a reader of the test's own reads its table.
+std::vector<std::string> NamesHeld(const std::string& bytes) {
+  std::vector<std::string> names;
+  std::uint32_t count = 0;
+  std::memcpy(&count, bytes.data() + kCountAt, sizeof count);
+  for (std::uint32_t i = 0; i < count && kHeader + (i + 1) * kEntry <= bytes.size(); ++i) {
+    Entry entry;
+    std::uint32_t key = 0;
+    const char* at = bytes.data() + kHeader + i * kEntry;
+    std::memcpy(&entry.kind, at, sizeof entry.kind);
+    std::memcpy(&key, at + 4, sizeof key);
+    std::memcpy(&entry.features, at + 16, sizeof entry.features);
+    if (entry.kind != Entry{}.kind || entry.features != 0 || key >= bytes.size()) continue;
+    const std::string name = bytes.c_str() + key;
+    if (names.empty() || names.back() != name) names.push_back(name);
+  }
+  return names;
+}
+
+// A cache that ldconfig writes from a folder of libraries (and from the system's folders, as it
+// always does), and names looked for in it, there or not: the file the loader takes for each is
+// the one the platform names. The names past ASCII are ordered by the loader's signed `char`
+// ("libddé" before "libdde"); the numbers wrap in 32 bits ("libddw.so.4294967297" is
+// "libddw.so.1", whose first entry the loader takes); the library of the "tls" subfolder
+// comes before the folder's own. And every name the cache holds, the system's included, is
+// found.
+TEST_F(LoaderCacheReadTest, ACacheThatLdconfigWroteIsReadAsTheLoaderReadsIt) {
+  const fs::path folder = temp_.Path() / "libs";
+  struct Row {
+    const char* name;
+    const char* taken;  // the file the loader takes, in the folder ("" for none; null: one of
+                        // the entries of the name, as ldconfig ordered them)
+  };
+  const std::vector<Row> rows = {
+      {"libddcache.so.1", "libddcache.so.1"},
+      {"libddé.so.1", "libddé.so.1"},
+      {"libdde.so.1", "libdde.so.1"},
+      {"libddét.so.1", "libddét.so.1"},
+      {"libddÿ.so.1", "libddÿ.so.1"},
+      {"libdd€x.so.2", "libdd€x.so.2"},
+      {"libéddfirst.so.1", "libéddfirst.so.1"},
+      {"libddend.so.1é", "libddend.so.1é"},
+      {"libddé.so", "libddé.so"},
+      {"libdd.so", "libdd.so"},
+      {"libdd.so.1", "libdd.so.1"},
+      {"libdd.so.01", "libdd.so.1"},
+      {"libdd.so.1.2", "libdd.so.1.2"},
+      {"libdd.so.9", "libdd.so.9"},
+      {"libdd.so.10", "libdd.so.10"},
+      {"libdd2.so.1", "libdd2.so.1"},
+      {"libdd10.so.1", "libdd10.so.1"},
+      {"libdd.so.2147483648", "libdd.so.2147483648"},
+      {"libddw.so.1", "libddw.so.1"},
+      {"libddw.so.4294967297", nullptr},
+      {"libddtls.so.1", "tls/libddtls.so.1"},
+      {"libddtlsonly.so.1", "tls/libddtlsonly.so.1"},
+      {"libddè.so.1", ""},
+      {"libddé.so.2", ""},
+      {"libdd€.so.2", ""},
+      {"libdd.so.3", ""},
+      {"libdd.so.4294967296", ""},
+      {"libddé", ""},
+      {"libdd", ""},
+  };
+  for (const Row& row : rows) {
+    if (row.taken && *row.taken) PutLibrary(folder / row.taken);
+  }
+  // Names the rows find in other files: one that the loader's numbers make the same as another,
+  // and a library of the folder's own beside the one in its "tls" subfolder.
+  PutLibrary(folder / "libddw.so.4294967297");
+  PutLibrary(folder / "libddtls.so.1");
+  // ldconfig writes its auxiliary cache in /var/cache: one of the test's own, in a namespace of
+  // its own; and it changes no link (-X).
+  const fs::path conf = temp_.Path() / "ld.so.conf", cache = temp_.Path() / "ld.so.cache";
+  std::ofstream(conf) << folder.string() << "\n";
+  fs::create_directory(temp_.Path() / "var-cache");
+  std::optional<int> status;
+  testing_support::CommandOutput(
+      "timeout -k 5 120 /usr/bin/unshare --mount --propagation private /bin/sh -c "
+      "'/bin/mount --bind \"$0\" /var/cache && exec /sbin/ldconfig -X -C \"$1\" -f \"$2\"' " +
+          testing_support::ShellWord((temp_.Path() / "var-cache").string()) + " " +
+          testing_support::ShellWord(cache.string()) + " " +
+          testing_support::ShellWord(conf.string()) + " 2>&1",
+      &status);
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "ldconfig failed";
+  ASSERT_TRUE(fs::is_regular_file(cache));
+
+  std::vector<LoaderLook> looks;
+  for (const Row& row : rows) looks.push_back({cache, row.name});
+  std::vector<std::string> taken;
+  ASSERT_NO_FATAL_FAILURE(LoaderTakes(looks, &taken));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    if (rows[i].taken) {
+      const std::string expected = *rows[i].taken ? (folder / rows[i].taken).string() : "";
+      EXPECT_EQ(taken[i], expected) << "the loader";
+    } else {
+      EXPECT_NE(taken[i], "") << "the loader";
+    }
+    EXPECT_EQ(PlatformTakes(cache, rows[i].name), taken[i]);
+  }
+
+  const std::string bytes = testing_support::ReadFile(cache.string());
+  const std::vector<std::string> held = NamesHeld(bytes);
+  ASSERT_NE(std::find(held.begin(), held.end(), "libddé.so.1"), held.end());
+  for (const std::string& name : held) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(LoaderCache(cache.string()).Look(name).is, Is::None);
+  }
+}
+
+// Of several entries of one name, the loader takes the first that holds for this process: one of
+// the "tls" subfolder always; one for features that no x86-64 process has ("sse2", of 32-bit
+// processors; any bit the loader does not know) or for a platform it cannot be ("i586", "i686",
+// or two at once), never; one for a platform, a capability or a processor level that it may have
+// ("haswell", "x86_64", "glibc-hwcaps/x86-64-v3"), by what the loader finds of this processor,
+// which is not followed.
+TEST_F(LoaderCacheReadTest, EntriesForSomeProcessorsAreTakenAsTheLoaderTakesThem) {
+  constexpr std::uint64_t kTls = std::uint64_t{1} << 63, kSse2 = 1, kX8664 = 2, kAvx512 = 4;
+  constexpr std::uint64_t kI586 = std::uint64_t{1} << 48, kI686 = std::uint64_t{1} << 49;
+  constexpr std::uint64_t kHaswell = std::uint64_t{1} << 50, kXeonPhi = std::uint64_t{1} << 51;
+  constexpr std::uint64_t kLevel = std::uint64_t{1} << 62;
+  enum class Takes { Those, Next, NotFollowed };
+  struct Row {
+    const char* what;
+    std::uint64_t features;
+    Takes takes;
+  };
+  const std::vector<Row> rows = {
+      {"none", 0, Takes::Those},
+      {"tls", kTls, Takes::Those},
+      {"sse2", kSse2, Takes::Next},
+      {"sse2 in tls", kTls | kSse2, Takes::Next},
+      {"a bit no loader here knows", std::uint64_t{1} << 20, Takes::Next},
+      {"i586", kI586, Takes::Next},
+      {"i686 in tls", kTls | kI686, Takes::Next},
+      {"two platforms", kHaswell | kXeonPhi, Takes::Next},
+      {"haswell and sse2", kHaswell | kSse2, Takes::Next},
+      {"the processor level mark with tls", kTls | kLevel, Takes::Next},
+      {"haswell", kHaswell, Takes::NotFollowed},
+      {"xeon_phi in tls", kTls | kXeonPhi, Takes::NotFollowed},
+      {"x86_64", kX8664, Takes::NotFollowed},
+      {"x86_64 in tls", kTls | kX8664, Takes::NotFollowed},
+      {"avx512_1", kAvx512, Takes::NotFollowed},
+      {"a processor level", kLevel, Takes::NotFollowed},
+  };
+  const fs::path those = temp_.Path() / "those" / "libddhw.so.1";
+  const fs::path next = temp_.Path() / "next" / "libddhw.so.1";
+  PutLibrary(those);
+  PutLibrary(next);
+  std::vector<LoaderLook> looks;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string name = "libddhw" + std::to_string(i) + ".so.1";
+    const fs::path cache = temp_.Path() / ("cache" + std::to_string(i));
+    WriteBytes(cache, CacheBytes({{name, those.string(), rows[i].features}, {name, next.string()}}));
+    looks.push_back({cache, name});
+  }
+  std::vector<std::string> taken;
+  ASSERT_NO_FATAL_FAILURE(LoaderTakes(looks, &taken));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].what);
+    const std::string platform = PlatformTakes(looks[i].cache, looks[i].name);
+    if (rows[i].takes == Takes::NotFollowed) {
+      EXPECT_EQ(platform, "not followed");
+      continue;
+    }
+    const std::string expected = (rows[i].takes == Takes::Those ? those : next).string();
+    EXPECT_EQ(taken[i], expected) << "the loader";
+    EXPECT_EQ(platform, expected);
+  }
+}
+
+// A cache's header as the loader reads it: one whose flags say no byte order (all zero, as an
+// older ldconfig wrote it) or this machine's is read; one of another byte order, or of flags
+// the loader does not take, is not; nor one whose count claims more entries than the file holds
+// past its header, though its names would make room for them in a file without a header.
+TEST_F(LoaderCacheReadTest, TheHeaderIsReadAsTheLoaderReadsIt) {
+  struct Row {
+    const char* what;
+    std::uint8_t flags;
+    std::uint32_t more;  // entries claimed past those the file has room for
+    bool read;
+  };
+  const std::vector<Row> rows = {
+      {"little endian", 2, 0, true},
+      {"no byte order said", 0, 0, true},
+      {"little endian, and another flag", 6, 0, true},
+      {"big endian", 3, 0, false},
+      {"a byte order that is not one", 1, 0, false},
+      {"another flag alone", 4, 0, false},
+      {"one entry more than the file has room for", 2, 1, false},
+      {"two more", 2, 2, false},
+  };
+  const fs::path library = temp_.Path() / "libddhead.so.1";
+  PutLibrary(library);
+  std::vector<LoaderLook> looks;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    // Four entries of the name, so that a count past the file's room has the halving look at
+    // one of them first.
+    const std::string name = "libddhead" + std::to_string(i) + ".so.1";
+    std::string bytes = CacheBytes(std::vector<Entry>(4, {name, library.string()}), rows[i].flags);
+    if (rows[i].more != 0) {
+      const auto count = static_cast<std::uint32_t>((bytes.size() - kHeader) / kEntry + rows[i].more);
+      std::memcpy(bytes.data() + kCountAt, &count, sizeof count);
+    }
+    const fs::path cache = temp_.Path() / ("cache" + std::to_string(i));
+    WriteBytes(cache, bytes);
+    looks.push_back({cache, name});
+  }
+  std::vector<std::string> taken;
+  ASSERT_NO_FATAL_FAILURE(LoaderTakes(looks, &taken));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].what);
+    const std::string expected = rows[i].read ? library.string() : "";
+    EXPECT_EQ(taken[i], expected) << "the loader";
+    EXPECT_EQ(PlatformTakes(looks[i].cache, looks[i].name), expected);
+  }
+}
+
+// Names compared as the loader compares them, past what a cache written by ldconfig shows: each
+// byte as the loader's signed `char`, a name's end as a zero, and numbers in 32 bits that wrap,
+// compared by a difference that wraps too.
+TEST(LoaderCacheNamesTest, AreComparedAsTheLoaderComparesThem) {
+  struct Row {
+    const char *left, *right;
+    int sign;
+  };
+  const Row rows[] = {
+      {"libé.so.1", "libe.so.1", -1},
+      {"libe.so.1", "libé.so.1", 1},
+      {"lib", "libé", 1},
+      {"libé", "lib", -1},
+      {"lib€", "libÿ", 1},
+      {"libé", "libé", 0},
+      {"libz.so.4294967297", "libz.so.1", 0},
+      {"libz.so.4294967296", "libz.so.0", 0},
+      {"libz.so.2147483648", "libz.so.1", 1},
+      {"libz.so.2147483648", "libz.so.0", -1},
+      {"libz.so.1", "libz.so.2147483648", -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.left) + " " + row.right);
+    const int order = platform::CompareCacheNames(row.left, row.right);
+    EXPECT_EQ((order > 0) - (order < 0), row.sign);
+  }
+}
+
+// A cache cut short anywhere, or garbled at random in its header, table or names, is read
+// within the file: a cut before the end of its table is no cache the loader reads; a name the
+// platform answers is one the file holds, ended by its zero byte. Under the sanitizers, a read
+// past the file's bytes ends the test.
+TEST(LoaderCacheFuzzTest, NeverReadsPastTheFile) {
+  std::vector<Entry> entries;
+  for (const char* name : {"libz.so.9", "libé.so.2", "libé.so.2", "libb.so.10", "liba.so.1"})
+    entries.push_back(
+        {name, std::string("/l/") + name, entries.size() == 1 ? std::uint64_t{1} << 63 : 0});
+  const std::string whole = CacheBytes(entries);
+  const std::size_t table = kHeader + entries.size() * kEntry;
+  testing_support::TempFolder temp;
+  const fs::path file = temp.Path() / "cache";
+  std::mt19937 random(20240611);
+  auto below = [&random](std::size_t bound) {
+    return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes = whole;
+    const bool cut = round % 3 == 0;
+    if (cut) {
+      bytes.resize(below(whole.size()));
+    } else {
+      // Bytes garbled, mostly in the header and table, whose counts and offsets the reader
+      // follows; and now and then the count or an offset set near the file's end.
+      for (int n = 1 + static_cast<int>(below(6)); n > 0; --n)
+        bytes[below(4) != 0 ? below(table) : below(bytes.size())] = static_cast<char>(below(256));
+      if (below(2) == 0) {
+        const std::size_t field = below(1 + 2 * entries.size());
+        const std::size_t at = field == 0 ? kCountAt : kHeader + (field - 1) / 2 * kEntry + 4 +
+                                                           (field - 1) % 2 * 4;
+        const auto value = static_cast<std::uint32_t>(bytes.size() - below(8));
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+      }
+    }
+    WriteBytes(file, bytes);
+    for (const Entry& entry : entries) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + entry.name);
+      const CacheAnswer answer = LoaderCache(file.string()).Look(entry.name);
+      if (cut && bytes.size() < table) {
+        ASSERT_EQ(answer.is, Is::None) << answer.path << answer.why;
+      }
+      if (answer.is == Is::Named) {
+        ASSERT_NE(bytes.find(answer.path + '\0'), std::string::npos) << answer.path;
+      }
+    }
+  }
+}
+
+}  // namespace
