@@ -26,6 +26,7 @@
 
 #include "ddhost_process.h"
 #include "module_copy.h"
+#include "search_programs.h"
 #include "store_processes.h"
 
 namespace {
@@ -306,7 +307,8 @@ TEST_F(LoaderCacheReadTest, EntriesForSomeProcessorsAreTakenAsTheLoaderTakesThem
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string name = "libddhw" + std::to_string(i) + ".so.1";
     const fs::path cache = temp_.Path() / ("cache" + std::to_string(i));
-    WriteBytes(cache, CacheBytes({{name, those.string(), rows[i].features}, {name, next.string()}}));
+    WriteBytes(cache,
+               CacheBytes({{name, those.string(), rows[i].features}, {name, next.string()}}));
     looks.push_back({cache, name});
   }
   std::vector<std::string> taken;
@@ -354,7 +356,8 @@ TEST_F(LoaderCacheReadTest, TheHeaderIsReadAsTheLoaderReadsIt) {
     const std::string name = "libddhead" + std::to_string(i) + ".so.1";
     std::string bytes = CacheBytes(std::vector<Entry>(4, {name, library.string()}), rows[i].flags);
     if (rows[i].more != 0) {
-      const auto count = static_cast<std::uint32_t>((bytes.size() - kHeader) / kEntry + rows[i].more);
+      const auto count =
+          static_cast<std::uint32_t>((bytes.size() - kHeader) / kEntry + rows[i].more);
       std::memcpy(bytes.data() + kCountAt, &count, sizeof count);
     }
     const fs::path cache = temp_.Path() / ("cache" + std::to_string(i));
@@ -371,15 +374,121 @@ TEST_F(LoaderCacheReadTest, TheHeaderIsReadAsTheLoaderReadsIt) {
   }
 }
 
-// Names compared as the loader compares them, past what a cache written by ldconfig shows: each
-// byte as the loader's signed `char`, a name's end as a zero, and numbers in 32 bits that wrap,
-// compared by a difference that wraps too.
+// The cache is read as the loader reads it: the first entry of a name (its numbers compared as
+// numbers) for this machine's kind of library; an entry for some processors only, or a cache of
+// the older form, is not followed; a cache the loader would not take, none.
+TEST(LoaderCacheTest, IsReadAsTheLoaderReadsIt) {
+  struct Row {
+    const char* what;
+    std::vector<Entry> entries;
+    const char* name;
+    Is is;
+    const char* path;
+    std::uint8_t order = 2;
+    std::uint32_t count_more = 0;
+  };
+  const std::vector<Row> rows = {
+      {"a name",
+       {{"libc.so.1", "/l/libc.so.1"},
+        {"libb.so.1", "/l/libb.so.1"},
+        {"liba.so.1", "/l/liba.so.1"}},
+       "libb.so.1",
+       Is::Named,
+       "/l/libb.so.1"},
+      {"its numbers as numbers",
+       {{"libc.so.10", "/l/ten"}, {"libc.so.2", "/l/two"}},
+       "libc.so.010",
+       Is::Named,
+       "/l/ten"},
+      {"another kind of library first",
+       {{"liba.so.1", "/l32/liba.so.1", 0, 0x0003}, {"liba.so.1", "/l/liba.so.1"}},
+       "liba.so.1",
+       Is::Named,
+       "/l/liba.so.1"},
+      {"several entries of the name: the first",
+       {{"libe.so.1", "/l/libe.so.1"},
+        {"libc.so.1", "/l/first"},
+        {"libc.so.1", "/l/second"},
+        {"libc.so.1", "/l/third"},
+        {"liba.so.1", "/l/liba.so.1"}},
+       "libc.so.1",
+       Is::Named,
+       "/l/first"},
+      {"no such name", {{"liba.so.1", "/l/liba.so.1"}}, "libz.so.1", Is::None, ""},
+      {"for some processors only",
+       {{"liba.so.1", "/l/v3/liba.so.1", 1ULL << 62}, {"liba.so.1", "/l/a"}},
+       "liba.so.1",
+       Is::NotFollowed,
+       ""},
+      {"of the other byte order", {{"liba.so.1", "/l/liba.so.1"}}, "liba.so.1", Is::None, "", 3},
+      {"more entries than it holds",
+       {{"liba.so.1", "/l/liba.so.1"}},
+       "liba.so.1",
+       Is::None,
+       "",
+       2,
+       1000},
+  };
+  testing_support::TempFolder temp;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path file = temp.Path() / "cache";
+    std::string bytes = CacheBytes(row.entries, row.order);
+    const auto count = static_cast<std::uint32_t>(row.entries.size() + row.count_more);
+    std::memcpy(bytes.data() + kCountAt, &count, sizeof count);
+    WriteBytes(file, bytes);
+    const CacheAnswer answer = LoaderCache(file.string()).Look(row.name);
+    EXPECT_EQ(answer.is, row.is) << answer.why;
+    EXPECT_EQ(answer.path, row.path);
+  }
+  std::ofstream(temp.Path() / "old", std::ios::binary)
+      << std::string("ld.so-1.7.0") + std::string(64, '\0');
+  EXPECT_EQ(LoaderCache((temp.Path() / "old").string()).Look("liba.so.1").is, Is::NotFollowed);
+  EXPECT_EQ(LoaderCache((temp.Path() / "none").string()).Look("liba.so.1").is, Is::None);
+}
+
+// The loader's own cache names the very file that the loader takes for a name it finds there.
+TEST(LoaderCacheTest, NamesTheFileTheLoaderTakes) {
+  int compared = 0;
+  for (const char* name :
+       {testing_support::kCached, "libz.so.1", "libresolv.so.2", "libanl.so.1"}) {
+    const CacheAnswer answer = LoaderCache().Look(name);
+    if (answer.is != Is::Named) continue;
+    SCOPED_TRACE(name);
+    const testing_support::ChildChange taken =
+        testing_support::ChangeAs(std::nullopt, [name](std::string* why) {
+          void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+          link_map* map = nullptr;
+          if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return E_FAIL;
+          *why = map->l_name;
+          return S_OK;
+        });
+    ASSERT_EQ(taken.hr, S_OK);
+    EXPECT_EQ(taken.why, answer.path);
+    ++compared;
+  }
+  EXPECT_GT(compared, 0) << "the loader's cache names none of the libraries compared";
+}
+
+// Names compared as the loader compares them: byte by byte, but each run of digits by the
+// number it writes; and past what a cache written by ldconfig shows: each byte as the loader's
+// signed `char`, a name's end as a zero, and numbers in 32 bits that wrap, compared by a
+// difference that wraps too.
 TEST(LoaderCacheNamesTest, AreComparedAsTheLoaderComparesThem) {
   struct Row {
     const char *left, *right;
     int sign;
   };
   const Row rows[] = {
+      {"libz.so.1", "libz.so.1", 0},
+      {"libz.so.01", "libz.so.1", 0},
+      {"libz.so.9", "libz.so.10", -1},
+      {"libz.so.10", "libz.so.9", 1},
+      {"libz.so", "libz.so.1", -1},
+      {"libz.so.1", "libz.so", 1},
+      {"liba.so", "libb.so", -1},
+      {"lib1", "liba", 1},
+      {"liba", "lib1", -1},
       {"libé.so.1", "libe.so.1", -1},
       {"libe.so.1", "libé.so.1", 1},
       {"lib", "libé", 1},
@@ -428,8 +537,8 @@ TEST(LoaderCacheFuzzTest, NeverReadsPastTheFile) {
         bytes[below(4) != 0 ? below(table) : below(bytes.size())] = static_cast<char>(below(256));
       if (below(2) == 0) {
         const std::size_t field = below(1 + 2 * entries.size());
-        const std::size_t at = field == 0 ? kCountAt : kHeader + (field - 1) / 2 * kEntry + 4 +
-                                                           (field - 1) % 2 * 4;
+        const std::size_t at =
+            field == 0 ? kCountAt : kHeader + (field - 1) / 2 * kEntry + 4 + (field - 1) % 2 * 4;
         const auto value = static_cast<std::uint32_t>(bytes.size() - below(8));
         std::memcpy(bytes.data() + at, &value, sizeof value);
       }
