@@ -67,8 +67,9 @@ struct Refusal {
                // process that reads it (/proc/self), so the same path names another file in
                // another process (WalkFor::same_in_every_process)
     Writable,  // a file that its group or others may write
-    Sticky,    // a sticky folder that others may write, where the system loader looks for a
-               // library by its name (SearchFolderMayBeUsed): anyone may add a file there
+    Sticky,    // a sticky folder that every user may write, where the system loader looks for
+               // a library by its name (SearchFolderMayBeUsed): anyone may add a library there,
+               // or a subfolder that the loader tries first
   };
   Part part = Part::File;
   Fault fault = Fault::Owner;
@@ -147,8 +148,10 @@ class WalkedPath {
   // failed was the making of a folder (make_folders): made, opened, or given its mode.
   int Error() const { return error_; }
   bool FailedMaking() const { return failed_making_; }
-  // After Missing: the deepest folder that the walk reached (opened as a path only), where the
-  // first part that is not there would be, and its path as walked.
+  // After Missing: the deepest folder that the walk reached (opened as a path only), and its
+  // path as walked: where the first part that is not there would be, or that holds what stands
+  // where the path needs a folder (a file, a device, a pipe: ENOTDIR), in whose place whoever may
+  // remove it could put a folder.
   int Reached() const { return reached_.Get(); }
   const std::string& ReachedPath() const { return reached_path_; }
   // After Refused: what is refused.
@@ -189,10 +192,12 @@ bool FileMayBeUsed(int fd, const struct stat& status, const std::string& path, R
 // folder's status and its descriptor (opened as a path only; the walk's folder rule already
 // holds for it): no one but the caller and root may add a name to it. The walk takes a sticky
 // folder that others may write, where no one may replace another's files; but a look that finds
-// no library of a name there holds only until the loader looks again, and anyone may put one
-// there in between. So such a folder is held to the rule of a folder that is not sticky; true
-// when it may be searched, else false with *refusal filled (Sticky where every user may write
-// it; the group and access list faults as the walk's).
+// no library of a name there holds only until the loader looks again, and whoever may write it
+// may put one there in between, or a subfolder that the loader tries before the folder itself
+// (glibc-hwcaps). So such a folder, whether every user or a group may write it, is held to the
+// rule of a folder that is not sticky; true when it may be searched, else false with *refusal
+// filled (Sticky where every user may write it; the group and access list faults as the walk's,
+// with the folder's own mode).
 bool SearchFolderMayBeUsed(int fd, const struct stat& status, const std::string& path,
                            Refusal* refusal);
 

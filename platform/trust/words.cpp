@@ -248,10 +248,14 @@ std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject) 
                  "that reads it" +
                  then + "; " + subject.own_path;
         case Refusal::Fault::Sticky:
-          return "every user may add files to the folder " + refusal.path + " (mode " +
+          // The library the check found there may be there still: the danger is what the
+          // loader tries before it, and a name that is not there yet.
+          return "every user may add files and folders to the folder " + refusal.path + " (mode " +
                  ModeInWords(refusal.mode) +
-                 "), where the loader looks for libraries by their names: that none of a name "
-                 "is there now holds only until anyone puts one there, and the loader takes it" +
+                 "), where the loader looks for libraries by their names: anyone may make a "
+                 "subfolder such as glibc-hwcaps there, which the loader tries before the folder "
+                 "itself, or put a library there of a name that is not there yet, and the loader "
+                 "takes theirs" +
                  then + "; " + subject.own_folder;
         case Refusal::Fault::Group:
         case Refusal::Fault::Listed:
