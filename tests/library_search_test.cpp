@@ -458,10 +458,11 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {"libdep.so", "m.so"},
        true,
        E_ACCESSDENIED,
-       "its library libdep.so: every user may add files to the folder {row} (mode 1777), where "
-       "the loader looks for libraries by their names: that none of a name is there now holds "
-       "only until anyone puts one there, and the loader takes it, and its code would run as "
-       "you; move the module and its libraries to a folder of your own or root's",
+       "its library libdep.so: every user may add files and folders to the folder {row} (mode "
+       "1777), where the loader looks for libraries by their names: anyone may make a subfolder "
+       "such as glibc-hwcaps there, which the loader tries before the folder itself, or put a "
+       "library there of a name that is not there yet, and the loader takes theirs, and its code "
+       "would run as you; move the module and its libraries to a folder of your own or root's",
        {},
        [](const fs::path& folder) { fs::permissions(folder, fs::perms(01777)); }},
       {"a needed relative path",

@@ -113,13 +113,14 @@ TEST_F(StickyFolderTest, AnotherUsersLibraryPutWhereTheLoaderLooksNeverRuns) {
           {"m.so", {kCached}, List::Runpath, absolute ? searched.string() : "$ORIGIN"}));
       const testing_support::ChildChange loaded = Load(at_loading);
       EXPECT_EQ(loaded.hr, E_ACCESSDENIED) << loaded.why;
-      EXPECT_EQ(loaded.why, "its library " + std::string(kCached) +
-                                ": every user may add files to the folder " + sticky.string() +
-                                " (mode 1777), where the loader looks for libraries by their "
-                                "names: that none of a name is there now holds only until anyone "
-                                "puts one there, and the loader takes it, and its code would run "
-                                "as you; move the module and its libraries to a folder of your "
-                                "own or root's");
+      EXPECT_EQ(loaded.why,
+                "its library " + std::string(kCached) +
+                    ": every user may add files and folders to the folder " + sticky.string() +
+                    " (mode 1777), where the loader looks for libraries by their names: anyone "
+                    "may make a subfolder such as glibc-hwcaps there, which the loader tries "
+                    "before the folder itself, or put a library there of a name that is not there "
+                    "yet, and the loader takes theirs, and its code would run as you; move the "
+                    "module and its libraries to a folder of your own or root's");
       EXPECT_FALSE(fs::exists(mark)) << "code of the module or of another user's library ran";
     }
   }

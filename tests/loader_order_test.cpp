@@ -80,8 +80,8 @@ TEST(LibraryPathOrderTest, AnotherUsersLibraryAlongItNeverRuns) {
        {sticky.string()},
        {},
        sticky / "libq.so",
-       "its library libq.so, looked for along LD_LIBRARY_PATH: every user may add files to the "
-       "folder " +
+       "its library libq.so, looked for along LD_LIBRARY_PATH: every user may add files and "
+       "folders to the folder " +
            sticky.string() + " (mode 1777)"},
       {"an empty entry, the current folder sticky",
        {":/dd-not-there"},
