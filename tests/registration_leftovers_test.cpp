@@ -1,7 +1,8 @@
 // What writers of the registration store that were killed midway leave beside it, and what the
 // next change removes of that: only files of the store's drawn names that a writer can have left
 // (regular files of the caller's that no other name leads to; lock and turn files only where they
-// are empty and no one holds their lock), whatever their mode.
+// are empty and no one holds their lock), whatever their mode. A replacement of a lock file
+// removes no file but the one it holds, whether the file system exchanges two names or not.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
@@ -216,6 +217,69 @@ TEST_F(StoreLeftOversTest, WhatAWriterKilledInAReplacementLeftIsRemovedByTheNext
     ASSERT_EQ(stat(lock.c_str(), &now), 0);
     EXPECT_EQ(now.st_mode & 07777, 0600u);
     EXPECT_EQ(testing_support::ById(Entries()), testing_support::ById({kFirst, kSecond}));
+  }
+}
+
+// A file of the user's put at the lock file's name right before the writer that holds the lock
+// file (one that others may open) replaces it (by a library preloaded into ddhost): the writer
+// puts it back, whether the file system exchanges the two names or the writer moves the file
+// aside, and fails, saying that its lock file holds bytes, which the user then finds as they were.
+// On a file system that cannot exchange two names, and nothing put there, the replacement is made
+// all the same, and nothing but the new lock file is left.
+TEST_F(StoreLeftOversTest, AReplacementRemovesNoFileButTheOneItHolds) {
+  struct Row {
+    const char* what;
+    std::string preload;
+    bool put;  // a file of the user's is put at the lock file's name
+  };
+  const Row rows[] = {
+      {"names exchanged, a file put there", "swap-at-exchange", true},
+      {"no exchange, a file put there", "swap-at-exchange,no-exchange", true},
+      {"no exchange, nothing put there", "no-exchange", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    UseStore(temp_.Path() / row.what / "registrations");
+    ASSERT_EQ(platform::RegisterClasses(std::span(&kFirst, 1)), S_OK);
+    const fs::path folder = store_.parent_path(), lock = platform::RegistrationLockPath();
+    ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+    struct stat old {};
+    ASSERT_EQ(stat(lock.c_str(), &old), 0);
+    const fs::path users = folder / "registrations-copy";
+    if (row.put) {
+      ASSERT_NO_FATAL_FAILURE(MakeFile(users, kUsersBytes, 0600));
+    }
+    const std::string before = ReadFile(store_);
+    const fs::path module =
+        testing_support::StoreModuleCopy(temp_.Path() / (row.what + std::string(" module")));
+
+    testing_support::Result r;
+    {
+      const testing_support::Preloaded swap(
+          row.preload, {{"DD_SWAP_PATH", lock.string()}, {"DD_SWAP_WITH", users.string()}});
+      r = testing_support::Ddhost("register " + testing_support::ShellWord(module.string()));
+    }
+    EXPECT_EQ(Strays(), std::vector<std::string>{});
+    if (!row.put) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      struct stat now {};
+      ASSERT_EQ(stat(lock.c_str(), &now), 0);
+      EXPECT_EQ(now.st_mode & 07777, 0600u);
+      EXPECT_NE(now.st_ino, old.st_ino) << "not replaced";
+      continue;
+    }
+    ASSERT_FALSE(fs::exists(users)) << "nothing was put at the lock file's name";
+    EXPECT_EQ(ReadFile(lock), kUsersBytes) << "the user's file is lost";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ddhost: cannot change the registration store " + store_.string() +
+                         ": its lock file registrations.lock holds " +
+                         std::to_string(kUsersBytes.size()) +
+                         " bytes, and a lock file is always empty: it is another file under that "
+                         "name (a store, say), which no change uses or removes; rename it (mv " +
+                         platform::ShellWord(lock.string()) + " " +
+                         platform::ShellWord((folder / "registrations-lock").string()) +
+                         "), and the next change makes a lock file anew\n");
+    EXPECT_EQ(ReadFile(store_), before);
   }
 }
 
