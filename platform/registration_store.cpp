@@ -67,15 +67,20 @@ std::string Unreadable(const WalkedPath& walked) {
 // (platform/store_names.h), which a change of that store may make, replace or remove:
 // E_ACCESSDENIED, with whose name it is and the names to use instead, their paths as `beside`
 // gives them (a name's path in the store's folder). `led` is the path the store's path led to
-// through a link, to say so ("" where it named the file itself).
+// through a link, to say so ("" where it named the file itself). The line speaks of the store
+// whose name it is as of one beside it only where something stands at that name; else of one that
+// would keep it.
 HRESULT RefuseOwnFileName(const std::string& name,
                           const std::function<std::string(const std::string&)>& beside,
                           const std::string& led, std::string* why) {
   OwnFile own;
   if (!IsStoresOwnFile(name, &own)) return S_OK;
-  *why = (led.empty() ? "" : "it leads to " + ShellWord(led) + ", and ") + name +
-         " is a name that the store " + own.store + " beside it keeps for its own files (" +
-         own.what +
+  struct stat there {};
+  const std::string keeps = lstat(beside(own.store).c_str(), &there) == 0
+                                ? " is a name that the store " + own.store + " beside it keeps"
+                                : " is a name that a store " + own.store + " would keep";
+  *why = (led.empty() ? "" : "it leads to " + ShellWord(led) + ", and ") + name + keeps +
+         " for its own files (" + own.what +
          "), which a change of that store may make, replace or remove, so no store may have it; "
          "give the store a name of its own (DD_REGISTRATION_STORE=" +
          ShellWord(beside(NameOfItsOwn(own))) +
