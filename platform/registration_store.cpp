@@ -137,9 +137,17 @@ HRESULT WalkToStore(WalkFor how, WalkedPath* walked, Walk* walk, std::string* wh
       *why = "its path ends in \"" + FolderEnding(at.path) +
              "\", which names a folder, not a file; name the store's file itself";
       return REGDB_E_READREGDB;
-    case Walk::Refused:
-      *why = RefusalWords(walked->Refused(), kStoreSubject);
+    case Walk::Refused: {
+      // Another user's folder below HOME (root's HOME as sudo -E leaves it): the line says whose
+      // HOME that is, and how to use a store of the caller's.
+      const Refusal& refusal = walked->Refused();
+      RefusalSubject subject = kStoreSubject;
+      if (const std::string way = AnotherUsersFolderWayOn(at, refusal.path, refusal.owner);
+          refusal.fault == Refusal::Fault::Owner && !way.empty())
+        subject.own_file = subject.own_folder = way;
+      *why = RefusalWords(refusal, subject);
       return E_ACCESSDENIED;
+    }
     case Walk::Failed:
       break;
   }
