@@ -1,6 +1,5 @@
 #include "platform/registration_store.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 
 #include "platform/com.h"
 #include "platform/regular_file.h"
+#include "platform/store_leftovers.h"
 #include "platform/store_location.h"
 #include "platform/store_names.h"
 #include "platform/store_text.h"
@@ -67,15 +67,20 @@ std::string Unreadable(const WalkedPath& walked) {
 // (platform/store_names.h), which a change of that store may make, replace or remove:
 // E_ACCESSDENIED, with whose name it is and the names to use instead, their paths as `beside`
 // gives them (a name's path in the store's folder). `led` is the path the store's path led to
-// through a link, to say so ("" where it named the file itself).
+// through a link, to say so ("" where it named the file itself). The line speaks of the store
+// whose name it is as of one beside it only where something stands at that name; else of one that
+// would keep it.
 HRESULT RefuseOwnFileName(const std::string& name,
                           const std::function<std::string(const std::string&)>& beside,
                           const std::string& led, std::string* why) {
   OwnFile own;
   if (!IsStoresOwnFile(name, &own)) return S_OK;
-  *why = (led.empty() ? "" : "it leads to " + ShellWord(led) + ", and ") + name +
-         " is a name that the store " + own.store + " beside it keeps for its own files (" +
-         own.what +
+  struct stat there {};
+  const std::string keeps = lstat(beside(own.store).c_str(), &there) == 0
+                                ? " is a name that the store " + own.store + " beside it keeps"
+                                : " is a name that a store " + own.store + " would keep";
+  *why = (led.empty() ? "" : "it leads to " + ShellWord(led) + ", and ") + name + keeps +
+         " for its own files (" + own.what +
          "), which a change of that store may make, replace or remove, so no store may have it; "
          "give the store a name of its own (DD_REGISTRATION_STORE=" +
          ShellWord(beside(NameOfItsOwn(own))) +
@@ -132,9 +137,17 @@ HRESULT WalkToStore(WalkFor how, WalkedPath* walked, Walk* walk, std::string* wh
       *why = "its path ends in \"" + FolderEnding(at.path) +
              "\", which names a folder, not a file; name the store's file itself";
       return REGDB_E_READREGDB;
-    case Walk::Refused:
-      *why = RefusalWords(walked->Refused(), kStoreSubject);
+    case Walk::Refused: {
+      // Another user's folder below HOME (root's HOME as sudo -E leaves it): the line says whose
+      // HOME that is, and how to use a store of the caller's.
+      const Refusal& refusal = walked->Refused();
+      RefusalSubject subject = kStoreSubject;
+      if (const std::string way = AnotherUsersFolderWayOn(at, refusal.path, refusal.owner);
+          refusal.fault == Refusal::Fault::Owner && !way.empty())
+        subject.own_file = subject.own_folder = way;
+      *why = RefusalWords(refusal, subject);
       return E_ACCESSDENIED;
+    }
     case Walk::Failed:
       break;
   }
@@ -243,50 +256,6 @@ HRESULT TakeLock(FileLock& lock, const WalkedPath& walked, std::string* why) {
              ? LockStepFailed(lock.FailedStep()) + " " + file + ": " + Reason(lock.Error())
              : file + " is " + lock.Kind() + ", not a regular file";
   return REGDB_E_WRITEREGDB;
-}
-
-// The most entries of the store's folder that a change looks through for the left-over files
-// of a drawn name: far more than a store's folder holds; one that holds more (/tmp, say) is
-// looked through that far.
-constexpr int kMostEntriesLooked = 1 << 16;
-
-// Removes, under the lock, the files of a drawn name that writers of the caller's, killed midway,
-// left beside the store: temporary files (the store's name, ".new-" and letters), and new lock
-// files that did not take the lock file's name (its name, "-" and letters,
-// platform/trust/file_lock.h). With turns exclusive, no writer is making one of these while the
-// caller holds the lock. Only regular files of the caller's are removed, and of the lock files
-// only those that are as a writer makes them, empty and of mode 0600; another user's are left,
-// and so is every other name (the ".new" that earlier versions wrote among them): the fewer names
-// a change removes, the fewer a user can lose.
-void RemoveLeftOvers(const WalkedPath& walked) {
-  const int fd = openat(walked.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* folder = fdopendir(fd);
-  if (!folder) {
-    close(fd);
-    return;
-  }
-  const std::string temp = walked.Name() + kRegistrationTempSuffix + "-";
-  const std::string lock = walked.Name() + kRegistrationLockSuffix + "-";
-  struct Left {
-    std::string name;
-    bool lock;
-  };
-  std::vector<Left> left;
-  for (int looked = 0; looked < kMostEntriesLooked; ++looked) {
-    const dirent* entry = readdir(folder);
-    if (!entry) break;
-    if (IsUniqueName(entry->d_name, temp) || IsUniqueName(entry->d_name, lock))
-      left.push_back({entry->d_name, IsUniqueName(entry->d_name, lock)});
-  }
-  for (const Left& file : left) {
-    struct stat status {};
-    if (fstatat(dirfd(folder), file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
-        (!file.lock || (status.st_size == 0 && (status.st_mode & 07777) == 0600)))
-      unlinkat(dirfd(folder), file.name.c_str(), 0);
-  }
-  closedir(folder);
 }
 
 // Whether the last change on this thread was refused as the store is another user's.
@@ -463,7 +432,7 @@ HRESULT ChangeStore(const std::function<bool(std::vector<ClassRegistration>&)>& 
   HeldStore held;
   hr = TakeLock(lock, walked, why);
   if (SUCCEEDED(hr)) {
-    RemoveLeftOvers(walked);
+    RemoveLeftOvers(walked.Folder(), walked.Name());
     hr = ReadHeldStore(walked, &held, why);
   }
   if (SUCCEEDED(hr) && !edit(held.classes)) hr = S_FALSE;

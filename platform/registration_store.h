@@ -94,12 +94,12 @@
 // (one stopped while it held it, or, on a lock file that others could open, another user's
 // process: the why says so, and to remove that lock file while no change runs), and at once
 // when the lock file cannot be used (another user's among them). Holding the lock, a writer
-// first removes what writers of the caller's killed midway left: the store's temporary files of
-// a drawn name (regular files of the caller's), and new lock files of a drawn name (the lock
-// file's name, "-" and letters) that never took the lock file's name, as a writer makes them:
-// empty regular files of the caller's, of mode 0600. No other file beside the store is touched,
-// but for the lock file's modification time, which each writer stamps when it takes the lock,
-// so that waiting writers see the turns, and the turn file, which a writer killed in its turn
+// first removes what writers of the caller's killed midway left: the store's temporary files,
+// and new or old lock and turn files, of a drawn name, that the name they served no longer leads
+// to, as platform/store_leftovers.h says (regular files of the caller's; a lock or turn file only
+// where it is empty and no one holds its lock). No other file beside the store is touched, but
+// for the lock file's modification time, which each writer stamps when it takes the lock, so
+// that waiting writers see the turns, and the turn file, which a writer killed in its turn
 // leaves: the next writer takes it, once its lock is free, as its own turn file, and removes it
 // at the end of its turn. The names that a change may so remove, and those it makes, are the
 // store's own: no store may have one (platform/store_names.h).

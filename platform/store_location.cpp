@@ -15,6 +15,10 @@
 namespace platform {
 namespace {
 
+// Where the store lies below a configuration folder, and below a home folder.
+constexpr char kBelowConfig[] = "/ddplatform/registrations";
+constexpr char kBelowHome[] = "/.config/ddplatform/registrations";
+
 // The value of the environment variable `name`; "" where it is not set.
 std::string Set(const char* name) {
   const char* value = std::getenv(name);
@@ -79,14 +83,13 @@ bool IsFolder(const std::string& path) {
 }  // namespace
 
 StoreLocation LocateStore() {
-  const std::string below_config = "/ddplatform/registrations";
   if (const std::string path = Set("DD_REGISTRATION_STORE"); !path.empty())
     return {path, "DD_REGISTRATION_STORE", path};
   StoreLocation at;
   // The first of these that is taken; one that is set but not taken (a relative path) is
   // passed over.
-  const std::pair<const char*, std::string> bases[] = {{"XDG_CONFIG_HOME", below_config},
-                                                       {"HOME", "/.config" + below_config}};
+  const std::pair<const char*, std::string> bases[] = {{"XDG_CONFIG_HOME", kBelowConfig},
+                                                       {"HOME", kBelowHome}};
   for (const auto& [variable, below] : bases) {
     const std::string value = Set(variable);
     if (Taken(value)) {
@@ -97,8 +100,29 @@ StoreLocation LocateStore() {
   }
   // Never the current folder: without HOME, the home folder the user database gives.
   if (const std::string home = DatabaseHome(); !home.empty())
-    at.path = home + "/.config" + below_config, at.value = home;
+    at.path = home + kBelowHome, at.value = home;
   return at;
+}
+
+std::string AnotherUsersFolderWayOn(const StoreLocation& at, const std::string& refused,
+                                    uid_t owner) {
+  const bool home = at.variable == "HOME";
+  std::string folder = at.value;
+  while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+  if ((!home && at.variable != "XDG_CONFIG_HOME") || owner == geteuid() ||
+      (refused != folder && !refused.starts_with(folder + "/")))
+    return {};
+  const bool root = geteuid() == 0;
+  const std::string own = DatabaseHome();
+  const std::string how = home ? (root ? "sudo -H, which sets HOME to root's home folder"
+                                       : "HOME set to your own home folder")
+                               : "XDG_CONFIG_HOME unset (env -u XDG_CONFIG_HOME)";
+  return at.variable + " (" + ShellWord(at.value) + ")" +
+         (refused == folder ? " is a folder of " : " leads into a folder of ") +
+         UserInWords(owner) + ", not yours" + (root ? ", as sudo -E leaves it" : "") +
+         ": use a store of " + (root ? "root's" : "your own") + ", with " + how +
+         ", or with DD_REGISTRATION_STORE" +
+         (own.empty() ? " set to its path" : "=" + ShellWord(own + kBelowHome));
 }
 
 std::string NoStoreLocated() {

@@ -9,6 +9,8 @@
 // does a relative home folder in the user database. A value that begins with "~" or "$" is
 // kept, to be refused with the path to write instead (NotExpanded).
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,14 @@ struct StoreLocation {
   std::vector<std::pair<std::string, std::string>> passed_over = {};
 };
 StoreLocation LocateStore();
+
+// Where the store's path came from HOME or XDG_CONFIG_HOME and the part `refused` of the way to
+// it (a path as the walk gives it), which `owner` owns, not the caller, is that variable's folder
+// or lies below it: the way on for the line that refuses it, which says whose that folder is and
+// how to use a store of the caller's instead (for root, as sudo -E leaves another user's HOME:
+// sudo -H, or DD_REGISTRATION_STORE); "" otherwise.
+std::string AnotherUsersFolderWayOn(const StoreLocation& at, const std::string& refused,
+                                    uid_t owner);
 
 // Why LocateStore() found no store, and how to go on: HOME unset, or relative, and no home
 // folder (an absolute path) for the effective user in the user database.

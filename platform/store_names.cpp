@@ -23,6 +23,7 @@ bool IsStoresOwnFile(std::string_view name, OwnFile* own) {
       {lock, false, "its lock file"},
       {temp, false, "its temporary file, as earlier versions named it"},
       {lock + "-", true, "one of its new lock files"},
+      {lock + kTurnSuffix + "-", true, "one of its new turn files"},
       {temp + "-", true, "one of its temporary files"},
   };
   for (const Form& form : forms) {

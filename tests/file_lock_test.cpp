@@ -18,11 +18,13 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "module_copy.h"
+#include "other_user.h"
 #include "platform/trust/path_walk.h"
 #include "platform/trust/words.h"
 #include "store_fixture.h"
@@ -460,6 +462,120 @@ TEST_F(FileLockTest, AHolderRemovesNoTurnFileButItsOwn) {
   EXPECT_EQ(next.Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Held)
       << "the next writer took a turn beside the turn file's holder";
   EXPECT_EQ(next.File(), turn.filename().string());
+}
+
+// Where a waiter stands once its Take ended, as a test on another thread sees it.
+struct Ended {
+  FileLock::Outcome outcome = FileLock::Outcome::Unusable;
+  std::string file;
+  off_t size = 0;
+  uid_t owner = static_cast<uid_t>(-1);
+  std::chrono::steady_clock::duration took{};
+};
+
+// A waiter's Take in the test's folder, on a thread of its own, started at once, that ends its
+// turn (when it took one) as soon as it has it.
+std::future<Ended> TakeOnAThread(int folder, std::chrono::milliseconds bound) {
+  return std::async(std::launch::async, [folder, bound] {
+    FileLock lock;
+    const auto started = std::chrono::steady_clock::now();
+    Ended ended;
+    ended.outcome = lock.Take(folder, "file.lock", bound, "file");
+    ended.took = std::chrono::steady_clock::now() - started;
+    ended.file = lock.File();
+    ended.size = lock.Size();
+    ended.owner = lock.Owner();
+    return ended;
+  });
+}
+
+// A lock or turn file that is written to, or given to another user, while a writer waits for its
+// lock, is no longer a file that a writer made: once its holder ends (here a descriptor of the
+// test's, as a writer killed in its turn ends), the waiter takes its lock and then looks at it
+// anew, uses it not, says what it is (the bytes it holds, or its owner) and leaves it as it is.
+TEST_F(FileLockTest, AFileWrittenToOrGivenAwayWhileWaitedForIsNotUsed) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  const std::string turn_name = "file.lock" + std::string(platform::kTurnSuffix);
+  const std::string bytes = "a file of the user's own\n";
+  struct Row {
+    const char* what;
+    bool turn;   // the turn file is waited for; else the lock file
+    bool given;  // given to another user; else written to
+  };
+  std::vector<Row> rows = {
+      {"the lock file, written to", false, false},
+      {"the turn file, written to", true, false},
+  };
+  // Only root gives a file to another user, where there is one.
+  if (nobody) {
+    rows.push_back({"the lock file, given to another user", false, true});
+    rows.push_back({"the turn file, given to another user", true, true});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const auto& entry : std::filesystem::directory_iterator(temp_.Path()))
+      if (entry.path() != guarded_) std::filesystem::remove(entry.path());
+    const std::filesystem::path held_at = row.turn ? temp_.Path() / turn_name : lock_;
+    ASSERT_NO_FATAL_FAILURE(MakeLockFile(0600));
+    if (row.turn) {
+      ASSERT_NO_FATAL_FAILURE(MakeLockFile(0600, held_at));
+    }
+    platform::Descriptor holder(open(held_at.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(flock(holder.Get(), LOCK_EX), 0);
+    struct stat held {};
+    ASSERT_EQ(fstat(holder.Get(), &held), 0);
+
+    std::future<Ended> waiter = TakeOnAThread(folder_.Get(), 10 * kBound);
+    const bool waits = AwaitDescriptorsOn(held, 2, 10 * kBound);
+    if (row.given) {
+      EXPECT_EQ(chown(held_at.c_str(), nobody->uid, nobody->gid), 0);
+    } else {
+      std::ofstream(held_at, std::ios::app) << bytes;
+    }
+    holder = platform::Descriptor();
+    const Ended ended = waiter.get();
+    ASSERT_TRUE(waits) << "the waiter does not wait on the file held";
+    EXPECT_EQ(ended.outcome, row.given ? FileLock::Outcome::Foreign : FileLock::Outcome::NotEmpty);
+    EXPECT_EQ(ended.file, held_at.filename().string());
+    if (row.given) {
+      EXPECT_EQ(ended.owner, nobody->uid);
+    } else {
+      EXPECT_EQ(ended.size, static_cast<off_t>(bytes.size()));
+    }
+    struct stat now {};
+    ASSERT_EQ(stat(held_at.c_str(), &now), 0) << "the file is gone";
+    EXPECT_EQ(now.st_ino, held.st_ino) << "the file was replaced";
+    EXPECT_EQ(now.st_uid, row.given ? nobody->uid : geteuid());
+    EXPECT_EQ(now.st_size, row.given ? 0 : static_cast<off_t>(bytes.size()));
+  }
+}
+
+// A writer whose lock file's name comes to lead to another file while it waits for the turn file
+// (the lock file was renamed away while another writer held its turn, and the one this writer
+// made then replaced as well) starts over on the file the name leads to now, letting its turn
+// file go as it does: it takes its turn at once when the turn file's holder ends its own. One that
+// kept its turn file would wait for itself for the whole bound, and give up.
+TEST_F(FileLockTest, AWriterThatStartsOverLetsItsTurnFileGo) {
+  auto holder = std::make_unique<FileLock>();
+  ASSERT_EQ(holder->Take(folder_.Get(), "file.lock", kBound), FileLock::Outcome::Taken);
+  std::filesystem::rename(lock_, temp_.Path() / "moved");
+  struct stat turn {};
+  ASSERT_EQ(stat((lock_.string() + platform::kTurnSuffix).c_str(), &turn), 0);
+
+  constexpr std::chrono::milliseconds kLongBound = 5 * kBound;
+  std::future<Ended> waiter = TakeOnAThread(folder_.Get(), kLongBound);
+  // The waiter made a lock file of its own, took its lock and waits for the turn file.
+  const bool waits = AwaitDescriptorsOn(turn, 2, kLongBound);
+  const std::filesystem::path next = temp_.Path() / "next";
+  ASSERT_NO_FATAL_FAILURE(MakeLockFile(0600, next));
+  std::filesystem::rename(next, lock_);
+  holder.reset();
+  const Ended ended = waiter.get();
+  ASSERT_TRUE(waits) << "the waiter does not wait for the turn file";
+  EXPECT_EQ(ended.outcome, FileLock::Outcome::Taken) << "on " << ended.file;
+  EXPECT_LT(ended.took, kLongBound);
+  EXPECT_EQ(Others(temp_.Path()), std::vector<std::string>{"moved"});
 }
 
 }  // namespace

@@ -440,9 +440,11 @@ TEST_F(GroupRuleTest, TheSwitchIsReadAsTheCLibraryReadsIt) {
 }
 
 // The line to the folder's own owner says what they may change, and sends them to no other
-// folder; another user's says whom to ask, or to use a folder of their own.
+// folder; another user's says whom to ask, or to use a folder of their own. To a member of the
+// group, the line says that they are in it, not which user they are.
 TEST_F(GroupRuleTest, TheLineToAFoldersOwnerSaysWhatToChange) {
-  const UserDatabase database = With({.group = "ddboth:x:4202:root,ddpeer\n"});
+  const UserDatabase database =
+      With({.group = "ddboth:x:4202:root,ddpeer\nddteam:x:4203:root,nobody\n"});
   const std::string in_group = "its group (ddboth) may write the folder {} (mode 0775), and " +
                                testing_support::kPeer +
                                " is in that group, who could put another file there, and so on; ";
@@ -451,6 +453,7 @@ TEST_F(GroupRuleTest, TheLineToAFoldersOwnerSaysWhatToChange) {
     mode_t mode;
     bool as_nobody;
     std::string says;  // the whole line, "{}" standing for the folder
+    gid_t group = 4202;
   };
   const std::vector<OwnerRow> rows = {
       {"root, of a folder that another member of its group may write", 0775, false,
@@ -458,6 +461,12 @@ TEST_F(GroupRuleTest, TheLineToAFoldersOwnerSaysWhatToChange) {
       {"another user, of that folder", 0775, true,
        in_group + "ask user root (uid 0), its owner, to take that right away (chmod g-w {}), or "
                   "use a folder of your own"},
+      {"a member of its group, of that folder", 0775, true,
+       "its group (ddteam) may write the folder {} (mode 0775), and you are in that group: it is "
+       "not its owner's alone, so whoever else is in it could put another file there, and so on; "
+       "ask user root (uid 0), its owner, to take that right away (chmod g-w {}), or use a folder "
+       "of your own",
+       4203},
       {"root, of a folder that every user may write", 0777, false,
        "every user may write the folder {} (mode 0777), which is not sticky, so anyone could put "
        "another file there, and so on; make it sticky (chmod +t {})"},
@@ -466,7 +475,7 @@ TEST_F(GroupRuleTest, TheLineToAFoldersOwnerSaysWhatToChange) {
     SCOPED_TRACE(row.what);
     std::string line;
     fs::path folder;
-    ASSERT_NO_FATAL_FAILURE(Walk(database, 4202, row.as_nobody, &line, &folder, row.mode));
+    ASSERT_NO_FATAL_FAILURE(Walk(database, row.group, row.as_nobody, &line, &folder, row.mode));
     std::string says = row.says;
     for (std::size_t at = says.find("{}"); at != std::string::npos; at = says.find("{}", at))
       says.replace(at, 2, folder.string());

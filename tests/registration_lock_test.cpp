@@ -5,13 +5,9 @@
 // killed writer left is removed by the next one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -563,72 +559,6 @@ TEST_F(StoreLockTest, TheNextWriterRemovesWhatAKilledWriterLeft) {
     EXPECT_EQ(Strays(), others);
     EXPECT_EQ(ById(Entries()), ById(next.held));
   }
-}
-
-// In a process of its own: has the system end it (SIGSYS) at its first exchange of two names
-// (renameat2), as where a writer is killed once it has made a new lock file and before that
-// file takes the lock file's name. False when the system would not.
-bool EndAtTheFirstExchange() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  const rlimit none{0, 0};
-  return setrlimit(RLIMIT_CORE, &none) == 0 && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-// A writer killed while it replaced a lock file that others may open, after it made the new
-// lock file and before the exchange of their names, leaves the new one under its drawn name; the
-// next change removes it, holding the lock, and leaves every other file beside the store: ones
-// whose names are not of that form, a link of that form, files of that form that are not as a
-// writer makes one (one that holds bytes, an empty one that others may read), and another user's
-// file of that form (where the tests run as root, with the user nobody).
-TEST_F(StoreLockTest, TheNextChangeRemovesTheNewLockFileAKilledWriterLeft) {
-  ASSERT_EQ(platform::RegisterClasses(std::span(&kOther, 1)), S_OK);
-  const std::filesystem::path folder = store_.parent_path();
-  std::vector<std::string> others = {"registrations.lock-backup", "registrations.lock-tooLong123",
-                                     "registrations.lockAbcd1234", "registrations.lock-Backup01"};
-  for (const std::string& name : others) std::ofstream(folder / name) << name;
-  others.push_back("registrations.lock-Mode0644");
-  std::ofstream(folder / others.back()).close();
-  ASSERT_EQ(chmod((folder / others.back()).c_str(), 0644), 0);
-  others.push_back("registrations.lock-Link0001");
-  std::filesystem::create_symlink("registrations.lock-backup", folder / others.back());
-  if (const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody()) {
-    others.push_back("registrations.lock-Nobody01");
-    std::ofstream(folder / others.back()).close();
-    ASSERT_EQ(chown((folder / others.back()).c_str(), nobody->uid, nobody->gid), 0);
-  }
-  std::sort(others.begin(), others.end());
-  ASSERT_EQ(chmod(platform::RegistrationLockPath().c_str(), 0644), 0);
-  const std::string before = ReadFile(store_);
-
-  const ChildChange killed = testing_support::ChangeAs({}, [](std::string* why) -> HRESULT {
-    if (!EndAtTheFirstExchange()) {
-      *why = "cannot have the system end this process";
-      return E_FAIL;
-    }
-    return platform::RegisterClasses(ClassesOf(1), why);
-  });
-  ASSERT_EQ(killed.signal, SIGSYS) << "exit status " << killed.exit << ": " << killed.why;
-  std::vector<std::string> left = Strays();
-  ASSERT_EQ(left.size(), others.size() + 1) << "the killed writer's new lock file";
-  std::erase_if(left, [&others](const std::string& name) {
-    return std::ranges::find(others, name) != others.end();
-  });
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_TRUE(left[0].starts_with("registrations.lock-")) << left[0];
-  ASSERT_EQ(ReadFile(store_), before);
-
-  EXPECT_EQ(platform::RegisterClasses(ClassesOf(2)), S_OK) << platform::LastStoreChangeFailure();
-  EXPECT_EQ(Strays(), others);
-  std::vector<ClassRegistration> expected = ClassesOf(2);
-  expected.push_back(kOther);
-  EXPECT_EQ(ById(Entries()), ById(expected));
 }
 
 // An unregister whose store is gone from where it was once it looked (a library preloaded into

@@ -33,11 +33,14 @@ const ClassRegistration kSecond = testing_support::TestClass("names", "second");
 
 // What a line says of a store whose file is named `name`, one of the files of the store
 // `registrations` in `folder` (`what` it is to that store), in a path `given` that leads there;
-// `renamed` is the name of its own that the line proposes.
+// `renamed` is the name of its own that the line proposes. `beside` says whether something
+// stands at the name `registrations` (else the line speaks of a store that would keep the name).
 std::string OwnNameRefused(const fs::path& folder, const std::string& name, const std::string& what,
-                           const std::string& renamed) {
-  return name + " is a name that the store registrations beside it keeps for its own files (" +
-         what +
+                           const std::string& renamed, bool beside = true) {
+  return name +
+         (beside ? " is a name that the store registrations beside it keeps"
+                 : " is a name that a store registrations would keep") +
+         " for its own files (" + what +
          "), which a change of that store may make, replace or remove, so no store may have it; "
          "give the store a name of its own (DD_REGISTRATION_STORE=" +
          platform::ShellWord((folder / renamed).string()) +
@@ -79,6 +82,8 @@ TEST(StoreNames, AStoresOwnNamesAreItsNameAndTheSuffixesOfItsFiles) {
       {"registrations.new", "registrations", "registrations-new"},
       {"registrations.new-k3Xq9ZbT", "registrations", "registrations-new-k3Xq9ZbT"},
       {"registrations.lock-k3Xq9ZbT", "registrations", "registrations-lock-k3Xq9ZbT"},
+      {"registrations.lock.turn-k3Xq9ZbT", "registrations", "registrations-lock-turn-k3Xq9ZbT"},
+      {"registrations.lock.turn-short", "", ""},
       {"a.new.lock", "a.new", "a.new-lock"},
       {"registrations.new-short", "", ""},
       {"registrations.new-tooLong123", "", ""},
@@ -128,6 +133,8 @@ TEST_F(StoreTrustTest, AStoreNamedAsAnotherStoresOwnFileIsRefusedAndLeftAsItIs) 
        }},
       {"a new lock file of a drawn name", "registrations.lock-backup01",
        "one of its new lock files", "registrations-lock-backup01", true, done},
+      {"a new turn file of a drawn name", "registrations.lock.turn-backup01",
+       "one of its new turn files", "registrations-lock-turn-backup01", true, done},
       {"the turn file", "registrations.lock.turn", "its turn file", "registrations-lock-turn", true,
        [](const fs::path& folder, std::uintmax_t size) {
          return NotEmpty(folder, "turn file", "registrations.lock.turn", size,
@@ -167,15 +174,59 @@ TEST_F(StoreTrustTest, AStoreNamedAsAnotherStoresOwnFileIsRefusedAndLeftAsItIs) 
 }
 
 // A store path that leads, through a link, to a file named as another store's own is refused
-// as that file's name is: the file the store is, not the link, lies beside that other store.
+// as that file's name is: the file the store is, not the link, lies beside that other store. So
+// is one whose link leads to such a name where nothing is yet, in a folder where that other store
+// is not used yet either (a store made there would keep that store's changes out for good), and
+// nothing is made.
 TEST_F(StoreTrustTest, AStorePathThatLeadsToAnotherStoresOwnFileIsRefused) {
-  const fs::path folder = store_.parent_path(), link = temp_.Path() / "mine";
-  ASSERT_EQ(platform::RegisterClasses(std::span(&kFirst, 1)), S_OK);
-  fs::create_symlink(platform::RegistrationLockPath(), link);
+  struct Row {
+    const char* what;
+    std::string name;  // the file the link leads to, beside the store registrations
+    std::string is, renamed;
+    bool used;  // the store registrations is there, and its lock file
+  };
+  const Row rows[] = {
+      {"its lock file", "registrations.lock", "its lock file", "registrations-lock", true},
+      {"its lock file's name, where nothing is yet", "registrations.lock", "its lock file",
+       "registrations-lock", false},
+      {"a new turn file's name, where nothing is yet", "registrations.lock.turn-k3Xq9ZbT",
+       "one of its new turn files", "registrations-lock-turn-k3Xq9ZbT", false},
+  };
+  int made = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path folder = temp_.Path() / ("store" + std::to_string(++made));
+    const fs::path link = temp_.Path() / ("mine" + std::to_string(made));
+    fs::create_directories(folder);
+    if (row.used) {
+      UseStore(folder / "registrations");
+      ASSERT_EQ(platform::RegisterClasses(std::span(&kFirst, 1)), S_OK);
+      ASSERT_TRUE(fs::exists(folder / row.name));
+    }
+    fs::create_symlink(folder / row.name, link);
+    ExpectRefusedByEveryCommand(link,
+                                "it leads to " + platform::ShellWord((folder / row.name).string()) +
+                                    ", and " +
+                                    OwnNameRefused(folder, row.name, row.is, row.renamed, row.used),
+                                temp_.Path());
+    EXPECT_EQ(fs::exists(folder / row.name), row.used);
+  }
+}
+
+// A store named as a file of a store that is not there (team.new, with no store team beside it)
+// is refused as well, and the line speaks of a store that would keep that name, not of one
+// beside it.
+TEST_F(StoreTrustTest, AStoreNamedAsTheFileOfAStoreThatIsNotThereIsRefused) {
+  const fs::path folder = temp_.Path() / "team";
+  fs::create_directories(folder);
   ExpectRefusedByEveryCommand(
-      link,
-      "it leads to " + platform::ShellWord((folder / "registrations.lock").string()) + ", and " +
-          OwnNameRefused(folder, "registrations.lock", "its lock file", "registrations-lock"),
+      folder / "team.new",
+      "team.new is a name that a store team would keep for its own files (its temporary file, as "
+      "earlier versions named it), which a change of that store may make, replace or remove, so no "
+      "store may have it; give the store a name of its own (DD_REGISTRATION_STORE=" +
+          platform::ShellWord((folder / "team-new").string()) +
+          "), or name that store (DD_REGISTRATION_STORE=" +
+          platform::ShellWord((folder / "team").string()) + ")",
       temp_.Path());
 }
 

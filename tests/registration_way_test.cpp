@@ -4,6 +4,7 @@
 // change that fails after making folders, and the unregister's first look. Each is refused, or
 // made, as the walk's rule says, and nothing is changed or made where another user chose.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/trust/words.h"
 #include "store_processes.h"
 #include "store_trust.h"
 
@@ -123,8 +125,8 @@ TEST_F(StoreWayTest, ALinkIsItOnlyWhereThePathNamesIt) {
 
 // Root run with another user's home folder (as `sudo -E` leaves it), where that user put a link
 // at the store's place: to a file of root's that reads as an empty store, or to a file not
-// there. Root's register is refused, and replaces, makes or stamps nothing there or where the
-// link leads.
+// there. Root's register is refused, saying that HOME is that user's and how root uses a store of
+// its own, and replaces, makes or stamps nothing there or where the link leads.
 TEST_F(StoreWayTest, RootWithAnotherUsersHomeChangesNothingThere) {
   const fs::path home = temp_.Path() / "home";
   const fs::path rootsFile = temp_.Path() / "roots" / "file";
@@ -134,6 +136,10 @@ TEST_F(StoreWayTest, RootWithAnotherUsersHomeChangesNothingThere) {
     const char* what;
     fs::path target;
   };
+  // Root's home folder, as the user database gives it.
+  const passwd* root = getpwuid(0);
+  ASSERT_NE(root, nullptr);
+  const std::string roots = root->pw_dir;
   const Row rows[] = {{"a link to a file of root's", rootsFile},
                       {"a link to a file not there", temp_.Path() / "roots" / "made by root"}};
   for (const Row& row : rows) {
@@ -154,8 +160,12 @@ TEST_F(StoreWayTest, RootWithAnotherUsersHomeChangesNothingThere) {
     EXPECT_EQ(r.err, "ddhost: will not use the registration store " + store.string() +
                          ": the folder " + home.string() + " is owned by user nobody (uid " +
                          std::to_string(nobody_->uid) +
-                         "), not root, who could put another store there" + kRunsAsYou +
-                         "use a store in a folder of your own\n");
+                         "), not root, who could put another store there" + kRunsAsYou + "HOME (" +
+                         home.string() + ") is a folder of user nobody (uid " +
+                         std::to_string(nobody_->uid) +
+                         "), not yours, as sudo -E leaves it: use a store of root's, with sudo -H, "
+                         "which sets HOME to root's home folder, or with DD_REGISTRATION_STORE=" +
+                         platform::ShellWord(roots + "/.config/ddplatform/registrations") + "\n");
     EXPECT_EQ(Tree(temp_.Path()), before);
   }
 }

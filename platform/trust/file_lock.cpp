@@ -199,9 +199,10 @@ FileLock::Turn FileLock::WaitTurn(int fd, int folder, const std::string& name,
 
 // Replaces the file `name`, whose lock this FileLock holds on *held (the file the name led to
 // once it was taken), by a new one of mode 0600, as the header says. Taken with the new file,
-// locked, in *held, the old one removed; Again when the exchange took another file from the name,
-// which is put back, or the name led to nothing; Failed when a step failed. The old file's lock
-// is held until then, so the turn is never free in between.
+// locked, in *held, the old one removed; Again when the name came to lead to another file
+// meanwhile, which is put back, or led to nothing; Failed when a step failed. The old file's lock
+// is held until then, so the turn is never free in between. Of the files the name may lead to,
+// only the one held is ever removed.
 FileLock::Turn FileLock::Replace(int folder, const std::string& name, int* held) {
   std::string temp;
   const int fresh = MakeUniqueFile(folder, name + "-", O_RDONLY, &temp);
@@ -209,38 +210,69 @@ FileLock::Turn FileLock::Replace(int folder, const std::string& name, int* held)
     Fail(Step::Make, errno);
     return Turn::Failed;
   }
-  const auto keep = [held, fresh] {
-    close(*held);
-    *held = fresh;
-    return Turn::Taken;
-  };
-  Step step = Step::Make;
-  int error = 0;
+  Turn turn = Turn::Again;
   // No one else knows its name yet, so its lock is free: it is taken before the file is put in
   // place, so that a writer that opens it by the file's name waits for this one.
   if (flock(fresh, LOCK_EX | LOCK_NB) != 0) {
-    step = Step::Lock;
-    error = errno;
+    Fail(Step::Lock, errno);
+    turn = Turn::Failed;
   } else if (renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
     if (NameLeadsTo(folder, temp, *held)) {
       unlinkat(folder, temp.c_str(), 0);
-      return keep();
+      close(*held);
+      *held = fresh;
+      return Turn::Taken;
     }
     // Not the file held: someone else changed the name since the lock was taken. What the
     // exchange took is put back, and the new file comes back under the name drawn.
     renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_EXCHANGE);
-    error = ENOENT;
-  } else if (error = errno; error == EINVAL || error == ENOSYS) {
-    // A file system that cannot exchange two names: one rename puts the new file in place, and
-    // the file held, which the name led to when its lock was taken, is gone with it.
-    if (renameat(folder, temp.c_str(), folder, name.c_str()) == 0) return keep();
-    error = errno;
+  } else if (errno == EINVAL || errno == ENOSYS) {
+    turn = ReplaceApart(folder, name, temp, held);
+  } else if (errno != ENOENT) {
+    Fail(Step::Make, errno);
+    turn = Turn::Failed;
   }
   if (NameLeadsTo(folder, temp, fresh)) unlinkat(folder, temp.c_str(), 0);
   close(fresh);
-  if (error == ENOENT) return Turn::Again;
-  Fail(step, error);
-  return Turn::Failed;
+  return turn;
+}
+
+// Replace's way on a file system that cannot exchange two names: what `name` leads to is moved
+// aside, over the name drawn, `aside` (the new file there, under no name then, is given up).
+// Where that is the file held, a new file is made at the name where nothing is (O_EXCL) and
+// locked, and the old one is removed: Taken with the new one in *held. Anything else is put back
+// where nothing has come to the name meanwhile (a link, which takes no one's place), and stays
+// under the name drawn otherwise: Again. While the name leads nowhere, a waiter may make a lock
+// file there and take its lock first: Again then too, as when the name changes hands.
+FileLock::Turn FileLock::ReplaceApart(int folder, const std::string& name, const std::string& aside,
+                                      int* held) {
+  if (renameat(folder, name.c_str(), folder, aside.c_str()) != 0) {
+    if (errno == ENOENT) return Turn::Again;
+    Fail(Step::Make, errno);
+    return Turn::Failed;
+  }
+  if (!NameLeadsTo(folder, aside, *held)) {
+    if (linkat(folder, aside.c_str(), folder, name.c_str(), 0) == 0)
+      unlinkat(folder, aside.c_str(), 0);
+    return Turn::Again;
+  }
+  Turn turn = Turn::Again;
+  const int made = MakePrivateFile(folder, name, O_RDONLY);
+  if (made < 0 && errno != EEXIST) {
+    Fail(Step::Make, errno);
+    turn = Turn::Failed;
+  } else if (made >= 0 && flock(made, LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(folder, name, made)) {
+    turn = Turn::Taken;
+  }
+  if (NameLeadsTo(folder, aside, *held)) unlinkat(folder, aside.c_str(), 0);
+  if (turn == Turn::Taken) {
+    close(*held);
+    *held = made;
+  } else if (made >= 0) {
+    // Another waiter took its lock first: the file is that one's.
+    close(made);
+  }
+  return turn;
 }
 
 // Takes the turn that the file `name` stands for, the lock file or the turn file, as the header

@@ -31,14 +31,20 @@
 //   at once, takes the lock file's name in one exchange of the two names; the old file, under
 //   the name drawn now, is removed when it is the very file whose lock the caller holds, and is
 //   put back otherwise (someone else changed the name meanwhile), and the Take starts over. The
-//   turn passes from the old file to the new one without ever being free.
+//   turn passes from the old file to the new one without ever being free. Where the file system
+//   cannot exchange two names, what the name leads to is moved aside under the name drawn
+//   instead, and only where that is the file held is a new one made at the name, where nothing
+//   is (the turn is free meanwhile: a waiter that makes a file there first takes it, and the
+//   Take starts over); anything else is put back (as a link, which takes no one's place). A
+//   replacement removes no file but the one whose lock it holds.
 // So the name changes only by a creation where nothing is, or by a replacement made by the
 // holder of the current file's lock, as far as writers go. A writer that took the lock checks that
 // the lock file's name still leads to the file it locked (which file it is: device and inode), and
 // starts over otherwise, as a waiter does when the name comes to lead to another file: the holder
 // replaced it, and the waiter waits for the new one. A writer killed between making the new file
-// and the exchange leaves it under its drawn name, for the next writer to remove while it holds the
-// lock (Take leaves it: IsUniqueName tells such names).
+// and the exchange leaves it under its drawn name, and one killed after the exchange leaves the
+// old file so; Take leaves both, for the caller to remove while it holds the lock
+// (platform/store_leftovers.h: IsUniqueName tells such names).
 //
 // A holder keeps its turn whatever happens to the lock file meanwhile: a user may rename it or
 // remove it (or a program may, rsync --delete say), and the next writer then makes a new lock
@@ -130,6 +136,7 @@ class FileLock {
   Turn WaitTurn(int fd, int folder, const std::string& name, const std::string& guarded,
                 Waiting& waiting);
   Turn Replace(int folder, const std::string& name, int* held);
+  Turn ReplaceApart(int folder, const std::string& name, const std::string& aside, int* held);
   Turn Claim(int folder, const std::string& name, const std::string& guarded, Waiting& waiting,
              int* held);
   Turn ClaimTurn(int folder, const std::string& name, const std::string& guarded, Waiting& waiting);

@@ -158,6 +158,12 @@ std::string GroupFindingInWords(const GroupFinding& finding, const std::string& 
   const std::string whoever = ", so who is in that group cannot be told; whoever is could " + put;
   switch (finding.reason) {
     case GroupFinding::Reason::Member:
+      // The caller may be the member found: then the fault is that the group is not the owner's
+      // alone, which whoever else is in it could use.
+      if (finding.other.known && finding.other.uid == geteuid())
+        return ", and you are in that group: it is not its owner's alone, so whoever else is in "
+               "it could " +
+               put;
       return ", and " + MemberInWords(finding.other) + " is in that group, who could " + put;
     case GroupFinding::Reason::ShadowMember:
       return ", and the shadow group database (/etc/gshadow) lets " + MemberInWords(finding.other) +

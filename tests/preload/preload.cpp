@@ -19,6 +19,14 @@
 //                   named by its descriptor), once done, renames the file DD_SWAP_AFTER names
 //                   over it (the first time only, as that file is gone then): another file put
 //                   in the place of one right after a rename put it there
+//   swap-at-exchange  an exchange of two names (renameat2() with RENAME_EXCHANGE) whose second
+//                   name is the file DD_SWAP_PATH names (in a folder named by its descriptor)
+//                   first renames the file DD_SWAP_WITH names over it (the first time only, as
+//                   that file is gone then): another file put in the place of one right before a
+//                   writer that holds it replaces it
+//   no-exchange     every exchange of two names fails with EINVAL, as on a file system that
+//                   cannot exchange names (after the swap of swap-at-exchange, where both are
+//                   chosen)
 //   no-flock        every flock() fails with ENOLCK, as on a file system that keeps no locks
 //   no-stamp        every futimens() fails with EPERM, as for a file that the process may not
 //                   stamp: a writer of the registration store that takes the lock then leaves
@@ -26,7 +34,8 @@
 // Several behaviours may be chosen at once, separated by commas ("slow-fsync,no-stamp").
 // Every other system call passes on to the C library's syscall(), every fsync() to its fsync(),
 // every open() to its open(), every openat() to its openat(), every renameat() to its
-// renameat(), every flock() to its flock(), every futimens() to its futimens().
+// renameat(), every renameat2() to its renameat2(), every flock() to its flock(), every futimens()
+// to its futimens().
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -200,6 +209,27 @@ extern "C" __attribute__((visibility("default"))) int renameat(int old_folder, c
   if (renamed == 0 && Is("swap-at-rename") && IsSwapPath(new_folder, new_path))
     SwapIn("DD_SWAP_AFTER");
   return renamed;
+}
+
+extern "C" __attribute__((visibility("default"))) int renameat2(int old_folder,
+                                                                const char* old_path,
+                                                                int new_folder,
+                                                                const char* new_path,
+                                                                unsigned flags) noexcept {
+  using RenameAt2 = int (*)(int, const char*, int, const char*, unsigned);
+  static const RenameAt2 next = reinterpret_cast<RenameAt2>(::dlsym(RTLD_NEXT, "renameat2"));
+  if (!next) {
+    errno = ENOSYS;
+    return -1;
+  }
+  if ((flags & RENAME_EXCHANGE) != 0) {
+    if (Is("swap-at-exchange") && IsSwapPath(new_folder, new_path)) SwapIn("DD_SWAP_WITH");
+    if (Is("no-exchange")) {
+      errno = EINVAL;
+      return -1;
+    }
+  }
+  return next(old_folder, old_path, new_folder, new_path, flags);
 }
 
 extern "C" __attribute__((visibility("default"))) int flock(int fd, int operation) {

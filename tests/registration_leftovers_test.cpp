@@ -1,0 +1,286 @@
+// What writers of the registration store that were killed midway leave beside it, and what the
+// next change removes of that: only files of the store's drawn names that a writer can have left
+// (regular files of the caller's that no other name leads to; lock and turn files only where they
+// are empty and no one holds their lock), whatever their mode. A replacement of a lock file
+// removes no file but the one it holds, whether the file system exchanges two names or not.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ddhost_process.h"
+#include "other_user.h"
+#include "platform/registration_store.h"
+#include "platform/trust/file_lock.h"
+#include "platform/trust/path_walk.h"
+#include "platform/trust/unique_file.h"
+#include "platform/trust/words.h"
+#include "store_fixture.h"
+#include "store_processes.h"
+#include "store_trust.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ClassRegistration;
+using testing_support::ReadFile;
+
+const ClassRegistration kFirst = testing_support::TestClass("left-overs", "first");
+const ClassRegistration kSecond = testing_support::TestClass("left-overs", "second");
+
+// What a user may keep under any name: a file of their own that holds bytes.
+const std::string kUsersBytes = "a file of the user's own\n";
+
+using StoreLeftOversTest = testing_support::StoreTest;
+
+// In a process of its own: has the system end it (SIGSYS) at its first call of the system call
+// `call` (SYS_renameat2, say). False when the system would not.
+bool EndAtTheFirst(long call) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  const rlimit none{0, 0};
+  return setrlimit(RLIMIT_CORE, &none) == 0 && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Makes the regular file `at`, holding `text`, of mode `mode` (whatever the umask).
+void MakeFile(const fs::path& at, const std::string& text, mode_t mode) {
+  std::ofstream(at) << text;
+  ASSERT_EQ(chmod(at.c_str(), mode), 0);
+}
+
+// Files of every kind beside the store, each under a name of its own: the next change removes
+// those that a killed writer can have left, whatever their mode (a new lock or turn file made
+// before the exchange, 0600; an old one that the exchange replaced, 0644 as others could open
+// it; a temporary file, of the store's mode), and leaves every other one as it is: a file of a
+// drawn lock or turn name that holds bytes (a user's own, 0600 as their files may be), one whose
+// lock someone holds, one that the lock file's or the store's name leads to as well, a link, a
+// folder, another user's file, and names of no drawn form.
+TEST_F(StoreLeftOversTest, TheNextChangeRemovesOnlyWhatAKilledWriterCanHaveLeft) {
+  ASSERT_EQ(platform::RegisterClasses(std::span(&kFirst, 1)), S_OK);
+  const fs::path folder = store_.parent_path();
+  const fs::path lock = platform::RegistrationLockPath();
+  const auto bytes = [](mode_t mode) {
+    return [mode](const fs::path& at) { MakeFile(at, kUsersBytes, mode); };
+  };
+  const auto empty = [](mode_t mode) {
+    return [mode](const fs::path& at) { MakeFile(at, "", mode); };
+  };
+  std::vector<platform::Descriptor> held;
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path& at)> make;
+    bool removed;
+  };
+  std::vector<Row> rows = {
+      {"registrations.lock-Backup01", bytes(0600), false},
+      {"registrations.lock.turn-Backup02", bytes(0600), false},
+      {"registrations.lock-Bytes644", bytes(0644), false},
+      {"registrations.lock-Made0600", empty(0600), true},
+      {"registrations.lock-Old00644", empty(0644), true},
+      {"registrations.lock-Old00640", empty(0640), true},
+      {"registrations.lock.turn-Made0600", empty(0600), true},
+      {"registrations.lock.turn-Old00644", empty(0644), true},
+      {"registrations.new-Written1", bytes(0644), true},
+      {"registrations.new-Private1", bytes(0600), true},
+      {"registrations.lock-HeldLock",
+       [&held](const fs::path& at) {
+         MakeFile(at, "", 0644);
+         held.emplace_back(open(at.c_str(), O_RDONLY | O_CLOEXEC));
+         ASSERT_TRUE(held.back());
+         ASSERT_EQ(flock(held.back().Get(), LOCK_EX), 0);
+       },
+       false},
+      {"registrations.lock-SameLock",
+       [&lock](const fs::path& at) { fs::create_hard_link(lock, at); }, false},
+      {"registrations.new-SameStor",
+       [this](const fs::path& at) { fs::create_hard_link(store_, at); }, false},
+      {"registrations.lock-Link0001",
+       [](const fs::path& at) { fs::create_symlink("registrations.lock-Backup01", at); }, false},
+      {"registrations.lock-Folder01", [](const fs::path& at) { fs::create_directory(at); }, false},
+      {"registrations.lock-backup", empty(0600), false},
+      {"registrations.lock-tooLong123", empty(0600), false},
+      {"registrations.lockAbcd1234", empty(0600), false},
+      {"registrations.new", bytes(0644), false},
+  };
+  if (const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody())
+    rows.push_back({"registrations.lock-Nobody01",
+                    [nobody](const fs::path& at) {
+                      MakeFile(at, "", 0600);
+                      ASSERT_EQ(chown(at.c_str(), nobody->uid, nobody->gid), 0);
+                    },
+                    false});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(row.make(folder / row.name));
+  }
+  // What a file is, but for its times (a second name of the lock file is stamped with it): ""
+  // where nothing is there.
+  const auto what = [&folder](const std::string& name) {
+    struct stat status {};
+    if (lstat((folder / name).c_str(), &status) != 0) return std::string();
+    return std::to_string(status.st_ino) + " " + std::to_string(status.st_mode) + " " +
+           std::to_string(status.st_uid) + " " + std::to_string(status.st_size);
+  };
+  std::vector<std::string> before;
+  for (const Row& row : rows) before.push_back(what(row.name));
+
+  ASSERT_EQ(platform::RegisterClasses(std::span(&kSecond, 1)), S_OK)
+      << platform::LastStoreChangeFailure();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(what(rows[i].name), rows[i].removed ? std::string() : before[i])
+        << (rows[i].removed ? "left" : "removed or changed");
+  }
+  EXPECT_EQ(testing_support::ById(Entries()), testing_support::ById({kFirst, kSecond}));
+}
+
+// A writer killed while it replaced a lock or turn file that others may open (0644, as earlier
+// versions made lock files, or as a chmod leaves them): at the exchange of the two names, which
+// leaves the new file (0600) under its drawn name, or right after it, before it removed the old
+// file, which it leaves under that name (0644). The next change removes it, holding the lock,
+// takes its turn as any other, and leaves nothing beside the store but its lock file, of mode
+// 0600.
+TEST_F(StoreLeftOversTest, WhatAWriterKilledInAReplacementLeftIsRemovedByTheNextChange) {
+  struct Row {
+    const char* what;
+    bool turn;    // the turn file is replaced; else the lock file
+    long call;    // the system call the writer is killed at
+    mode_t left;  // the mode of the file it leaves under the drawn name
+  };
+  const Row rows[] = {
+      {"the lock file, killed at the exchange", false, SYS_renameat2, 0600},
+      {"the lock file, killed after the exchange", false, SYS_unlinkat, 0644},
+      {"the turn file, killed at the exchange", true, SYS_renameat2, 0600},
+      {"the turn file, killed after the exchange", true, SYS_unlinkat, 0644},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    UseStore(temp_.Path() / row.what / "registrations");
+    ASSERT_EQ(platform::RegisterClasses(std::span(&kFirst, 1)), S_OK);
+    const fs::path lock = platform::RegistrationLockPath();
+    const std::string replaced = lock.filename().string() + (row.turn ? platform::kTurnSuffix : "");
+    if (row.turn) {
+      // A turn file that a writer killed in its turn left, which a chmod opened to others.
+      ASSERT_NO_FATAL_FAILURE(MakeFile(lock.parent_path() / replaced, "", 0644));
+    } else {
+      ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+    }
+    const std::string before = ReadFile(store_);
+
+    const long call = row.call;
+    const testing_support::ChildChange killed =
+        testing_support::ChangeAs({}, [call](std::string* why) -> HRESULT {
+          if (!EndAtTheFirst(call)) {
+            *why = "cannot have the system end this process";
+            return E_FAIL;
+          }
+          return platform::RegisterClasses(std::span(&kSecond, 1), why);
+        });
+    ASSERT_EQ(killed.signal, SIGSYS) << "exit status " << killed.exit << ": " << killed.why;
+    std::vector<std::string> drawn = Strays();
+    std::erase_if(drawn, [&replaced](const std::string& name) {
+      return !platform::IsUniqueName(name, replaced + "-");
+    });
+    ASSERT_EQ(drawn.size(), 1u) << "the killed writer left no file of a drawn name";
+    struct stat left {};
+    ASSERT_EQ(stat((store_.parent_path() / drawn[0]).c_str(), &left), 0);
+    EXPECT_EQ(left.st_mode & 07777, row.left);
+    EXPECT_EQ(left.st_size, 0);
+    ASSERT_EQ(ReadFile(store_), before);
+
+    EXPECT_EQ(platform::RegisterClasses(std::span(&kSecond, 1)), S_OK)
+        << platform::LastStoreChangeFailure();
+    EXPECT_EQ(Strays(), std::vector<std::string>{});
+    struct stat now {};
+    ASSERT_EQ(stat(lock.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, 0600u);
+    EXPECT_EQ(testing_support::ById(Entries()), testing_support::ById({kFirst, kSecond}));
+  }
+}
+
+// A file of the user's put at the lock file's name right before the writer that holds the lock
+// file (one that others may open) replaces it (by a library preloaded into ddhost): the writer
+// puts it back, whether the file system exchanges the two names or the writer moves the file
+// aside, and fails, saying that its lock file holds bytes, which the user then finds as they were.
+// On a file system that cannot exchange two names, and nothing put there, the replacement is made
+// all the same, and nothing but the new lock file is left.
+TEST_F(StoreLeftOversTest, AReplacementRemovesNoFileButTheOneItHolds) {
+  struct Row {
+    const char* what;
+    std::string preload;
+    bool put;  // a file of the user's is put at the lock file's name
+  };
+  const Row rows[] = {
+      {"names exchanged, a file put there", "swap-at-exchange", true},
+      {"no exchange, a file put there", "swap-at-exchange,no-exchange", true},
+      {"no exchange, nothing put there", "no-exchange", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    UseStore(temp_.Path() / row.what / "registrations");
+    ASSERT_EQ(platform::RegisterClasses(std::span(&kFirst, 1)), S_OK);
+    const fs::path folder = store_.parent_path(), lock = platform::RegistrationLockPath();
+    ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+    struct stat old {};
+    ASSERT_EQ(stat(lock.c_str(), &old), 0);
+    const fs::path users = folder / "registrations-copy";
+    if (row.put) {
+      ASSERT_NO_FATAL_FAILURE(MakeFile(users, kUsersBytes, 0600));
+    }
+    const std::string before = ReadFile(store_);
+    const fs::path module =
+        testing_support::StoreModuleCopy(temp_.Path() / (row.what + std::string(" module")));
+
+    testing_support::Result r;
+    {
+      const testing_support::Preloaded swap(
+          row.preload, {{"DD_SWAP_PATH", lock.string()}, {"DD_SWAP_WITH", users.string()}});
+      r = testing_support::Ddhost("register " + testing_support::ShellWord(module.string()));
+    }
+    EXPECT_EQ(Strays(), std::vector<std::string>{});
+    if (!row.put) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      struct stat now {};
+      ASSERT_EQ(stat(lock.c_str(), &now), 0);
+      EXPECT_EQ(now.st_mode & 07777, 0600u);
+      EXPECT_NE(now.st_ino, old.st_ino) << "not replaced";
+      continue;
+    }
+    ASSERT_FALSE(fs::exists(users)) << "nothing was put at the lock file's name";
+    EXPECT_EQ(ReadFile(lock), kUsersBytes) << "the user's file is lost";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ddhost: cannot change the registration store " + store_.string() +
+                         ": its lock file registrations.lock holds " +
+                         std::to_string(kUsersBytes.size()) +
+                         " bytes, and a lock file is always empty: it is another file under that "
+                         "name (a store, say), which no change uses or removes; rename it (mv " +
+                         platform::ShellWord(lock.string()) + " " +
+                         platform::ShellWord((folder / "registrations-lock").string()) +
+                         "), and the next change makes a lock file anew\n");
+    EXPECT_EQ(ReadFile(store_), before);
+  }
+}
+
+}  // namespace
