@@ -28,6 +28,13 @@ struct Result {
 // test instead of holding up the suite. Far above what any run takes, sanitizers included.
 inline constexpr int kRunSeconds = 300;
 
+// The shell words that stop the next words' command after `seconds` (exit status 124), and kill
+// it five seconds later if it goes on, so that a command that hangs fails its test instead of
+// holding up the suite.
+inline std::string StoppedAfter(int seconds) {
+  return "timeout -k 5 " + std::to_string(seconds) + " ";
+}
+
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -112,8 +119,8 @@ inline Result Ddhost(const std::string& args, const std::string& workdir = {},
   static int runs = 0;
   const std::string errFile = ::testing::TempDir() + "ddhost_stderr_" + std::to_string(getpid()) +
                               "_" + std::to_string(++runs) + ".txt";
-  std::string cmd = "timeout -k 5 " + std::to_string(kRunSeconds) + " " + launcher +
-                    std::string(DD_BIN_DIR) + "/ddhost " + args + " 2>" + errFile;
+  std::string cmd = StoppedAfter(kRunSeconds) + launcher + std::string(DD_BIN_DIR) + "/ddhost " +
+                    args + " 2>" + errFile;
   if (!input.empty()) cmd = input + " | " + cmd;
   if (!before.empty()) cmd = before + " && " + cmd;
   if (!workdir.empty()) cmd = "cd '" + workdir + "' && " + cmd;

@@ -351,9 +351,9 @@ TEST(DdhostWatch, WithoutProcessDescriptorsAChildThatWritesMuchStillEnds) {
   ASSERT_NO_FATAL_FAILURE(MegabytesWritten(written));
   const TempFolder folder;
   const std::filesystem::path refused = folder.Path() / "refused";
-  const Result r =
-      Ddhost(StandInCall(), {}, {}, "export DD_STANDIN=megabytes",
-             "timeout -k 5 60 " + Preloaded("no-pidfd", "DD_PRELOAD_MARK=" + ShellWord(refused)));
+  const Result r = Ddhost(StandInCall(), {}, {}, "export DD_STANDIN=megabytes",
+                          testing_support::StoppedAfter(60) +
+                              Preloaded("no-pidfd", "DD_PRELOAD_MARK=" + ShellWord(refused)));
   ASSERT_TRUE(std::filesystem::exists(refused)) << "ddhost asked for a process descriptor";
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");

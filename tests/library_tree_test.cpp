@@ -159,16 +159,17 @@ TEST_F(StickyFolderTest, ModulesThatLookInNoSuchFolderKeepLoading) {
 
 // The program that loads a module through the platform, and the one that hands it to the loader
 // alone, each started with `library_path` as LD_LIBRARY_PATH, which the loader reads at a
-// program's start: the exit status, and what it said.
+// program's start, and stopped after a minute: the exit status, and what it said.
 testing_support::Result OpenWith(const std::string& program, const fs::path& module,
                                  const std::string& library_path) {
   const std::string err = (module.parent_path() / (program + ".err")).string();
   std::optional<int> status;
-  testing_support::CommandOutput("env LD_LIBRARY_PATH=" + testing_support::ShellWord(library_path) +
-                                     " " + std::string(DD_SEARCH_FOLDER) + "/" + program + " " +
-                                     testing_support::ShellWord(module.string()) + " 2>" +
-                                     testing_support::ShellWord(err),
-                                 &status);
+  testing_support::CommandOutput(
+      testing_support::StoppedAfter(60) +
+          "env LD_LIBRARY_PATH=" + testing_support::ShellWord(library_path) + " " +
+          std::string(DD_SEARCH_FOLDER) + "/" + program + " " +
+          testing_support::ShellWord(module.string()) + " 2>" + testing_support::ShellWord(err),
+      &status);
   testing_support::Result result;
   if (status && WIFEXITED(*status)) result.status = WEXITSTATUS(*status);
   result.err = testing_support::ReadFile(err);
