@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
+
 namespace testing_support {
 
 struct Result {
@@ -25,8 +27,9 @@ struct Result {
 };
 
 // A run that takes longer is stopped (exit status 124), so that a ddhost that hangs fails its
-// test instead of holding up the suite. Far above what any run takes, sanitizers included.
-inline constexpr int kRunSeconds = 300;
+// test instead of holding up the suite: the bound of every process a test starts, far above what
+// any run takes, sanitizers included, and within the test's own limit.
+inline constexpr int kRunSeconds = static_cast<int>(kChildBound.count());
 
 // The shell words that stop the next words' command after `seconds` (exit status 124), and kill
 // it five seconds later if it goes on, so that a command that hangs fails its test instead of
