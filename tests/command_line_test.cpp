@@ -15,11 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "ddhost_process.h"
 #include "module_copy.h"
 #include "refhost/message.h"
@@ -272,7 +274,8 @@ std::string ReadBounded(const std::filesystem::path& path) {
 }
 
 // `ddhost LINE` started in `folder` (its current folder), standard input and output /dev/null
-// (`null`), standard error into a file there; waited for once, and at the latest when it goes.
+// (`null`), standard error into a file there; waited for once, and at the latest when it goes,
+// until kChildBound after its start (killed then, as one that did not exit normally).
 struct Started {
   Started(Words words, const std::filesystem::path& folder, int null) : line(std::move(words)) {
     static int runs = 0;
@@ -285,7 +288,10 @@ struct Started {
     }
   }
   Started(Started&& other) noexcept
-      : line(std::move(other.line)), errFile(std::move(other.errFile)), pid(other.pid) {
+      : line(std::move(other.line)),
+        errFile(std::move(other.errFile)),
+        pid(other.pid),
+        until(other.until) {
     other.pid = -1;
   }
   Started(const Started&) = delete;
@@ -295,15 +301,15 @@ struct Started {
   // Waits for ddhost: its exit status (-1 when it did not exit normally) and standard error.
   void Wait() {
     if (pid <= 0) return;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) exit = WEXITSTATUS(status);
-    pid = -1;
+    const std::optional<int> status = testing_support::EndedBy(std::exchange(pid, -1), until);
+    if (status && WIFEXITED(*status)) exit = WEXITSTATUS(*status);
     err = ReadBounded(errFile);
   }
 
   Words line;
   std::filesystem::path errFile;
   pid_t pid = -1;
+  testing_support::Deadline until = testing_support::Within(testing_support::kChildBound);
   int exit = -1;
   std::string err;
 };

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
+
 namespace testing_support {
 
 struct Result {
@@ -25,8 +27,16 @@ struct Result {
 };
 
 // A run that takes longer is stopped (exit status 124), so that a ddhost that hangs fails its
-// test instead of holding up the suite. Far above what any run takes, sanitizers included.
-inline constexpr int kRunSeconds = 300;
+// test instead of holding up the suite: the bound of every process a test starts, far above what
+// any run takes, sanitizers included, and within the test's own limit.
+inline constexpr int kRunSeconds = static_cast<int>(kChildBound.count());
+
+// The shell words that stop the next words' command after `seconds` (exit status 124), and kill
+// it five seconds later if it goes on, so that a command that hangs fails its test instead of
+// holding up the suite.
+inline std::string StoppedAfter(int seconds) {
+  return "timeout -k 5 " + std::to_string(seconds) + " ";
+}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -112,8 +122,8 @@ inline Result Ddhost(const std::string& args, const std::string& workdir = {},
   static int runs = 0;
   const std::string errFile = ::testing::TempDir() + "ddhost_stderr_" + std::to_string(getpid()) +
                               "_" + std::to_string(++runs) + ".txt";
-  std::string cmd = "timeout -k 5 " + std::to_string(kRunSeconds) + " " + launcher +
-                    std::string(DD_BIN_DIR) + "/ddhost " + args + " 2>" + errFile;
+  std::string cmd = StoppedAfter(kRunSeconds) + launcher + std::string(DD_BIN_DIR) + "/ddhost " +
+                    args + " 2>" + errFile;
   if (!input.empty()) cmd = input + " | " + cmd;
   if (!before.empty()) cmd = before + " && " + cmd;
   if (!workdir.empty()) cmd = "cd '" + workdir + "' && " + cmd;

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +22,7 @@
 #include <thread>
 #include <utility>
 
+#include "child_process.h"
 #include "ddhost_process.h"
 #include "module_copy.h"
 #include "platform/regular_file.h"
@@ -72,19 +72,8 @@ struct Pipe {
 // Waits up to `seconds` for `pid`, a child of this process, to end: its wait status, or -1 when
 // it has not ended by then (it is killed then, so that no test leaves it behind).
 int WaitFor(pid_t pid, int seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  for (;;) {
-    int status = 0;
-    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-    if (ended == pid) return status;
-    if (ended == -1 && errno != EINTR) return -1;
-    if (std::chrono::steady_clock::now() > until) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  return testing_support::EndedBy(pid, testing_support::Within(std::chrono::seconds(seconds)))
+      .value_or(-1);
 }
 
 // What the file `path` of /proc holds; "" when it cannot be read, as when its process has ended
@@ -130,6 +119,9 @@ TEST(DdhostWatch, AReaderThatGoesAwayEndsTheCommandOfSigpipe) {
   ASSERT_GT(pid, 0);
   out.write_end.Reset();
   char first = 0;
+  ASSERT_TRUE(testing_support::ReadableBy(out.read_end.get(),
+                                          testing_support::Within(testing_support::kChildBound)))
+      << "ddhost wrote nothing";
   EXPECT_EQ(::read(out.read_end.get(), &first, 1), 1);
   EXPECT_EQ(first, '{');
   out.read_end.Reset();  // far more of the dump is still to come
@@ -359,9 +351,9 @@ TEST(DdhostWatch, WithoutProcessDescriptorsAChildThatWritesMuchStillEnds) {
   ASSERT_NO_FATAL_FAILURE(MegabytesWritten(written));
   const TempFolder folder;
   const std::filesystem::path refused = folder.Path() / "refused";
-  const Result r =
-      Ddhost(StandInCall(), {}, {}, "export DD_STANDIN=megabytes",
-             "timeout -k 5 60 " + Preloaded("no-pidfd", "DD_PRELOAD_MARK=" + ShellWord(refused)));
+  const Result r = Ddhost(StandInCall(), {}, {}, "export DD_STANDIN=megabytes",
+                          testing_support::StoppedAfter(60) +
+                              Preloaded("no-pidfd", "DD_PRELOAD_MARK=" + ShellWord(refused)));
   ASSERT_TRUE(std::filesystem::exists(refused)) << "ddhost asked for a process descriptor";
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "module_copy.h"
 #include "other_user.h"
 #include "platform/trust/path_walk.h"
@@ -310,7 +311,7 @@ TEST_F(FileLockTest, WritersStayExclusiveAcrossReplacements) {
     int gate[2];
     ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
     for (int n = 0; n < kWriters; ++n) {
-      const pid_t pid = fork();
+      const pid_t pid = testing_support::ForkAlone();
       if (pid == 0) {
         close(gate[1]);
         char byte;
@@ -327,9 +328,10 @@ TEST_F(FileLockTest, WritersStayExclusiveAcrossReplacements) {
         lock.Release();
         _exit(0);
       }
+      ASSERT_GT(pid, 0);
       writers.push_back(pid);
     }
-    // Stopped when it ends, however the round ends.
+    // Started once every writer is forked, and stopped when it ends, however the round ends.
     std::jthread opener([this](const std::stop_token& stop) {
       while (!stop.stop_requested()) {
         chmod(lock_.c_str(), 0644);
@@ -338,9 +340,9 @@ TEST_F(FileLockTest, WritersStayExclusiveAcrossReplacements) {
     });
     close(gate[0]);
     close(gate[1]);
+    const testing_support::Deadline until = testing_support::Within(testing_support::kChildBound);
     for (const pid_t pid : writers) {
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      const int status = testing_support::EndedOrStopped(pid, until, "a writer");
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid;
     }
     opener = std::jthread();
@@ -401,13 +403,14 @@ TEST_F(FileLockTest, AHolderKeepsItsTurnWhateverHappensToItsLockFile) {
 // A writer killed in its turn leaves its turn file, whose lock is free then: the next writer
 // takes its turn at once, removes that file and ends its own turn without leaving one.
 TEST_F(FileLockTest, AKilledWritersTurnFileIsRemovedByTheNextWriter) {
-  const pid_t child = fork();
+  const pid_t child = testing_support::ForkAlone();
   if (child == 0) {
     FileLock lock;
     _exit(lock.Take(folder_.Get(), "file.lock", kBound) == FileLock::Outcome::Taken ? 0 : 1);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_GT(child, 0);
+  const int status = testing_support::EndedOrStopped(
+      child, testing_support::Within(testing_support::kChildBound), "the writer");
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string turn = lock_.string() + platform::kTurnSuffix;
   ASSERT_TRUE(std::filesystem::exists(turn)) << "the killed writer left no turn file";

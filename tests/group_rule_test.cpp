@@ -412,11 +412,11 @@ TEST_F(GroupRuleTest, TheSwitchIsReadAsTheCLibraryReadsIt) {
     const fs::path files = temp_.Path() / ("witness" + std::to_string(++rows_));
     testing_support::WriteUserDatabase(files, database);
     std::optional<int> status;
-    testing_support::CommandOutput(testing_support::InUserDatabase(files) +
-                                       "/usr/bin/env LD_LIBRARY_PATH=" DD_WITNESS_FOLDER
-                                       " /usr/bin/getent " +
-                                       row.database + " ddwitness >/dev/null",
-                                   &status);
+    testing_support::CommandOutput(
+        testing_support::StoppedAfter(60) + testing_support::InUserDatabase(files) +
+            "/usr/bin/env LD_LIBRARY_PATH=" DD_WITNESS_FOLDER " /usr/bin/getent " + row.database +
+            " ddwitness >/dev/null",
+        &status);
     ASSERT_TRUE(status && WIFEXITED(*status)) << "getent did not end by itself";
     // getent ends with 0 where it found the entry, 2 where it did not.
     ASSERT_TRUE(WEXITSTATUS(*status) == 0 || WEXITSTATUS(*status) == 2)

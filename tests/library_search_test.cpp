@@ -47,7 +47,7 @@ std::string Filled(std::string text,
 
 // The output of the shell command `command`, which is stopped after a minute.
 std::string OutputOf(const std::string& command) {
-  return testing_support::CommandOutput("timeout -k 5 60 " + command);
+  return testing_support::CommandOutput(testing_support::StoppedAfter(60) + command);
 }
 
 // The system loader of this process, by the path it was mapped from.

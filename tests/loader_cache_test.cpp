@@ -231,8 +231,9 @@ TEST_F(LoaderCacheReadTest, ACacheThatLdconfigWroteIsReadAsTheLoaderReadsIt) {
   fs::create_directory(temp_.Path() / "var-cache");
   std::optional<int> status;
   testing_support::CommandOutput(
-      "timeout -k 5 120 /usr/bin/unshare --mount --propagation private /bin/sh -c "
-      "'/bin/mount --bind \"$0\" /var/cache && exec /sbin/ldconfig -X -C \"$1\" -f \"$2\"' " +
+      testing_support::StoppedAfter(120) +
+          "/usr/bin/unshare --mount --propagation private /bin/sh -c "
+          "'/bin/mount --bind \"$0\" /var/cache && exec /sbin/ldconfig -X -C \"$1\" -f \"$2\"' " +
           testing_support::ShellWord((temp_.Path() / "var-cache").string()) + " " +
           testing_support::ShellWord(cache.string()) + " " +
           testing_support::ShellWord(conf.string()) + " 2>&1",

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -271,10 +272,14 @@ TEST(Platform, ReadWholeReadsOnAfterASignal) {
   const std::string waiting = descriptor, bytes = "sent after the signal";
   const pthread_t reading = pthread_self();
   std::thread writer([&] {
-    // Until the reader waits in its read, then until the signal has come.
-    while (!WaitingIn(reader).starts_with(waiting)) std::this_thread::yield();
-    pthread_kill(reading, SIGUSR1);
-    while (interruptions.load() == 0) std::this_thread::yield();
+    // Until the reader waits in its read, then until the signal has come; for a minute at most,
+    // after which the writer writes all the same, so that the reader ends and the test fails.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto inTime = [&until] { return std::chrono::steady_clock::now() < until; };
+    while (!WaitingIn(reader).starts_with(waiting) && inTime()) std::this_thread::yield();
+    if (inTime()) pthread_kill(reading, SIGUSR1);
+    while (interruptions.load() == 0 && inTime()) std::this_thread::yield();
+    EXPECT_TRUE(inTime()) << "the reader did not wait in its read, or the signal did not come";
     EXPECT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(ends[1]);
   });

@@ -19,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <latch>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,17 +65,28 @@ void PrintTo(Writers writers, std::ostream* os) {
   *os << (writers == Writers::Processes ? "Processes" : "Threads");
 }
 
+// What runs on a thread of its own while the writers change the store, until it is asked to stop.
+using Meanwhile = std::function<void(const std::stop_token&)>;
+
 // Every writer `n` of `writers` changes the store as `change` says, each in a process or
-// thread of its own, all at once; how each change ended.
+// thread of its own, all at once, while `meanwhile` runs when given: it starts once every writer
+// is there (every process forked, as no fork may come while another thread runs) and before any
+// goes on, and is stopped once all are done. How each change ended.
 std::vector<ChildChange> ChangesAtOnce(Writers writers,
-                                       const std::function<HRESULT(int, std::string*)>& change) {
+                                       const std::function<HRESULT(int, std::string*)>& change,
+                                       const Meanwhile& meanwhile = {}) {
   std::vector<ChildChange> changes(kWriters);
+  std::jthread side;
+  const auto startMeanwhile = [&side, &meanwhile] {
+    if (meanwhile) side = std::jthread(meanwhile);
+  };
   if (writers == Writers::Processes) {
     std::vector<std::unique_ptr<ChangeInChild>> children;
     Gate gate;
     for (int n = 0; n < kWriters; ++n)
       children.push_back(std::make_unique<ChangeInChild>(
           [&change, n](std::string* why) { return change(n, why); }, gate));
+    startMeanwhile();
     gate.Open();
     for (int n = 0; n < kWriters; ++n) changes[n] = children[n]->Wait();
   } else {
@@ -86,6 +98,7 @@ std::vector<ChildChange> ChangesAtOnce(Writers writers,
         changes[n].hr = change(n, &changes[n].why);
         changes[n].exit = SUCCEEDED(changes[n].hr) ? 0 : 1;
       });
+    startMeanwhile();
     gate.count_down();
     threads.clear();
   }
@@ -187,17 +200,15 @@ bool HoldsAll(const std::vector<ClassRegistration>& held,
 TEST_P(StoreChangesAtOnce, EveryChangeSaidDoneIsInTheStoreWhileTheLockFileIsMadeOpenToOthers) {
   ASSERT_EQ(platform::RegisterClasses(std::span(&kOther, 1)), S_OK);
   const std::filesystem::path lock = platform::RegistrationLockPath();
-  // Stopped when the test ends, however it ends.
-  std::jthread opener([&lock](const std::stop_token& stop) {
-    while (!stop.stop_requested()) {
-      chmod(lock.c_str(), 0644);
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-  });
-  const std::vector<ChildChange> changes = ChangesAtOnce(GetParam(), [](int n, std::string* why) {
-    return platform::RegisterClasses(ClassesOf(n), why);
-  });
-  opener = std::jthread();
+  const std::vector<ChildChange> changes = ChangesAtOnce(
+      GetParam(),
+      [](int n, std::string* why) { return platform::RegisterClasses(ClassesOf(n), why); },
+      [&lock](const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+          chmod(lock.c_str(), 0644);
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+      });
   const std::vector<ClassRegistration> held = Entries();
   for (int n = 0; n < kWriters; ++n) {
     SCOPED_TRACE("writer " + std::to_string(n) + ": " + changes[n].why);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/registration_store.h"
 #include "platform/trust/path_walk.h"
 #include "platform/trust/words.h"
@@ -94,7 +95,7 @@ class HeldBy {
     int ready[2], release[2];
     if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
       throw std::runtime_error("cannot make a pipe");
-    pid_ = fork();
+    pid_ = testing_support::ForkAlone();
     if (pid_ == 0) {
       close(ready[0]);
       close(release[1]);
@@ -110,12 +111,13 @@ class HeldBy {
     close(release[0]);
     release_ = release[1];
     char held = 0;
-    held_ = pid_ > 0 && read(ready[0], &held, 1) == 1 && held == 1;
+    held_ = pid_ > 0 && testing_support::ReadableBy(ready[0], until_) &&
+            read(ready[0], &held, 1) == 1 && held == 1;
     close(ready[0]);
   }
   ~HeldBy() {
     close(release_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) testing_support::EndedBy(pid_, until_);
   }
   HeldBy(const HeldBy&) = delete;
   HeldBy& operator=(const HeldBy&) = delete;
@@ -125,6 +127,7 @@ class HeldBy {
   pid_t pid_ = -1;
   int release_ = -1;
   bool held_ = false;
+  testing_support::Deadline until_ = testing_support::Within(testing_support::kChildBound);
 };
 
 using StoreOwnerTest = testing_support::StoreWithOtherUserTest;

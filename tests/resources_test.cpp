@@ -242,8 +242,10 @@ TEST(Resources, ModulesWithoutResourcesAreReported) {
 // A module whose segment table puts its notes far outside its image (loaded here as any host
 // might, without the check that refuses such a file) holds no resources for a reader: the
 // reader stays within what the loader mapped. In a process of its own, since a reader that went
-// there would end it with SIGSEGV.
+// there would end it with SIGSEGV: one that starts the test program anew, rather than a fork,
+// which another thread of this process could leave waiting for ever on a lock it held.
 TEST(Resources, NotesOutsideTheLoadedImageAreNotRead) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const testing_support::TempFolder folder;
   const std::filesystem::path path = folder.Path() / "note-far.so";
   testing_support::PatchModule(

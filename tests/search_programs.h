@@ -9,14 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "ddhost_process.h"
 #include "module_copy.h"
 #include "platform/trust/module_file.h"
@@ -43,7 +42,7 @@ inline HRESULT LoadModule(bool platform, const std::string& module, std::string*
 // Runs the program of the search folder `words` names (its name first, then its arguments) in
 // `here` (the test's own folder when empty), with the environment of the test but for
 // LD_LIBRARY_PATH, which it holds once for each of `library_paths`, in their order (none where
-// empty): the loader reads it at a program's start. It is stopped after kRunSeconds. The exit
+// empty): the loader reads it at a program's start. It is stopped after kChildBound. The exit
 // status (-1 where it did not exit), and what it wrote to standard error.
 inline Result RunWith(std::vector<std::string> words, const std::vector<std::string>& library_paths,
                       const std::filesystem::path& here = {}) {
@@ -73,17 +72,9 @@ inline Result RunWith(std::vector<std::string> words, const std::vector<std::str
   posix_spawn_file_actions_destroy(&actions);
   close(fd);
   if (!started) return result;
-  int status = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kRunSeconds);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return result;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  const std::optional<int> status = EndedBy(pid, Within(kChildBound));
+  if (!status) return result;
+  if (WIFEXITED(*status)) result.status = WEXITSTATUS(*status);
   result.err = ReadFile(err);
   return result;
 }

@@ -18,7 +18,9 @@ namespace {
 // shell)" when bash cannot be run.
 std::string ReadByShell(const std::string& word) {
   const std::string script = "printf %s " + word;
-  FILE* pipe = popen(("bash -c " + testing_support::ShellWord(script)).c_str(), "r");
+  FILE* pipe = popen(
+      (testing_support::StoppedAfter(60) + "bash -c " + testing_support::ShellWord(script)).c_str(),
+      "r");
   if (!pipe) return "(no shell)";
   std::string out;
   char buf[256];

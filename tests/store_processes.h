@@ -19,12 +19,13 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "ddhost_process.h"
 #include "other_user.h"
 #include "platform/hresult.h"
-#include "platform/regular_file.h"
 #include "platform/trust/path_walk.h"
 #include "store_fixture.h"
 
@@ -68,13 +69,14 @@ struct ChildChange {
 
 // A change in a forked child, once `gate` opens: the child writes the change's code, how long
 // it took and why into a pipe and ends with exit status 0 when the change succeeded, 1 when it
-// failed.
+// failed. It is waited for until kChildBound after its start: one that has not ended by then is
+// killed, and the wait ends the test.
 class ChangeInChild {
  public:
   ChangeInChild(const std::function<HRESULT(std::string*)>& change, Gate& gate) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
-    pid_ = fork();
+    pid_ = ForkAlone();
     if (pid_ == 0) {
       close(fds[0]);
       gate.Pass();
@@ -102,13 +104,11 @@ class ChangeInChild {
   }
   ChildChange Wait() {
     ChildChange c;
-    std::string report, why;
+    std::string report;
     // Read to its end, what is past the bound dropped, so that a child with more to say than
     // the bound never waits on a full pipe for a parent that waits for it.
-    platform::ReadWhole(from_, 1 << 16, &report, &why, platform::PastLimit::Drain);
-    int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) throw std::runtime_error("cannot wait for a child");
-    pid_ = -1;
+    ReadToEndBy(from_, until_, 1 << 16, &report);
+    const int status = EndedOrStopped(std::exchange(pid_, -1), until_, "a change in a child");
     c.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     c.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     std::int64_t took = 0;
@@ -124,6 +124,7 @@ class ChangeInChild {
  private:
   pid_t pid_ = -1;
   int from_ = -1;
+  Deadline until_ = Within(kChildBound);
 };
 
 // A change in a forked child, started at once, as `user` when given (which the child becomes
@@ -206,14 +207,15 @@ class DdhostInBackground {
       if (fd >= 0) close(fd);
     if (pid_ < 0) throw std::runtime_error("cannot start ddhost");
   }
+  // One not waited for (a test that ended early) is given the rest of its time.
   ~DdhostInBackground() {
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) EndedBy(pid_, until_);
   }
+  // Waits for it, until kChildBound after its start: one that has not ended by then is killed,
+  // and the wait ends the test.
   testing_support::Result Wait() {
     testing_support::Result r;
-    int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) throw std::runtime_error("cannot wait for ddhost");
-    pid_ = -1;
+    const int status = EndedOrStopped(std::exchange(pid_, -1), until_, "ddhost in the background");
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = ReadFile(out_);
     r.err = ReadFile(err_);
@@ -224,6 +226,7 @@ class DdhostInBackground {
   static inline int runs_ = 0;
   std::filesystem::path out_, err_;
   pid_t pid_ = -1;
+  Deadline until_ = Within(kChildBound);
 };
 
 }  // namespace testing_support

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "child_process.h"
+
 namespace testing_support {
 
 // The made-up users: a peer who shares groups with nobody but himself, by primary group and
@@ -92,11 +94,11 @@ inline bool UseUserDatabase(const std::filesystem::path& folder) {
 
 // Whether a child may take the database in `folder` here.
 inline bool CanUseUserDatabase(const std::filesystem::path& folder) {
-  const pid_t child = fork();
+  const pid_t child = ForkAlone();
   if (child == 0) _exit(UseUserDatabase(folder) ? 0 : 1);
-  int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
+  if (child < 0) return false;
+  const int status = EndedOrStopped(child, Within(kChildBound), "a child that takes a database");
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The shell words that start the next words' program, as root, with the database in `folder`
