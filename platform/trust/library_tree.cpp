@@ -9,6 +9,7 @@
 #include "platform/trust/elf_image.h"
 #include "platform/trust/loaded_objects.h"
 #include "platform/trust/loader_cache.h"
+#include "platform/trust/loader_folders.h"
 #include "platform/trust/search_list.h"
 
 namespace platform {
