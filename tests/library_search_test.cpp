@@ -247,14 +247,14 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
                       fs::create_directories(folder / level / "libdep.so");
                     }});
     rows.push_back(
-        {"a library of another word size in the processor level subfolder " + level,
+        {"a library of another word size in the processor level subfolder " + level +
+             ", which the loader passes over",
          {Module(List::Rpath, "$ORIGIN"), Library(level + "/libdep.so"), Library("libdep.so")},
          {},
          {"libdep.so", "m.so"},
-         true,
-         CO_E_ERRORINDLL,
-         "its library libdep.so at {row}/" + level +
-             "/libdep.so: a 32-bit ELF file; this host loads 64-bit modules",
+         false,
+         S_OK,
+         {},
          {},
          [level](const fs::path& folder) {
            testing_support::PatchFile(folder / level / "libdep.so", EI_CLASS,
@@ -432,11 +432,16 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
          fs::create_directory_symlink("elsewhere", folder / "tls");
          ASSERT_EQ(lchown((folder / "tls").c_str(), nobody_->uid, nobody_->gid), 0);
        }},
-      {"a library taken by the name it gives itself, another user's of that name beside it",
+      {"a library that the loader takes by the name it gives itself, another user's of that name "
+       "beside it, which the loader takes where it holds another object by the first name",
        {Module(List::Runpath, "$ORIGIN", {"liba.so", "libx.so"}), Library("liba.so", "libx.so"),
         Library("libx.so", "libx.so")},
        {"libx.so"},
-       {"liba.so", "m.so"}},
+       {"liba.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library libx.so at {row}/libx.so: {nobody} owns it, not root, and its code would run "
+       "as you; use a library that you or root own"},
       {"needs mapped breadth first, as the loader maps them",
        {Module(List::Runpath, "$ORIGIN", {"liba.so", "libx.so"}),
         Library("liba.so", "liba.so", {"libx.so"}, List::Runpath, "$ORIGIN/a"),
@@ -542,7 +547,7 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
   // it inherits from the module first, where another user's copy lies.
   const platform::CacheAnswer cached = platform::LoaderCache().Look("libselinux.so.1");
   if (cached.is == platform::CacheAnswer::Is::Named) {
-    const std::string system = fs::canonical(cached.path).string();
+    const std::string system = cached.path;
     rows.push_back(
         {"a library of the loader's cache that needs one of another user's beside the "
          "module (RPATH)",

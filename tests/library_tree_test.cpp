@@ -192,7 +192,8 @@ TEST(LoaderFoundLibraryTest, ItsNeedsAlongTheModulesRpathAreChecked) {
       // LD_LIBRARY_PATH read as the loader reads it, by a program with a RUNPATH and by one with
       // an RPATH, which the loader searches first.
       for (const std::string program : {"platform_open", "platform_open_rpath"})
-        for (const std::string& path : {found.string(), "/not-there;" + found.string() + "//:"}) {
+        for (const std::string& path :
+             {found.string(), "/not-there;" + found.string() + "//:" + found.string()}) {
           SCOPED_TRACE(program + " with LD_LIBRARY_PATH=" + path);
           const testing_support::Result platform = OpenWith(program, folder / "m.so", path);
           EXPECT_EQ(platform.status, 0) << platform.err;

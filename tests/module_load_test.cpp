@@ -135,7 +135,7 @@ TEST_F(ModuleLoadTest, AFileOtherThanTheOneCheckedServesNoClass) {
 // which the loader then takes: the module needs libextra.so, which its RUNPATH finds in its
 // second folder, b; the loader looks in the first folder, a, first: there, a folder that was not
 // there at the checks now holds another. Its code runs as it loads, but the module's classes are
-// not used, and the line names both files.
+// not used, and the line names the file and says that the check found nothing there.
 TEST_F(ModuleLoadTest, ALibraryPutWhereTheLoaderLooksSinceTheChecksServesNoClass) {
   const fs::path folder = temp_.Path() / "module";
   swap_when = folder / "m.so";
@@ -160,9 +160,7 @@ TEST_F(ModuleLoadTest, ALibraryPutWhereTheLoaderLooksSinceTheChecksServesNoClass
   const fs::path taken = swap_at / "libextra.so";
   EXPECT_EQ(loaded.why, "the loader took " + taken.string() +
                             " for the library libextra.so, which the module needs, where the "
-                            "check found " +
-                            (folder / "b" / "libextra.so").string() +
-                            " (a file was put where the loader looks since the check); its "
+                            "check found nothing (a file was put there since the check); its "
                             "classes are not used");
   EXPECT_EQ(testing_support::ReadFile(mark.string()),
             taken.string() + "\n" + swap_when.string() + "\n")
@@ -314,8 +312,9 @@ TEST(MappedFileTest, TwoMappingsShowOneFileOnlyWithTheSameDeviceAndInode) {
   }
 }
 
-// Where the process's list of mappings cannot be read (no /proc), whether the loader mapped the
-// file checked cannot be told: the module's classes are not used, and the line says why.
+// Where the process's list of mappings cannot be read (no /proc), neither which cache of
+// libraries the loader holds nor whether it mapped the file checked can be told: the module is
+// not loaded, and the line says why.
 TEST_F(ModuleLoadTest, WhereTheMappingsCannotBeReadTheModuleIsNotUsed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs a mount namespace of its own: running as root";
   const fs::path module = ModuleIn("module");
@@ -334,10 +333,10 @@ TEST_F(ModuleLoadTest, WhereTheMappingsCannotBeReadTheModuleIsNotUsed) {
   const testing_support::ChildChange loaded = host.Wait();
   if (loaded.hr == S_FALSE) GTEST_SKIP() << loaded.why;
   EXPECT_EQ(loaded.hr, E_ACCESSDENIED);
-  EXPECT_EQ(loaded.why, "cannot tell whether the loader mapped the file checked at " +
-                            module.string() +
-                            ": cannot read /proc/self/maps: No such file or directory; its "
-                            "classes are not used");
+  EXPECT_EQ(loaded.why,
+            "cannot tell which of the loader's caches of libraries it holds in this process: "
+            "cannot read /proc/self/maps: No such file or directory; so where the loader finds its "
+            "libraries cannot be followed");
 }
 
 class ComponentRegistrationTest : public testing_support::StoreTest {};

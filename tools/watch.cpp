@@ -40,6 +40,8 @@ ProcessRecord* record = nullptr;
 
 void Record(platform::ModuleLoad step, const std::string& path) {
   switch (step) {
+    case platform::ModuleLoad::Checked:
+      break;
     case platform::ModuleLoad::Loading:
       record->current.Keep(path);
       record->loading = kYes;

@@ -237,6 +237,26 @@ HRESULT CheckImage(const RegularFile& file, std::string* why, std::vector<Phdr>*
   return S_OK;
 }
 
+bool LoaderPassesOver(const RegularFile& file) {
+  // The loader reads a whole header first, and passes over a file of the other class before it
+  // looks at anything else; of its own class, only one for another machine, once every other
+  // field of the identification it checks first is its own.
+  Ehdr header{};
+  std::size_t have = 0;
+  std::string why;
+  if (!file.ReadUpTo(&header, sizeof header, 0, &have, &why) || have < sizeof header) return false;
+  const unsigned char* ident = header.e_ident;
+  if (std::memcmp(ident, ELFMAG, SELFMAG) != 0) return false;
+  if (ident[EI_CLASS] != kClass) return true;
+  const bool padded =
+      std::all_of(ident + EI_PAD, ident + EI_NIDENT, [](unsigned char byte) { return byte == 0; });
+  const bool own_kind = ident[EI_DATA] == kByteOrder && ident[EI_VERSION] == EV_CURRENT &&
+                        (ident[EI_OSABI] == ELFOSABI_SYSV || ident[EI_OSABI] == ELFOSABI_GNU) &&
+                        ident[EI_ABIVERSION] == 0 && padded && header.e_version == EV_CURRENT;
+  static const unsigned machine = OwnMachine();
+  return own_kind && machine != EM_NONE && header.e_machine != machine;
+}
+
 namespace {
 
 // The most of a dynamic segment read: 4096 entries, where a library has a few dozen.

@@ -21,6 +21,13 @@ namespace platform {
 HRESULT CheckImage(const RegularFile& file, std::string* why,
                    std::vector<ElfW(Phdr)>* segments = nullptr);
 
+// Whether the system loader, looking along a search list for a library by its name, passes over
+// the file it opened there and goes on to the next one: an ELF file of the other class (a
+// 32-bit one in a 64-bit process), or one of this process's class, byte order and ELF version
+// for another machine (AArch64 in an x86-64 process). Anything else that CheckImage refuses
+// either ends the loader's search with an error or is taken by it.
+bool LoaderPassesOver(const RegularFile& file);
+
 // What an image's dynamic section says of the libraries it needs.
 struct LibraryNeeds {
   // Its DT_NEEDED names, in order.

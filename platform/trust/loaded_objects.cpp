@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/trust/loader.h"
+#include "platform/trust/path_walk.h"
+
 namespace platform {
 namespace {
 
@@ -105,6 +108,53 @@ bool LoaderTakes(const std::string& name) {
   return LoaderHolds([&name](const LoadedObject& object) {
     return object.name == name || (object.has_soname && object.soname == name);
   });
+}
+
+HeldObjects::~HeldObjects() {
+  LetGoAll();
+}
+
+HeldObjects::HeldObjects(HeldObjects&& other) noexcept
+    : listed_(other.listed_), objects_(std::move(other.objects_)), held_(std::move(other.held_)) {
+  other.held_.clear();
+}
+
+HeldObjects& HeldObjects::operator=(HeldObjects&& other) noexcept {
+  if (this != &other) {
+    LetGoAll();
+    listed_ = other.listed_;
+    objects_ = std::move(other.objects_);
+    held_ = std::move(other.held_);
+    other.held_.clear();
+  }
+  return *this;
+}
+
+void HeldObjects::LetGoAll() {
+  for (const auto& [path, held] : held_) LetGo(held);
+  held_.clear();
+}
+
+bool HeldObjects::Hold(const std::string& name) {
+  if (!listed_) objects_ = LoadedObjects(), listed_ = true;
+  bool holds = false;
+  for (const LoadedObject& object : objects_) {
+    if (object.name != name && !(object.has_soname && object.soname == name)) continue;
+    if (object.name.find('/') == std::string::npos) {
+      holds = true;
+      continue;
+    }
+    auto held = std::find_if(held_.begin(), held_.end(),
+                             [&object](const auto& one) { return one.first == object.name; });
+    if (held == held_.end()) {
+      WalkedPath walked;
+      const bool regular = walked.Go(object.name, {.same_in_every_process = true}) == Walk::Found &&
+                           S_ISREG(walked.Status().st_mode);
+      held = held_.insert(held_.end(), {object.name, regular ? HoldLoaded(object.name) : nullptr});
+    }
+    holds = holds || held->second != nullptr;
+  }
+  return holds;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -38,6 +39,36 @@ bool LoaderKnows(const std::string& path);
 // the loader takes that object for the name from then on, for every module; and each object it
 // hands out gains a reference.
 bool LoaderTakes(const std::string& name);
+
+// The objects that the loader takes for names that a module's libraries need, held by the
+// platform (HoldLoaded, platform/trust/loader.h) so that the loader keeps each while the module is
+// checked and loaded: a name that the check counts as held is one the loader still takes the
+// same object for at the hand-over, whatever another thread lets go meanwhile. Each is let go
+// when this is destroyed.
+class HeldObjects {
+ public:
+  HeldObjects() = default;
+  ~HeldObjects();
+  HeldObjects(HeldObjects&& other) noexcept;
+  HeldObjects& operator=(HeldObjects&& other) noexcept;
+  HeldObjects(const HeldObjects&) = delete;
+  HeldObjects& operator=(const HeldObjects&) = delete;
+
+  // Holds each object that the loader listed at the first call and takes for the needed name
+  // `name` (as LoaderTakes says): true where it holds one of them now. An object listed by a name
+  // without "/" (the main program, the kernel's vDSO) is one the loader never lets go, held as it
+  // is. One listed by a path is held only where that path leads, under the rule of
+  // platform/trust/path_walk.h, to a regular file: if the object was let go before it is held,
+  // the loader opens that path to compare the file with the objects it holds.
+  bool Hold(const std::string& name);
+
+ private:
+  void LetGoAll();
+  bool listed_ = false;
+  std::vector<LoadedObject> objects_;
+  // The objects held, by the path they are listed by, each once; null where one could not be.
+  std::vector<std::pair<std::string, void*>> held_;
+};
 
 // The search lists of the main program, as the loader mapped it (the object that the loader's
 // own record names as the main program, also where this library lies in a namespace of its

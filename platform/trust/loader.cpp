@@ -43,7 +43,15 @@ void ObserveModuleLoads(ModuleLoadObserver tell) {
 }
 
 HRESULT HandToLoader(const std::string& target, const std::string& told, void** handle,
-                     std::string* why) {
+                     std::string* why, const std::function<HRESULT(std::string* why)>& last_look) {
+  *handle = nullptr;
+  if (last_look) {
+    Tell(ModuleLoad::Checked, told);
+    if (HRESULT hr = last_look(why); FAILED(hr)) {
+      Tell(ModuleLoad::Refused, told);
+      return hr;
+    }
+  }
   dlerror();
   Tell(ModuleLoad::Loading, told);
   // Into the namespace by its number, so that the loader counts no object of the platform's as
@@ -55,6 +63,16 @@ HRESULT HandToLoader(const std::string& target, const std::string& told, void** 
   if (*handle) return S_OK;
   *why = LoaderWords(dlerror(), target);
   return CO_E_DLLNOTFOUND;
+}
+
+void* HoldLoaded(const std::string& path) {
+  void* held = dlmopen(OwnNamespace(), path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+  if (!held) dlerror();
+  return held;
+}
+
+void LetGo(void* held) {
+  if (held) dlclose(held);
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // that loads modules in a process it can lose learns from it what was being loaded there when
 // that process died.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/hresult.h"
@@ -16,12 +17,27 @@ namespace platform {
 // CO_E_DLLNOTFOUND with the loader's words, without the name it puts in front of them. It hands
 // the path over as it is, unchecked: the module calls (platform/trust/module_file.h) check a
 // file first and refuse a path that holds "$", which the loader would read as another.
+// `last_look`, when given, is the last look before the hand-over, made after the observer was
+// told that the files were checked and before it is told of the load: a failure of it is
+// handed on, with its words, and the observer told that the module was refused, without
+// anything being loaded.
 HRESULT HandToLoader(const std::string& target, const std::string& told, void** handle,
-                     std::string* why);
+                     std::string* why,
+                     const std::function<HRESULT(std::string* why)>& last_look = {});
 
-// The steps of a load that OpenModule tells an observer of: the file passed the checks and is
-// handed to the system loader now; the loader took it; the loader refused it.
-enum class ModuleLoad { Loading, Loaded, Refused };
+// A reference of the platform's own on the object that the loader holds by the path `path`
+// (the name it lists the object by), in the platform's namespace: the loader keeps that object
+// until LetGo. Nothing is loaded (RTLD_NOLOAD): where no object is known by that path, the loader
+// opens the file there only to compare it with the objects it holds, so `path` must lead to a
+// regular file that no one else may replace; null where it holds none.
+void* HoldLoaded(const std::string& path);
+void LetGo(void* held);
+
+// The steps of a load that OpenModule tells an observer of: the module and the libraries it
+// needs passed the checks, and the last look that each is still the file checked comes next
+// (for a module of the registration store; other loads skip this step); the file is handed to
+// the system loader now; the loader took it; the loader refused it, or the last look did.
+enum class ModuleLoad { Checked, Loading, Loaded, Refused };
 
 // Told of each step with the path as OpenModule was given it. It runs on the loading thread,
 // just before and just after the loader's call, so it must not load a module itself.

@@ -55,19 +55,36 @@ bool ProcessMappings::Read(std::string* why) {
   return false;
 }
 
-bool ProcessMappings::At(std::uintptr_t address, Mapping* mapping) const {
+template <class Take>
+void ProcessMappings::Each(const Take& take) const {
   const std::string_view text = text_;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     const std::string_view line = text.substr(start, end - start);
     start = end + 1;
-    Mapping read;
-    if (ReadLine(line, &read) && address >= read.from && address < read.to) {
-      *mapping = std::move(read);
-      return true;
-    }
+    if (Mapping read; ReadLine(line, &read) && !take(std::move(read))) return;
   }
-  return false;
+}
+
+bool ProcessMappings::At(std::uintptr_t address, Mapping* mapping) const {
+  bool found = false;
+  Each([&](Mapping read) {
+    if (address < read.from || address >= read.to) return true;
+    *mapping = std::move(read);
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+std::vector<Mapping> ProcessMappings::Of(const std::string& path) const {
+  std::vector<Mapping> mappings;
+  Each([&](Mapping read) {
+    if (read.inode != 0 && (read.path == path || read.path == path + " (deleted)"))
+      mappings.push_back(std::move(read));
+    return true;
+  });
+  return mappings;
 }
 
 bool MappedFiles(const std::vector<const void*>& objects, const std::vector<int>& files,

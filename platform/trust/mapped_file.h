@@ -32,8 +32,14 @@ class ProcessMappings {
   bool Read(std::string* why);
   // The mapping that holds `address`; false where the list shows none.
   bool At(std::uintptr_t address, Mapping* mapping) const;
+  // The mappings made from the file at `path`, or from a file that lay there when it was
+  // mapped and was removed or replaced since (the list then writes "PATH (deleted)").
+  std::vector<Mapping> Of(const std::string& path) const;
 
  private:
+  // Calls `take` with each mapping of the list, in order, until it answers false.
+  template <class Take>
+  void Each(const Take& take) const;
   std::string text_;
 };
 

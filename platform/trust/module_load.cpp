@@ -33,23 +33,22 @@ HRESULT StillInPlace(const CheckedFile& module, const LibraryTree& tree, std::st
   return S_OK;
 }
 
-// Whether `object`, which the load added, is one that the loader took for a name of the tree:
-// one it opened at a path that the search looked at, or one of a name that an object of the
-// tree needs (by its path, its last part, or the name it gives itself). Any other was loaded by
-// someone else meanwhile (another thread of the host), and is not the module's.
-bool OfTheTree(const LoadedObject& object, const LibraryTree& tree) {
-  auto among = [](const std::vector<std::string>& names, const std::string& name) {
-    return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
-  };
-  return among(tree.paths, object.name) || among(tree.needed, object.name) ||
-         among(tree.needed, NameIn(object.name)) ||
-         (object.has_soname && among(tree.needed, object.soname));
+// What the check found at `path`, where the loader took an object that is no file checked, in
+// words that go on after "where the check found".
+std::string FoundThere(const LibraryTree& tree, const std::string& path) {
+  const auto tried = tree.tried.find(path);
+  if (tried == tree.tried.end() || tried->second.found == TriedPath::Found::Nothing)
+    return "nothing (a file was put there since the check)";
+  if (tried->second.found == TriedPath::Found::PassedOver)
+    return "a file that the loader passes over (another was put in its place since the check)";
+  return "another file, which was checked (it was replaced since the check)";
 }
 
 // After the hand-over: the module must be the file checked, and every object that the load
-// added for a name of the tree must be a file checked (by the device and inode it was mapped
-// from, as /proc/self/maps shows both). `known` says whether the loader held an object of the
-// module's path before.
+// added at a path where the search of the module's libraries could lead the loader must be a
+// file checked (by the device and inode it was mapped from, as /proc/self/maps shows both). An
+// object added at any other path was loaded by another thread of the host meanwhile, whatever
+// its name. `known` says whether the loader held an object of the module's path before.
 HRESULT CheckLoaded(const CheckedFile& module, const LibraryTree& tree, void* handle,
                     const std::vector<LoadedObject>& before, bool known, std::string* why) {
   std::vector<LoadedObject> added;
@@ -91,21 +90,19 @@ HRESULT CheckLoaded(const CheckedFile& module, const LibraryTree& tree, void* ha
     const bool is_checked = std::any_of(checked.begin(), checked.end(), [&](const auto& file) {
       return CompareMappings(object, file) == MappingMatch::Same;
     });
-    if (is_checked || added[i].start == 0 || !OfTheTree(added[i], tree)) continue;
-    const std::string name = NameIn(added[i].name);
-    const auto library =
-        std::find_if(tree.libraries.begin(), tree.libraries.end(),
-                     [&name](const TreeLibrary& library) { return library.needed == name; });
-    const std::string taken = "the loader took " + added[i].name + " for the library " + name +
+    const std::string& path = added[i].name;
+    if (is_checked || added[i].start == 0 || !tree.ProducedBySearch(path)) continue;
+    const auto tried = tree.tried.find(path);
+    const std::string taken = "the loader took " + path + " for the library " +
+                              (tried != tree.tried.end() ? tried->second.needed : NameIn(path)) +
                               ", which the module needs";
     if (!object)
       *why = "cannot tell whether " + taken +
              ", is a file checked: /proc/self/maps shows no file mapped there; its classes are not "
              "used";
     else
-      *why = taken + ", where the check found " +
-             (library != tree.libraries.end() ? library->file->Path() : "no such library") +
-             " (a file was put where the loader looks since the check); its classes are not used";
+      *why = taken + ", where the check found " + FoundThere(tree, path) +
+             "; its classes are not used";
     return E_ACCESSDENIED;
   }
   return S_OK;
@@ -118,12 +115,14 @@ HRESULT LoadChecked(const CheckedFile& module, const std::string& told, void** h
   *handle = nullptr;
   LibraryTree tree;
   if (HRESULT hr = FindLibraryTree(module, &tree, why); FAILED(hr)) return hr;
-  if (HRESULT hr = StillInPlace(module, tree, why); FAILED(hr)) return hr;
   const bool known = LoaderKnows(module.Path());
   const std::vector<LoadedObject> before = LoadedObjects();
   void* loaded = nullptr;
-  if (HRESULT hr = HandToLoader(module.Path(), told, &loaded, why); FAILED(hr)) return hr;
-  // The loader keeps what it loaded, whatever it was: its code may have run already.
+  // The last look, once the observer was told: every file checked still where it was.
+  auto in_place = [&](std::string* words) { return StillInPlace(module, tree, words); };
+  if (HRESULT hr = HandToLoader(module.Path(), told, &loaded, why, in_place); FAILED(hr)) return hr;
+  // The loader keeps what it loaded, whatever it was: its code may have run already. The
+  // objects held for the tree are let go with it, after this check.
   if (HRESULT hr = CheckLoaded(module, tree, loaded, before, known, why); FAILED(hr)) return hr;
   *handle = loaded;
   return S_OK;
