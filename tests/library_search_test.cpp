@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/auxv.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -234,7 +236,7 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
            {},
            {level + "/libdep.so", "m.so"}});
     // The loader gives up on a folder in the library's place, and passes over a library of
-    // another word size to the next file: the platform follows neither.
+    // another word size to the next file, as the platform does.
     rows.push_back({"a folder in the processor level subfolder " + level,
                     {Module(List::Rpath, "$ORIGIN"), Library("libdep.so")},
                     {},
@@ -442,6 +444,31 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        E_ACCESSDENIED,
        "its library libx.so at {row}/libx.so: {nobody} owns it, not root, and its code would run "
        "as you; use a library that you or root own"},
+      {"a library's library, another user's copy along each RPATH of the chain it inherits: the "
+       "nearest needer's is looked at first",
+       {Module(List::Rpath, "$ORIGIN/a", {"libmid.so"}),
+        Library("a/libmid.so", "libmid.so", {"libinner.so"}, List::Rpath, "$ORIGIN/b"),
+        Library("a/b/libinner.so", "libinner.so", {"libleaf.so"}),
+        Library("a/b/libleaf.so", "libleaf.so"), Library("a/libleaf.so", "libleaf.so")},
+       {"a/b/libleaf.so", "a/libleaf.so"},
+       {"a/b/libinner.so", "a/b/libleaf.so", "a/libmid.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library libinner.so at {row}/a/b/libinner.so: its library libleaf.so at "
+       "{row}/a/b/libleaf.so, looked for along the RPATH (DT_RPATH) that it inherits from its "
+       "library libmid.so: {nobody} owns it, not root, and its code would run as you; use a "
+       "library that you or root own"},
+      {"a library needed by its path, and by the last part of that path, which the loader takes "
+       "it for only by the whole path",
+       {Module(List::Runpath, "$ORIGIN", {"{row}/dir/libq.so", "libq.so"}),
+        Library("dir/libq.so", std::nullopt)},
+       {},
+       {},
+       true,
+       CO_E_DLLNOTFOUND,
+       "it needs libq.so, which lies nowhere the loader looks for it (the search lists, "
+       "LD_LIBRARY_PATH, the loader's cache and its default folders), so the loader would refuse "
+       "the module too; put libq.so where its search list names"},
       {"needs mapped breadth first, as the loader maps them",
        {Module(List::Runpath, "$ORIGIN", {"liba.so", "libx.so"}),
         Library("liba.so", "liba.so", {"libx.so"}, List::Runpath, "$ORIGIN/a"),
@@ -570,6 +597,48 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
          {"libpcre2-8.so.0"},
          {"m.so"}});
   }
+  // A search list that names a folder of another machine's or word size's libraries first (as
+  // some kits mix them): the loader passes over the file there to the next folder, and so does
+  // the platform; a file there that no loader can take ends the loader's search, and the
+  // platform refuses the module for it.
+  struct Foreign {
+    std::string what;
+    std::uint64_t at;
+    std::uint16_t value;
+  };
+  for (const Foreign& foreign : {Foreign{"another machine's (AArch64)", 18, EM_AARCH64},
+                                 Foreign{"another word size's", EI_CLASS, ELFCLASS32}})
+    rows.push_back({"a library of " + foreign.what + " first on the RUNPATH",
+                    {Module(List::Runpath, "$ORIGIN/first:$ORIGIN/second"),
+                     Library("first/libdep.so"), Library("second/libdep.so")},
+                    {},
+                    {"m.so", "second/libdep.so"},
+                    false,
+                    S_OK,
+                    {},
+                    {},
+                    [foreign](const fs::path& folder) {
+                      if (foreign.at == EI_CLASS)
+                        testing_support::PatchFile(folder / "first/libdep.so", foreign.at,
+                                                   static_cast<std::uint8_t>(foreign.value));
+                      else
+                        testing_support::PatchFile(folder / "first/libdep.so", foreign.at,
+                                                   foreign.value);
+                    }});
+  rows.push_back({"a library of the other byte order first on the RUNPATH",
+                  {Module(List::Runpath, "$ORIGIN/first:$ORIGIN/second"),
+                   Library("first/libdep.so"), Library("second/libdep.so")},
+                  {},
+                  {},
+                  true,
+                  CO_E_ERRORINDLL,
+                  "its library libdep.so at {row}/first/libdep.so: a big-endian ELF file; this "
+                  "host loads little-endian modules",
+                  {},
+                  [](const fs::path& folder) {
+                    testing_support::PatchFile(folder / "first/libdep.so", EI_DATA,
+                                               std::uint8_t{ELFDATA2MSB});
+                  }});
   // A module of a graphical toolkit, a network and an XML library, where the loader's cache names
   // them: some 80 libraries of the system's.
   const std::vector<std::string> many = {"libgdk-x11-2.0.so.0", "libcurl.so.4", "libxml2.so.2"};
@@ -599,6 +668,44 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
   }
   int n = 0;
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, ++n));
+}
+
+// A host that may open fewer files at once (ulimit -n) than the check of a module's libraries
+// holds open (two for each file that the loader could take, until the load is over) is told so:
+// the limit, how many the module needs, and how to raise it; nothing of the module runs.
+TEST(DescriptorLimitTest, AModuleNeedingMoreThanTheLimitIsRefusedNamingIt) {
+  constexpr int kLibraries = 40;
+  constexpr rlim_t kLimit = 64;
+  const testing_support::TempFolder temp;
+  for (SearchObject object : OwnLibraries(kLibraries))
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(temp.Path() / object.path, object));
+  const fs::path module = temp.Path() / "m.so";
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const testing_support::ChildChange loaded =
+      testing_support::ChangeAs(std::nullopt, [&module](std::string* why) -> HRESULT {
+        const rlimit limit{kLimit, kLimit};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return *why = "cannot lower the limit", E_FAIL;
+        void* handle = nullptr;
+        return platform::OpenRegisteredModule(module.string(), &handle, why);
+      });
+  EXPECT_EQ(loaded.hr, CO_E_ERRORINDLL) << loaded.why;
+  // Its own libraries, the C library and the loader.
+  const std::string files = std::to_string(kLibraries + 2);
+  const std::regex line(
+      "it needs more files open at once than the process may have: each of the " + files +
+      " files of its libraries that the loader could take is held open, with its folder, until "
+      "the load is over, " +
+      std::to_string(2 * (kLibraries + 2)) +
+      " descriptors besides the ([0-9]+) that the process has open already, and the process may "
+      "have 64 open at once \\(its limit, which ulimit -n shows\\); raise that limit to at least "
+      "([0-9]+) before the host starts \\(ulimit -n ([0-9]+) in the shell that starts it\\), or "
+      "link the module with fewer libraries");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_match(loaded.why, found, line)) << loaded.why;
+  EXPECT_EQ(std::stoul(found[2]), std::stoul(found[1]) + 2 * (kLibraries + 2) + 16);
+  EXPECT_EQ(found[2], found[3]);
+  EXPECT_FALSE(fs::exists(mark)) << "code of the module or of its libraries ran";
 }
 
 // The files that the platform takes for a library's in a folder are those that the loader

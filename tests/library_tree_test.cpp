@@ -220,9 +220,11 @@ TEST(LoaderFoundLibraryTest, ItsNeedsAlongTheModulesRpathAreChecked) {
   }
 }
 
-// A host thread that loads a plug-in of its own from the module's folder while the module loads
-// (as the module is handed to the loader) loads no library that the module needs: the module is
-// not blamed for it, and loads.
+// A host thread that loads a plug-in of its own while the module loads (as the module is handed
+// to the loader) loads no library that the module needs, whatever the plug-in's name: one from
+// the module's folder, and one that bears the file name of the module's library, from a folder
+// that no search of the module's reaches, naming itself otherwise. The module is not blamed for
+// either, and loads.
 TEST(AfterTheLoadTest, AnotherThreadsLoadIsNotTheModules) {
   testing_support::TempFolder temp;
   const fs::path folder = temp.Path() / "module";
@@ -230,27 +232,36 @@ TEST(AfterTheLoadTest, AnotherThreadsLoadIsNotTheModules) {
       folder / "m.so", {"m.so", {"libdep.so"}, List::Runpath, "$ORIGIN"}));
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
       folder / "libdep.so", {"libdep.so", {}, List::None, {}, "libdep.so"}));
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
-      folder / "plugin.so", {"plugin.so", {}, List::None, {}, "plugin.so"}));
-  const fs::path mark = temp.Path() / "mark";
-  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  at_loading = folder / "m.so";
-  library = folder / "plugin.so";
-  const testing_support::ChildChange loaded =
-      testing_support::ChangeAs(std::nullopt, [](std::string* why) {
-        const Observing loading([](platform::ModuleLoad step, const std::string& path) {
-          if (step != platform::ModuleLoad::Loading || path != at_loading.string()) return;
-          std::thread host([] { dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL); });
-          host.join();
+  struct Plugin {
+    fs::path path;
+    std::string soname;
+  };
+  for (const Plugin& plugin : {Plugin{folder / "plugin.so", "plugin.so"},
+                               Plugin{temp.Path() / "plug" / "libdep.so", "libplug.so"}}) {
+    SCOPED_TRACE(plugin.path.string());
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::WriteSearchObject(plugin.path, {"", {}, List::None, {}, plugin.soname}));
+    const fs::path mark = temp.Path() / "mark";
+    const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+    at_loading = folder / "m.so";
+    library = plugin.path;
+    const testing_support::ChildChange loaded =
+        testing_support::ChangeAs(std::nullopt, [](std::string* why) {
+          const Observing loading([](platform::ModuleLoad step, const std::string& path) {
+            if (step != platform::ModuleLoad::Loading || path != at_loading.string()) return;
+            std::thread host([] { dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL); });
+            host.join();
+          });
+          void* handle = nullptr;
+          return platform::OpenRegisteredModule(at_loading.string(), &handle, why);
         });
-        void* handle = nullptr;
-        return platform::OpenRegisteredModule(at_loading.string(), &handle, why);
-      });
-  EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
-  EXPECT_EQ(testing_support::ReadFile(mark.string()), (folder / "plugin.so").string() + "\n" +
-                                                          (folder / "libdep.so").string() + "\n" +
-                                                          (folder / "m.so").string() + "\n")
-      << "the plug-in was not loaded as the module was";
+    EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
+    EXPECT_EQ(testing_support::ReadFile(mark.string()), plugin.path.string() + "\n" +
+                                                            (folder / "libdep.so").string() + "\n" +
+                                                            (folder / "m.so").string() + "\n")
+        << "the plug-in was not loaded as the module was";
+    fs::remove(mark);
+  }
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include "platform/trust/loader_cache.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <link.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +28,9 @@
 
 #include "ddhost_process.h"
 #include "module_copy.h"
+#include "other_user.h"
+#include "platform/trust/module_file.h"
+#include "search_object.h"
 #include "search_programs.h"
 #include "store_processes.h"
 
@@ -387,6 +392,8 @@ TEST(LoaderCacheTest, IsReadAsTheLoaderReadsIt) {
     const char* path;
     std::uint8_t order = 2;
     std::uint32_t count_more = 0;
+    // The first entry's path at the file's very end, where no name lies.
+    bool path_at_end = false;
   };
   const std::vector<Row> rows = {
       {"a name",
@@ -429,6 +436,14 @@ TEST(LoaderCacheTest, IsReadAsTheLoaderReadsIt) {
        "",
        2,
        1000},
+      {"an entry whose path lies at the file's end, passed over",
+       {{"liba.so.1", "/l/first"}, {"liba.so.1", "/l/second"}},
+       "liba.so.1",
+       Is::Named,
+       "/l/second",
+       2,
+       0,
+       true},
   };
   testing_support::TempFolder temp;
   for (const Row& row : rows) {
@@ -437,6 +452,10 @@ TEST(LoaderCacheTest, IsReadAsTheLoaderReadsIt) {
     std::string bytes = CacheBytes(row.entries, row.order);
     const auto count = static_cast<std::uint32_t>(row.entries.size() + row.count_more);
     std::memcpy(bytes.data() + kCountAt, &count, sizeof count);
+    if (row.path_at_end) {
+      const auto end = static_cast<std::uint32_t>(bytes.size());
+      std::memcpy(bytes.data() + kHeader + 8, &end, sizeof end);
+    }
     WriteBytes(file, bytes);
     const CacheAnswer answer = LoaderCache(file.string()).Look(row.name);
     EXPECT_EQ(answer.is, row.is) << answer.why;
@@ -555,6 +574,66 @@ TEST(LoaderCacheFuzzTest, NeverReadsPastTheFile) {
         ASSERT_NE(bytes.find(answer.path + '\0'), std::string::npos) << answer.path;
       }
     }
+  }
+}
+
+// The loader looks a name up in the cache it holds mapped where it holds one, which may be
+// another than the file at /etc/ld.so.cache now (ldconfig replaced it since). A root host holds
+// a cache that names another user's copy of a library (as the loader would while it maps it), and
+// the file there now names root's: the module that needs the library is refused, naming the other
+// user's copy, and nothing of it runs. Where no cache is held, the file's names alone count, and
+// the module loads.
+TEST_F(LoaderCacheReadTest, ACacheTheLoaderHoldsIsReadAsWellAsTheFile) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  const fs::path theirs = temp_.Path() / "theirs" / "libdd-held.so.1";
+  const fs::path roots = temp_.Path() / "roots" / "libdd-held.so.1";
+  const fs::path module = temp_.Path() / "module" / "m.so";
+  for (const fs::path& library : {theirs, roots})
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        library, {"", {}, testing_support::List::None, {}, "libdd-held.so.1"}));
+  ASSERT_EQ(chown(theirs.c_str(), nobody->uid, nobody->gid), 0);
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(module, {"m.so", {"libdd-held.so.1"}}));
+  const fs::path held = temp_.Path() / "held.cache", now = temp_.Path() / "now.cache";
+  WriteBytes(held, CacheBytes({{"libdd-held.so.1", theirs.string()}}));
+  WriteBytes(now, CacheBytes({{"libdd-held.so.1", roots.string()}}));
+  const fs::path mark = temp_.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  for (const bool holds : {true, false}) {
+    SCOPED_TRACE(holds ? "a cache held" : "no cache held");
+    const testing_support::ChildChange loaded =
+        testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
+          alarm(60);
+          if (unshare(CLONE_NEWNS) != 0 ||
+              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+              mount(held.c_str(), LoaderCache::kPath, nullptr, MS_BIND, nullptr) != 0)
+            return *why = "cannot put the cache in place", E_FAIL;
+          // Mapped as the loader maps it, and kept.
+          const int fd = open(LoaderCache::kPath, O_RDONLY | O_CLOEXEC);
+          const auto size = static_cast<std::size_t>(fs::file_size(held));
+          if (holds && (fd < 0 || mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) == MAP_FAILED))
+            return *why = "cannot map the cache", E_FAIL;
+          if (fd >= 0) close(fd);
+          if (mount(now.c_str(), LoaderCache::kPath, nullptr, MS_BIND, nullptr) != 0)
+            return *why = "cannot put the new cache in place", E_FAIL;
+          void* handle = nullptr;
+          return platform::OpenRegisteredModule(module.string(), &handle, why);
+        });
+    if (!holds) {
+      EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
+      EXPECT_EQ(testing_support::ReadFile(mark.string()),
+                roots.string() + "\n" + module.string() + "\n");
+      continue;
+    }
+    EXPECT_EQ(loaded.hr, E_ACCESSDENIED) << loaded.why;
+    EXPECT_EQ(loaded.why, "its library libdd-held.so.1 at " + theirs.string() +
+                              ", which the loader's cache (/etc/ld.so.cache) names: user nobody "
+                              "(uid " +
+                              std::to_string(nobody->uid) +
+                              ") owns it, not root, and its code would run as you; use a library "
+                              "that you or root own");
+    EXPECT_FALSE(fs::exists(mark)) << "code of the module or of its library ran";
   }
 }
 

@@ -152,6 +152,18 @@ TEST(LibraryPathOrderTest, IsReadAsTheLoaderReadsIt) {
     EXPECT_EQ(platform.status, 0) << platform.err;
     EXPECT_EQ(TakeMark(mark), taken);
   }
+  // The folder named twice is looked in once, and the entry after it keeps its own words: a
+  // relative one, which the loader reads from the current folder, is refused, named as written.
+  const Result refused =
+      RunWith({"platform_open", module}, {first.string() + ":" + first.string() + ":lib"});
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_EQ(
+      refused.err,
+      "its library libq.so, looked for along LD_LIBRARY_PATH: that list names \"lib\", a "
+      "relative path, which the loader reads from whatever folder the process runs in; so the "
+      "loader could take a library from there that no check saw, and its code would run as "
+      "you; leave that folder out of LD_LIBRARY_PATH\n");
+  EXPECT_EQ(TakeMark(mark), "") << "code of the module or of a library ran";
 }
 
 // Loads `module` in a process of its own, through the platform or by the loader alone: the code

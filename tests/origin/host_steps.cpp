@@ -1,0 +1,87 @@
+// A host that takes steps one after another, as its arguments say, for the tests of what the
+// loader holds and remembers while a module is checked and loaded: the loader's state that a
+// program builds up as it runs (the folders it found missing along LD_LIBRARY_PATH, which it
+// reads at the program's start, and the objects another thread holds for a moment).
+//
+//   host_steps STEP...
+//     try PATH             the loader alone loads PATH; whether it can does not matter
+//     mkdir PATH           makes the folder PATH
+//     copy FROM TO         copies the file FROM to TO
+//     platform PATH        loads PATH as a host loads a module that a registration store names
+//     race FAILING PATH    as `platform PATH`, while another thread has the loader alone load
+//                          FAILING again and again, which fails midway
+//
+// The exit status says what came of the last `platform` or `race` (0 where there is none): 0
+// loaded, 1 refused (E_ACCESSDENIED), 2 not found (CO_E_DLLNOTFOUND), 3 anything else; the
+// reason on standard error. 4 for arguments it cannot use, 5 for a step that failed.
+#include <dlfcn.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/trust/module_file.h"
+
+namespace {
+
+int Outcome(HRESULT hr, const std::string& why) {
+  if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
+  return hr == S_OK ? 0 : hr == E_ACCESSDENIED ? 1 : hr == CO_E_DLLNOTFOUND ? 2 : 3;
+}
+
+HRESULT Open(const char* path, std::string* why) {
+  void* handle = nullptr;
+  return platform::OpenRegisteredModule(path, &handle, why);
+}
+
+// Loads `path` while another thread loads `failing` over and over: each of those loads maps
+// some of its libraries and then fails, so the loader holds them for a moment each time.
+HRESULT Race(const char* failing, const char* path, std::string* why) {
+  std::atomic<bool> done = false, started = false;
+  std::thread other([&] {
+    started.store(true);
+    // Far more tries than one load takes; the thread ends when the load is over.
+    // A pause between two loads lets the other thread have the loader's lock too.
+    for (int i = 0; i < 100000 && !done.load(); ++i) {
+      if (dlopen(failing, RTLD_NOW | RTLD_LOCAL)) return;
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+  });
+  while (!started.load()) std::this_thread::yield();
+  const HRESULT hr = Open(path, why);
+  done.store(true);
+  other.join();
+  return hr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view step = argv[i];
+    const int left = argc - i - 1;
+    std::error_code error;
+    std::string why;
+    if (step == "try" && left >= 1) {
+      dlopen(argv[++i], RTLD_NOW | RTLD_LOCAL);
+    } else if (step == "mkdir" && left >= 1) {
+      if (!std::filesystem::create_directory(argv[++i], error)) return 5;
+    } else if (step == "copy" && left >= 2) {
+      if (!std::filesystem::copy_file(argv[i + 1], argv[i + 2], error)) return 5;
+      i += 2;
+    } else if (step == "platform" && left >= 1) {
+      status = Outcome(Open(argv[++i], &why), why);
+    } else if (step == "race" && left >= 2) {
+      status = Outcome(Race(argv[i + 1], argv[i + 2], &why), why);
+      i += 2;
+    } else {
+      return 4;
+    }
+  }
+  return status;
+}
