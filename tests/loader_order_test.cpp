@@ -225,6 +225,49 @@ TEST(ProgramListTest, AnRpathOfMissingFoldersIsNoListOfTheLoaders) {
   EXPECT_EQ(TakeMark(mark), module.string() + "\n");
 }
 
+// A program whose DT_RPATH names a folder on $ORIGIN, as a program that moves with its libraries
+// has: the loader reads it as the program's own folder, and so does the platform, for every
+// module a search of which reaches the program's list (here, for a library the module needs
+// and lies there). Root's library there is the module's; another user's refuses the module,
+// naming it. A "$" other than a leading $ORIGIN ($PLATFORM, say) cannot be followed exactly, and
+// refuses every module whose search reaches the list, with a line that says so.
+TEST(ProgramListTest, AnRpathOnTheProgramsOwnFolderIsFollowed) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  const testing_support::TempFolder temp;
+  const fs::path bin = temp.Path() / "bin", module = temp.Path() / "module" / "m.so";
+  const fs::path library = bin / "origin-lib" / "libq.so";
+  fs::create_directories(bin);
+  for (const char* kind : {"origin", "platform"})
+    fs::copy_file(fs::path(DD_SEARCH_FOLDER) / ("platform_open_" + std::string(kind)), bin / kind);
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(module, {"m.so", {"libq.so"}}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(library, {"libq.so"}));
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const Result loaded = RunWith({(bin / "origin").string(), module.string()}, {});
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(TakeMark(mark), library.string() + "\n" + module.string() + "\n");
+  const Result platform = RunWith({(bin / "platform").string(), module.string()}, {});
+  EXPECT_EQ(platform.status, 1) << platform.err;
+  EXPECT_EQ(
+      platform.err,
+      "its library libq.so is looked for along the loader's own lists (the main program's "
+      "RPATH and LD_LIBRARY_PATH), which cannot be followed exactly: the main program's RPATH "
+      "(DT_RPATH) holds \"$\" other than a leading $ORIGIN, which the loader reads as "
+      "folders of its own choosing; use a program whose RPATH names no such folder, and its "
+      "code would run as you\n");
+  ASSERT_EQ(chown(library.c_str(), nobody->uid, nobody->gid), 0);
+  const Result theirs = RunWith({(bin / "origin").string(), module.string()}, {});
+  EXPECT_EQ(theirs.status, 1) << theirs.err;
+  EXPECT_EQ(theirs.err, "its library libq.so at " + library.string() +
+                            ", looked for along the main program's RPATH (DT_RPATH): user nobody "
+                            "(uid " +
+                            std::to_string(nobody->uid) +
+                            ") owns it, not root, and its code would run as you; use a library "
+                            "that you or root own\n");
+  EXPECT_EQ(TakeMark(mark), "") << "code of the module or of its library ran";
+}
+
 // The main program's DT_RPATH as the loader reads it, for a host that loads the platform in the
 // loader's first namespace and for one that loads it in a namespace of its own (dlmopen): for an
 // object without DT_RUNPATH, the loader looks along it first, also in such a namespace, before

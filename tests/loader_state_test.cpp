@@ -61,9 +61,10 @@ TEST(HeldForAMomentTest, AnotherThreadsFailingLoadLetsNoOtherUsersLibraryRun) {
   const fs::path a = temp.Path() / "a", b = temp.Path() / "b", sticky = temp.Path() / "sticky";
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
       a / "a.so", {"a.so", {"libzz.so.1", "libbad.so"}, List::Rpath, "$ORIGIN"}));
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(a / "libzz.so.1", Named("", "libzz.so.1")));
   ASSERT_NO_FATAL_FAILURE(
-      testing_support::WriteSearchObject(a / "libbad.so", Named("", "libbad.so", {"libnowhere.so"})));
+      testing_support::WriteSearchObject(a / "libzz.so.1", Named("", "libzz.so.1")));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      a / "libbad.so", Named("", "libbad.so", {"libnowhere.so"})));
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
       b / "b.so", {"b.so", {"libzz.so.1"}, List::Runpath, "$ORIGIN/lib"}));
   ASSERT_NO_FATAL_FAILURE(
@@ -113,13 +114,18 @@ TEST(RememberedMissingTest, AFolderMadeAfterTheStartShieldsNoOtherUsersLibrary) 
   const fs::path roots = temp.Path() / "roots" / "libdep.so";
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
       module / "m.so", {"m.so", {"libdep.so"}, List::Runpath, "$ORIGIN"}));
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(module / "libdep.so", Named("", "libdep.so")));
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(module / "libdep.so", Named("", "libdep.so")));
   ASSERT_NO_FATAL_FAILURE(GiveTo(*nobody, module / "libdep.so"));
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(roots, Named("", "libdep.so")));
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  const std::vector<std::string> steps = {"try",  "libdd-none.so",   "mkdir",
-                                          late.string(), "copy", roots.string(),
+  const std::vector<std::string> steps = {"try",
+                                          "libdd-none.so",
+                                          "mkdir",
+                                          late.string(),
+                                          "copy",
+                                          roots.string(),
                                           (late / "libdep.so").string()};
   std::vector<std::string> alone = {"host_steps"};
   alone.insert(alone.end(), steps.begin(), steps.end());
@@ -148,7 +154,7 @@ TEST(RememberedMissingTest, AFolderMadeAfterTheStartShieldsNoOtherUsersLibrary) 
 // another file of that name where the module's search looks; or puts another file in the place
 // of the one checked there.
 fs::path module_at, held_path, put_from, put_to;
-void *held_by_host = nullptr;
+void* held_by_host = nullptr;
 void AtChecked(platform::ModuleLoad step, const std::string& path) {
   if (step != platform::ModuleLoad::Checked || path != module_at.string()) return;
   if (held_by_host) dlclose(held_by_host), held_by_host = nullptr;

@@ -39,7 +39,8 @@ inline HRESULT LoadModule(bool platform, const std::string& module, std::string*
   return CO_E_DLLNOTFOUND;
 }
 
-// Runs the program of the search folder `words` names (its name first, then its arguments) in
+// Runs the program of the search folder `words` names (its name first, then its arguments; a
+// program elsewhere by its absolute path) in
 // `here` (the test's own folder when empty), with the environment of the test but for
 // LD_LIBRARY_PATH, which it holds once for each of `library_paths`, in their order (none where
 // empty): the loader reads it at a program's start. It is stopped after kChildBound. The exit
@@ -55,7 +56,8 @@ inline Result RunWith(std::vector<std::string> words, const std::vector<std::str
   for (char** entry = environ; *entry; ++entry)
     if (!std::string_view(*entry).starts_with("LD_LIBRARY_PATH=")) environment.push_back(*entry);
   for (const std::string& path : library_paths) environment.push_back("LD_LIBRARY_PATH=" + path);
-  words.front() = std::string(DD_SEARCH_FOLDER) + "/" + words.front();
+  if (!words.front().starts_with('/'))
+    words.front() = std::string(DD_SEARCH_FOLDER) + "/" + words.front();
   auto pointers = [](std::vector<std::string>& texts) {
     std::vector<char*> list;
     for (std::string& text : texts) list.push_back(text.data());

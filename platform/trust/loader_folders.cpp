@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/auxv.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -111,6 +113,40 @@ std::string LibraryPathAtStart() {
   return value;
 }
 
+// The main program's folder, as the loader reads $ORIGIN in the program's own list: the folder
+// of the file that /proc/self/exe leads to. "" where that cannot be read.
+std::string ProgramFolder() {
+  std::string path(PATH_MAX, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return "";
+  path.resize(static_cast<std::size_t>(length));
+  return path.starts_with('/') ? FolderOf(path) : "";
+}
+
+// The main program's DT_RPATH `text` with each entry built on $ORIGIN alone read as the loader
+// read it at the start: in the program's folder, but in a process that runs with other rights
+// than its user's, where the loader may pass over such an entry. *dollar is set where any other
+// "$" is left, or the program's folder cannot be told.
+std::string WithProgramOrigin(const std::string& text, bool* dollar) {
+  if (text.find('$') == std::string::npos) return text;
+  const std::string origin = ProgramFolder();
+  const bool secure = SecureProcess();
+  std::string expanded;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(':', start), text.size());
+    std::string entry = text.substr(start, end - start);
+    if (entry.find('$') != std::string::npos) {
+      const SearchEntry read = ReadSearchEntry(entry, true, origin, secure);
+      if (!read.followed || origin.empty() || secure) *dollar = true;
+      entry = read.folder;
+    }
+    expanded += (start == 0 ? "" : ":") + entry;
+    start = end + 1;
+  }
+  return expanded;
+}
+
 }  // namespace
 
 bool ReadLoaderFolders(LoaderFolders* folders, std::string* why) {
@@ -134,11 +170,12 @@ bool ReadLoaderFolders(LoaderFolders* folders, std::string* why) {
   }
   bool dollar = false;
   if (program.has_rpath && !program.has_runpath && !program.rpath.empty())
-    folders->program = AsTheLoaderKeeps(program.rpath, ":", &dollar);
+    folders->program = AsTheLoaderKeeps(WithProgramOrigin(program.rpath, &dollar), ":", &dollar);
   if (dollar) {
     *why =
-        "the main program's RPATH (DT_RPATH) holds \"$\", which the loader reads as folders of "
-        "its own choosing; use a program whose RPATH names no such folder";
+        "the main program's RPATH (DT_RPATH) holds \"$\" other than a leading $ORIGIN, which the "
+        "loader reads as folders of its own choosing; use a program whose RPATH names no such "
+        "folder";
     return false;
   }
   if (!SecureProcess()) {
