@@ -1,11 +1,7 @@
 #include "platform/trust/library_tree.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <optional>
-#include <tuple>
 #include <utility>
 
 #include "platform/trust/elf_image.h"
@@ -13,35 +9,10 @@
 #include "platform/trust/loader_folders.h"
 #include "platform/trust/search_folders.h"
 #include "platform/trust/search_list.h"
+#include "platform/trust/tree_files.h"
 
 namespace platform {
 namespace {
-
-// Adds `value` to `values` where it is not there yet.
-template <class T>
-void AddOnce(std::vector<T>& values, const T& value) {
-  if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
-}
-
-// A file, by the file system's numbers for it.
-struct FileId {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const FileId&) const = default;
-};
-
-FileId IdOf(const struct stat& status) {
-  return {status.st_dev, status.st_ino};
-}
-
-// A file of the tree: the module, or a library checked, and what it needs.
-struct TreeFile {
-  FileId id;
-  LibraryNeeds needs;
-  // Every name the loader takes it for once it holds it: those it was looked for by, and the one
-  // it gives itself.
-  std::vector<std::string> names = {};
-};
 
 // An object as the loader could load it: a file of the tree, the folder it was found in (its
 // $ORIGIN: the folder of the path the loader opened it at), and the DT_RPATH folders it inherits
@@ -66,14 +37,11 @@ constexpr std::size_t kMostObjects = 16 * kMostLibraries;
 // in each folder of it (SearchFolder) at each file the loader tries there (TryCandidate).
 class Finder {
  public:
-  explicit Finder(LibraryTree* tree) : tree_(tree), folders_(tree), secure_(SecureProcess()) {}
+  explicit Finder(LibraryTree* tree)
+      : tree_(tree), folders_(tree), files_(tree, &folders_), secure_(SecureProcess()) {}
 
   HRESULT Find(const CheckedFile& module, std::string* why) {
-    TreeFile root{IdOf(module.walked.Status()), {}};
-    if (HRESULT hr = ReadLibraryNeeds(module.file, module.segments, &root.needs, why); FAILED(hr))
-      return hr;
-    if (root.needs.has_soname) root.names.push_back(root.needs.soname);
-    files_.push_back(std::move(root));
+    if (HRESULT hr = files_.AddModule(module, why); FAILED(hr)) return hr;
     if (HRESULT hr = AddObject({.file = 0, .origin = module.walked.FolderPath()}, why); FAILED(hr))
       return hr;
     // The loader maps the needs of each object in the order it mapped the objects.
@@ -83,7 +51,7 @@ class Finder {
       for (const std::string& name : needed)
         if (HRESULT hr = Need(n, name, why); FAILED(hr)) return hr;
     }
-    if (descriptors_.Short()) return Refuse(0, descriptors_.Words(), why, CO_E_ERRORINDLL);
+    if (HRESULT hr = files_.Done(why); FAILED(hr)) return Refuse(0, *why, why, hr);
     return S_OK;
   }
 
@@ -119,7 +87,7 @@ class Finder {
     }
     // The loader takes a library that the search finds, an object it holds for the name, or
     // one of the tree that it has mapped by then and that goes by the name.
-    if (found || held || GivenByTree(name)) return S_OK;
+    if (found || held || files_.GivenBy(name)) return S_OK;
     return NotFound(n, name, why);
   }
 
@@ -144,14 +112,6 @@ class Finder {
                         so,
                     why);
     return S_OK;
-  }
-
-  // Whether a file of the tree goes by `name`: one it was looked for by, or the one it gives
-  // itself.
-  bool GivenByTree(const std::string& name) const {
-    return std::any_of(files_.begin(), files_.end(), [&name](const TreeFile& file) {
-      return std::find(file.names.begin(), file.names.end(), name) != file.names.end();
-    });
   }
 
   // Looks for `name`, needed by object `n`, along the loader's whole order: every folder of it,
@@ -365,85 +325,15 @@ class Finder {
                   why, CO_E_DLLNOTFOUND);
   }
 
-  // The file at `path`, where the loader tries `name`: *file stays empty where nothing is there,
-  // or a file that the loader passes over; else it is the file of the tree checked there, or the
-  // load is refused, the file named. Each path is looked at once.
+  // The file at `path`, where the loader tries `name` (TreeFiles::Try); a refusal is of the
+  // object `n` that needs it, or of the module as a whole.
   HRESULT TryFile(std::size_t n, const std::string& name, const std::string& path,
                   const ListFolder& folder, bool held, std::optional<std::size_t>* file,
                   std::string* why) {
-    if (const auto looked = looked_.find(path); looked != looked_.end()) {
-      *file = looked->second;
-      if (*file && !held) unheld_.push_back(**file);
-      return CountLibraries(name, why);
-    }
-    looked_[path] = std::nullopt;
-    TriedPath& tried = tree_->tried[path];
-    tried.needed = name;
-    if (folders_.Absent(path)) return S_OK;
-    // The same name in a folder reached along another path is the same file.
-    const std::optional<std::pair<dev_t, ino_t>> in = folders_.FolderId(FolderOf(path));
-    const FolderEntry entry = in ? FolderEntry{in->first, in->second, NameIn(path)} : FolderEntry{};
-    if (const auto same = in_folders_.find(entry); in && same != in_folders_.end()) {
-      tried = tree_->tried[same->second];
-      *file = looked_[path] = looked_[same->second];
-      if (*file && !held) unheld_.push_back(**file);
-      return CountLibraries(name, why);
-    }
-    if (in) in_folders_[entry] = path;
-    auto there = std::make_unique<CheckedFile>();
-    bool missing = false;
-    std::string words;
-    HRESULT hr = OpenChecked(path, there.get(), &words, kLibrarySubject, &missing);
-    // Out of descriptors: the files checked are let go, and counted from here on.
-    if (hr == CO_E_DLLNOTFOUND && there->walked.Error() == EMFILE && !descriptors_.Short()) {
-      descriptors_.RunOut(tree_->libraries.size());
-      tree_->libraries.clear();
-      there = std::make_unique<CheckedFile>();
-      hr = OpenChecked(path, there.get(), &words, kLibrarySubject, &missing);
-    }
-    if (missing) return S_OK;
-    if (hr == CO_E_ERRORINDLL && LoaderPassesOver(there->file)) {
-      tried.found = TriedPath::Found::PassedOver;
-      return S_OK;
-    }
-    if (hr == CO_E_DLLNOTFOUND && there->walked.Error() == EMFILE)
-      return Refuse(0, descriptors_.Words(), why, CO_E_ERRORINDLL);
-    // A refused part on the way is named in the words; the file itself is named here.
-    const bool way = hr == E_ACCESSDENIED && !there->walked.Refused().named;
-    const std::string library = "its library " + name + (way ? "" : " at " + path) + Along(folder);
-    if (FAILED(hr)) return Refuse(n, library + ": " + words, why, hr);
-    LibraryNeeds needs;
-    if (hr = ReadLibraryNeeds(there->file, there->segments, &needs, why); FAILED(hr))
-      return Refuse(n, library + ": " + *why, why, hr);
-    const FileId id = IdOf(there->walked.Status());
-    auto same = std::find_if(files_.begin(), files_.end(),
-                             [&id](const TreeFile& one) { return one.id == id; });
-    if (same == files_.end()) same = files_.insert(files_.end(), {id, std::move(needs)});
-    AddOnce(same->names, name);
-    if (same->needs.has_soname) AddOnce(same->names, same->needs.soname);
-    *file = looked_[path] = static_cast<std::size_t>(same - files_.begin());
-    if (!held) unheld_.push_back(**file);
-    if (descriptors_.Short()) {
-      descriptors_.Count();
-    } else {
-      tried.found = TriedPath::Found::Library;
-      tried.library = tree_->libraries.size();
-      tree_->libraries.push_back({name, std::move(there)});
-    }
-    return CountLibraries(name, why);
-  }
-
-  // Refuses a module that needs more than kMostLibraries that the process does not hold.
-  HRESULT CountLibraries(const std::string& name, std::string* why) {
-    std::sort(unheld_.begin(), unheld_.end());
-    unheld_.erase(std::unique(unheld_.begin(), unheld_.end()), unheld_.end());
-    if (unheld_.size() <= kMostLibraries) return S_OK;
-    return Refuse(0,
-                  "it needs more than " + std::to_string(kMostLibraries) +
-                      " libraries that the process does not hold already (the " +
-                      std::to_string(unheld_.size()) + "th: " + name +
-                      "), more than a module may; link it with fewer libraries",
-                  why, CO_E_ERRORINDLL);
+    bool of_module = false;
+    if (HRESULT hr = files_.Try(name, path, Along(folder), held, file, why, &of_module); FAILED(hr))
+      return Refuse(of_module ? 0 : n, *why, why, hr);
+    return S_OK;
   }
 
   // The older hardware capability subfolders of `path` (within `folder`, a folder the loader
@@ -482,18 +372,10 @@ class Finder {
 
   LibraryTree* tree_;
   SearchFolders folders_;
+  TreeFiles files_;
   const bool secure_;
-  std::vector<TreeFile> files_;
   std::vector<Node> nodes_;
-  // The paths looked at, each with the file of the tree found there.
-  std::map<std::string, std::optional<std::size_t>> looked_;
-  // The first path looked at for each name in a folder found there, by the folder's numbers.
-  using FolderEntry = std::tuple<dev_t, ino_t, std::string>;
-  std::map<FolderEntry, std::string> in_folders_;
-  // The files found for names that the process holds no object for.
-  std::vector<std::size_t> unheld_;
   std::optional<std::vector<LoaderCache>> caches_;
-  DescriptorCount descriptors_;
 };
 
 }  // namespace

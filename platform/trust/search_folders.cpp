@@ -1,8 +1,6 @@
 #include "platform/trust/search_folders.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -42,22 +40,6 @@ HRESULT RefuseUnknownLevels(const std::string& folder, const std::string& name, 
          "to " +
          folder;
   return E_ACCESSDENIED;
-}
-
-// How many descriptors the process has open, as /proc/self/fd lists them (the one that reads
-// the list not counted); 0 where it cannot be read.
-std::size_t OpenDescriptors() {
-  DIR* listed = opendir("/proc/self/fd");
-  if (!listed) return 0;
-  std::size_t open = 0;
-  // Far more than a process may open; the count stops there.
-  constexpr std::size_t kMostCounted = std::size_t{1} << 20;
-  while (const dirent* entry = readdir(listed)) {
-    if (entry->d_name[0] != '.') ++open;
-    if (open >= kMostCounted) break;
-  }
-  closedir(listed);
-  return open > 0 ? open - 1 : 0;
 }
 
 }  // namespace
@@ -203,26 +185,6 @@ bool SearchFolders::InDefaultFolder(const std::string& path) const {
   return std::any_of(lists_.defaults.begin(), lists_.defaults.end(), [&](const ListFolder& folder) {
     return path.starts_with(folder.path.ends_with('/') ? folder.path : folder.path + "/");
   });
-}
-
-std::string DescriptorCount::Words() const {
-  rlimit limit{};
-  getrlimit(RLIMIT_NOFILE, &limit);
-  const std::size_t open = OpenDescriptors();
-  // A few more for the look itself, which opens the folders on its way.
-  constexpr std::size_t kSpare = 16;
-  const std::string needed = std::to_string(open + 2 * counted_ + kSpare);
-  const std::string most =
-      limit.rlim_cur == RLIM_INFINITY ? "no more" : std::to_string(limit.rlim_cur);
-  return "it needs more files open at once than the process may have: each of the " +
-         std::to_string(counted_) +
-         " files of its libraries that the loader could take is held open, with its folder, "
-         "until the load is over, " +
-         std::to_string(2 * counted_) + " descriptors besides the " + std::to_string(open) +
-         " that the process has open already, and the process may have " + most +
-         " open at once (its limit, which ulimit -n shows); raise that limit to at least " +
-         needed + " before the host starts (ulimit -n " + needed +
-         " in the shell that starts it), or link the module with fewer libraries";
 }
 
 }  // namespace platform

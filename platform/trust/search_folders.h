@@ -108,26 +108,4 @@ class SearchFolders {
   LoaderLists lists_;
 };
 
-// The descriptors that a search holds: two for each file checked (the file and its folder), held
-// until the load is over. Where the process runs out of them (its limit, ulimit -n), the search
-// lets the files checked go and only counts the rest, so that its line can say how many the
-// module needs.
-class DescriptorCount {
- public:
-  // The process ran out with `held` files checked and held.
-  void RunOut(std::size_t held) {
-    short_ = true;
-    counted_ = held;
-  }
-  // One more file checked, after the process ran out.
-  void Count() { ++counted_; }
-  bool Short() const { return short_; }
-  // Why the module is not loaded: the limit, what the module needs, and how to go on.
-  std::string Words() const;
-
- private:
-  bool short_ = false;
-  std::size_t counted_ = 0;
-};
-
 }  // namespace platform
