@@ -211,11 +211,8 @@ TEST(LoaderFoundLibraryTest, ItsNeedsAlongTheModulesRpathAreChecked) {
               "its library libA.so at " + (found / "libA.so").string() +
                   ", looked for along LD_LIBRARY_PATH: its library libB.so at " +
                   (folder / "libB.so").string() +
-                  ", looked for along the RPATH (DT_RPATH) that it inherits from the module: user "
-                  "nobody (uid " +
-                  std::to_string(nobody->uid) +
-                  ") owns it, not root, and its code would run as you; use a library that you or "
-                  "root own\n");
+                  ", looked for along the RPATH (DT_RPATH) that it inherits from the module: " +
+                  testing_support::OwnedByNobody(*nobody) + "\n");
     EXPECT_FALSE(fs::exists(mark)) << "code of the module or of its libraries ran";
   }
 }

@@ -628,11 +628,8 @@ TEST_F(LoaderCacheReadTest, ACacheTheLoaderHoldsIsReadAsWellAsTheFile) {
     }
     EXPECT_EQ(loaded.hr, E_ACCESSDENIED) << loaded.why;
     EXPECT_EQ(loaded.why, "its library libdd-held.so.1 at " + theirs.string() +
-                              ", which the loader's cache (/etc/ld.so.cache) names: user nobody "
-                              "(uid " +
-                              std::to_string(nobody->uid) +
-                              ") owns it, not root, and its code would run as you; use a library "
-                              "that you or root own");
+                              ", which the loader's cache (/etc/ld.so.cache) names: " +
+                              testing_support::OwnedByNobody(*nobody));
     EXPECT_FALSE(fs::exists(mark)) << "code of the module or of its library ran";
   }
 }

@@ -260,11 +260,8 @@ TEST(ProgramListTest, AnRpathOnTheProgramsOwnFolderIsFollowed) {
   const Result theirs = RunWith({(bin / "origin").string(), module.string()}, {});
   EXPECT_EQ(theirs.status, 1) << theirs.err;
   EXPECT_EQ(theirs.err, "its library libq.so at " + library.string() +
-                            ", looked for along the main program's RPATH (DT_RPATH): user nobody "
-                            "(uid " +
-                            std::to_string(nobody->uid) +
-                            ") owns it, not root, and its code would run as you; use a library "
-                            "that you or root own\n");
+                            ", looked for along the main program's RPATH (DT_RPATH): " +
+                            testing_support::OwnedByNobody(*nobody) + "\n");
   EXPECT_EQ(TakeMark(mark), "") << "code of the module or of its library ran";
 }
 

@@ -142,10 +142,8 @@ TEST(RememberedMissingTest, AFolderMadeAfterTheStartShieldsNoOtherUsersLibrary) 
   platform.insert(platform.end(), {"platform", (module / "m.so").string()});
   const testing_support::Result refused = RunWith(platform, {late.string()});
   EXPECT_EQ(refused.status, 1) << refused.err;
-  EXPECT_EQ(refused.err, "its library libdep.so at " + (module / "libdep.so").string() +
-                             ": user nobody (uid " + std::to_string(nobody->uid) +
-                             ") owns it, not root, and its code would run as you; use a library "
-                             "that you or root own\n");
+  EXPECT_EQ(refused.err, "its library libdep.so at " + (module / "libdep.so").string() + ": " +
+                             testing_support::OwnedByNobody(*nobody) + "\n");
   EXPECT_FALSE(fs::exists(mark)) << "code of the module or of a library ran";
 }
 

@@ -25,6 +25,13 @@ inline std::optional<OtherUser> Nobody() {
   return OtherUser{nobody->pw_uid, nobody->pw_gid};
 }
 
+// Why a library of the module's that the user nobody (`user`) owns is refused, in the words that
+// follow "its library NAME at PATH: ".
+inline std::string OwnedByNobody(const OtherUser& user) {
+  return "user nobody (uid " + std::to_string(user.uid) +
+         ") owns it, not root, and its code would run as you; use a library that you or root own";
+}
+
 // Why a test that needs another user cannot run here.
 inline constexpr char kNoOtherUser[] =
     "needs another user: running as root, with the user nobody on the system";

@@ -60,7 +60,6 @@ class DescriptorCount {
   std::size_t counted_ = 0;
 };
 
-
 class TreeFiles {
  public:
   TreeFiles(LibraryTree* tree, const SearchFolders* folders) : tree_(tree), folders_(folders) {}
@@ -76,8 +75,8 @@ class TreeFiles {
   // be checked or may not be used, named ("its library libdep.so at PATH, ...: ..."); or, where
   // *of_module is set, the module as a whole (more libraries than kMostLibraries, more
   // descriptors than the process may have). Each path is looked at once.
-  HRESULT Try(const std::string& name, const std::string& path, const std::string& along,
-              bool held, std::optional<std::size_t>* file, std::string* why, bool* of_module);
+  HRESULT Try(const std::string& name, const std::string& path, const std::string& along, bool held,
+              std::optional<std::size_t>* file, std::string* why, bool* of_module);
 
   const TreeFile& operator[](std::size_t file) const { return files_[file]; }
 
