@@ -153,8 +153,9 @@ TEST(RememberedMissingTest, AFolderMadeAfterTheStartShieldsNoOtherUsersLibrary) 
 // of the one checked there.
 fs::path module_at, held_path, put_from, put_to;
 void* held_by_host = nullptr;
+platform::ModuleLoad put_at_step = platform::ModuleLoad::Checked;
 void AtChecked(platform::ModuleLoad step, const std::string& path) {
-  if (step != platform::ModuleLoad::Checked || path != module_at.string()) return;
+  if (step != put_at_step || path != module_at.string()) return;
   if (held_by_host) dlclose(held_by_host), held_by_host = nullptr;
   std::error_code ec;
   fs::rename(put_from, put_to, ec);
@@ -166,6 +167,7 @@ void AtChecked(platform::ModuleLoad step, const std::string& path) {
 // that name is put beside the module: the loader still takes the object held, the file put
 // there never runs, and the module loads.
 TEST(HeldUntilCheckedTest, AHeldLibraryLetGoAtTheHandOverIsStillTheOneTaken) {
+  put_at_step = platform::ModuleLoad::Checked;
   const testing_support::TempFolder temp;
   const fs::path module = temp.Path() / "module", plug = temp.Path() / "plug";
   module_at = module / "m.so";
@@ -195,8 +197,12 @@ TEST(HeldUntilCheckedTest, AHeldLibraryLetGoAtTheHandOverIsStillTheOneTaken) {
 
 // A library of the module's is replaced between its check and the hand-over (as the module's
 // checks are over): the platform looks once more before it hands the module over, finds the file
-// changed, and loads nothing; the other file never runs.
+// changed, and loads nothing; the other file never runs. Replaced in the instant after that last
+// look (as the module is handed to the loader, which only root or the caller can do there), the
+// other file is loaded and runs, but the module's classes are not used, and the line says that
+// the file checked there was replaced.
 TEST(HeldUntilCheckedTest, ALibraryReplacedAfterItsCheckNeverRuns) {
+  put_at_step = platform::ModuleLoad::Checked;
   const testing_support::TempFolder temp;
   const fs::path module = temp.Path() / "module";
   module_at = module / "m.so";
@@ -221,6 +227,23 @@ TEST(HeldUntilCheckedTest, ALibraryReplacedAfterItsCheckNeverRuns) {
                             " was replaced after it was checked, so the module is not loaded; try "
                             "again");
   EXPECT_FALSE(fs::exists(mark)) << "code of the module or of a library ran";
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", "libdep.so")));
+  put_at_step = platform::ModuleLoad::Loading;
+  const testing_support::ChildChange late =
+      testing_support::ChangeAs(std::nullopt, [](std::string* why) {
+        const Observing replacing(&AtChecked);
+        void* handle = nullptr;
+        return platform::OpenRegisteredModule(module_at.string(), &handle, why);
+      });
+  put_at_step = platform::ModuleLoad::Checked;
+  ASSERT_FALSE(fs::exists(put_from)) << "the library was not replaced";
+  EXPECT_EQ(late.hr, E_ACCESSDENIED);
+  EXPECT_EQ(late.why, "the loader took " + put_to.string() +
+                          " for the library libdep.so, which the module needs, where the check "
+                          "found another file (the one checked there was replaced since the "
+                          "check); its classes are not used");
+  EXPECT_EQ(testing_support::ReadFile(mark.string()),
+            put_to.string() + "\n" + module_at.string() + "\n");
 }
 
 }  // namespace

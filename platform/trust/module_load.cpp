@@ -41,7 +41,7 @@ std::string FoundThere(const LibraryTree& tree, const std::string& path) {
     return "nothing (a file was put there since the check)";
   if (tried->second.found == TriedPath::Found::PassedOver)
     return "a file that the loader passes over (another was put in its place since the check)";
-  return "another file, which was checked (it was replaced since the check)";
+  return "another file (the one checked there was replaced since the check)";
 }
 
 // After the hand-over: the module must be the file checked, and every object that the load
