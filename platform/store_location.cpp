@@ -78,9 +78,9 @@ Expansion ExpansionOf(const std::string& first) {
   return {value, "the folder " + name + " names"};
 }
 
-// The value of the variable whose name begins `text` (NAME, or {NAME} where `braced`), as a
-// shell gives it (HOME as HomeFolder() gives it), with how many characters of `text` the name
-// takes in *taken; "" where the name is none, or names no variable that is set.
+// The value of the variable whose name begins `text` (NAME, or {NAME}), as a shell gives it (HOME
+// as HomeFolder() gives it), with how many characters of `text` the name takes in *taken; ""
+// where the name is none, or names no variable that is set.
 std::string VariableAt(std::string_view text, std::size_t* taken) {
   const std::size_t start = text.starts_with('{') ? 1 : 0;
   std::size_t end = start;
@@ -96,9 +96,10 @@ std::string VariableAt(std::string_view text, std::size_t* taken) {
 }
 
 // `value` as a shell would give it where it stood unquoted in a command line: quotes taken away
-// (what single quotes hold kept as it is, a backslash taken as in double quotes), every "$NAME"
-// and "${NAME}" outside single quotes put in its value. False where that cannot be told: a quote
-// not closed, a "$" that starts no variable's name or names one that is not set, a "`".
+// (what single quotes hold kept as it is; a backslash keeps the character after it, in double
+// quotes only one of \, ", $ and `), every "$NAME" and "${NAME}" outside single quotes put in its
+// value. False where that cannot be told: a quote not closed, a "$" that starts no variable's name
+// or names one that is not set, a "`".
 bool AsAShellGivesIt(const std::string& value, std::string* out) {
   out->clear();
   char quote = 0;
@@ -134,15 +135,27 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Whether the variable's value holds a quote or a "$" (where it does not begin with one that
-// NotExpanded says more of): a shell takes quotes away and puts a variable's value in place of
-// its name, so a value that still holds them was quoted once too often, or set where no shell
-// reads it, and names a path that no one meant. Then *why says what it holds, and the value as
-// a shell would give it, where that can be told.
+// Whether the quote at `at` in `value` stands within a word, between two letters or digits, as
+// an apostrophe does (it's, one's): a name's own, which a shell passes on only where it was
+// quoted itself. A quote anywhere else (at the value's start or end, beside a "/", a "$" or a
+// space) is one that a shell would have taken away.
+bool WithinAWord(const std::string& value, std::size_t at) {
+  const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  return at > 0 && at + 1 < value.size() && alnum(value[at - 1]) && alnum(value[at + 1]);
+}
+
+// Whether the variable's value holds a "$" (where it does not begin with one, which NotExpanded
+// says more of), or a quote that a shell would have taken away (one that stands within no word).
+// A shell takes quotes away and puts a variable's value in place of its name, so a value that
+// still holds them was quoted once too often, or set where no shell reads it, and names a path
+// that no one meant. Then *why says what it holds, and the value as a shell would give it, where
+// that can be told.
 bool HoldsShellWords(const StoreLocation& at, std::string* why) {
   std::string quotes;
-  for (const char c : at.value)
-    if ((c == '\'' || c == '"') && quotes.find(c) == std::string::npos) quotes += c;
+  for (std::size_t i = 0; i < at.value.size(); ++i)
+    if (const char c = at.value[i];
+        (c == '\'' || c == '"') && quotes.find(c) == std::string::npos && !WithinAWord(at.value, i))
+      quotes += c;
   const bool dollar = at.value.find('$') != std::string::npos;
   if (quotes.empty() && !dollar) return false;
   std::string held;

@@ -44,8 +44,9 @@ std::string AnotherUsersFolderWayOn(const StoreLocation& at, const std::string& 
 std::string NoStoreLocated();
 
 // Whether the store's path holds a word that only a shell expands, and none did: a "~" (at the
-// start of a word, unquoted), a "$" (unquoted, or in double quotes) or a quote, where the value
-// was quoted once too often ('"$HOME"/x'), or set where no shell reads it. Such a path would name
+// start of a word, unquoted), a "$" (unquoted, or in double quotes) or a quote that a shell takes
+// away (one between two letters or digits, as in "it's", is a name's own), where the value was
+// quoted once too often ('"$HOME"/x'), or set where no shell reads it. Such a path would name
 // a folder "~", "$HOME" or '"$HOME"' in the current folder, or one of such a name elsewhere. Then
 // *why names the variable and what it holds, and the value to write instead where it can be
 // told: for a path that begins with "~" or "$", the home folder or the variable's value, where

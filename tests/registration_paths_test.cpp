@@ -2,8 +2,9 @@
 // as a change (`register`): a path whose last part names a folder is one whatever is there, and
 // one through a file is no store, not an empty one; ".." at the root folder stays there; a
 // folder that a later ".." leaves is not made; a "~" or "$" that no shell expanded is refused,
-// "~user" as "~", and so is a quote or a "$" anywhere in the path, with the path as a shell would
-// give it where that can be told; without HOME the store is below the home folder the user database
+// "~user" as "~", and so is a "$" anywhere in the path, or a quote that a shell takes away (one
+// between two letters or digits is a name's own), with the path as a shell would give it where
+// that can be told; without HOME the store is below the home folder the user database
 // gives, never in the current folder, nor where a relative HOME or XDG_CONFIG_HOME would put it; a
 // relative path lies in the current folder. Nothing is made where the path does not lead.
 #include <gtest/gtest.h>
@@ -179,13 +180,13 @@ TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
        "shell expands (unquoted, or in double quotes), and none did here, so the path would name "
        "a folder or file of that name; write the path out as a shell would give it, with no "
        "quotes, and the value of each variable written out"},
-      {"a quote not closed",
-       fixed(home.string() + "/it's/x"),
+      {"a quote between two letters, a part of the name",
+       [](const fs::path& folder) { return (folder / "it's").string(); },
        {},
-       "will not use the registration store %: DD_REGISTRATION_STORE holds a quote ('), which a "
-       "shell takes away as it reads a word, and none did here, so the path would name a folder "
-       "or file of that name; write the path out as a shell would give it, with no quotes, and "
-       "the value of each variable written out"},
+       "",
+       "",
+       ": 2 classes",
+       "it's"},
       {"XDG_CONFIG_HOME with a quote and a $ that no shell read", fixed(""),
        "env XDG_CONFIG_HOME='\"$HOME\"/.config' ",
        "will not use the registration store \"$HOME\"/.config/ddplatform/registrations: "
