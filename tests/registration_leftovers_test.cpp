@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -367,8 +369,9 @@ TEST_F(StoreLeftOversTest, AUsersCopiesSurviveEveryCommand) {
   }
 }
 
-// Writers killed at random moments, one after another, each changing the store over and over in
-// a process of its own, on a lock file and a turn file that others may open, so that its changes
+// Writers killed at random moments (within the first rounds of changes of each, as long as rounds
+// take in this build), one after another, each changing the store over and over in a process of
+// its own, on a lock file and a turn file that others may open, so that its changes
 // replace those as well: wherever one was killed (writing its temporary file, replacing the lock
 // file or the turn file, in its turn or waiting for it), the writers after it remove what it left.
 // After the last kill, one change that runs to its end leaves nothing beside the store but its
@@ -378,8 +381,29 @@ TEST_F(StoreLeftOversTest, NothingOfWritersKilledAtRandomIsLeftBehind) {
   ASSERT_EQ(platform::RegisterClasses(std::span(&kFirst, 1)), S_OK);
   const fs::path lock = platform::RegistrationLockPath();
   const fs::path turn = lock.string() + platform::kTurnSuffix;
+  const platform::Guid second = kSecond.clsid;
+  // A writer's round: the lock file and the turn file opened to others, then two changes, each of
+  // which replaces them.
+  const auto round = [&lock, &turn, &second] {
+    chmod(lock.c_str(), 0644);
+    chmod(turn.c_str(), 0644);
+    platform::RegisterClasses(std::span(&kSecond, 1));
+    platform::UnregisterClasses(std::span(&second, 1));
+  };
+  // Each kill comes at a moment drawn within the writer's first three rounds, as long as rounds
+  // take in this build on this machine.
+  const auto measured = std::chrono::steady_clock::now();
+  for (int n = 0; n < 5; ++n) round();
+  const auto one_round = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now() - measured) /
+                         5;
   std::mt19937 random(20261215);
-  std::uniform_int_distribution<int> pause_us(0, 4000);
+  std::uniform_int_distribution<std::int64_t> pause_us(0, 3 * one_round.count());
+  // Each writer says through `started` that it has begun its rounds; the moment of its kill is
+  // counted from then.
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  const platform::Descriptor started(fds[0]), starting(fds[1]);
   // Kills after which files of drawn names lay beside the store: some, or the kills came at no
   // moment that matters.
   int left = 0;
@@ -387,17 +411,16 @@ TEST_F(StoreLeftOversTest, NothingOfWritersKilledAtRandomIsLeftBehind) {
     {
       testing_support::Gate gate;
       const testing_support::ChangeInChild writer(
-          [&lock, &turn](std::string*) -> HRESULT {
-            for (;;) {
-              chmod(lock.c_str(), 0644);
-              chmod(turn.c_str(), 0644);
-              platform::RegisterClasses(std::span(&kSecond, 1));
-              const platform::Guid second = kSecond.clsid;
-              platform::UnregisterClasses(std::span(&second, 1));
-            }
+          [&round, &starting](std::string*) -> HRESULT {
+            if (write(starting.Get(), "s", 1) != 1) return E_FAIL;
+            for (;;) round();
           },
           gate);
       gate.Open();
+      pollfd begun{started.Get(), POLLIN, 0};
+      char byte;
+      ASSERT_EQ(poll(&begun, 1, 60'000), 1) << "writer " << kill << " did not begin";
+      ASSERT_EQ(read(started.Get(), &byte, 1), 1);
       std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
       // The writer is killed (SIGKILL) and waited for as it goes.
     }
