@@ -53,7 +53,7 @@
 // Changes: the store is never half written. A change goes to a temporary file beside it, which
 // then replaces the store in one rename; readers take no lock, as they open either the old
 // store or the new one, each whole. The temporary file has a name drawn at random (the store's
-// path, ".new-" and letters, platform/trust/unique_file.h), which no one can take first, in a
+// path, ".new-" and a drawn part, platform/trust/unique_file.h), which no one can take first, in a
 // folder that others may write too, and which no file of a user's is left at by a change: the
 // store's path and ".new", which earlier versions wrote to, is neither used nor removed, as it
 // may be a copy that a user made. Processes that change
@@ -173,9 +173,9 @@ HRESULT ReadRegistrations(std::vector<ClassRegistration>* out, std::string* why 
 // a regular file", "cannot make its lock file registrations.lock: Permission denied", "its lock
 // file registrations.lock belongs to user nobody (uid 65534), not you, ...", "its turn file
 // registrations.lock.turn holds 620 bytes, and a turn file is always empty: ...", "cannot write
-// its temporary file registrations.new-k3Xq9ZbT: File too large", "the store would be larger than
-// 1 MiB, the most a registration store may hold", "another writer changed the store's files while
-// this change held the lock; run the change again".
+// its temporary file registrations.new-k3Xq9ZbTw2mra5wW: File too large", "the store would be
+// larger than 1 MiB, the most a registration store may hold", "another writer changed the store's
+// files while this change held the lock; run the change again".
 HRESULT RegisterClasses(std::span<const ClassRegistration> classes, std::string* why = nullptr);
 
 // Removes the entries of these class ids, failing as RegisterClasses does (another user's store

@@ -16,13 +16,19 @@
 //   other (its link count is 1);
 // - a lock or turn file holds no bytes, whatever its mode (a writer makes each empty and never
 //   writes to it, and an old one may have any mode: it was replaced as others could open it). One
-//   that holds bytes is some other file under that name (a user's reg.lock-backup01), which is
-//   left;
+//   that holds bytes is some other file under that name (a store given that name by hand), which
+//   is left;
 // - no one holds a lock or turn file's lock: a process that opened an old lock file while others
 //   could may hold it still, and it is left until that process lets go, for the change after
 //   that; while it is held, removing it by hand harms nothing, as no writer waits on it.
 // A temporary file may hold anything and have any mode: it is the store's next version, written
 // with the store's mode.
+//
+// The name alone tells a drawn file from a user's copy (platform/trust/unique_file.h: a drawn
+// part of a form that a date, a word or a name a person types does not have): a user's
+// x.new-20261215 or x.new-backup01, of any mode, and an empty x.lock-backup01 are no drawn names,
+// nor are the eight letters and digits that earlier versions drew (x.new-k3Xq9ZbT), so that no
+// file of such a name is ever removed, whatever it holds.
 //
 // Every other file beside the store stays as it is, the x.new that earlier versions wrote to
 // among them, and the lock file x.lock. The turn file x.lock.turn that a writer killed in its turn

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/trust/user_database.h"
 #include "platform/trust/words.h"
@@ -26,10 +28,11 @@ std::string Set(const char* name) {
 }
 
 // Whether a value of XDG_CONFIG_HOME or HOME is taken: an absolute path, or one that begins
-// with a word that only a shell expands, which is refused with the path to write instead. An
-// empty or relative one counts as unset.
+// with a word that only a shell expands or with a quote, which is refused with the path to write
+// instead. An empty or relative one counts as unset.
 bool Taken(const std::string& value) {
-  return value.starts_with('/') || value.starts_with('~') || value.starts_with('$');
+  return value.starts_with('/') || value.starts_with('~') || value.starts_with('$') ||
+         value.starts_with('\'') || value.starts_with('"');
 }
 
 // The effective user's home folder in the user database, where it gives an absolute one: the
@@ -75,9 +78,121 @@ Expansion ExpansionOf(const std::string& first) {
   return {value, "the folder " + name + " names"};
 }
 
+// The value of the variable whose name begins `text` (NAME, or {NAME}), as a shell gives it (HOME
+// as HomeFolder() gives it), with how many characters of `text` the name takes in *taken; ""
+// where the name is none, or names no variable that is set.
+std::string VariableAt(std::string_view text, std::size_t* taken) {
+  const std::size_t start = text.starts_with('{') ? 1 : 0;
+  std::size_t end = start;
+  const auto in_name = [&text, start](std::size_t at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    return std::isalpha(c) || c == '_' || (at > start && std::isdigit(c));
+  };
+  while (end < text.size() && in_name(end)) ++end;
+  if (end == start || (start == 1 && (end >= text.size() || text[end] != '}'))) return {};
+  *taken = end + start;
+  const std::string name(text.substr(start, end - start));
+  return name == "HOME" ? HomeFolder().folder : Set(name.c_str());
+}
+
+// `value` as a shell would give it where it stood unquoted in a command line: quotes taken away
+// (what single quotes hold kept as it is; a backslash keeps the character after it, in double
+// quotes only one of \, ", $ and `), every "$NAME" and "${NAME}" outside single quotes put in its
+// value. False where that cannot be told: a quote not closed, a "$" that starts no variable's name
+// or names one that is not set, a "`".
+bool AsAShellGivesIt(const std::string& value, std::string* out) {
+  out->clear();
+  char quote = 0;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    const char c = value[at];
+    if (c == '`') return false;
+    if (quote == '\'') {
+      if (c == '\'')
+        quote = 0;
+      else
+        *out += c;
+    } else if (c == '\\' && at + 1 < value.size() &&
+               (quote == 0 ||
+                std::string_view("\\\"$`").find(value[at + 1]) != std::string_view::npos)) {
+      *out += value[++at];
+    } else if (c == '$') {
+      std::size_t taken = 0;
+      const std::string variable = VariableAt(std::string_view(value).substr(at + 1), &taken);
+      if (variable.empty()) return false;
+      *out += variable;
+      at += taken;
+    } else if (c == '"' || (c == '\'' && quote == 0)) {
+      quote = quote == c ? 0 : c;
+    } else {
+      *out += c;
+    }
+  }
+  return quote == 0;
+}
+
 bool IsFolder(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Whether the quote at `at` in `value` stands within a word, between two letters or digits, as
+// an apostrophe does (it's, one's): a name's own, which a shell passes on only where it was
+// quoted itself. A quote anywhere else (at the value's start or end, beside a "/", a "$" or a
+// space) is one that a shell would have taken away.
+bool WithinAWord(const std::string& value, std::size_t at) {
+  const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  return at > 0 && at + 1 < value.size() && alnum(value[at - 1]) && alnum(value[at + 1]);
+}
+
+// Whether the variable's value holds a "$" (where it does not begin with one, which NotExpanded
+// says more of), or a quote that a shell would have taken away (one that stands within no word).
+// A shell takes quotes away and puts a variable's value in place of its name, so a value that
+// still holds them was quoted once too often, or set where no shell reads it, and names a path
+// that no one meant. Then *why says what it holds, and the value as a shell would give it, where
+// that can be told.
+bool HoldsShellWords(const StoreLocation& at, std::string* why) {
+  std::string quotes;
+  for (std::size_t i = 0; i < at.value.size(); ++i)
+    if (const char c = at.value[i];
+        (c == '\'' || c == '"') && quotes.find(c) == std::string::npos && !WithinAWord(at.value, i))
+      quotes += c;
+  const bool dollar = at.value.find('$') != std::string::npos;
+  if (quotes.empty() && !dollar) return false;
+  std::string held;
+  if (!quotes.empty())
+    held = quotes.size() == 1 ? std::string("a quote (") + quotes + ")"
+                              : std::string("quotes (") + quotes[0] + " and " + quotes[1] + ")";
+  if (dollar) held += std::string(held.empty() ? "" : " and ") + "a \"$\"";
+  const std::string shell =
+      quotes.empty() ? "which only a shell expands (unquoted, or in double quotes)"
+      : dollar       ? "which only a shell reads (it takes quotes away, and expands a \"$\" "
+                       "unquoted or in double quotes)"
+                     : "which a shell takes away as it reads a word";
+  *why = at.variable + " holds " + held + ", " + shell +
+         ", and none did here, so the path would name a folder or file of that name; write the "
+         "path out as a shell would give it";
+  std::string given;
+  if (AsAShellGivesIt(at.value, &given) && given.starts_with('/') &&
+      given.find_first_of("'\"$") == std::string::npos)
+    *why += ", as in " + at.variable + "=" + ShellWord(given);
+  else
+    *why += ", with no quotes, and the value of each variable written out";
+  return true;
+}
+
+// `path` without the slashes it ends in ("/" stays "/").
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  return path;
+}
+
+// How the folder `refused` (a path as the walk gives it) stands to `folder` (a variable's, without
+// trailing slashes): the folder itself, below it, the folder lies below it, or neither ("").
+const char* HowItStands(const std::string& folder, const std::string& refused) {
+  if (refused == folder) return " is a folder of ";
+  if (refused.starts_with(folder == "/" ? folder : folder + "/")) return " leads into a folder of ";
+  if (folder.starts_with(refused == "/" ? refused : refused + "/")) return " lies in a folder of ";
+  return "";
 }
 
 }  // namespace
@@ -107,21 +222,25 @@ StoreLocation LocateStore() {
 std::string AnotherUsersFolderWayOn(const StoreLocation& at, const std::string& refused,
                                     uid_t owner) {
   const bool home = at.variable == "HOME";
-  std::string folder = at.value;
-  while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
-  if ((!home && at.variable != "XDG_CONFIG_HOME") || owner == geteuid() ||
-      (refused != folder && !refused.starts_with(folder + "/")))
-    return {};
+  if ((!home && at.variable != "XDG_CONFIG_HOME") || owner == geteuid()) return {};
+  const std::string stands = HowItStands(WithoutTrailingSlashes(at.value), refused);
+  if (stands.empty()) return {};
   const bool root = geteuid() == 0;
   const std::string own = DatabaseHome();
-  const std::string how = home ? (root ? "sudo -H, which sets HOME to root's home folder"
-                                       : "HOME set to your own home folder")
-                               : "XDG_CONFIG_HOME unset (env -u XDG_CONFIG_HOME)";
-  return at.variable + " (" + ShellWord(at.value) + ")" +
-         (refused == folder ? " is a folder of " : " leads into a folder of ") +
-         UserInWords(owner) + ", not yours" + (root ? ", as sudo -E leaves it" : "") +
-         ": use a store of " + (root ? "root's" : "your own") + ", with " + how +
-         ", or with DD_REGISTRATION_STORE" +
+  const std::string set_home =
+      root ? "sudo -H, which sets HOME to root's home folder" : "HOME set to your own home folder";
+  // XDG_CONFIG_HOME unset leads to HOME, which sudo -E keeps as well: where that leads to the
+  // same user's folder, both are to change.
+  const std::string home_value = Set("HOME");
+  const bool home_too = !home && home_value.starts_with('/') &&
+                        *HowItStands(WithoutTrailingSlashes(home_value), refused) != '\0';
+  const std::string how =
+      home ? set_home
+           : "XDG_CONFIG_HOME unset (env -u XDG_CONFIG_HOME)" +
+                 (home_too ? " and " + set_home + ", as HOME leads there too" : std::string());
+  return at.variable + " (" + ShellWord(at.value) + ")" + stands + UserInWords(owner) +
+         ", not yours" + (root ? ", as sudo -E leaves it" : "") + ": use a store of " +
+         (root ? "root's" : "your own") + ", with " + how + ", or with DD_REGISTRATION_STORE" +
          (own.empty() ? " set to its path" : "=" + ShellWord(own + kBelowHome));
 }
 
@@ -139,8 +258,8 @@ std::string NoStoreLocated() {
 }
 
 bool NotExpanded(const StoreLocation& at, std::string* why) {
-  if (at.variable.empty() || !(at.value.starts_with('~') || at.value.starts_with('$')))
-    return false;
+  if (at.variable.empty()) return false;
+  if (!at.value.starts_with('~') && !at.value.starts_with('$')) return HoldsShellWords(at, why);
   const bool tilde = at.value.starts_with('~');
   const std::size_t slash = std::min(at.value.find('/'), at.value.size());
   const Expansion start = ExpansionOf(at.value.substr(0, slash));

@@ -6,8 +6,8 @@
 // in the current folder). XDG_CONFIG_HOME and HOME are used only where they hold an absolute
 // path: an empty or relative one counts as unset, as the XDG base directory rules say of a
 // relative value, since it would put the store in whatever folder a command runs in; and so
-// does a relative home folder in the user database. A value that begins with "~" or "$" is
-// kept, to be refused with the path to write instead (NotExpanded).
+// does a relative home folder in the user database. A value that begins with "~", "$" or a
+// quote is kept, to be refused with the path to write instead (NotExpanded).
 #pragma once
 #include <sys/types.h>
 
@@ -31,9 +31,11 @@ StoreLocation LocateStore();
 
 // Where the store's path came from HOME or XDG_CONFIG_HOME and the part `refused` of the way to
 // it (a path as the walk gives it), which `owner` owns, not the caller, is that variable's folder
-// or lies below it: the way on for the line that refuses it, which says whose that folder is and
-// how to use a store of the caller's instead (for root, as sudo -E leaves another user's HOME:
-// sudo -H, or DD_REGISTRATION_STORE); "" otherwise.
+// (trailing slashes aside), lies below it, or is a folder that the variable's lies in (the other
+// user's home folder, where XDG_CONFIG_HOME is its .config): the way on for the line that
+// refuses it, which says whose that folder is and how to use a store of the caller's instead (for
+// root, as sudo -E leaves another user's HOME and XDG_CONFIG_HOME: sudo -H, XDG_CONFIG_HOME
+// unset, both where both lead there, or DD_REGISTRATION_STORE); "" otherwise.
 std::string AnotherUsersFolderWayOn(const StoreLocation& at, const std::string& refused,
                                     uid_t owner);
 
@@ -41,12 +43,15 @@ std::string AnotherUsersFolderWayOn(const StoreLocation& at, const std::string& 
 // folder (an absolute path) for the effective user in the user database.
 std::string NoStoreLocated();
 
-// Whether the store's path begins with a word that only a shell expands, and none did: a "~"
-// (at the start of a word, unquoted) or a "$" (unquoted, or in double quotes) that was quoted,
-// or set where no shell reads it. Such a path would name a folder "~" or "$HOME" in the current
-// folder. Then *why names the variable, and the value to write instead where it can be told:
-// the home folder or the variable's value, where that is a folder; where it names none, that
-// it does not exist.
+// Whether the store's path holds a word that only a shell expands, and none did: a "~" (at the
+// start of a word, unquoted), a "$" (unquoted, or in double quotes) or a quote that a shell takes
+// away (one between two letters or digits, as in "it's", is a name's own), where the value was
+// quoted once too often ('"$HOME"/x'), or set where no shell reads it. Such a path would name
+// a folder "~", "$HOME" or '"$HOME"' in the current folder, or one of such a name elsewhere. Then
+// *why names the variable and what it holds, and the value to write instead where it can be
+// told: for a path that begins with "~" or "$", the home folder or the variable's value, where
+// that is a folder (where it names none, that it does not exist); for a quote or a "$" elsewhere,
+// the value as a shell would give it, where every variable it names is set.
 bool NotExpanded(const StoreLocation& at, std::string* why);
 
 // Whether the store's path is relative and the current folder, in which the system reads it,

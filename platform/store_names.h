@@ -3,11 +3,13 @@
 // Beside the store `x` lie, while changes run or after one was killed midway: its lock file
 // (x.lock, made by the first change and kept), the turn file of a change in its turn
 // (x.lock.turn), a new lock or turn file that is to replace one that others may open, or the old
-// one that it replaced (x.lock- and x.lock.turn-, each with eight letters and digits drawn at
-// random), and the temporary file that a change writes and renames over the store (x.new- and
-// eight letters and digits; earlier versions wrote x.new). A change of x makes, replaces or
-// removes files of these names, each as the headers of platform/registration_store.h and
-// platform/store_leftovers.h say: a store of such a name would be lost to the next change of
+// one that it replaced (x.lock- and x.lock.turn-, each with a part drawn at random, of the form
+// platform/trust/unique_file.h gives it), and the temporary file that a change writes and renames
+// over the store (x.new- and such a part; earlier versions wrote x.new). A name of the older drawn
+// form (x.new- and eight letters and digits, as earlier versions drew) is none of them: no change
+// makes, replaces or removes a file of such a name, and a store may have it. A change of x makes,
+// replaces or removes files of these names, each as the headers of platform/registration_store.h
+// and platform/store_leftovers.h say: a store of such a name would be lost to the next change of
 // the store beside it, or would keep that store's changes out. So a store path whose file bears
 // one of these names is refused, by every reader and writer alike, with the name to use instead.
 #pragma once
@@ -21,7 +23,7 @@ namespace platform {
 struct OwnFile {
   std::string store;   // "registrations"
   std::string what;    // "its lock file", "one of its temporary files"
-  std::string suffix;  // ".lock", ".new-AbCd1234"
+  std::string suffix;  // ".lock", ".new-" and the drawn part
 };
 
 // Whether `name` (a file's name in its folder) is that of a file of another store beside it, as

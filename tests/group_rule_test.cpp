@@ -308,6 +308,24 @@ TEST_F(GroupRuleTest, ADatabaseThatAnotherServiceGivesIsRefused) {
        "ddmine", LookedUp(2, "'passwd: ldap'", "passwd", "ldap")},
       {"a database named in capitals, which the C library does not know",
        switched("PASSWD: ldap\n"), 4210, "ddmine", ""},
+      // To a member of the group whom the files show as its only member but its owner, the line
+      // says that the switch keeps the other members from being listed; where the files show
+      // another member, it names that one.
+      {"the caller's primary group, the group database from systemd too",
+       {.nsswitch = "passwd: files\ngroup: files systemd\n"},
+       65534,
+       "nogroup",
+       ", and you are in that group, whose members cannot be listed: line 2 of "
+       "/etc/nsswitch.conf ('group: files systemd') has the group database looked up in systemd, "
+       "a service that this check cannot list whole, so who else is in it cannot be told; "
+       "whoever is could put another file there",
+       true},
+      {"a group that lists the caller and then another user, the group database from systemd too",
+       {.group = "ddmine2:x:4211:nobody,ddpeer\n", .nsswitch = "group: files systemd\n"},
+       4211,
+       "ddmine2",
+       ", and " + testing_support::kPeer + " is in that group, who could put another file there",
+       true},
   };
   ExpectRows(rows);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -15,13 +16,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ddhost_process.h"
@@ -43,6 +49,10 @@ using testing_support::ReadFile;
 
 const ClassRegistration kFirst = testing_support::TestClass("left-overs", "first");
 const ClassRegistration kSecond = testing_support::TestClass("left-overs", "second");
+
+// The prefixes of the drawn names of the files that writers of the store `registrations` make.
+const char* const kDrawnPrefixes[] = {"registrations.new-", "registrations.lock-",
+                                      "registrations.lock.turn-"};
 
 // What a user may keep under any name: a file of their own that holds bytes.
 const std::string kUsersBytes = "a file of the user's own\n";
@@ -75,8 +85,10 @@ void MakeFile(const fs::path& at, const std::string& text, mode_t mode) {
 // before the exchange, 0600; an old one that the exchange replaced, 0644 as others could open
 // it; a temporary file, of the store's mode), and leaves every other one as it is: a file of a
 // drawn lock or turn name that holds bytes (a user's own, 0600 as their files may be), one whose
-// lock someone holds, one that the lock file's or the store's name leads to as well, a link, a
-// folder, another user's file, and names of no drawn form.
+// lock someone holds, one that the lock file's or the store's name leads to as well, one that a
+// name of the user's own leads to as well (a hard link), a link, a folder, another user's file,
+// names of no drawn form, and names of the older drawn form (eight letters and digits), empty or
+// not, which earlier versions made.
 TEST_F(StoreLeftOversTest, TheNextChangeRemovesOnlyWhatAKilledWriterCanHaveLeft) {
   ASSERT_EQ(platform::RegisterClasses(std::span(&kFirst, 1)), S_OK);
   const fs::path folder = store_.parent_path();
@@ -87,24 +99,35 @@ TEST_F(StoreLeftOversTest, TheNextChangeRemovesOnlyWhatAKilledWriterCanHaveLeft)
   const auto empty = [](mode_t mode) {
     return [mode](const fs::path& at) { MakeFile(at, "", mode); };
   };
+  // A file of the caller's, empty or not, with a second name of the user's own beside it.
+  const auto linked = [&folder](const std::string& text) {
+    return [&folder, text](const fs::path& at) {
+      MakeFile(at, text, 0600);
+      fs::create_hard_link(at, folder / ("kept-" + at.filename().string()));
+    };
+  };
+  const std::string lock_ = "registrations.lock-", turn_ = "registrations.lock.turn-";
+  const std::string new_ = "registrations.new-";
+  const auto drawn = testing_support::DrawnName;
   std::vector<platform::Descriptor> held;
   struct Row {
-    const char* name;
+    std::string name;
     std::function<void(const fs::path& at)> make;
     bool removed;
   };
   std::vector<Row> rows = {
-      {"registrations.lock-Backup01", bytes(0600), false},
-      {"registrations.lock.turn-Backup02", bytes(0600), false},
-      {"registrations.lock-Bytes644", bytes(0644), false},
-      {"registrations.lock-Made0600", empty(0600), true},
-      {"registrations.lock-Old00644", empty(0644), true},
-      {"registrations.lock-Old00640", empty(0640), true},
-      {"registrations.lock.turn-Made0600", empty(0600), true},
-      {"registrations.lock.turn-Old00644", empty(0644), true},
-      {"registrations.new-Written1", bytes(0644), true},
-      {"registrations.new-Private1", bytes(0600), true},
-      {"registrations.lock-HeldLock",
+      {drawn(lock_, "Backup0001"), bytes(0600), false},
+      {drawn(turn_, "Backup0002"), bytes(0600), false},
+      {drawn(lock_, "Bytes00644"), bytes(0644), false},
+      {drawn(lock_, "Made000600"), empty(0600), true},
+      {drawn(lock_, "Old0000644"), empty(0644), true},
+      {drawn(lock_, "Old0000640"), empty(0640), true},
+      {drawn(turn_, "Made000600"), empty(0600), true},
+      {drawn(turn_, "Old0000644"), empty(0644), true},
+      {drawn(new_, "Written001"), bytes(0644), true},
+      {drawn(new_, "Private001"), bytes(0600), true},
+      {drawn(new_, "ReadOnly01"), bytes(0444), true},
+      {drawn(lock_, "HeldLock01"),
        [&held](const fs::path& at) {
          MakeFile(at, "", 0644);
          held.emplace_back(open(at.c_str(), O_RDONLY | O_CLOEXEC));
@@ -112,20 +135,32 @@ TEST_F(StoreLeftOversTest, TheNextChangeRemovesOnlyWhatAKilledWriterCanHaveLeft)
          ASSERT_EQ(flock(held.back().Get(), LOCK_EX), 0);
        },
        false},
-      {"registrations.lock-SameLock",
-       [&lock](const fs::path& at) { fs::create_hard_link(lock, at); }, false},
-      {"registrations.new-SameStor",
-       [this](const fs::path& at) { fs::create_hard_link(store_, at); }, false},
-      {"registrations.lock-Link0001",
-       [](const fs::path& at) { fs::create_symlink("registrations.lock-Backup01", at); }, false},
-      {"registrations.lock-Folder01", [](const fs::path& at) { fs::create_directory(at); }, false},
-      {"registrations.lock-backup", empty(0600), false},
-      {"registrations.lock-tooLong123", empty(0600), false},
+      {drawn(lock_, "SameLock01"), [&lock](const fs::path& at) { fs::create_hard_link(lock, at); },
+       false},
+      {drawn(new_, "SameStore1"), [this](const fs::path& at) { fs::create_hard_link(store_, at); },
+       false},
+      {drawn(new_, "Linked0001"), linked(kUsersBytes), false},
+      {drawn(lock_, "Linked0002"), linked(""), false},
+      {drawn(lock_, "Link000001"),
+       [](const fs::path& at) { fs::create_symlink("registrations.new-backup01", at); }, false},
+      {drawn(lock_, "Folder0001"), [](const fs::path& at) { fs::create_directory(at); }, false},
+      {lock_ + "backup", empty(0600), false},
+      {lock_ + "backup01", empty(0600), false},
+      {new_ + "backup01", bytes(0444), false},
+      {new_ + "20261215", bytes(0644), false},
+      {lock_ + "tooLong123", empty(0600), false},
       {"registrations.lockAbcd1234", empty(0600), false},
       {"registrations.new", bytes(0644), false},
+      // The older drawn form, and the drawn form with a check character changed.
+      {lock_ + "Made0600", empty(0600), false},
+      {turn_ + "Old00644", empty(0644), false},
+      {new_ + "Written1", bytes(0644), false},
+      {drawn(new_, "Altered001").substr(0, new_.size() + platform::kUniqueNameLetters - 1) +
+           (drawn(new_, "Altered001").back() == 'x' ? "y" : "x"),
+       bytes(0644), false},
   };
   if (const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody())
-    rows.push_back({"registrations.lock-Nobody01",
+    rows.push_back({drawn(lock_, "Nobody0001"),
                     [nobody](const fs::path& at) {
                       MakeFile(at, "", 0600);
                       ASSERT_EQ(chown(at.c_str(), nobody->uid, nobody->gid), 0);
@@ -281,6 +316,130 @@ TEST_F(StoreLeftOversTest, AReplacementRemovesNoFileButTheOneItHolds) {
                          "), and the next change makes a lock file anew\n");
     EXPECT_EQ(ReadFile(store_), before);
   }
+}
+
+// A user's copies beside the store, under names that look drawn (a date or a word with digits
+// after ".new-", a copy made read-only, an empty file after ".lock-" or ".lock.turn-"), and files
+// of the older drawn form that earlier versions made (eight letters and digits): every command
+// leaves each as it was, and a change leaves nothing else of its own beside the store.
+TEST_F(StoreLeftOversTest, AUsersCopiesSurviveEveryCommand) {
+  const char* const commands[] = {"register", "unregister", "registrations",
+                                  "create KernelInformation"};
+  struct Copy {
+    const char* name;
+    bool copy;  // a copy of the store; else empty
+    mode_t mode;
+  };
+  const Copy copies[] = {
+      {"registrations.new-20261215", true, 0644},
+      {"registrations.new-backup01", true, 0444},
+      {"registrations.lock-backup01", false, 0600},
+      {"registrations.lock.turn-backup01", false, 0600},
+      {"registrations.new-k3Xq9ZbT", true, 0600},
+      {"registrations.lock-k3Xq9ZbT", false, 0600},
+  };
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    UseStore(temp_.Path() / command / "registrations");
+    const testing_support::Result registered = testing_support::Ddhost("register");
+    ASSERT_EQ(registered.status, 0) << registered.err;
+    const fs::path folder = store_.parent_path();
+    std::vector<std::string> names;
+    for (const Copy& copy : copies) {
+      ASSERT_NO_FATAL_FAILURE(
+          MakeFile(folder / copy.name, copy.copy ? ReadFile(store_) : "", copy.mode));
+      names.push_back(copy.name);
+    }
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> before = testing_support::Tree(folder);
+
+    const testing_support::Result r = testing_support::Ddhost(command);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> after = testing_support::Tree(folder);
+    for (const Copy& copy : copies) {
+      SCOPED_TRACE(copy.name);
+      const auto line = [&copy](const std::vector<std::string>& tree) {
+        for (const std::string& entry : tree)
+          if (entry.starts_with(std::string(copy.name) + " ")) return entry;
+        return std::string();
+      };
+      EXPECT_EQ(line(after), line(before)) << "removed or changed";
+    }
+    EXPECT_EQ(Strays(), names);
+  }
+}
+
+// Writers killed at random moments (within the first rounds of changes of each, as long as rounds
+// take in this build), one after another, each changing the store over and over in a process of
+// its own, on a lock file and a turn file that others may open, so that its changes
+// replace those as well: wherever one was killed (writing its temporary file, replacing the lock
+// file or the turn file, in its turn or waiting for it), the writers after it remove what it left.
+// After the last kill, one change that runs to its end leaves nothing beside the store but its
+// lock file, and the store holds what that change wrote.
+TEST_F(StoreLeftOversTest, NothingOfWritersKilledAtRandomIsLeftBehind) {
+  constexpr int kKills = 300;
+  ASSERT_EQ(platform::RegisterClasses(std::span(&kFirst, 1)), S_OK);
+  const fs::path lock = platform::RegistrationLockPath();
+  const fs::path turn = lock.string() + platform::kTurnSuffix;
+  const platform::Guid second = kSecond.clsid;
+  // A writer's round: the lock file and the turn file opened to others, then two changes, each of
+  // which replaces them.
+  const auto round = [&lock, &turn, &second] {
+    chmod(lock.c_str(), 0644);
+    chmod(turn.c_str(), 0644);
+    platform::RegisterClasses(std::span(&kSecond, 1));
+    platform::UnregisterClasses(std::span(&second, 1));
+  };
+  // Each kill comes at a moment drawn within the writer's first three rounds, as long as rounds
+  // take in this build on this machine.
+  const auto measured = std::chrono::steady_clock::now();
+  for (int n = 0; n < 5; ++n) round();
+  const auto one_round = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now() - measured) /
+                         5;
+  std::mt19937 random(20261215);
+  std::uniform_int_distribution<std::int64_t> pause_us(0, 3 * one_round.count());
+  // Each writer says through `started` that it has begun its rounds; the moment of its kill is
+  // counted from then.
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  const platform::Descriptor started(fds[0]), starting(fds[1]);
+  // Kills after which files of drawn names lay beside the store: some, or the kills came at no
+  // moment that matters.
+  int left = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    {
+      testing_support::Gate gate;
+      const testing_support::ChangeInChild writer(
+          [&round, &starting](std::string*) -> HRESULT {
+            if (write(starting.Get(), "s", 1) != 1) return E_FAIL;
+            for (;;) round();
+          },
+          gate);
+      gate.Open();
+      pollfd begun{started.Get(), POLLIN, 0};
+      char byte;
+      ASSERT_EQ(poll(&begun, 1, 60'000), 1) << "writer " << kill << " did not begin";
+      ASSERT_EQ(read(started.Get(), &byte, 1), 1);
+      std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
+      // The writer is killed (SIGKILL) and waited for as it goes.
+    }
+    const std::vector<std::string> strays = Strays();
+    if (std::any_of(strays.begin(), strays.end(), [](const std::string& name) {
+          return std::any_of(
+              std::begin(kDrawnPrefixes), std::end(kDrawnPrefixes),
+              [&name](const char* prefix) { return platform::IsUniqueName(name, prefix); });
+        }))
+      ++left;
+  }
+  EXPECT_GT(left, 0) << "no writer was killed while a file of a drawn name lay beside the store";
+
+  ASSERT_EQ(platform::RegisterClasses(std::span(&kSecond, 1)), S_OK)
+      << platform::LastStoreChangeFailure();
+  EXPECT_EQ(Strays(), std::vector<std::string>{});
+  EXPECT_EQ(testing_support::ById(Entries()), testing_support::ById({kFirst, kSecond}));
+  std::cout << "[          ] " << left << " of " << kKills
+            << " kills left files of drawn names beside the store\n";
 }
 
 }  // namespace

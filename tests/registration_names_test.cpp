@@ -4,11 +4,14 @@
 // store that stands at such a name is left as it is by a change of the store beside it. A lock or
 // turn file that is no such file (one that holds bytes, or no regular file) is refused, named as
 // what it is, and left as it is.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,6 +19,8 @@
 
 #include "platform/registration_store.h"
 #include "platform/store_names.h"
+#include "platform/trust/path_walk.h"
+#include "platform/trust/unique_file.h"
 #include "platform/trust/words.h"
 #include "store_trust.h"
 
@@ -67,32 +72,46 @@ std::string LineOf(const std::vector<std::string>& tree, const std::string& name
   return {};
 }
 
+// A name drawn as a writer of a store draws it, with `prefix`, its drawn letters
+// "k3Xq9ZbTw2".
+std::string Drawn(const std::string& prefix) {
+  return testing_support::DrawnName(prefix, "k3Xq9ZbTw2");
+}
+
 // Which names are a store's own, whose, and the name of its own that a line proposes instead:
-// the store's name and a suffix, a drawn suffix only with as many letters and digits as are drawn,
-// and never a suffix alone.
+// the store's name and a suffix, a drawn suffix only of the drawn form (with its check
+// characters), and never a suffix alone. A user's names after a drawn suffix (a date, a word with
+// digits) and the eight letters and digits that earlier versions drew are no store's own.
 TEST(StoreNames, AStoresOwnNamesAreItsNameAndTheSuffixesOfItsFiles) {
   struct Row {
-    const char* name;
+    std::string name;
     std::string store, renamed;  // "" where the name is no store's own
   };
+  const std::string drawn = Drawn("");
   const Row rows[] = {
       {"registrations", "", ""},
       {"registrations.lock", "registrations", "registrations-lock"},
       {"registrations.lock.turn", "registrations", "registrations-lock-turn"},
       {"registrations.new", "registrations", "registrations-new"},
-      {"registrations.new-k3Xq9ZbT", "registrations", "registrations-new-k3Xq9ZbT"},
-      {"registrations.lock-k3Xq9ZbT", "registrations", "registrations-lock-k3Xq9ZbT"},
-      {"registrations.lock.turn-k3Xq9ZbT", "registrations", "registrations-lock-turn-k3Xq9ZbT"},
+      {"registrations.new-" + drawn, "registrations", "registrations-new-" + drawn},
+      {"registrations.lock-" + drawn, "registrations", "registrations-lock-" + drawn},
+      {"registrations.lock.turn-" + drawn, "registrations", "registrations-lock-turn-" + drawn},
+      {"registrations.new-k3Xq9ZbT", "", ""},
+      {"registrations.lock-k3Xq9ZbT", "", ""},
+      {"registrations.lock.turn-k3Xq9ZbT", "", ""},
+      {"registrations.new-20261215", "", ""},
+      {"registrations.new-backup01", "", ""},
+      {"registrations.lock-backup01", "", ""},
       {"registrations.lock.turn-short", "", ""},
       {"a.new.lock", "a.new", "a.new-lock"},
       {"registrations.new-short", "", ""},
       {"registrations.new-tooLong123", "", ""},
-      {"registrations.new-k3Xq9Zb_", "", ""},
+      {"registrations.new-" + drawn.substr(0, drawn.size() - 1) + "_", "", ""},
       {"registrations.lockfile", "", ""},
       {"registrations.turn", "", ""},
       {".lock", "", ""},
       {".lock.turn", "", ""},
-      {".new-k3Xq9ZbT", "", ""},
+      {".new-" + drawn, "", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -101,6 +120,58 @@ TEST(StoreNames, AStoresOwnNamesAreItsNameAndTheSuffixesOfItsFiles) {
     if (row.store.empty()) continue;
     EXPECT_EQ(own.store, row.store);
     EXPECT_EQ(platform::NameOfItsOwn(own), row.renamed);
+  }
+}
+
+// A drawn name is told by its form alone: after its prefix, ten letters and digits among which
+// an upper-case letter, a lower-case letter and a digit, and the check characters of those ten,
+// whatever the prefix. Every name that MakeUniqueFile draws is one; a user's names (a date, a
+// word with digits), the older form of eight letters and digits, and a drawn name with one
+// character changed are none.
+TEST(StoreNames, ADrawnNameIsToldByItsFormAndItsCheckCharacters) {
+  const std::string prefix = "registrations.new-";
+  const std::string drawn = testing_support::DrawnName(prefix, "k3Xq9ZbTw2");
+  // `name` with the character at `at` (from its end where negative) changed.
+  const auto changed = [](std::string name, int at) {
+    char& c = name[at < 0 ? name.size() + at : static_cast<std::size_t>(at)];
+    c = c == 'x' ? 'y' : 'x';
+    return name;
+  };
+  struct Row {
+    const char* what;
+    std::string name, prefix;
+    bool drawn;
+  };
+  const Row rows[] = {
+      {"a drawn name", drawn, prefix, true},
+      {"the same letters after another prefix", testing_support::DrawnName("a.lock-", "k3Xq9ZbTw2"),
+       "a.lock-", true},
+      {"a drawn name after a prefix of another", drawn, "registrations.lock-", false},
+      {"a date", prefix + "20261215", prefix, false},
+      {"a word with digits", prefix + "backup01", prefix, false},
+      {"the older drawn form", prefix + "k3Xq9ZbT", prefix, false},
+      {"a check character changed", changed(drawn, -1), prefix, false},
+      {"a drawn letter changed", changed(drawn, static_cast<int>(prefix.size())), prefix, false},
+      {"one character more", drawn + "a", prefix, false},
+      {"no upper-case letter", testing_support::DrawnName(prefix, "backup0123"), prefix, false},
+      {"no lower-case letter", testing_support::DrawnName(prefix, "BACKUP0123"), prefix, false},
+      {"no digit", testing_support::DrawnName(prefix, "BackupCopy"), prefix, false},
+      {"a character that is no letter or digit", testing_support::DrawnName(prefix, "Backup-012"),
+       prefix, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(platform::IsUniqueName(row.name, row.prefix), row.drawn) << row.name;
+  }
+  const testing_support::TempFolder temp;
+  const platform::Descriptor folder(open(temp.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(folder);
+  for (int n = 0; n < 200; ++n) {
+    std::string name;
+    const platform::Descriptor made(
+        platform::MakeUniqueFile(folder.Get(), prefix, O_RDONLY, &name));
+    ASSERT_TRUE(made) << std::strerror(errno);
+    EXPECT_TRUE(platform::IsUniqueName(name, prefix)) << name;
   }
 }
 
@@ -125,16 +196,16 @@ TEST_F(StoreTrustTest, AStoreNamedAsAnotherStoresOwnFileIsRefusedAndLeftAsItIs) 
   const Row rows[] = {
       {"the temporary file", "registrations.new",
        "its temporary file, as earlier versions named it", "registrations-new", true, done},
-      {"a temporary file of a drawn name", "registrations.new-backup01",
-       "one of its temporary files", "registrations-new-backup01", false, done},
+      {"a temporary file of a drawn name", Drawn("registrations.new-"),
+       "one of its temporary files", Drawn("registrations-new-"), false, done},
       {"the lock file", "registrations.lock", "its lock file", "registrations-lock", true,
        [](const fs::path& folder, std::uintmax_t size) {
          return NotEmpty(folder, "lock file", "registrations.lock", size, "registrations-lock");
        }},
-      {"a new lock file of a drawn name", "registrations.lock-backup01",
-       "one of its new lock files", "registrations-lock-backup01", true, done},
-      {"a new turn file of a drawn name", "registrations.lock.turn-backup01",
-       "one of its new turn files", "registrations-lock-turn-backup01", true, done},
+      {"a new lock file of a drawn name", Drawn("registrations.lock-"), "one of its new lock files",
+       Drawn("registrations-lock-"), true, done},
+      {"a new turn file of a drawn name", Drawn("registrations.lock.turn-"),
+       "one of its new turn files", Drawn("registrations-lock-turn-"), true, done},
       {"the turn file", "registrations.lock.turn", "its turn file", "registrations-lock-turn", true,
        [](const fs::path& folder, std::uintmax_t size) {
          return NotEmpty(folder, "turn file", "registrations.lock.turn", size,
@@ -189,8 +260,8 @@ TEST_F(StoreTrustTest, AStorePathThatLeadsToAnotherStoresOwnFileIsRefused) {
       {"its lock file", "registrations.lock", "its lock file", "registrations-lock", true},
       {"its lock file's name, where nothing is yet", "registrations.lock", "its lock file",
        "registrations-lock", false},
-      {"a new turn file's name, where nothing is yet", "registrations.lock.turn-k3Xq9ZbT",
-       "one of its new turn files", "registrations-lock-turn-k3Xq9ZbT", false},
+      {"a new turn file's name, where nothing is yet", Drawn("registrations.lock.turn-"),
+       "one of its new turn files", Drawn("registrations-lock-turn-"), false},
   };
   int made = 0;
   for (const Row& row : rows) {

@@ -401,13 +401,14 @@ TEST_F(StoreOwnerTest, TheNextWriterRemovesALeftOverOfADrawnName) {
   ASSERT_EQ(platform::RegisterClasses(std::span(&kFirst, 1)), S_OK);
   const fs::path temp = store_.string() + platform::kRegistrationTempSuffix;
   std::ofstream(temp) << "nobody's\n";
-  const fs::path theirs = temp.string() + "-Nobody01";
+  const fs::path theirs = testing_support::DrawnName(temp.string() + "-", "Nobody0001");
   std::ofstream(theirs) << "nobody's\n";
   for (const fs::path& file : {temp, theirs}) {
     ASSERT_EQ(chown(file.c_str(), nobody_->uid, nobody_->gid), 0);
   }
   const std::vector<std::string> others = {"registrations.new-backup", "registrations.new-short",
-                                           "registrations.new-tooLong123"};
+                                           "registrations.new-tooLong123",
+                                           "registrations.new-k3Xq9ZbT"};
   for (const std::string& name : others) std::ofstream(folder / name) << name;
 
   const ChildChange killed = testing_support::ChangeAs({}, [](std::string* why) {

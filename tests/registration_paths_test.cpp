@@ -2,9 +2,11 @@
 // as a change (`register`): a path whose last part names a folder is one whatever is there, and
 // one through a file is no store, not an empty one; ".." at the root folder stays there; a
 // folder that a later ".." leaves is not made; a "~" or "$" that no shell expanded is refused,
-// "~user" as "~"; without HOME the store is below the home folder the user database gives, never
-// in the current folder, nor where a relative HOME or XDG_CONFIG_HOME would put it; a relative
-// path lies in the current folder. Nothing is made where the path does not lead.
+// "~user" as "~", and so is a "$" anywhere in the path, or a quote that a shell takes away (one
+// between two letters or digits is a name's own), with the path as a shell would give it where
+// that can be told; without HOME the store is below the home folder the user database
+// gives, never in the current folder, nor where a relative HOME or XDG_CONFIG_HOME would put it; a
+// relative path lies in the current folder. Nothing is made where the path does not lead.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,6 +157,44 @@ TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
            "unquoted, or in double quotes), and none did here; write its value out, as in "
            "DD_REGISTRATION_STORE=" +
            home.string() + "/x"},
+      {"a quote and a $ that no shell read",
+       fixed("\"$HOME\"/x"),
+       {},
+       "will not use the registration store %: DD_REGISTRATION_STORE holds a quote (\") and a "
+       "\"$\", which only a shell reads (it takes quotes away, and expands a \"$\" unquoted or in "
+       "double quotes), and none did here, so the path would name a folder or file of that name; "
+       "write the path out as a shell would give it, as in DD_REGISTRATION_STORE=" +
+           home.string() + "/x"},
+      {"a path in quotes",
+       fixed("'" + home.string() + "/x'"),
+       {},
+       "will not use the registration store %: DD_REGISTRATION_STORE holds a quote ('), which a "
+       "shell takes away as it reads a word, and none did here, so the path would name a folder "
+       "or file of that name; write the path out as a shell would give it, as in "
+       "DD_REGISTRATION_STORE=" +
+           home.string() + "/x"},
+      {"a $ within the path, of a variable that is not set",
+       fixed(home.string() + "/$DD_NO_SUCH_VARIABLE/x"),
+       {},
+       "will not use the registration store %: DD_REGISTRATION_STORE holds a \"$\", which only a "
+       "shell expands (unquoted, or in double quotes), and none did here, so the path would name "
+       "a folder or file of that name; write the path out as a shell would give it, with no "
+       "quotes, and the value of each variable written out"},
+      {"a quote between two letters, a part of the name",
+       [](const fs::path& folder) { return (folder / "it's").string(); },
+       {},
+       "",
+       "",
+       ": 2 classes",
+       "it's"},
+      {"XDG_CONFIG_HOME with a quote and a $ that no shell read", fixed(""),
+       "env XDG_CONFIG_HOME='\"$HOME\"/.config' ",
+       "will not use the registration store \"$HOME\"/.config/ddplatform/registrations: "
+       "XDG_CONFIG_HOME holds a quote (\") and a \"$\", which only a shell reads (it takes quotes "
+       "away, and expands a \"$\" unquoted or in double quotes), and none did here, so the path "
+       "would name a folder or file of that name; write the path out as a shell would give it, as "
+       "in XDG_CONFIG_HOME=" +
+           home.string() + "/.config"},
       {"HOME unset", fixed(""), asNobody, "",
        "cannot change the registration store %: cannot make its folder: Permission denied",
        ": 0 classes"},

@@ -124,7 +124,7 @@ inline std::vector<std::string> Tree(const std::filesystem::path& folder) {
   return tree;
 }
 
-// `text` with the letters drawn for the names of a store's temporary files (".new-" and
+// `text` with the part drawn for the names of a store's temporary files (".new-" and
 // kUniqueNameLetters letters and digits) written as "*", so that a line that names one compares
 // whatever was drawn.
 inline std::string WithDrawnLettersAsStar(std::string text) {
@@ -137,6 +137,13 @@ inline std::string WithDrawnLettersAsStar(std::string text) {
       text.replace(letters, platform::kUniqueNameLetters, "*");
   }
   return text;
+}
+
+// A name that a writer of a store could draw with `prefix` ("registrations.new-"): `letters`
+// (platform::kUniqueNameDrawn letters and digits, among them an upper-case letter, a lower-case
+// letter and a digit) and their check characters.
+inline std::string DrawnName(const std::string& prefix, const std::string& letters) {
+  return prefix + letters + platform::UniqueNameCheck(letters);
 }
 
 // Waits until a temporary file of the store at `store` is there (its name, ".new-" and the

@@ -80,17 +80,20 @@ TEST(StoreLocationTest, AChangeSaysWhichVariablesWerePassedOver) {
 // Root with a HOME, or an XDG_CONFIG_HOME, of another user's (here nobody's), as sudo -E leaves
 // them: the store below it is refused for that user's folder, and the line says which variable
 // leads there, whose folder it is, and how root uses a store of its own (sudo -H, or
-// DD_REGISTRATION_STORE below root's home folder, as the user database gives it). A store that
-// DD_REGISTRATION_STORE names in that folder gets the line of any other folder of another user's.
+// DD_REGISTRATION_STORE below root's home folder, as the user database gives it): for a HOME
+// written with slashes at its end too, and for an XDG_CONFIG_HOME that lies in that user's folder
+// (their .config, their home folder refused), with sudo -H as well where HOME leads there too. A
+// store that DD_REGISTRATION_STORE names in that folder gets the line of any other folder of
+// another user's.
 TEST(StoreLocationTest, AnotherUsersHomeSaysWhoseItIsAndHowToUseYourOwn) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
   if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
   const testing_support::TempFolder temp;
   const fs::path root_home = temp.Path() / "root", database = temp.Path() / "database";
   const fs::path theirs = temp.Path() / "theirs", above = temp.Path() / "above";
-  for (const fs::path& folder : {root_home, theirs, above / ".config"})
+  for (const fs::path& folder : {root_home, theirs / ".config", above / ".config"})
     fs::create_directories(folder);
-  for (const fs::path& folder : {theirs, above / ".config"})
+  for (const fs::path& folder : {theirs, theirs / ".config", above / ".config"})
     ASSERT_EQ(chown(folder.c_str(), nobody->uid, nobody->gid), 0);
   testing_support::UserDatabase files;
   files.passwd.replace(0, files.passwd.find('\n') + 1,
@@ -133,6 +136,31 @@ TEST(StoreLocationTest, AnotherUsersHomeSaysWhoseItIsAndHowToUseYourOwn) {
            ") is a folder of user nobody (uid 65534), not yours, "
            "as sudo -E leaves it: use a store of root's, with XDG_CONFIG_HOME unset (env -u "
            "XDG_CONFIG_HOME), or with " +
+           own},
+      {"HOME, their folder, ending in /", "HOME=" + theirs_word + "/",
+       theirs.string() + "//.config/ddplatform/registrations", theirs,
+       "HOME (" + platform::ShellWord(theirs.string() + "/") +
+           ") is a folder of user nobody (uid 65534), not yours, as sudo -E leaves it: " +
+           home_way},
+      {"HOME, their folder, ending in //", "HOME=" + theirs_word + "//",
+       theirs.string() + "///.config/ddplatform/registrations", theirs,
+       "HOME (" + platform::ShellWord(theirs.string() + "//") +
+           ") is a folder of user nobody (uid 65534), not yours, as sudo -E leaves it: " +
+           home_way},
+      {"XDG_CONFIG_HOME, the .config of their home folder",
+       "XDG_CONFIG_HOME=" + theirs_word + "/.config",
+       theirs.string() + "/.config/ddplatform/registrations", theirs,
+       "XDG_CONFIG_HOME (" + platform::ShellWord(theirs.string() + "/.config") +
+           ") lies in a folder of user nobody (uid 65534), not yours, as sudo -E leaves it: use a "
+           "store of root's, with XDG_CONFIG_HOME unset (env -u XDG_CONFIG_HOME), or with " +
+           own},
+      {"XDG_CONFIG_HOME and HOME in their home folder, as sudo -E keeps both",
+       "HOME=" + theirs_word + " XDG_CONFIG_HOME=" + theirs_word + "/.config",
+       theirs.string() + "/.config/ddplatform/registrations", theirs,
+       "XDG_CONFIG_HOME (" + platform::ShellWord(theirs.string() + "/.config") +
+           ") lies in a folder of user nobody (uid 65534), not yours, as sudo -E leaves it: use a "
+           "store of root's, with XDG_CONFIG_HOME unset (env -u XDG_CONFIG_HOME) and sudo -H, "
+           "which sets HOME to root's home folder, as HOME leads there too, or with " +
            own},
       {"DD_REGISTRATION_STORE in their folder",
        "DD_REGISTRATION_STORE=" + theirs_word + "/registrations",

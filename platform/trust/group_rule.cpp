@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <gshadow.h>
 #include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -228,32 +229,57 @@ bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
 
   UsersByName by_name;
   for (const User& user : users) by_name.emplace(user.name, &user);
+  // Another user found in the group ends the rule; the caller found in it is kept while someone
+  // else may still be found, as a line that names another member says more than one that says
+  // the caller is in the group.
+  GroupFinding callers;
+  bool caller_in = false;
+  const auto other_found = [&](GroupFinding::Reason reason, const Member& member) {
+    if (member.known && member.uid == geteuid()) {
+      if (!caller_in) Found(&callers, reason, member);
+      caller_in = true;
+      return false;
+    }
+    Found(finding, reason, member);
+    return true;
+  };
   bool owner_in = false;
   Member other;
   for (const std::string& name : group.members) {
-    if (!IsOwner(name, by_name, owner, &other))
-      return Found(finding, GroupFinding::Reason::Member, other);
-    owner_in = true;
+    if (IsOwner(name, by_name, owner, &other))
+      owner_in = true;
+    else if (other_found(GroupFinding::Reason::Member, other))
+      return false;
   }
   for (const User& user : users) {
     if (user.gid != gid) continue;
-    if (user.uid != owner)
-      return Found(finding, GroupFinding::Reason::Member,
-                   Member{.known = true, .uid = user.uid, .name = user.name});
-    owner_in = true;
+    if (user.uid == owner)
+      owner_in = true;
+    else if (other_found(GroupFinding::Reason::Member,
+                         Member{.known = true, .uid = user.uid, .name = user.name}))
+      return false;
   }
   for (const std::string& name : shadow.members)
-    if (!IsOwner(name, by_name, owner, &other))
-      return Found(finding, GroupFinding::Reason::ShadowMember, other);
+    if (!IsOwner(name, by_name, owner, &other) &&
+        other_found(GroupFinding::Reason::ShadowMember, other))
+      return false;
   for (const std::string& name : shadow.administrators)
-    if (!IsOwner(name, by_name, owner, &other))
-      return Found(finding, GroupFinding::Reason::Administrator, other);
+    if (!IsOwner(name, by_name, owner, &other) &&
+        other_found(GroupFinding::Reason::Administrator, other))
+      return false;
   for (const std::string& password : shadow.passwords)
     if (!NoPassword(password, false))
       return Found(finding, GroupFinding::Reason::Password, {}, kShadowGroupFile);
   for (const std::string& password : group.passwords)
     if (!NoPassword(password, true))
       return Found(finding, GroupFinding::Reason::Password, {}, kGroupFile);
+  // The caller alone found: where the databases cannot be listed whole, the switch is why no
+  // one else can be told apart, and the finding says so too.
+  if (caller_in) {
+    *finding = callers;
+    if (unlistable) finding->switched = look, finding->file = kSwitchFile;
+    return false;
+  }
   if (unlistable) return switched();
   if (!owner_in) return Found(finding, GroupFinding::Reason::OwnerNotIn);
   return true;

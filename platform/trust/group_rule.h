@@ -32,7 +32,10 @@ namespace platform {
 struct GroupFinding {
   enum class Reason {
     Own,            // the owner's own
-    Member,         // `other` is in it: by the group's member list, or as primary group
+    Member,         // `other` is in it: by the group's member list, or as primary group (the
+                    // caller only where no one else is found in it by any file; then, where the
+                    // switch, `file`, keeps the databases from being listed whole, `switched`
+                    // says how)
     ShadowMember,   // the shadow group database's member list names `other`, who may join it
     Administrator,  // the shadow group database names `other` as its administrator, who may
                     // make anyone a member
@@ -63,7 +66,12 @@ struct GroupFinding {
 // password field that is empty, or begins with "!" or "*", gives none), and neither does the
 // group file; and the owner is in it, by primary group or member list. A caller that may not
 // read the shadow group file (only root and the group shadow may) goes on without it. Else
-// false, with *finding saying why.
+// false, with *finding saying why: another user found in it, before the caller (the effective
+// user), who is named only where no one else is found.
+//
+// The rule reads the databases, not the groups of every running process: a process that took a
+// group before its user was taken out of that group keeps it, and may write a folder of that
+// group, though no database lists that user as a member any more.
 bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding);
 
 }  // namespace platform

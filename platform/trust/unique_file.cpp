@@ -5,33 +5,58 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace platform {
 namespace {
 
 constexpr std::string_view kLetters =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-// How often a name is drawn again when the one drawn is taken: with 62^8 names, a second draw
+// How often a name is drawn again when the one drawn is taken: with 62^10 names, a second draw
 // is already rare.
 constexpr int kMostDraws = 16;
+// How often letters are drawn again when they lack an upper-case letter, a lower-case letter or
+// a digit: about one draw in six does, so a few dozen in a row never happen.
+constexpr int kMostLetterDraws = 64;
 
-// kUniqueNameLetters letters drawn at random; false when the system gave no random bytes.
-bool Draw(std::string* letters) {
-  unsigned char bytes[kUniqueNameLetters];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
+// Whether `drawn` holds an upper-case letter, a lower-case letter and a digit, and nothing but
+// letters and digits.
+bool OfTheDrawnForm(std::string_view drawn) {
+  bool upper = false, lower = false, digit = false;
+  for (const char c : drawn) {
+    if (c >= 'A' && c <= 'Z')
+      upper = true;
+    else if (c >= 'a' && c <= 'z')
+      lower = true;
+    else if (c >= '0' && c <= '9')
+      digit = true;
+    else
+      return false;
   }
-  letters->clear();
-  // 256 is no multiple of 62: the first letters come up slightly more often, which leaves far
-  // more names than anyone could try.
-  for (const unsigned char byte : bytes) *letters += kLetters[byte % kLetters.size()];
-  return true;
+  return upper && lower && digit;
+}
+
+// kUniqueNameDrawn letters drawn at random, of the drawn form; false when the system gave no
+// random bytes.
+bool Draw(std::string* letters) {
+  for (int draw = 0; draw < kMostLetterDraws; ++draw) {
+    unsigned char bytes[kUniqueNameDrawn];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+      const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += static_cast<std::size_t>(n);
+    }
+    letters->clear();
+    // 256 is no multiple of 62: the first letters come up slightly more often, which leaves far
+    // more names than anyone could try.
+    for (const unsigned char byte : bytes) *letters += kLetters[byte % kLetters.size()];
+    if (OfTheDrawnForm(*letters)) return true;
+  }
+  errno = EAGAIN;
+  return false;
 }
 
 }  // namespace
@@ -55,7 +80,7 @@ int MakeUniqueFile(int folder, const std::string& prefix, int flags, std::string
   for (int draw = 0; draw < kMostDraws; ++draw) {
     std::string letters;
     if (!Draw(&letters)) return -1;
-    const std::string candidate = prefix + letters;
+    const std::string candidate = prefix + letters + UniqueNameCheck(letters);
     const int fd = MakePrivateFile(folder, candidate, flags);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return -1;
@@ -68,9 +93,29 @@ int MakeUniqueFile(int folder, const std::string& prefix, int flags, std::string
 
 bool IsUniqueName(std::string_view name, std::string_view prefix) {
   if (!name.starts_with(prefix) || name.size() != prefix.size() + kUniqueNameLetters) return false;
-  const std::string_view letters = name.substr(prefix.size());
-  return std::all_of(letters.begin(), letters.end(),
-                     [](char c) { return kLetters.find(c) != std::string_view::npos; });
+  const std::string_view drawn = name.substr(prefix.size(), kUniqueNameDrawn);
+  return OfTheDrawnForm(drawn) &&
+         name.substr(prefix.size() + kUniqueNameDrawn) == UniqueNameCheck(drawn);
+}
+
+std::string UniqueNameCheck(std::string_view drawn) {
+  // FNV-1a over the letters, after a tag of this form's own, then mixed so that every bit of
+  // the hash bears on every check character.
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const std::string_view part : {std::string_view("ddplatform drawn name:"), drawn})
+    for (const char c : part) {
+      hash ^= static_cast<unsigned char>(c);
+      hash *= 0x100000001b3u;
+    }
+  hash ^= hash >> 30;
+  hash *= 0xbf58476d1ce4e5b9u;
+  hash ^= hash >> 27;
+  hash *= 0x94d049bb133111ebu;
+  hash ^= hash >> 31;
+  std::string check;
+  for (std::size_t i = 0; i < kUniqueNameCheck; ++i, hash /= kLetters.size())
+    check += kLetters[hash % kLetters.size()];
+  return check;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {

@@ -119,6 +119,23 @@ std::string SwitchLineInWords(const SwitchLook& look, const std::string& file) {
   return "line " + std::to_string(look.number) + " of " + file + " (" + word + ")";
 }
 
+// The line of the name service switch that has a database looked up in another service than its
+// file, and that this keeps it from being listed: "line 7 of /etc/nsswitch.conf ('passwd: files
+// systemd') has the passwd database looked up in systemd, a service that this check cannot list
+// whole".
+std::string ServiceInWords(const SwitchLook& look, const std::string& file) {
+  std::string words = SwitchLineInWords(look, file) + " has the " + look.database +
+                      " database looked up in " + look.service +
+                      ", a service that this check cannot list whole";
+  // The C library reads no comment after a database's name: "#", and each word after it, is a
+  // service to it.
+  if (look.service.starts_with('#'))
+    words +=
+        " (the C library takes a '#' on a database's line, and each word after it, for a "
+        "service, not for a comment: put a comment on a line of its own)";
+  return words;
+}
+
 // What the name service switch says that keeps the group rule from listing the databases, as a
 // line goes on after "... may write the folder /srv/dd (mode 0775)".
 std::string SwitchInWords(const SwitchLook& look, const std::string& file) {
@@ -140,15 +157,7 @@ std::string SwitchInWords(const SwitchLook& look, const std::string& file) {
     default:
       break;
   }
-  std::string words = ", and " + line + " has the " + look.database + " database looked up in " +
-                      look.service + ", a service that this check cannot list whole";
-  // The C library reads no comment after a database's name: "#", and each word after it, is a
-  // service to it.
-  if (look.service.starts_with('#'))
-    words +=
-        " (the C library takes a '#' on a database's line, and each word after it, for a "
-        "service, not for a comment: put a comment on a line of its own)";
-  return words;
+  return ", and " + ServiceInWords(look, file);
 }
 
 // Why the group that may write a folder is not its owner's own, and so who could put `planted`
@@ -158,8 +167,14 @@ std::string GroupFindingInWords(const GroupFinding& finding, const std::string& 
   const std::string whoever = ", so who is in that group cannot be told; whoever is could " + put;
   switch (finding.reason) {
     case GroupFinding::Reason::Member:
-      // The caller may be the member found: then the fault is that the group is not the owner's
-      // alone, which whoever else is in it could use.
+      // The caller may be the member found, the only one that the files show: then the fault is
+      // that the group is not the owner's alone, which whoever else is in it could use; where
+      // the switch keeps its members from being listed, who else is cannot be told.
+      if (finding.other.known && finding.other.uid == geteuid() &&
+          finding.switched.is == SwitchLook::Is::Other)
+        return ", and you are in that group, whose members cannot be listed: " +
+               ServiceInWords(finding.switched, finding.file) +
+               ", so who else is in it cannot be told; whoever is could " + put;
       if (finding.other.known && finding.other.uid == geteuid())
         return ", and you are in that group: it is not its owner's alone, so whoever else is in "
                "it could " +
