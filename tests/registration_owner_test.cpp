@@ -177,8 +177,9 @@ TEST_F(StoreOwnerTest, OnlyTheOwnerChangesAStore) {
     ASSERT_EQ(Ddhost("register", {}, {}, {}, in_database).status, 0);
     const std::string before = ReadFile(store);
     const std::vector<std::string> tree = Tree(folder);
-    const std::string line = "ddhost: will not change the registration store " + store.string() +
-                             ": " + OwnersAlone("user root (uid 0)", "root") + "\n";
+    const std::string line = "ddhost: will not change the registration store " +
+                             testing_support::ShownPath(store) + ": " +
+                             OwnersAlone("user root (uid 0)", "root") + "\n";
     for (const std::string& command :
          std::vector<std::string>{"register", "unregister",
                                   "unregister " + testing_support::ShellWord(other.string())}) {
@@ -337,8 +338,8 @@ TEST_F(StoreOwnerTest, AnotherUsersHoldOnALockFileOpenToOthersIsWaitedOutAndSaid
     EXPECT_GE(c.took, platform::kRegistrationLockWait);
     const Result r = unregister.Wait();
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ddhost: cannot change the registration store " + store_.string() + ": " +
-                         why + "\n");
+    EXPECT_EQ(r.err, "ddhost: cannot change the registration store " +
+                         testing_support::ShownPath(store_) + ": " + why + "\n");
     EXPECT_EQ(Tree(store_.parent_path()), before);
 
     ASSERT_TRUE(fs::remove(lock));
