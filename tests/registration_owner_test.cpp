@@ -222,7 +222,8 @@ TEST_F(StoreOwnerTest, AChangeThatTheStoreRefusesRunsNoModule) {
   struct Row {
     const char* what;
     std::function<void(const fs::path& store)> make;
-    std::string why;  // the line after "ddhost: ", "%" for the store's path
+    std::string why;  // the line after "ddhost: ", "%" for the store's path (first as ddhost
+                      // names the store, then whole as the reason gives it)
   };
   const Row rows[] = {
       {"the team store", [](const fs::path&) { ASSERT_EQ(Ddhost("register").status, 0); },
@@ -255,6 +256,7 @@ TEST_F(StoreOwnerTest, AChangeThatTheStoreRefusesRunsNoModule) {
     UseStore(folder / "registrations");
     ASSERT_NO_FATAL_FAILURE(row.make(store_));
     std::string line = "ddhost: " + row.why + "\n";
+    line.replace(line.find('%'), 1, testing_support::ShownPath(store_));
     for (std::size_t at; (at = line.find('%')) != std::string::npos;)
       line.replace(at, 1, store_.string());
     const std::vector<std::string> tree = Tree(folder);
