@@ -64,8 +64,9 @@ TEST(ChildProcess, AForkWhileAnotherThreadRunsIsRefused) {
 // A thread that ends a moment after the fork is asked for (as one just joined may still be
 // listed while it ends) is waited for, and the child is made once it is gone.
 TEST(ChildProcess, AThreadThatEndsSoonIsWaitedForBeforeTheFork) {
-  std::thread ending([] { std::this_thread::sleep_for(100ms); });
+  // Taken before the thread starts, whose 100 ms end no sooner after it.
   const auto started = std::chrono::steady_clock::now();
+  std::thread ending([] { std::this_thread::sleep_for(100ms); });
   pid_t pid = -1;
   try {
     pid = ForkAlone();

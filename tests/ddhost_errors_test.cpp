@@ -104,15 +104,11 @@ void Check(const Row& row, const std::string& workdir = {}) {
 class DdhostErrors : public ::testing::Test {
  protected:
   void SetUp() override {
-    store_ = ::testing::TempDir() + "ddhost_errors_store_" + std::to_string(getpid()) + ".txt";
-    std::remove(store_.c_str());
+    store_ = (temp_.Path() / "registrations").string();
     setenv("DD_REGISTRATION_STORE", store_.c_str(), 1);
   }
-  void TearDown() override {
-    unsetenv("DD_REGISTRATION_STORE");
-    std::remove(store_.c_str());
-    std::remove((store_ + platform::kRegistrationLockSuffix).c_str());
-  }
+  void TearDown() override { unsetenv("DD_REGISTRATION_STORE"); }
+  testing_support::TempFolder temp_;
   std::string store_;
 };
 
@@ -530,26 +526,29 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
        "ComputeVarValidity"},
       // A store that holds nothing says to register first, by name as by class id.
       {"create NoSuchClass", 2,
-       "ddhost: no registered class named \"NoSuchClass\" in " + store_ +
+       "ddhost: no registered class named \"NoSuchClass\" in " +
+           testing_support::ShownPath(store_) +
            "; it holds no class: register the module first (ddhost register)"},
       {.args = "create NoSuchClass",
        .status = 2,
-       .err = "ddhost: no registered class named \"NoSuchClass\" in " + store_ + listClasses,
+       .err = "ddhost: no registered class named \"NoSuchClass\" in " +
+              testing_support::ShownPath(store_) + listClasses,
        .store = registration},
       {.args = "create KernelInformatoin",
        .status = 2,
-       .err = "ddhost: no registered class named \"KernelInformatoin\" in " + store_ +
-              "; did you mean \"KernelInformation\"?",
+       .err = "ddhost: no registered class named \"KernelInformatoin\" in " +
+              testing_support::ShownPath(store_) + "; did you mean \"KernelInformation\"?",
        .store = registration},
       {.args = "create ZUZEVER26190401.KernelInformatin",
        .status = 2,
        .err = "ddhost: no registered class named \"ZUZEVER26190401.KernelInformatin\" in " +
-              store_ + "; did you mean \"ZUZEVER26190401.KernelInformation\"?",
+              testing_support::ShownPath(store_) +
+              "; did you mean \"ZUZEVER26190401.KernelInformation\"?",
        .store = registration},
       {.args = "create {7A1E3C20-5B4D-4E61-9C72-772054040101}",
        .status = 2,
-       .err = "ddhost: no registered class {7A1E3C20-5B4D-4E61-9C72-772054040101} in " + store_ +
-              listClasses,
+       .err = "ddhost: no registered class {7A1E3C20-5B4D-4E61-9C72-772054040101} in " +
+              testing_support::ShownPath(store_) + listClasses,
        .store = registration},
       {"invoke KernelInformation StdMenuEntry abc", 2, "ddhost: cannot read the argument \"abc\"",
        false},
@@ -567,7 +566,8 @@ TEST_F(DdhostErrors, UnknownNamesAndUnreadableValuesAreUsageErrors) {
        "ddhost: no icon group 102 (the icon groups are 100 the manufacturer's, 101 the device's)"},
       {.args = "create {7A1E3C21-5B4D-4E61-9C72-772054040102}",
        .status = 2,
-       .err = "ddhost: no registered class {7A1E3C21-5B4D-4E61-9C72-772054040102} in " + store_ +
+       .err = "ddhost: no registered class {7A1E3C21-5B4D-4E61-9C72-772054040102} in " +
+              testing_support::ShownPath(store_) +
               "; it holds no class: register the module first (ddhost register)",
        .store = ""},
   };
@@ -590,8 +590,8 @@ TEST_F(DdhostErrors, NamesTypedWithNeighboursSwappedAreOffered) {
        "\"DeviceName\"?"},
       {.args = "create KrenelInfromatoin",
        .status = 2,
-       .err = "ddhost: no registered class named \"KrenelInfromatoin\" in " + store_ +
-              "; did you mean \"KernelInformation\"?",
+       .err = "ddhost: no registered class named \"KrenelInfromatoin\" in " +
+              testing_support::ShownPath(store_) + "; did you mean \"KernelInformation\"?",
        .store = KernelInformationRegistered()},
       // "w" and "h" are no neighbours; "tag" is two edits from "gat", and three characters
       // allow one.
@@ -793,18 +793,21 @@ TEST_F(DdhostErrors, NothingRawReachesEitherStream) {
       {"run dac_trim --set " + ShellWord("x" + hostile + "=1"), 2,
        "ddhost: --set x" + shown + "=1: no variable named \"x" + shown + "\"" + listVariables},
       {"run dac_trim --script " + ShellWord(dir + "script" + hostile + ".json"), 2,
-       "ddhost: cannot read the script " + dir + "script" + shown +
-           ".json: No such file or directory"},
+       "ddhost: cannot read the script " +
+           testing_support::ShownPath(dir + "script" + hostile + ".json") +
+           ": No such file or directory"},
       {"run dac_trim --script " + scriptKey, 2,
-       "ddhost: the script " + scriptKey +
+       "ddhost: the script " + testing_support::ShownPath(scriptKey) +
            ": values.\"a\\x1b[2J\\u009b\\u202e\": no variable named \"a\\x1b[2J\\u009b\\u202e\""},
       {"run dac_trim --script " + ShellWord(scriptPath), 2,
-       "ddhost: the script " + dir + "named" + shown + ".json: values.a: no variable named \"a\""},
+       "ddhost: the script " + testing_support::ShownPath(scriptPath) +
+           ": values.a: no variable named \"a\""},
       {"invoke KernelInformation " + ShellWord("Name" + hostile), 2,
        "ddhost: no member named \"Name" + shown + "\" in KernelInformation" + kernelMembers},
       {.args = "create " + ShellWord("Name" + hostile),
        .status = 2,
-       .err = "ddhost: no registered class named \"Name" + shown + "\" in " + shownStore +
+       .err = "ddhost: no registered class named \"Name" + shown + "\" in " +
+              testing_support::ShownPath(store_) +
               "; to list the classes it holds: ddhost registrations",
        .store = registration},
       {"icon 101 " + ShellWord("/proc/no" + hostile + "/a.ico"), 1,
@@ -826,13 +829,13 @@ TEST_F(DdhostErrors, FailingRequestsExitOne) {
   const Row rows[] = {
       {"--module /nonexistent/module.so", 1,
        "ddhost: cannot load module /nonexistent/module.so: ", false},
-      {"--module " + notAModule + " dump", 1, "ddhost: cannot load module " + notAModule + ": ",
-       false},
-      {"--module " + ::testing::TempDir(), 1, "ddhost: cannot load module " + ::testing::TempDir(),
-       false},
+      {"--module " + notAModule + " dump", 1,
+       "ddhost: cannot load module " + testing_support::ShownPath(notAModule) + ": ", false},
+      {"--module " + ::testing::TempDir(), 1,
+       "ddhost: cannot load module " + testing_support::ShownPath(::testing::TempDir()), false},
       {"--module " + bin + "/libddplatform.so", 1,
-       "ddhost: cannot load module " + bin +
-           "/libddplatform.so: it does not export DllGetClassObject and DllCanUnloadNow"},
+       "ddhost: cannot load module " + testing_support::ShownPath(bin + "/libddplatform.so") +
+           ": it does not export DllGetClassObject and DllCanUnloadNow"},
       {"register /nonexistent/module.so", 1,
        "ddhost: cannot load module /nonexistent/module.so: ", false},
       // A text where the sensor type is compared with numbers ends that item's request; the
@@ -858,14 +861,15 @@ TEST_F(DdhostErrors, FailingRequestsExitOne) {
       {"icon 100 '/proc/no such folder/a.ico'", 1,
        "ddhost: cannot write /proc/no such folder/a.ico: No such file or directory"},
       {"icon 100 /dev/full", 1, "ddhost: cannot write /dev/full: No space left on device"},
-      {"icon 100 " + dir, 1, "ddhost: cannot write " + dir + ": Is a directory"},
+      {"icon 100 " + dir, 1,
+       "ddhost: cannot write " + testing_support::ShownPath(dir) + ": Is a directory"},
       // The last group there could be: the module is loaded before the group is looked for.
       {"--module /nonexistent/module.so icon 65535 a.ico", 1,
        "ddhost: cannot load module /nonexistent/module.so: cannot be read: No such file or "
        "directory"},
       {"unregister", 1,
-       "ddhost: the classes of " + bin + "/ZUZEVER26190401.so are not registered in " + store_ +
-           "; nothing removed"},
+       "ddhost: the classes of " + testing_support::ShownPath(bin + "/ZUZEVER26190401.so") +
+           " are not registered in " + testing_support::ShownPath(store_) + "; nothing removed"},
   };
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
 }
@@ -949,8 +953,8 @@ TEST_F(DdhostErrors, AnUnreadableStoreFailsTheRequest) {
     const Path path = folder.Path() / store.file;
     ASSERT_NO_FATAL_FAILURE(store.make(path));
     setenv("DD_REGISTRATION_STORE", path.c_str(), 1);
-    const std::string line =
-        "ddhost: cannot read the registration store " + path.string() + ": " + store.reason;
+    const std::string line = "ddhost: cannot read the registration store " +
+                             testing_support::ShownPath(path) + ": " + store.reason;
     for (const std::string command :
          {"registrations", "create KernelInformation", "create Second", "register", "unregister"})
       ASSERT_NO_FATAL_FAILURE(Check(Row{command, 1, line}));
@@ -967,7 +971,9 @@ TEST_F(DdhostErrors, UnregisterSaysWhenNothingIsRegistered) {
   r = Ddhost("unregister");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("are not registered in " + store_ + "; nothing removed"), std::string::npos)
+  EXPECT_NE(r.err.find("are not registered in " + testing_support::ShownPath(store_) +
+                       "; nothing removed"),
+            std::string::npos)
       << r.err;
 }
 
@@ -989,7 +995,8 @@ TEST_F(DdhostErrors, APathReadInTheCurrentFolderSaysSo) {
   }
   const std::string relative = "export DD_REGISTRATION_STORE=registrations";
   const std::string readHere =
-      "its path is relative, read in the folder the command runs in (" + other.string() +
+      "its path is relative, read in the folder the command runs in (" +
+      testing_support::ShownPath(other) +
       "), so each folder has a store of its own by that path; give the store's full path "
       "(DD_REGISTRATION_STORE=$PWD/registrations in the folder that holds it)";
   // Shell commands that make a folder, enter it and remove it.
@@ -1013,7 +1020,8 @@ TEST_F(DdhostErrors, APathReadInTheCurrentFolderSaysSo) {
        .before = relative},
       {.args = "unregister",
        .status = 1,
-       .err = "ddhost: the classes of " + testing_support::BuiltModulePath() +
+       .err = "ddhost: the classes of " +
+              testing_support::ShownPath(testing_support::BuiltModulePath()) +
               " are not registered in registrations; nothing removed: " + readHere,
        .before = relative},
       {.args = "register mod.so", .status = 1, .err = module, .before = inRemoved()},
@@ -1043,10 +1051,10 @@ TEST_F(DdhostErrors, AModuleThatIsNoSelfRegisteringModuleIsSaidSo) {
       "which classes it serves";
   const Row rows[] = {
       {"register " + module, 1,
-       "ddhost: cannot register the module " + module + ": it does not export DllRegisterServer" +
-           noExport},
+       "ddhost: cannot register the module " + testing_support::ShownPath(module) +
+           ": it does not export DllRegisterServer" + noExport},
       {"unregister " + module, 1,
-       "ddhost: cannot unregister the module " + module +
+       "ddhost: cannot unregister the module " + testing_support::ShownPath(module) +
            ": it does not export DllUnregisterServer" + noExport},
   };
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row));
@@ -1094,8 +1102,9 @@ class DdhostModuleFiles : public DdhostErrors {
     Row create = row("create KernelInformation");
     create.store = testing_support::StoreText({entry});
     if (!module.starts_with('/')) {
-      create.err = "ddhost: will not load the module " + module + " that the registration store " +
-                   store_ + " names: " + kRelativeModule;
+      create.err = "ddhost: will not load the module " + testing_support::ShownPath(module) +
+                   " that the registration store " + testing_support::ShownPath(store_) +
+                   " names: " + kRelativeModule;
       create.whole = true;
       create.death = false;
       create.before.clear();
@@ -1106,8 +1115,9 @@ class DdhostModuleFiles : public DdhostErrors {
   // `module` is refused with `reason`, whichever way it is loaded.
   void CheckRefused(const std::string& module, const std::string& reason,
                     const std::string& workdir = {}) {
-    CheckEnds(module, "ddhost: cannot load module " + module + ": " + reason, Holds::Whole,
-              workdir);
+    CheckEnds(module,
+              "ddhost: cannot load module " + testing_support::ShownPath(module) + ": " + reason,
+              Holds::Whole, workdir);
   }
 
   testing_support::TempFolder folder_;
@@ -1380,10 +1390,11 @@ TEST_F(DdhostModuleFiles, FilesTheLoaderOrTheModuleDiesOnEndTheCommandInOneLine)
     const Path path = folder_.Path() / row.file;
     ASSERT_NO_FATAL_FAILURE(row.make(path));
     const std::string module = path.string();
-    const std::string loading = "ddhost: cannot load module " + module + ": ";
+    const std::string loading =
+        "ddhost: cannot load module " + testing_support::ShownPath(module) + ": ";
     const std::string line =
-        row.ends == Ends::Crashed
-            ? "ddhost: module " + module + " crashed the command's process" + row.how
+        row.ends == Ends::Crashed ? "ddhost: module " + testing_support::ShownPath(module) +
+                                        " crashed the command's process" + row.how
         : row.ends == Ends::LoaderDied
             ? loading + "the system loader crashed the command's process" + row.how
         : row.ends == Ends::LoaderEnded

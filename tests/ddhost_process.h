@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "child_process.h"
+#include "refhost/message.h"
+#include "temp_folder.h"
 
 namespace testing_support {
 
@@ -118,10 +121,8 @@ inline std::string CommandOutput(const std::string& command, std::optional<int>*
 inline Result Ddhost(const std::string& args, const std::string& workdir = {},
                      const std::string& input = {}, const std::string& before = {},
                      const std::string& launcher = {}) {
-  // One file per run: tests run in parallel processes.
-  static int runs = 0;
-  const std::string errFile = ::testing::TempDir() + "ddhost_stderr_" + std::to_string(getpid()) +
-                              "_" + std::to_string(++runs) + ".txt";
+  const TempFolder temp;
+  const std::string errFile = (temp.Path() / "stderr").string();
   std::string cmd = StoppedAfter(kRunSeconds) + launcher + std::string(DD_BIN_DIR) + "/ddhost " +
                     args + " 2>" + errFile;
   if (!input.empty()) cmd = input + " | " + cmd;
@@ -133,7 +134,6 @@ inline Result Ddhost(const std::string& args, const std::string& workdir = {},
   if (!status) return r;
   r.status = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
   r.err = ReadFile(errFile);
-  std::remove(errFile.c_str());
   return r;
 }
 
@@ -254,13 +254,17 @@ inline void ExpectDeathLine(const std::string& err, const std::string& line, Hol
 #endif
 }
 
-// Writes a script into a file of its own and gives its path.
-inline std::string ScriptFile(const std::string& text) {
-  static int files = 0;
-  const std::string path = ::testing::TempDir() + "ddhost_script_" + std::to_string(getpid()) +
-                           "_" + std::to_string(++files) + ".json";
+// Writes a script into a file in `folder` (a test's own) and gives its path.
+inline std::string ScriptFile(const std::filesystem::path& folder, const std::string& text) {
+  const std::string path = (folder / "script.json").string();
   std::ofstream(path) << text;
   return path;
+}
+
+// A path as ddhost's messages name it (refhost::PathForMessage): whole, or shortened in its
+// middle where it is long, as a test's folder or the build's may be wherever the tests run.
+inline std::string ShownPath(const std::filesystem::path& path) {
+  return refhost::PathForMessage(path.string());
 }
 
 }  // namespace testing_support

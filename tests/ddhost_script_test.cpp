@@ -26,15 +26,15 @@ struct Row {
 // A refusal of a script's file begins by naming the file: "ddhost: the script FILE: ".
 void ExpectRefused(const Row& row) {
   std::string args = row.args;
-  std::string file;
-  if (!row.script.empty()) args += " --script " + (file = ScriptFile(row.script));
+  const testing_support::TempFolder temp;
+  const std::string file = row.script.empty() ? "" : ScriptFile(temp.Path(), row.script);
+  if (!file.empty()) args += " --script " + file;
   const Result r = Ddhost(args, {}, row.input);
-  if (!file.empty()) std::remove(file.c_str());
   EXPECT_EQ(r.status, 2) << r.err.substr(0, 300);
   EXPECT_EQ(r.out, "");
   if (!file.empty()) {
-    ASSERT_NO_FATAL_FAILURE(
-        testing_support::ExpectOneLine(r.err, "ddhost: the script " + file + ": ", Holds::Start));
+    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectOneLine(
+        r.err, "ddhost: the script " + testing_support::ShownPath(file) + ": ", Holds::Start));
   }
   ASSERT_NO_FATAL_FAILURE(testing_support::ExpectOneLine(r.err, row.error, Holds::Within));
 }
@@ -128,7 +128,8 @@ TEST(DdhostScript, BadScriptFilesAreRefusedInOneLine) {
        "ddhost: the script /dev/zero: no valid JSON at line 1, column 1\n"},
       {"run dac_trim --script /dev/urandom", "", "ddhost: the script /dev/urandom: no valid JSON"},
       {"run dac_trim --script " + folder, "",
-       "ddhost: cannot read the script " + folder + ": it is a directory\n"},
+       "ddhost: cannot read the script " + testing_support::ShownPath(folder) +
+           ": it is a directory\n"},
       {"run dac_trim --script /dev/stdin", "",
        "ddhost: the script /dev/stdin: script: larger than 1 MiB, the most a script may hold\n",
        "yes ' '"},

@@ -90,7 +90,8 @@ TEST(Ddhost, CallsRunsOneRequest) {
 // Each help page, and what it says that a user needs to know: where the module comes from, the
 // forms of a value, the icon's "-", the registration store and how to choose another.
 TEST(Ddhost, EveryCommandHasHelp) {
-  const std::string store = ::testing::TempDir() + "ddhost_help_store";
+  const testing_support::TempFolder temp;
+  const std::string store = (temp.Path() / "registrations").string();
   setenv("DD_REGISTRATION_STORE", store.c_str(), 1);  // inherited by ddhost
   const std::string named = "DD_REGISTRATION_STORE", here = "Here: " + store + ".";
   const std::pair<std::string, std::string> rows[] = {
@@ -274,8 +275,8 @@ TEST(Ddhost, InvokeCallsMembersByName) {
 }
 
 TEST(Ddhost, IconWritesAnIcoFile) {
-  const std::string file =
-      ::testing::TempDir() + "ddhost_icon_" + std::to_string(getpid()) + ".ico";
+  const testing_support::TempFolder temp;
+  const std::string file = (temp.Path() / "device.ico").string();
   Result r = Ddhost("icon 101 " + file);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string ico = ReadFile(file);
@@ -303,8 +304,8 @@ TEST(Ddhost, IconWritesAnIcoFile) {
 }
 
 TEST(Ddhost, RegisterCreateAndUnregisterThroughTheStore) {
-  const std::string store =
-      ::testing::TempDir() + "ddhost_store_" + std::to_string(getpid()) + ".txt";
+  const testing_support::TempFolder temp;
+  const std::string store = (temp.Path() / "registrations").string();
   setenv("DD_REGISTRATION_STORE", store.c_str(), 1);  // inherited by ddhost
   Result r = Ddhost("register");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -324,13 +325,12 @@ TEST(Ddhost, RegisterCreateAndUnregisterThroughTheStore) {
   const std::string empty = "; it holds no class: register the module first (ddhost register)\n";
   r = Ddhost("create KernelInformation");
   EXPECT_EQ(r.status, 2) << "no class of that name is registered";
-  EXPECT_EQ(r.err, "ddhost: no registered class named \"KernelInformation\" in " + store + empty);
+  EXPECT_EQ(r.err, "ddhost: no registered class named \"KernelInformation\" in " +
+                       testing_support::ShownPath(store) + empty);
   r = Ddhost("create {7a1e3c21-5b4d-4e61-9c72-772054040102}");
   EXPECT_EQ(r.status, 2) << "no class of that id is registered";
   EXPECT_EQ(r.err, "ddhost: no registered class {7A1E3C21-5B4D-4E61-9C72-772054040102} in " +
-                       store + empty);
-  std::remove(store.c_str());
-  std::remove((store + platform::kRegistrationLockSuffix).c_str());
+                       testing_support::ShownPath(store) + empty);
 
   // A store in a folder that cannot be made: the line names the store and says why.
   setenv("DD_REGISTRATION_STORE", "/proc/no such folder/registrations", 1);
@@ -406,10 +406,8 @@ TEST(Ddhost, CreateLoadsTheModuleOfTheEntryItRead) {
 // Runs `ddhost ARGS` with `script` written to a file given with --script, when not empty.
 Result RunScripted(const std::string& args, const std::string& script) {
   if (script.empty()) return Ddhost(args);
-  const std::string file = ScriptFile(script);
-  const Result r = Ddhost(args + " --script " + file);
-  std::remove(file.c_str());
-  return r;
+  const testing_support::TempFolder temp;
+  return Ddhost(args + " --script " + ScriptFile(temp.Path(), script));
 }
 
 TEST(Ddhost, RunPrintsTheTranscriptOfTheExampleScript) {

@@ -187,7 +187,7 @@ TEST(DdhostWatch, EachCommandEndsAsItSaidWhateverTheCallerSet) {
       {"invoke KernelInformation ManufacturerName", 0, "KORVANTH\n", ""},
       {"show nope", 2, "", "ddhost: no item named \"nope\""},
       {"--module " + ShellWord(crashing) + " invoke KernelInformation ManufacturerName", 1, "",
-       "ddhost: module " + crashing.string() +
+       "ddhost: module " + testing_support::ShownPath(crashing) +
            " crashed the command's process (SIGSEGV) before the command finished",
        true},
   };
@@ -228,20 +228,21 @@ bool HoldsASanitizersReport(const std::string& err) {
 // of ddhost's own that the process still uses at exit is gone by then.
 TEST(DdhostWatch, AModuleThatEndsTheProcessIsSaidSo) {
   const std::string module = StandIn();
-  const std::string ended = "ddhost: module " + module + " ended the command's process";
+  const std::string ended =
+      "ddhost: module " + testing_support::ShownPath(module) + " ended the command's process";
   const std::string after = " after the command finished with exit status 1";
   const struct {
     std::string behaviour, line;
     bool alone = false;  // the line is the whole of standard error in either build
   } rows[] = {
       {"exit-at-load",
-       "ddhost: cannot load module " + module +
+       "ddhost: cannot load module " + testing_support::ShownPath(module) +
            ": loading it ended the command's process (exit status 0) before the command finished",
        true},
       {"exit-at-call", ended + " (exit status 0) before the command finished", true},
       {"line-then-exit", ended + " (exit status 5) before the command finished"},
-      {"fault-at-unload",
-       "ddhost: module " + module + " crashed the command's process (SIGSEGV)" + after},
+      {"fault-at-unload", "ddhost: module " + testing_support::ShownPath(module) +
+                              " crashed the command's process (SIGSEGV)" + after},
       {"exit-at-unload", "ddhost: the command's process ended (exit status 7)" + after},
   };
   for (const auto& row : rows) {
@@ -302,7 +303,7 @@ TEST(DdhostWatch, ACrashAfterTheCommandSucceededIsNoSuccess) {
   EXPECT_EQ(r.out, "KORVANTH\n") << "what the command printed before";
   ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(
       r.err,
-      "ddhost: module " + testing_support::BuiltModulePath() +
+      "ddhost: module " + testing_support::ShownPath(testing_support::BuiltModulePath()) +
           " crashed the command's process (SIGSEGV) after the command finished with exit status 0",
       Holds::Whole));
 }
@@ -506,12 +507,12 @@ TEST(DdhostWatch, ASignalToTheCommandsProcessEndsDdhostAsItSays) {
     const std::string said = ddhost.Said();
     if (row.fault) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status;
-      ASSERT_NO_FATAL_FAILURE(
-          ExpectDeathLine(said,
-                          "ddhost: module " + testing_support::BuiltModulePath() +
-                              " crashed the command's process (SIG" + sigabbrev_np(row.signal) +
-                              ") before the command finished",
-                          Holds::Whole));
+      ASSERT_NO_FATAL_FAILURE(ExpectDeathLine(
+          said,
+          "ddhost: module " + testing_support::ShownPath(testing_support::BuiltModulePath()) +
+              " crashed the command's process (SIG" + sigabbrev_np(row.signal) +
+              ") before the command finished",
+          Holds::Whole));
     } else {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal)
           << "wait status " << status;
@@ -590,7 +591,7 @@ TEST(DdhostWatch, ALongModulePathKeepsItsFileName) {
   const TempFolder folder;
   const std::filesystem::path module = folder.Path() / std::string(100, 'd') / "crashes.so";
   ASSERT_NO_THROW(testing_support::MakeModuleThatCrashes(module));
-  const std::string shown = refhost::PathForMessage(module.string());
+  const std::string shown = testing_support::ShownPath(module);
   ASSERT_NE(shown, module.string()) << "the path is long enough to be shortened";
   ASSERT_TRUE(shown.find("/crashes.so (") != std::string::npos) << shown;
   const Result r = Ddhost("--module " + ShellWord(module.string()), {}, {}, kFaultsThrough);

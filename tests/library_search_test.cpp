@@ -572,9 +572,14 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
   rows.insert(rows.end(), fixed.begin(), fixed.end());
   // A library that the loader finds in its cache, and which needs another: along the RPATH that
   // it inherits from the module first, where another user's copy lies.
-  const platform::CacheAnswer cached = platform::LoaderCache().Look("libselinux.so.1");
-  if (cached.is == platform::CacheAnswer::Is::Named) {
-    const std::string system = cached.path;
+  if (const std::string why = testing_support::NotInMachineCache({"libselinux.so.1"});
+      !why.empty()) {
+    testing_support::PassedOver(
+        "a library of the loader's cache that needs one of another user's beside the module "
+        "(RPATH, RUNPATH)",
+        why);
+  } else {
+    const std::string system = platform::LoaderCache().Look("libselinux.so.1").path;
     rows.push_back(
         {"a library of the loader's cache that needs one of another user's beside the "
          "module (RPATH)",
@@ -642,13 +647,14 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
   // A module of a graphical toolkit, a network and an XML library, where the loader's cache names
   // them: some 80 libraries of the system's.
   const std::vector<std::string> many = {"libgdk-x11-2.0.so.0", "libcurl.so.4", "libxml2.so.2"};
-  if (std::all_of(many.begin(), many.end(), [](const std::string& name) {
-        return platform::LoaderCache().Look(name).is == platform::CacheAnswer::Is::Named;
-      }))
-    rows.push_back({"a module of a graphical toolkit, a network and an XML library",
+  const Row toolkit{"a module of a graphical toolkit, a network and an XML library",
                     {Module(List::None, {}, many)},
                     {},
-                    {"m.so"}});
+                    {"m.so"}};
+  if (const std::string why = testing_support::NotInMachineCache(many); !why.empty())
+    testing_support::PassedOver(toolkit.what, why);
+  else
+    rows.push_back(toolkit);
   // A module of as many libraries of its own loads; one of more than the most a module may is
   // refused, naming the count and the library past it.
   for (const std::size_t count : {std::size_t{77}, platform::kMostLibraries + 1}) {

@@ -64,8 +64,8 @@ class StickyFolderTest : public ::testing::Test {
   void SetUp() override {
     nobody_ = testing_support::Nobody();
     if (!nobody_) GTEST_SKIP() << testing_support::kNoOtherUser;
-    if (platform::LoaderCache().Look(kCached).is != platform::CacheAnswer::Is::Named)
-      GTEST_SKIP() << "the loader's cache names no " << kCached;
+    if (const std::string why = testing_support::NotInMachineCache({kCached}); !why.empty())
+      GTEST_SKIP() << why;
   }
 
   // Loads `module` in a process of its own, as a host loads a registered module.

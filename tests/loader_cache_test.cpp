@@ -467,13 +467,20 @@ TEST(LoaderCacheTest, IsReadAsTheLoaderReadsIt) {
   EXPECT_EQ(LoaderCache((temp.Path() / "none").string()).Look("liba.so.1").is, Is::None);
 }
 
-// The loader's own cache names the very file that the loader takes for a name it finds there.
+// The loader's own cache names the very file that the loader takes for a name it finds there: on
+// this machine's cache, so a name it does not hold is passed over, saying so.
 TEST(LoaderCacheTest, NamesTheFileTheLoaderTakes) {
+  if (!fs::exists(LoaderCache::kPath))
+    GTEST_SKIP() << "needs this machine's loader cache (" << LoaderCache::kPath
+                 << "), which it has not";
   int compared = 0;
   for (const char* name :
        {testing_support::kCached, "libz.so.1", "libresolv.so.2", "libanl.so.1"}) {
     const CacheAnswer answer = LoaderCache().Look(name);
-    if (answer.is != Is::Named) continue;
+    if (answer.is != Is::Named) {
+      testing_support::PassedOver(name, testing_support::NotInMachineCache({name}));
+      continue;
+    }
     SCOPED_TRACE(name);
     const testing_support::ChildChange taken =
         testing_support::ChangeAs(std::nullopt, [name](std::string* why) {

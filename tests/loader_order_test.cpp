@@ -211,16 +211,20 @@ TEST(OneLoadTest, TheModuleAndItsLibrariesAreBoundAsTheLoaderBindsThem) {
 // after its first look, and no longer says it among its own folders. A module that needs a library
 // of the loader's cache loads through the platform, as it loads by the loader alone.
 TEST(ProgramListTest, AnRpathOfMissingFoldersIsNoListOfTheLoaders) {
-  if (platform::LoaderCache().Look(kCached).is != platform::CacheAnswer::Is::Named)
-    GTEST_SKIP() << "the loader's cache names no " << kCached;
+  if (const std::string why = testing_support::NotInMachineCache({kCached}); !why.empty())
+    GTEST_SKIP() << why;
   const testing_support::TempFolder temp;
   const fs::path module = temp.Path() / "m.so";
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(module, {"m.so", {kCached}}));
+  // Its list names two folders in one that only the test may make, and that it never makes.
+  const fs::path program = temp.Path() / "platform_open_stale", gone = temp.Path() / "gone";
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteProgram(
+      program, "platform_open_stale", (gone / "a").string() + ":" + (gone / "b").string()));
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
   // The program finds the platform along LD_LIBRARY_PATH.
   const Result platform =
-      RunWith({"platform_open_stale", module.string()}, {fs::path(DD_BIN_DIR).string()});
+      RunWith({program.string(), module.string()}, {fs::path(DD_BIN_DIR).string()});
   EXPECT_EQ(platform.status, 0) << platform.err;
   EXPECT_EQ(TakeMark(mark), module.string() + "\n");
 }
@@ -272,13 +276,12 @@ TEST(ProgramListTest, AnRpathOnTheProgramsOwnFolderIsFollowed) {
 // libraries that the loader alone takes.
 TEST(ProgramListTest, TheMainProgramIsTheLoadersInEveryNamespace) {
   const testing_support::TempFolder temp;
-  const fs::path program = DD_NAMESPACE_RPATH, path = temp.Path() / "path";
+  const fs::path program = temp.Path() / "program", path = temp.Path() / "path";
+  const std::string opener = (temp.Path() / "namespace_open").string();
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteProgram(opener, "namespace_open", program.string()));
   for (const fs::path& folder : {program, path})
     ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(folder / "libq.so", {"libq.so"}));
-  struct Removed {
-    fs::path folder;
-    ~Removed() { fs::remove_all(folder); }
-  } removed{program};
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
   const std::string shim = std::string(DD_SEARCH_FOLDER) + "/namespace_shim.so";
@@ -295,12 +298,11 @@ TEST(ProgramListTest, TheMainProgramIsTheLoadersInEveryNamespace) {
     const std::string taken = library.string() + "\n" + module.string() + "\n";
     for (const std::string& space : spaces) {
       SCOPED_TRACE(module.string() + " in the " + space + " namespace");
-      const Result alone =
-          RunWith({"namespace_open", "alone", space, module.string()}, {path.string()});
+      const Result alone = RunWith({opener, "alone", space, module.string()}, {path.string()});
       ASSERT_EQ(alone.status, 0) << alone.err;
       ASSERT_EQ(TakeMark(mark), taken);
       const Result platform =
-          RunWith({"namespace_open", "platform", space, shim, module.string()}, {path.string()});
+          RunWith({opener, "platform", space, shim, module.string()}, {path.string()});
       EXPECT_EQ(platform.status, 0) << platform.err;
       EXPECT_EQ(TakeMark(mark), taken);
     }

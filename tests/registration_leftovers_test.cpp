@@ -306,14 +306,14 @@ TEST_F(StoreLeftOversTest, AReplacementRemovesNoFileButTheOneItHolds) {
     ASSERT_FALSE(fs::exists(users)) << "nothing was put at the lock file's name";
     EXPECT_EQ(ReadFile(lock), kUsersBytes) << "the user's file is lost";
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ddhost: cannot change the registration store " + store_.string() +
-                         ": its lock file registrations.lock holds " +
-                         std::to_string(kUsersBytes.size()) +
-                         " bytes, and a lock file is always empty: it is another file under that "
-                         "name (a store, say), which no change uses or removes; rename it (mv " +
-                         platform::ShellWord(lock.string()) + " " +
-                         platform::ShellWord((folder / "registrations-lock").string()) +
-                         "), and the next change makes a lock file anew\n");
+    EXPECT_EQ(r.err,
+              "ddhost: cannot change the registration store " + testing_support::ShownPath(store_) +
+                  ": its lock file registrations.lock holds " + std::to_string(kUsersBytes.size()) +
+                  " bytes, and a lock file is always empty: it is another file under that "
+                  "name (a store, say), which no change uses or removes; rename it (mv " +
+                  platform::ShellWord(lock.string()) + " " +
+                  platform::ShellWord((folder / "registrations-lock").string()) +
+                  "), and the next change makes a lock file anew\n");
     EXPECT_EQ(ReadFile(store_), before);
   }
 }

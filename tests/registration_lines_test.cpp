@@ -43,7 +43,7 @@ void ExpectRefused(const fs::path& store, const std::string& why,
   const Result r = Ddhost("registrations", {}, {}, {}, launcher);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "ddhost: will not use the registration store " +
-                       refhost::PathForMessage(store.string()) + ": " + why + "\n");
+                       testing_support::ShownPath(store) + ": " + why + "\n");
 }
 
 // A store that its group or others may write, or that another user owns, read by a user who is
@@ -190,8 +190,8 @@ TEST_F(StoreTrustTest, AHomeFolderThatNoShellExpandedIsRefused) {
       const Result r = Ddhost(command, here.string(), {}, {},
                               row.database ? testing_support::InUserDatabase(database) : "");
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err,
-                "ddhost: will not use the registration store " + row.store + ": " + row.why + "\n");
+      EXPECT_EQ(r.err, "ddhost: will not use the registration store " +
+                           testing_support::ShownPath(row.store) + ": " + row.why + "\n");
       EXPECT_TRUE(fs::is_empty(here));
     }
   }
@@ -223,9 +223,9 @@ TEST_F(StoreTrustTest, AStoreThatTheReaderMayNotReadSaysWhoseItIs) {
       SCOPED_TRACE(command);
       const Result r = Ddhost(command, {}, {}, {}, testing_support::AsUserInShell(*nobody));
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, "ddhost: cannot read the registration store " + store.string() +
-                           ": user root (uid 0) owns it, and " + row.why +
-                           "; ask user root (uid 0) to let others read it (chmod go+r " +
+      EXPECT_EQ(r.err, "ddhost: cannot read the registration store " +
+                           testing_support::ShownPath(store) + ": user root (uid 0) owns it, and " +
+                           row.why + "; ask user root (uid 0) to let others read it (chmod go+r " +
                            store.string() + "), or use a store of your own\n");
     }
   }

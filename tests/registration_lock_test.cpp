@@ -263,8 +263,9 @@ Moved MovedModule(const std::filesystem::path& folder, const std::string& store)
   moved.classes = store_module::ClassesOf(moved.module.string());
   for (ClassRegistration& c : moved.classes) c.module = "/moved/store_module.so";
   moved.removed = "unregistered /moved/store_module.so from " + store + "\n";
-  moved.nothing = "ddhost: the classes of " + moved.module.string() + " are not registered in " +
-                  store + "; nothing removed\n";
+  moved.nothing = "ddhost: the classes of " + testing_support::ShownPath(moved.module) +
+                  " are not registered in " + testing_support::ShownPath(store) +
+                  "; nothing removed\n";
   return moved;
 }
 
@@ -401,8 +402,8 @@ TEST_F(StoreLockTest, AWriterThatCannotTakeTheLockChangesNothingAndSaysWhy) {
       EXPECT_GE(took, blocker.waits);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, "ddhost: cannot change the registration store " + store_.string() + ": " +
-                           blocker.why + "\n");
+      EXPECT_EQ(r.err, "ddhost: cannot change the registration store " +
+                           testing_support::ShownPath(store_) + ": " + blocker.why + "\n");
     }
     if (kept >= 0) close(kept);
     EXPECT_EQ(ReadFile(store_), before);

@@ -195,18 +195,18 @@ TEST_F(DollarPathTest, APathThatHoldsADollarIsNeverHandedToTheLoader) {
     const testing_support::Setting mark("DD_STORE_MODULE_MARK", mark_.string());
     Result r = Ddhost("register " + testing_support::ShellWord(module.string()));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ddhost: will not register the module " +
-                         refhost::PathForMessage(module.string()) + " in the registration store " +
-                         store.string() + ": " + why + "\n");
+    EXPECT_EQ(r.err, "ddhost: will not register the module " + testing_support::ShownPath(module) +
+                         " in the registration store " + testing_support::ShownPath(store) + ": " +
+                         why + "\n");
     Plant(store,
           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
               fs::perms::others_read,
           module.string());
     r = Ddhost("create KernelInformation");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "ddhost: will not load the module " + refhost::PathForMessage(module.string()) +
-                  " that the registration store " + store.string() + " names: " + why + "\n");
+    EXPECT_EQ(r.err, "ddhost: will not load the module " + testing_support::ShownPath(module) +
+                         " that the registration store " + testing_support::ShownPath(store) +
+                         " names: " + why + "\n");
     const platform::ClassRegistration entry = store_module::ClassesOf(module.string()).front();
     std::string reason;
     EXPECT_EQ(platform::RegisterClasses(std::span(&entry, 1), &reason), E_ACCESSDENIED);
@@ -231,8 +231,8 @@ TEST_F(DollarPathTest, APathThatHoldsADollarIsNeverHandedToTheLoader) {
       SCOPED_TRACE(command);
       r = Ddhost(command, run.workdir);
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, "ddhost: cannot load module " + refhost::PathForMessage(run.module) + ": " +
-                           DollarRefused(run.part) + "\n");
+      EXPECT_EQ(r.err, "ddhost: cannot load module " + testing_support::ShownPath(run.module) +
+                           ": " + DollarRefused(run.part) + "\n");
     }
     const testing_support::ChildChange opened =
         testing_support::ChangeAs(std::nullopt, [&module](std::string* words) {
@@ -309,9 +309,9 @@ TEST_F(ModuleTrustTest, CreateLoadsNoModuleThatAnotherUserMayChange) {
     const testing_support::Setting mark("DD_STORE_MODULE_MARK", mark_.string());
     const Result r = Ddhost("create KernelInformation", here.parent_path().string());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ddhost: will not load the module " + refhost::PathForMessage(row.module) +
-                         " that the registration store " + store.string() + " names: " + row.why +
-                         "\n");
+    EXPECT_EQ(r.err, "ddhost: will not load the module " + testing_support::ShownPath(row.module) +
+                         " that the registration store " + testing_support::ShownPath(store) +
+                         " names: " + row.why + "\n");
     EXPECT_FALSE(fs::exists(mark_)) << "the module was loaded";
   }
 }
@@ -329,8 +329,8 @@ TEST_F(ModuleTrustTest, CreateLoadsTheFileItChecked) {
   ASSERT_NO_FATAL_FAILURE(SwappedAtOpen(module, other, "create KernelInformation", &r));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "ddhost: will not load the module " + module.string() +
-                       " that the registration store " + store.string() +
+  EXPECT_EQ(r.err, "ddhost: will not load the module " + testing_support::ShownPath(module) +
+                       " that the registration store " + testing_support::ShownPath(store) +
                        " names: " + Replaced(module) + "\n");
   EXPECT_FALSE(fs::exists(mark_)) << "the file put in the module's place was loaded";
 }
@@ -346,9 +346,9 @@ TEST_F(ModuleTrustTest, RegisterLoadsTheFileItChecked) {
   ASSERT_NO_FATAL_FAILURE(SwappedAtOpen(module, other, "register " + module.string(), &r));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "ddhost: will not register the module " + module.string() +
-                       " in the registration store " + store.string() + ": " + Replaced(module) +
-                       "\n");
+  EXPECT_EQ(r.err, "ddhost: will not register the module " + testing_support::ShownPath(module) +
+                       " in the registration store " + testing_support::ShownPath(store) + ": " +
+                       Replaced(module) + "\n");
   EXPECT_FALSE(fs::exists(mark_)) << "a module was loaded";
   EXPECT_FALSE(fs::exists(store.parent_path())) << "the store's folder was made";
 }
@@ -373,9 +373,9 @@ TEST_F(ModuleTrustTest, RegisterRefusesAWayThatTheTextHides) {
   const std::vector<std::string> before = Tree(temp_.Path());
   const Result r = Ddhost("register " + given.string());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ddhost: will not register the module " + given.string() +
-                       " in the registration store " + store.string() + ": the folder " +
-                       theirs.string() + " is owned by " + User() +
+  EXPECT_EQ(r.err, "ddhost: will not register the module " + testing_support::ShownPath(given) +
+                       " in the registration store " + testing_support::ShownPath(store) +
+                       ": the folder " + theirs.string() + " is owned by " + User() +
                        ", not root, who could put other code there" + kRunsAsYou +
                        "move the module to a folder of your own or root's\n");
   EXPECT_FALSE(fs::exists(mark_)) << "the module was loaded";
@@ -428,8 +428,9 @@ TEST_F(StoreTrustTest, AModulePathThroughTheProcessFileSystemIsRefused) {
     UseStore(store);
     Result r = Ddhost("create KernelInformation", here.string());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ddhost: will not load the module " + path + " that the registration store " +
-                         store.string() + " names: " + why + "\n");
+    EXPECT_EQ(r.err, "ddhost: will not load the module " + testing_support::ShownPath(path) +
+                         " that the registration store " + testing_support::ShownPath(store) +
+                         " names: " + why + "\n");
 
     const platform::ClassRegistration c{
         platform::Guid::FromName("through /proc"), "Process.Class", path, "Both", {}, "1.0"};
@@ -440,8 +441,9 @@ TEST_F(StoreTrustTest, AModulePathThroughTheProcessFileSystemIsRefused) {
     const std::vector<std::string> before = Tree(temp_.Path());
     r = Ddhost("register " + path, here.string());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ddhost: will not register the module " + path +
-                         " in the registration store " + store.string() + ": " + why + "\n");
+    EXPECT_EQ(r.err, "ddhost: will not register the module " + testing_support::ShownPath(path) +
+                         " in the registration store " + testing_support::ShownPath(store) + ": " +
+                         why + "\n");
     EXPECT_EQ(Tree(temp_.Path()), before);
     EXPECT_FALSE(fs::exists(mark_)) << "the module was loaded";
   }
@@ -462,8 +464,9 @@ TEST_F(ModuleTrustTest, RegisterRefusesWhatCreateWouldRefuse) {
   const std::vector<std::string> before = Tree(temp_.Path());
   const Result r = Ddhost("register '" + module.string() + "'");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ddhost: will not register the module " + module.string() +
-                       " in the registration store " + store.string() + ": " + why + "\n");
+  EXPECT_EQ(r.err, "ddhost: will not register the module " + testing_support::ShownPath(module) +
+                       " in the registration store " + testing_support::ShownPath(store) + ": " +
+                       why + "\n");
   EXPECT_FALSE(fs::exists(mark_)) << "the module was loaded";
   EXPECT_EQ(Tree(temp_.Path()), before);
 

@@ -177,8 +177,9 @@ TEST_F(StoreOwnerTest, OnlyTheOwnerChangesAStore) {
     ASSERT_EQ(Ddhost("register", {}, {}, {}, in_database).status, 0);
     const std::string before = ReadFile(store);
     const std::vector<std::string> tree = Tree(folder);
-    const std::string line = "ddhost: will not change the registration store " + store.string() +
-                             ": " + OwnersAlone("user root (uid 0)", "root") + "\n";
+    const std::string line = "ddhost: will not change the registration store " +
+                             testing_support::ShownPath(store) + ": " +
+                             OwnersAlone("user root (uid 0)", "root") + "\n";
     for (const std::string& command :
          std::vector<std::string>{"register", "unregister",
                                   "unregister " + testing_support::ShellWord(other.string())}) {
@@ -221,7 +222,8 @@ TEST_F(StoreOwnerTest, AChangeThatTheStoreRefusesRunsNoModule) {
   struct Row {
     const char* what;
     std::function<void(const fs::path& store)> make;
-    std::string why;  // the line after "ddhost: ", "%" for the store's path
+    std::string why;  // the line after "ddhost: ", "%" for the store's path (first as ddhost
+                      // names the store, then whole as the reason gives it)
   };
   const Row rows[] = {
       {"the team store", [](const fs::path&) { ASSERT_EQ(Ddhost("register").status, 0); },
@@ -254,6 +256,7 @@ TEST_F(StoreOwnerTest, AChangeThatTheStoreRefusesRunsNoModule) {
     UseStore(folder / "registrations");
     ASSERT_NO_FATAL_FAILURE(row.make(store_));
     std::string line = "ddhost: " + row.why + "\n";
+    line.replace(line.find('%'), 1, testing_support::ShownPath(store_));
     for (std::size_t at; (at = line.find('%')) != std::string::npos;)
       line.replace(at, 1, store_.string());
     const std::vector<std::string> tree = Tree(folder);
@@ -337,8 +340,8 @@ TEST_F(StoreOwnerTest, AnotherUsersHoldOnALockFileOpenToOthersIsWaitedOutAndSaid
     EXPECT_GE(c.took, platform::kRegistrationLockWait);
     const Result r = unregister.Wait();
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ddhost: cannot change the registration store " + store_.string() + ": " +
-                         why + "\n");
+    EXPECT_EQ(r.err, "ddhost: cannot change the registration store " +
+                         testing_support::ShownPath(store_) + ": " + why + "\n");
     EXPECT_EQ(Tree(store_.parent_path()), before);
 
     ASSERT_TRUE(fs::remove(lock));

@@ -81,8 +81,8 @@ TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
     // "").
     std::function<std::string(const fs::path& folder)> make;
     std::string launcher;
-    // The line of both commands after "ddhost: ", "%" for the store's path ("": the reader
-    // succeeds); the line of register where only it is refused.
+    // The line of both commands after "ddhost: ", "%" for the store's path as ddhost shows it ("":
+    // the reader succeeds); the line of register where only it is refused.
     std::string refused, change = {};
     std::string listed = {};  // what registrations prints after the store's path where it succeeds
     std::string made = {};    // the store register makes, below the row's folder ("": none)
@@ -229,7 +229,7 @@ TEST_F(StorePathTest, OddStorePathsAreReadAsTheSystemReadsThem) {
 
     const auto line = [&shown](std::string words) {
       if (const std::size_t at = words.find('%'); at != std::string::npos)
-        words.replace(at, 1, shown);
+        words.replace(at, 1, testing_support::ShownPath(shown));
       return words.empty() ? "" : "ddhost: " + words + "\n";
     };
 

@@ -305,8 +305,8 @@ TEST_F(RegistrationTest, AChangeNeverWritesAStoreNoReaderTakes) {
   testing_support::Result r = testing_support::Ddhost("register");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "ddhost: cannot change the registration store " + store_.string() + ": " + why + "\n");
+  EXPECT_EQ(r.err, "ddhost: cannot change the registration store " +
+                       testing_support::ShownPath(store_) + ": " + why + "\n");
   EXPECT_EQ(ReadFile(store_), before);
   EXPECT_TRUE(Strays().empty());
   r = testing_support::Ddhost("registrations");

@@ -130,9 +130,10 @@ TEST_F(StoreTrustTest, AStorePutInPlaceAfterALookIsRefused) {
       EXPECT_FALSE(fs::exists(planted)) << "the planted store was not put in place";
       EXPECT_FALSE(fs::exists(back)) << "the store was not put back";
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, "ddhost: will not use the registration store " + store.string() +
-                           ": user nobody (uid " + std::to_string(nobody->uid) +
-                           ") owns it, not root" + kRunsAsYou + "use a store of your own\n");
+      EXPECT_EQ(r.err, "ddhost: will not use the registration store " +
+                           testing_support::ShownPath(store) + ": user nobody (uid " +
+                           std::to_string(nobody->uid) + ") owns it, not root" + kRunsAsYou +
+                           "use a store of your own\n");
       EXPECT_FALSE(fs::exists(mark_)) << "the module the store names was loaded";
     }
   }

@@ -232,7 +232,8 @@ TEST_F(StoreTurnsTest, AWritersFileReplacedUnderItFailsItsChange) {
     const testing_support::Result r = writer.Wait();
     ASSERT_FALSE(std::filesystem::exists(planted)) << "nothing was put in the writer's place";
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ddhost: cannot change the registration store " + store_.string() +
+    EXPECT_EQ(r.err, "ddhost: cannot change the registration store " +
+                         testing_support::ShownPath(store_) +
                          ": another writer changed the store's files while this change held the "
                          "lock; run the change again\n");
     EXPECT_EQ(testing_support::ReadFile(row.temporary ? temp : store_), "not the writer's\n");

@@ -70,7 +70,8 @@ TEST_F(StoreWayTest, ALinkThatAppearsBetweenTheLookAndTheOpenIsLookedAtInTurn) {
       ASSERT_TRUE(fs::is_symlink(store)) << "the link was not put in place";
       if (nobodys) {
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "ddhost: will not use the registration store " + store.string() + ": " +
+        EXPECT_EQ(r.err, "ddhost: will not use the registration store " +
+                             testing_support::ShownPath(store) + ": " +
                              LinkRefused("it", *nobody_) + "\n");
         EXPECT_FALSE(fs::exists(mark_)) << "the module the store names was loaded";
       } else if (std::string(command) == "registrations") {
@@ -157,9 +158,9 @@ TEST_F(StoreWayTest, RootWithAnotherUsersHomeChangesNothingThere) {
     const std::vector<std::string> before = Tree(temp_.Path());
     const Result r = Ddhost("register");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ddhost: will not use the registration store " + store.string() +
-                         ": the folder " + home.string() + " is owned by user nobody (uid " +
-                         std::to_string(nobody_->uid) +
+    EXPECT_EQ(r.err, "ddhost: will not use the registration store " +
+                         testing_support::ShownPath(store) + ": the folder " + home.string() +
+                         " is owned by user nobody (uid " + std::to_string(nobody_->uid) +
                          "), not root, who could put another store there" + kRunsAsYou + "HOME (" +
                          home.string() + ") is a folder of user nobody (uid " +
                          std::to_string(nobody_->uid) +
@@ -212,7 +213,8 @@ TEST_F(StoreWayTest, AChangeThatFailsLeavesNoFolderItMade) {
     const testing_support::Preloaded noLocks("no-flock", {});
     const Result r = Ddhost("register");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ddhost: cannot change the registration store " + store.string() +
+    EXPECT_EQ(r.err, "ddhost: cannot change the registration store " +
+                         testing_support::ShownPath(store) +
                          ": cannot lock its lock file registrations.lock: No locks available\n");
   }
   EXPECT_EQ(Tree(top), std::vector<std::string>{});
@@ -254,8 +256,9 @@ TEST_F(StoreWayTest, TheUnregistersFirstLookIsRefusedAsEveryRead) {
   UseStore(link);
   const Result r = Ddhost("unregister");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ddhost: will not use the registration store " + link.string() + ": " +
-                       LinkRefused("it", *nobody_) + "\n");
+  EXPECT_EQ(r.err, "ddhost: will not use the registration store " +
+                       testing_support::ShownPath(link) + ": " + LinkRefused("it", *nobody_) +
+                       "\n");
 }
 
 }  // namespace

@@ -251,14 +251,18 @@ TEST(Resources, NotesOutsideTheLoadedImageAreNotRead) {
   testing_support::PatchModule(
       path, testing_support::BuiltModuleSegmentHeader(PT_NOTE) + offsetof(ElfW(Phdr), p_vaddr),
       ElfW(Addr){0x40000000});
+  // The child runs the test anew, in a folder of its own, which it removes before it ends: it
+  // ends at once, leaving nothing to destructors.
   EXPECT_EXIT(
       {
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) std::_Exit(2);
         std::span<const std::uint8_t> data;
-        const HRESULT hr = FindResource(platform::ModuleOfHandle(handle), platform::RT_GROUP_ICON,
-                                        100, LANG_NEUTRAL, &data);
-        std::_Exit(hr == E_RESOURCE_DATA_NOT_FOUND ? 0 : 1);
+        const HRESULT hr = handle ? FindResource(platform::ModuleOfHandle(handle),
+                                                 platform::RT_GROUP_ICON, 100, LANG_NEUTRAL, &data)
+                                  : E_FAIL;
+        std::error_code ec;
+        std::filesystem::remove_all(folder.Path(), ec);
+        std::_Exit(!handle ? 2 : hr == E_RESOURCE_DATA_NOT_FOUND ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -41,37 +41,72 @@ inline std::string SearchObjectFile() {
   return std::string(DD_SEARCH_FOLDER) + "/libsearch.so";
 }
 
-// Writes `object` at `file`: a copy of the search object, rewritten as it says.
-inline void WriteSearchObject(const std::filesystem::path& file, const SearchObject& object) {
-  std::ifstream in(SearchObjectFile(), std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  ASSERT_GT(bytes.size(), sizeof(ElfW(Ehdr))) << "cannot read " << SearchObjectFile();
+// An ELF file's bytes and its dynamic section: where the section and its string table lie in the
+// file, and its entries, to rewrite and put back.
+struct DynamicSection {
+  std::string bytes;
+  std::uint64_t at = 0, table = 0;
+  std::vector<ElfW(Dyn)> entries;
+  std::string Text(std::uint64_t offset) const {
+    return std::string(bytes.c_str() + table + offset);
+  }
+  void PutBack() {
+    std::memcpy(bytes.data() + at, entries.data(), entries.size() * sizeof(ElfW(Dyn)));
+  }
+};
+
+// Reads the ELF file `from` and its dynamic section into *out.
+inline void ReadDynamicSection(const std::string& from, DynamicSection* out) {
+  std::ifstream in(from, std::ios::binary);
+  std::string& bytes = out->bytes;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), sizeof(ElfW(Ehdr))) << "cannot read " << from;
   ElfW(Ehdr) header{};
   std::memcpy(&header, bytes.data(), sizeof header);
   std::vector<ElfW(Phdr)> segments(header.e_phnum);
   ASSERT_LE(header.e_phoff + segments.size() * sizeof(ElfW(Phdr)), bytes.size());
   std::memcpy(segments.data(), bytes.data() + header.e_phoff, segments.size() * sizeof(ElfW(Phdr)));
-  std::uint64_t dynamic = 0, count = 0;
+  std::uint64_t count = 0;
   for (const ElfW(Phdr) & s : segments)
-    if (s.p_type == PT_DYNAMIC) dynamic = s.p_offset, count = s.p_filesz / sizeof(ElfW(Dyn));
-  ASSERT_GT(count, 0u) << "the search object has no dynamic segment";
-  ASSERT_LE(dynamic + count * sizeof(ElfW(Dyn)), bytes.size());
-  std::vector<ElfW(Dyn)> entries(count);
-  std::memcpy(entries.data(), bytes.data() + dynamic, count * sizeof(ElfW(Dyn)));
+    if (s.p_type == PT_DYNAMIC) out->at = s.p_offset, count = s.p_filesz / sizeof(ElfW(Dyn));
+  ASSERT_GT(count, 0u) << from << " has no dynamic segment";
+  ASSERT_LE(out->at + count * sizeof(ElfW(Dyn)), bytes.size());
+  out->entries.resize(count);
+  std::memcpy(out->entries.data(), bytes.data() + out->at, count * sizeof(ElfW(Dyn)));
   // The string table's place in the file, through the loadable segment that maps it.
-  std::uint64_t table = 0;
-  for (const ElfW(Dyn) & e : entries)
+  for (const ElfW(Dyn) & e : out->entries)
     if (e.d_tag == DT_STRTAB)
       for (const ElfW(Phdr) & s : segments)
         if (s.p_type == PT_LOAD && e.d_un.d_ptr >= s.p_vaddr &&
             e.d_un.d_ptr < s.p_vaddr + s.p_filesz)
-          table = s.p_offset + (e.d_un.d_ptr - s.p_vaddr);
-  ASSERT_GT(table, 0u) << "the search object's string table is not found";
-  auto text = [&](std::uint64_t offset) { return std::string(bytes.c_str() + table + offset); };
+          out->table = s.p_offset + (e.d_un.d_ptr - s.p_vaddr);
+  ASSERT_GT(out->table, 0u) << "the string table of " << from << " is not found";
+}
+
+// Writes `bytes` at `file` (making its folder), a file that every user may read and run.
+inline void WriteRunnable(const std::filesystem::path& file, const std::string& bytes) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "cannot write " << file;
+  out.close();
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                std::filesystem::perms::others_exec);
+}
+
+// Writes `object` at `file`: a copy of the search object, rewritten as it says.
+inline void WriteSearchObject(const std::filesystem::path& file, const SearchObject& object) {
+  DynamicSection dynamic;
+  ASSERT_NO_FATAL_FAILURE(ReadDynamicSection(SearchObjectFile(), &dynamic));
+  std::string& bytes = dynamic.bytes;
+  const std::uint64_t table = dynamic.table;
+  auto text = [&](std::uint64_t offset) { return dynamic.Text(offset); };
   ElfW(Dyn)* list = nullptr;
   ElfW(Dyn)* soname = nullptr;
   std::vector<ElfW(Dyn)*> slots;
-  for (ElfW(Dyn) & e : entries) {
+  for (ElfW(Dyn) & e : dynamic.entries) {
     if (e.d_tag == DT_RUNPATH) list = &e;
     if (e.d_tag == DT_SONAME) soname = &e;
     if (e.d_tag == DT_NEEDED && text(e.d_un.d_val).starts_with("libsearchstub"))
@@ -110,16 +145,8 @@ inline void WriteSearchObject(const std::filesystem::path& file, const SearchObj
   else
     ASSERT_NO_FATAL_FAILURE(
         put(object.search, list, object.list == List::Rpath ? DT_RPATH : DT_RUNPATH));
-  std::memcpy(bytes.data() + dynamic, entries.data(), count * sizeof(ElfW(Dyn)));
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << "cannot write " << file;
-  out.close();
-  std::filesystem::permissions(
-      file, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                std::filesystem::perms::others_exec);
+  dynamic.PutBack();
+  ASSERT_NO_FATAL_FAILURE(WriteRunnable(file, bytes));
 }
 
 }  // namespace testing_support

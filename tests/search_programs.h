@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,12 +21,33 @@
 #include "child_process.h"
 #include "ddhost_process.h"
 #include "module_copy.h"
+#include "platform/trust/loader_cache.h"
 #include "platform/trust/module_file.h"
+#include "search_object.h"
 
 namespace testing_support {
 
 // A library of the loader's own, which it finds in its cache and which the tests do not hold.
 inline constexpr char kCached[] = "libutil.so.1";
+
+// Why a test or a row of one that needs this machine's loader cache (made by ldconfig from the
+// libraries installed) to name each of `names` cannot run here: "" where it names them all.
+inline std::string NotInMachineCache(const std::vector<std::string>& names) {
+  std::string missing;
+  for (const std::string& name : names)
+    if (platform::LoaderCache().Look(name).is != platform::CacheAnswer::Is::Named)
+      missing += (missing.empty() ? "" : ", ") + name;
+  if (missing.empty()) return "";
+  return "needs this machine's loader cache (" + std::string(platform::LoaderCache::kPath) +
+         ") to name " + missing + ", which it does not";
+}
+
+// A row of a test that it passes over, and why: a property of the test's (in GoogleTest's XML
+// report) and a line of its output.
+inline void PassedOver(const std::string& row, const std::string& why) {
+  ::testing::Test::RecordProperty("passed over: " + row, why);
+  std::printf("passed over the row \"%s\": %s\n", row.c_str(), why.c_str());
+}
 
 // Loads `module` in this process (a child of a test's), through the platform as a host loads a
 // registered module, or by the loader alone (a plain dlopen): S_OK, or the failure and its words
@@ -39,8 +63,26 @@ inline HRESULT LoadModule(bool platform, const std::string& module, std::string*
   return CO_E_DLLNOTFOUND;
 }
 
-// Runs the program of the search folder `words` names (its name first, then its arguments; a
-// program elsewhere by its absolute path) in
+// Writes at `file` a copy of the program `name` of the search folder whose DT_RPATH, built as a
+// long placeholder (tests/CMakeLists.txt), is rewritten to `rpath`: folders of the test's own,
+// which no built program could name wherever the tests run.
+inline void WriteProgram(const std::filesystem::path& file, const std::string& name,
+                         const std::string& rpath) {
+  DynamicSection dynamic;
+  ASSERT_NO_FATAL_FAILURE(ReadDynamicSection(std::string(DD_SEARCH_FOLDER) + "/" + name, &dynamic));
+  const auto list = std::find_if(dynamic.entries.begin(), dynamic.entries.end(),
+                                 [](const ElfW(Dyn) & e) { return e.d_tag == DT_RPATH; });
+  ASSERT_NE(list, dynamic.entries.end()) << name << " has no DT_RPATH";
+  const std::string placeholder = dynamic.Text(list->d_un.d_val);
+  ASSERT_TRUE(placeholder.starts_with("/program-list-")) << name << "'s DT_RPATH: " << placeholder;
+  ASSERT_LT(rpath.size(), placeholder.size()) << "the list does not fit the placeholder";
+  std::memcpy(dynamic.bytes.data() + dynamic.table + list->d_un.d_val, rpath.c_str(),
+              rpath.size() + 1);
+  ASSERT_NO_FATAL_FAILURE(WriteRunnable(file, dynamic.bytes));
+}
+
+// Runs the program of the search folder `words` names (its name first, or the path of a copy of
+// one, then its arguments) in
 // `here` (the test's own folder when empty), with the environment of the test but for
 // LD_LIBRARY_PATH, which it holds once for each of `library_paths`, in their order (none where
 // empty): the loader reads it at a program's start. It is stopped after kChildBound. The exit
@@ -56,7 +98,7 @@ inline Result RunWith(std::vector<std::string> words, const std::vector<std::str
   for (char** entry = environ; *entry; ++entry)
     if (!std::string_view(*entry).starts_with("LD_LIBRARY_PATH=")) environment.push_back(*entry);
   for (const std::string& path : library_paths) environment.push_back("LD_LIBRARY_PATH=" + path);
-  if (!words.front().starts_with('/'))
+  if (!std::filesystem::path(words.front()).is_absolute())
     words.front() = std::string(DD_SEARCH_FOLDER) + "/" + words.front();
   auto pointers = [](std::vector<std::string>& texts) {
     std::vector<char*> list;

@@ -173,7 +173,8 @@ TEST(StoreLocationTest, AnotherUsersHomeSaysWhoseItIsAndHowToUseYourOwn) {
                                  " " + testing_support::InUserDatabase(database);
     const Result r = Ddhost("registrations", temp.Path().string(), {}, {}, launcher);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ddhost: will not use the registration store " + row.store + ": the folder " +
+    EXPECT_EQ(r.err, "ddhost: will not use the registration store " +
+                         testing_support::ShownPath(row.store) + ": the folder " +
                          row.refused.string() +
                          " is owned by user nobody (uid 65534), not root, who could put another "
                          "store there, and the modules a store names would run as you; " +

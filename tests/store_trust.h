@@ -74,8 +74,8 @@ class StoreTrustTest : public testing_support::StoreTest {
       const Result r = Ddhost(command);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, "ddhost: will not use the registration store " + store.string() + ": " +
-                           why + "\n");
+      EXPECT_EQ(r.err, "ddhost: will not use the registration store " +
+                           testing_support::ShownPath(store) + ": " + why + "\n");
       EXPECT_FALSE(fs::exists(mark_)) << "the module the store names was loaded";
       EXPECT_EQ(Tree(folder), before);
     }
