@@ -4,10 +4,13 @@
 // loader alone does.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -208,24 +211,51 @@ TEST(OneLoadTest, TheModuleAndItsLibrariesAreBoundAsTheLoaderBindsThem) {
 }
 
 // A program whose DT_RPATH names only folders that are not there: the loader drops that list
-// after its first look, and no longer says it among its own folders. A module that needs a library
-// of the loader's cache loads through the platform, as it loads by the loader alone.
+// after its first look, and no longer says it among its own folders; nor does the platform look
+// there, whatever lies above those folders (a sticky folder that every user may write, say, which
+// no folder looked in may be). A module that needs a library of the loader's cache loads through
+// the platform, as it loads by the loader alone; and so it does where the loader reads no cache,
+// and finds the library in its default folders, which come after LD_LIBRARY_PATH in its list.
 TEST(ProgramListTest, AnRpathOfMissingFoldersIsNoListOfTheLoaders) {
   if (const std::string why = testing_support::NotInMachineCache({kCached}); !why.empty())
     GTEST_SKIP() << why;
   const testing_support::TempFolder temp;
-  const fs::path module = temp.Path() / "m.so";
+  const fs::path module = temp.Path() / "m.so", sticky = temp.Path() / "sticky";
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(module, {"m.so", {kCached}}));
-  // Its list names two folders in one that only the test may make, and that it never makes.
-  const fs::path program = temp.Path() / "platform_open_stale", gone = temp.Path() / "gone";
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteProgram(
-      program, "platform_open_stale", (gone / "a").string() + ":" + (gone / "b").string()));
+  fs::create_directories(sticky);
+  fs::permissions(sticky, fs::perms(01777));
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  // The program finds the platform along LD_LIBRARY_PATH.
-  const Result platform =
-      RunWith({program.string(), module.string()}, {fs::path(DD_BIN_DIR).string()});
-  EXPECT_EQ(platform.status, 0) << platform.err;
+  // Its list names two folders in one that the test never makes.
+  const fs::path program = temp.Path() / "platform_open_stale";
+  for (const fs::path& above : {temp.Path(), sticky}) {
+    SCOPED_TRACE("the missing folders in " + above.string());
+    const fs::path gone = above / "gone";
+    fs::remove(program);
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteProgram(
+        program, "platform_open_stale", (gone / "a").string() + ":" + (gone / "b").string()));
+    // The program finds the platform along LD_LIBRARY_PATH.
+    const Result platform =
+        RunWith({program.string(), module.string()}, {fs::path(DD_BIN_DIR).string()});
+    EXPECT_EQ(platform.status, 0) << platform.err;
+    EXPECT_EQ(TakeMark(mark), module.string() + "\n");
+  }
+  // No cache: in a mount namespace of a child's own, an empty file in its place.
+  const fs::path empty = temp.Path() / "empty.cache";
+  std::ofstream(empty).close();
+  const testing_support::ChildChange loaded =
+      testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(empty.c_str(), platform::LoaderCache::kPath, nullptr, MS_BIND, nullptr) != 0)
+          return *why = "no mount namespace of its own", S_FALSE;
+        const Result platform =
+            RunWith({program.string(), module.string()}, {fs::path(DD_BIN_DIR).string()});
+        *why = platform.err;
+        return platform.status == 0 ? S_OK : E_FAIL;
+      });
+  if (loaded.hr == S_FALSE) GTEST_SKIP() << loaded.why;
+  EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
   EXPECT_EQ(TakeMark(mark), module.string() + "\n");
 }
 
