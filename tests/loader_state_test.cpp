@@ -195,6 +195,16 @@ TEST(HeldUntilCheckedTest, AHeldLibraryLetGoAtTheHandOverIsStillTheOneTaken) {
       << "the loader did not take the object held";
 }
 
+// Loads the module at `module_at` in a process of its own, as a host loads a module that a
+// registration store names, with AtChecked told of each step.
+testing_support::ChildChange LoadWhileReplacing() {
+  return testing_support::ChangeAs(std::nullopt, [](std::string* why) {
+    const Observing replacing(&AtChecked);
+    void* handle = nullptr;
+    return platform::OpenRegisteredModule(module_at.string(), &handle, why);
+  });
+}
+
 // A library of the module's is replaced between its check and the hand-over (as the module's
 // checks are over): the platform looks once more before it hands the module over, finds the file
 // changed, and loads nothing; the other file never runs. Replaced in the instant after that last
@@ -215,12 +225,7 @@ TEST(HeldUntilCheckedTest, ALibraryReplacedAfterItsCheckNeverRuns) {
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", "libdep.so")));
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  const testing_support::ChildChange loaded =
-      testing_support::ChangeAs(std::nullopt, [](std::string* why) {
-        const Observing replacing(&AtChecked);
-        void* handle = nullptr;
-        return platform::OpenRegisteredModule(module_at.string(), &handle, why);
-      });
+  const testing_support::ChildChange loaded = LoadWhileReplacing();
   ASSERT_FALSE(fs::exists(put_from)) << "the library was not replaced";
   EXPECT_EQ(loaded.hr, E_ACCESSDENIED);
   EXPECT_EQ(loaded.why, "its library libdep.so: the file at " + put_to.string() +
@@ -229,12 +234,7 @@ TEST(HeldUntilCheckedTest, ALibraryReplacedAfterItsCheckNeverRuns) {
   EXPECT_FALSE(fs::exists(mark)) << "code of the module or of a library ran";
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", "libdep.so")));
   put_at_step = platform::ModuleLoad::Loading;
-  const testing_support::ChildChange late =
-      testing_support::ChangeAs(std::nullopt, [](std::string* why) {
-        const Observing replacing(&AtChecked);
-        void* handle = nullptr;
-        return platform::OpenRegisteredModule(module_at.string(), &handle, why);
-      });
+  const testing_support::ChildChange late = LoadWhileReplacing();
   put_at_step = platform::ModuleLoad::Checked;
   ASSERT_FALSE(fs::exists(put_from)) << "the library was not replaced";
   EXPECT_EQ(late.hr, E_ACCESSDENIED);
