@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "platform/regular_file.h"
@@ -40,10 +41,10 @@ bool ReadLine(std::string_view line, Mapping* mapping) {
 }  // namespace
 
 bool ProcessMappings::Read(std::string* why) {
-  std::string reason;
-  switch (ReadFileWhole(kMaps, kMostMapsBytes, &text_, &reason)) {
+  std::string reason, text;
+  switch (ReadFileWhole(kMaps, kMostMapsBytes, &text, &reason)) {
     case WholeRead::Read:
-      return true;
+      break;
     case WholeRead::TooLarge:
       *why =
           std::string(kMaps) + " is longer than " + std::to_string(kMostMapsBytes >> 20) + " MiB";
@@ -52,38 +53,38 @@ bool ProcessMappings::Read(std::string* why) {
       *why = "cannot read " + std::string(kMaps) + ": " + reason;
       return false;
   }
-  return false;
-}
-
-template <class Take>
-void ProcessMappings::Each(const Take& take) const {
-  const std::string_view text = text_;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = text.substr(start, end - start);
+  mappings_.clear();
+  const std::string_view lines = text;
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = std::min(lines.find('\n', start), lines.size());
+    if (Mapping read; ReadLine(lines.substr(start, end - start), &read))
+      mappings_.push_back(std::move(read));
     start = end + 1;
-    if (Mapping read; ReadLine(line, &read) && !take(std::move(read))) return;
   }
+  // The kernel lists them by address already; a list that does not is read as if it did.
+  std::stable_sort(mappings_.begin(), mappings_.end(),
+                   [](const Mapping& a, const Mapping& b) { return a.from < b.from; });
+  return true;
 }
 
 bool ProcessMappings::At(std::uintptr_t address, Mapping* mapping) const {
-  bool found = false;
-  Each([&](Mapping read) {
-    if (address < read.from || address >= read.to) return true;
-    *mapping = std::move(read);
-    found = true;
-    return false;
-  });
-  return found;
+  // The first mapping that starts past `address`: the one before it is the only one that may
+  // hold it.
+  const auto past =
+      std::upper_bound(mappings_.begin(), mappings_.end(), address,
+                       [](std::uintptr_t at, const Mapping& one) { return at < one.from; });
+  if (past == mappings_.begin()) return false;
+  const Mapping& before = *std::prev(past);
+  if (address >= before.to) return false;
+  *mapping = before;
+  return true;
 }
 
 std::vector<Mapping> ProcessMappings::Of(const std::string& path) const {
   std::vector<Mapping> mappings;
-  Each([&](Mapping read) {
-    if (read.inode != 0 && (read.path == path || read.path == path + " (deleted)"))
-      mappings.push_back(std::move(read));
-    return true;
-  });
+  for (const Mapping& one : mappings_)
+    if (one.inode != 0 && (one.path == path || one.path == path + " (deleted)"))
+      mappings.push_back(one);
   return mappings;
 }
 

@@ -24,7 +24,8 @@ struct Mapping {
 };
 
 // The list as read once: read within 16 MiB, and each line taken as untrusted text (a line
-// that does not read as a mapping is passed over).
+// that does not read as a mapping is passed over), the mappings kept in the order of their
+// addresses.
 class ProcessMappings {
  public:
   // Reads the list. False, with why in *why: "cannot read /proc/self/maps: ...",
@@ -37,10 +38,7 @@ class ProcessMappings {
   std::vector<Mapping> Of(const std::string& path) const;
 
  private:
-  // Calls `take` with each mapping of the list, in order, until it answers false.
-  template <class Take>
-  void Each(const Take& take) const;
-  std::string text_;
+  std::vector<Mapping> mappings_;
 };
 
 // Whether two mappings of the list were made from one file: Same when both show the same device

@@ -47,7 +47,8 @@ constexpr int kMostRetries = 3;
 constexpr long kProcessFileSystem = 0x9fa0;
 
 bool OwnedByCallerOrRoot(uid_t owner) {
-  return owner == geteuid() || owner == 0;
+  // Root first: most folders on a way are root's, and asking for the caller costs a call.
+  return owner == 0 || owner == geteuid();
 }
 
 // `path`'s parts in order, without empty ones and ".".

@@ -90,7 +90,9 @@ HRESULT SearchFolders::HoldToRule(const std::string& name, const std::string& pa
     if (look) *look = seen->second.look;
     return S_OK;
   }
-  if (Absent(path)) {
+  if (std::string gone; Absent(path, &gone)) {
+    // So is every path below the part found missing: one look at it serves them all.
+    seen_[gone].look = FolderLook::Missing;
     seen_[path].look = FolderLook::Missing;
     if (look) *look = FolderLook::Missing;
     return S_OK;
@@ -130,19 +132,25 @@ HRESULT SearchFolders::HoldToRule(const std::string& name, const std::string& pa
   return S_OK;
 }
 
-bool SearchFolders::Absent(const std::string& path) const {
-  // The nearest folder above that was looked at and found there: the part below it on the way
-  // to `path` must not be in it.
+bool SearchFolders::Absent(const std::string& path, std::string* gone) const {
+  // The nearest folder above that was looked at: where it is missing, so is `path`; where it is
+  // there, the part below it on the way to `path` must not be in it.
   std::string below = path;
   for (std::string above = FolderOf(below); above != below && below.starts_with('/');
        below = above, above = FolderOf(above)) {
     const auto seen = seen_.find(above);
     if (seen == seen_.end()) continue;
+    if (seen->second.look == FolderLook::Missing) {
+      if (gone) *gone = above;
+      return true;
+    }
     if (!seen->second.folder) return false;
     struct stat status {};
-    return fstatat(seen->second.folder.Get(), NameIn(below).c_str(), &status,
-                   AT_SYMLINK_NOFOLLOW) != 0 &&
-           errno == ENOENT;
+    const int looked =
+        fstatat(seen->second.folder.Get(), NameIn(below).c_str(), &status, AT_SYMLINK_NOFOLLOW);
+    if (looked == 0 || errno != ENOENT) return false;
+    if (gone) *gone = below;
+    return true;
   }
   return false;
 }

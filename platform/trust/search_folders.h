@@ -78,9 +78,10 @@ class SearchFolders {
   HRESULT HoldToRule(const std::string& name, const std::string& path, const ListFolder& folder,
                      FolderLook* look, std::string* why);
 
-  // Whether the file at `path` is surely not there: its folder was looked at and found there, and
-  // holds no entry of its name. No one but the caller and root may add one to it.
-  bool Absent(const std::string& path) const;
+  // Whether the file at `path` is surely not there: a folder above it was looked at and found
+  // missing, or found there without the next part of the way. No one but the caller and root may
+  // add one to it. *gone (when given) is set to the path found missing, `path` or one above it.
+  bool Absent(const std::string& path, std::string* gone = nullptr) const;
 
   // The folder at `path`, where it was looked at and found there: its device and inode, which
   // tell one folder reached along two paths (/lib and /usr/lib, where one is a link to the other).

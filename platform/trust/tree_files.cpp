@@ -71,8 +71,7 @@ HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const s
   looked_[path] = std::nullopt;
   TriedPath& tried = tree_->tried[path];
   tried.needed = name;
-  if (folders_->Absent(path)) return S_OK;
-  // The same name in a folder reached along another path is the same file.
+  // The same name in a folder reached along another path is the same file, or none.
   const std::optional<std::pair<dev_t, ino_t>> in = folders_->FolderId(FolderOf(path));
   const FolderEntry entry = in ? FolderEntry{in->first, in->second, NameIn(path)} : FolderEntry{};
   if (const auto same = in_folders_.find(entry); in && same != in_folders_.end()) {
@@ -80,6 +79,7 @@ HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const s
     return Count(*file = looked_[path] = looked_[same->second], held, name, why, of_module);
   }
   if (in) in_folders_[entry] = path;
+  if (folders_->Absent(path)) return S_OK;
   auto there = std::make_unique<CheckedFile>();
   bool missing = false;
   std::string words;
