@@ -161,6 +161,21 @@ void AtChecked(platform::ModuleLoad step, const std::string& path) {
   fs::rename(put_from, put_to, ec);
 }
 
+// Loads the module at `module_at` in a process of its own, as a host loads a module that a
+// registration store names, with AtChecked told of each step; where `held_path` is set, the host
+// holds that plug-in of its own first.
+testing_support::ChildChange LoadObserved() {
+  return testing_support::ChangeAs(std::nullopt, [](std::string* why) -> HRESULT {
+    if (!held_path.empty()) {
+      held_by_host = dlopen(held_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!held_by_host) return *why = "the host cannot load its plug-in", E_FAIL;
+    }
+    const Observing observing(&AtChecked);
+    void* handle = nullptr;
+    return platform::OpenRegisteredModule(module_at.string(), &handle, why);
+  });
+}
+
 // The host holds libzz.so.1 (a plug-in of its own, from a folder of its own) when it creates the
 // class of a module that needs that name, which the module's search finds nowhere: the check
 // counts it as held, and holds it. At the hand-over the host lets its plug-in go, and a file of
@@ -180,29 +195,12 @@ TEST(HeldUntilCheckedTest, AHeldLibraryLetGoAtTheHandOverIsStillTheOneTaken) {
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", "libzz.so.1")));
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  const testing_support::ChildChange loaded =
-      testing_support::ChangeAs(std::nullopt, [](std::string* why) -> HRESULT {
-        held_by_host = dlopen(held_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!held_by_host) return *why = "the host cannot load its plug-in", E_FAIL;
-        const Observing letting_go(&AtChecked);
-        void* handle = nullptr;
-        return platform::OpenRegisteredModule(module_at.string(), &handle, why);
-      });
+  const testing_support::ChildChange loaded = LoadObserved();
   ASSERT_TRUE(fs::exists(put_to)) << "no file was put beside the module";
   EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
   EXPECT_EQ(testing_support::ReadFile(mark.string()),
             held_path.string() + "\n" + module_at.string() + "\n")
       << "the loader did not take the object held";
-}
-
-// Loads the module at `module_at` in a process of its own, as a host loads a module that a
-// registration store names, with AtChecked told of each step.
-testing_support::ChildChange LoadWhileReplacing() {
-  return testing_support::ChangeAs(std::nullopt, [](std::string* why) {
-    const Observing replacing(&AtChecked);
-    void* handle = nullptr;
-    return platform::OpenRegisteredModule(module_at.string(), &handle, why);
-  });
 }
 
 // A library of the module's is replaced between its check and the hand-over (as the module's
@@ -218,14 +216,14 @@ TEST(HeldUntilCheckedTest, ALibraryReplacedAfterItsCheckNeverRuns) {
   module_at = module / "m.so";
   put_from = temp.Path() / "later.so";
   put_to = module / "lib" / "libdep.so";
-  held_by_host = nullptr;
+  held_path.clear();
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
       module_at, {"m.so", {"libdep.so"}, List::Runpath, "$ORIGIN/lib"}));
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_to, Named("", "libdep.so")));
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", "libdep.so")));
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  const testing_support::ChildChange loaded = LoadWhileReplacing();
+  const testing_support::ChildChange loaded = LoadObserved();
   ASSERT_FALSE(fs::exists(put_from)) << "the library was not replaced";
   EXPECT_EQ(loaded.hr, E_ACCESSDENIED);
   EXPECT_EQ(loaded.why, "its library libdep.so: the file at " + put_to.string() +
@@ -234,7 +232,7 @@ TEST(HeldUntilCheckedTest, ALibraryReplacedAfterItsCheckNeverRuns) {
   EXPECT_FALSE(fs::exists(mark)) << "code of the module or of a library ran";
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", "libdep.so")));
   put_at_step = platform::ModuleLoad::Loading;
-  const testing_support::ChildChange late = LoadWhileReplacing();
+  const testing_support::ChildChange late = LoadObserved();
   put_at_step = platform::ModuleLoad::Checked;
   ASSERT_FALSE(fs::exists(put_from)) << "the library was not replaced";
   EXPECT_EQ(late.hr, E_ACCESSDENIED);
