@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -23,6 +24,8 @@
 #include "ddhost_process.h"
 #include "module_copy.h"
 #include "other_user.h"
+#include "platform/regular_file.h"
+#include "platform/trust/elf_image.h"
 #include "platform/trust/library_tree.h"
 #include "platform/trust/loader_cache.h"
 #include "platform/trust/module_file.h"
@@ -96,14 +99,32 @@ struct Load {
   std::vector<std::string> loaded;
 };
 
-// Loads `module` in a process of its own that runs in `here`, after the loader alone took
-// `held` there (when given): through the platform, or by the loader alone.
+// How a row's module is loaded: after the loader alone took `held` (relative to the row's
+// folder, when given), within `seconds` (when given: the process is stopped after that), with a
+// limit of `descriptors` open at once (when given; where the process may not have as many, the
+// load fails).
+struct LoadSettings {
+  std::string held = {};
+  unsigned seconds = 0;
+  rlim_t descriptors = 0;
+};
+
+// Loads `module` in a process of its own that runs in `here`, as `settings` say: through the
+// platform, or by the loader alone.
 Load LoadInChild(bool platform, const fs::path& module, const fs::path& here,
-                 const std::string& held, const fs::path& folder) {
+                 const LoadSettings& settings, const fs::path& folder) {
+  const std::string& held = settings.held;
   const fs::path mark = folder / (platform ? "loaded-by-platform" : "loaded-by-loader");
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
   const testing_support::ChildChange child =
       testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
+        if (settings.seconds != 0) alarm(settings.seconds);
+        if (settings.descriptors != 0) {
+          const rlimit limit{settings.descriptors, settings.descriptors};
+          if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return *why = "cannot have " + std::to_string(settings.descriptors) + " files open",
+                   E_FAIL;
+        }
         if (chdir(here.c_str()) != 0) return *why = "cannot go to " + here.string(), E_FAIL;
         if (!held.empty() && !dlopen((folder / held).c_str(), RTLD_NOW | RTLD_LOCAL))
           return *why = "cannot load " + held, E_FAIL;
@@ -123,12 +144,17 @@ struct Row {
   // Whether the platform refuses the module; else it loads exactly what the loader alone loads.
   bool refused = false;
   HRESULT hr = S_OK;
-  // Refused: why, "{row}" standing for the row's folder and "{nobody}" for the other user.
+  // Refused: why, "{row}" standing for the row's folder and "{nobody}" for the other user; empty
+  // where the platform hands the module over and the loader refuses it, in its own words, as
+  // alone.
   std::string why = {};
-  // An object that both loads take before the module (relative to the row's folder).
-  std::string held = {};
+  // An object that both loads take before the module, a time bound, a limit of descriptors.
+  LoadSettings settings = {};
   // What is done in the row's folder once its objects are written, before the loads.
   std::function<void(const fs::path& folder)> then = {};
+  // What the loader alone loads is measured, not known beforehand: the platform loads the same,
+  // or, where the loader alone refuses the module, hands it over and the loader refuses it.
+  bool measured = false;
 };
 
 class LibrarySearchTest : public ::testing::Test {
@@ -138,8 +164,9 @@ class LibrarySearchTest : public ::testing::Test {
     if (!nobody_) GTEST_SKIP() << testing_support::kNoOtherUser;
   }
 
-  // Writes the row's objects in a folder of its own, loads its module both ways, and compares.
-  void Check(const Row& row, int n) {
+  // Writes the row's objects in a folder of its own, loads its module both ways, and compares;
+  // what the loader alone loaded in *alone (when given).
+  void Check(const Row& row, int n, Load* alone_loaded = nullptr) {
     SCOPED_TRACE(row.what);
     const fs::path folder = temp_.Path() / ("row" + std::to_string(n));
     const fs::path here = folder / "here";
@@ -158,15 +185,26 @@ class LibrarySearchTest : public ::testing::Test {
       ASSERT_NO_FATAL_FAILURE(row.then(folder));
     }
     const fs::path module = folder / row.objects.front().path;
-    const Load alone = LoadInChild(false, module, here, row.held, folder);
-    ASSERT_EQ(alone.loaded, row.alone) << "the loader alone loads otherwise: " << alone.why;
-    ASSERT_EQ(SUCCEEDED(alone.hr), !row.alone.empty()) << alone.why;
-    const Load platform = LoadInChild(true, module, here, row.held, folder);
+    const Load alone = LoadInChild(false, module, here, row.settings, folder);
+    if (alone_loaded) *alone_loaded = alone;
+    if (!row.measured) {
+      ASSERT_EQ(alone.loaded, row.alone) << "the loader alone loads otherwise: " << alone.why;
+    }
+    ASSERT_EQ(SUCCEEDED(alone.hr), !alone.loaded.empty()) << alone.why;
+    const Load platform = LoadInChild(true, module, here, row.settings, folder);
+    if (row.measured && FAILED(alone.hr)) {
+      EXPECT_EQ(platform.hr, CO_E_DLLNOTFOUND) << platform.why;
+      EXPECT_EQ(platform.why, alone.why);
+      EXPECT_EQ(platform.loaded, std::vector<std::string>{})
+          << "code of the module or a library ran";
+      return;
+    }
     if (row.refused) {
       EXPECT_EQ(platform.hr, row.hr) << platform.why;
-      EXPECT_EQ(platform.why, Filled(row.why, values));
-      const std::vector<std::string> only_held =
-          row.held.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.held};
+      EXPECT_EQ(platform.why, row.why.empty() ? alone.why : Filled(row.why, values));
+      const std::vector<std::string> only_held = row.settings.held.empty()
+                                                     ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{row.settings.held};
       EXPECT_EQ(platform.loaded, only_held) << "code of the module or a library ran";
       return;
     }
@@ -235,15 +273,15 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
            {Module(list, "$ORIGIN"), Library(level + "/libdep.so"), Library("libdep.so")},
            {},
            {level + "/libdep.so", "m.so"}});
-    // The loader gives up on a folder in the library's place, and passes over a library of
-    // another word size to the next file, as the platform does.
+    // The loader gives up on a folder in the library's place, before it maps anything, and says
+    // so; it passes over a library of another word size to the next file, as the platform does.
     rows.push_back({"a folder in the processor level subfolder " + level,
                     {Module(List::Rpath, "$ORIGIN"), Library("libdep.so")},
                     {},
                     {},
                     true,
                     CO_E_DLLNOTFOUND,
-                    "its library libdep.so at {row}/" + level + "/libdep.so: a directory",
+                    {},
                     {},
                     [level](const fs::path& folder) {
                       fs::create_directories(folder / level / "libdep.so");
@@ -364,7 +402,7 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        false,
        S_OK,
        {},
-       "elsewhere/libdep.so"},
+       {"elsewhere/libdep.so"}},
       {"a library in an older hardware capability subfolder",
        {Module(List::Rpath, "$ORIGIN"), Library("tls/x86_64/libdep.so"), Library("libdep.so")},
        {},
@@ -467,8 +505,8 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        true,
        CO_E_DLLNOTFOUND,
        "it needs libq.so, which lies nowhere the loader looks for it (the search lists, "
-       "LD_LIBRARY_PATH, the loader's cache and its default folders), so the loader would refuse "
-       "the module too; put libq.so where its search list names"},
+       "the folders that the loader searches for every library and its cache), so the loader "
+       "would refuse the module too; put libq.so where its search list names"},
       {"needs mapped breadth first, as the loader maps them",
        {Module(List::Runpath, "$ORIGIN", {"liba.so", "libx.so"}),
         Library("liba.so", "liba.so", {"libx.so"}, List::Runpath, "$ORIGIN/a"),
@@ -482,8 +520,8 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        true,
        CO_E_DLLNOTFOUND,
        "it needs libnowhere.so, which lies nowhere the loader looks for it (the search lists, "
-       "LD_LIBRARY_PATH, the loader's cache and its default folders), so the loader would refuse "
-       "the module too; put libnowhere.so where its search list names"},
+       "the folders that the loader searches for every library and its cache), so the loader "
+       "would refuse the module too; put libnowhere.so where its search list names"},
       {"the library in a sticky folder that every user may write",
        {Module(List::Runpath, "$ORIGIN"), Library("libdep.so")},
        {},
@@ -526,18 +564,14 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {Module(List::None, {}, {"{row}/abs/libdep.so"}), Library("abs/libdep.so")},
        {},
        {"abs/libdep.so", "m.so"}},
+      // The loader's cache counts for every object, as its default folders do: where the loader
+      // passes them over, it refuses the module in its own words.
       {"a module that asks for no default folder, its library in the loader's cache only",
        {{"m.so", {kCached}, List::Runpath, "$ORIGIN", std::nullopt, {}, DF_1_NODEFLIB}},
        {},
        {},
        true,
-       CO_E_DLLNOTFOUND,
-       std::string("it needs ") + kCached +
-           ", which lies nowhere the loader looks for it (the search lists and LD_LIBRARY_PATH: "
-           "it asks the loader to look in none of its default folders, nor at an entry of its "
-           "cache that lies in one (DF_1_NODEFLIB)), so the loader would refuse the module too; "
-           "put " +
-           kCached + " where its search list names"},
+       CO_E_DLLNOTFOUND},
       {"a module that asks for no default folder, its library in its own folder",
        {{"m.so", {kCached}, List::Runpath, "$ORIGIN", std::nullopt, {}, DF_1_NODEFLIB},
         Library(kCached, kCached)},
@@ -549,13 +583,7 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {},
        {},
        true,
-       CO_E_DLLNOTFOUND,
-       std::string("its library libmid.so at {row}/libmid.so: it needs ") + kCached +
-           ", which lies nowhere the loader looks for it (the search lists and LD_LIBRARY_PATH: "
-           "it asks the loader to look in none of its default folders, nor at an entry of its "
-           "cache that lies in one (DF_1_NODEFLIB)), so the loader would refuse the module too; "
-           "put " +
-           kCached + " where its search list names"},
+       CO_E_DLLNOTFOUND},
       {"a module that asks for default folders, its library in the loader's cache",
        {Module(List::Runpath, "$ORIGIN", {kCached})},
        {},
@@ -602,47 +630,29 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
          {"libpcre2-8.so.0"},
          {"m.so"}});
   }
-  // A search list that names a folder of another machine's or word size's libraries first (as
-  // some kits mix them): the loader passes over the file there to the next folder, and so does
-  // the platform; a file there that no loader can take ends the loader's search, and the
-  // platform refuses the module for it.
-  struct Foreign {
-    std::string what;
-    std::uint64_t at;
-    std::uint16_t value;
-  };
-  for (const Foreign& foreign : {Foreign{"another machine's (AArch64)", 18, EM_AARCH64},
-                                 Foreign{"another word size's", EI_CLASS, ELFCLASS32}})
-    rows.push_back({"a library of " + foreign.what + " first on the RUNPATH",
-                    {Module(List::Runpath, "$ORIGIN/first:$ORIGIN/second"),
-                     Library("first/libdep.so"), Library("second/libdep.so")},
-                    {},
-                    {"m.so", "second/libdep.so"},
-                    false,
-                    S_OK,
-                    {},
-                    {},
-                    [foreign](const fs::path& folder) {
-                      if (foreign.at == EI_CLASS)
-                        testing_support::PatchFile(folder / "first/libdep.so", foreign.at,
-                                                   static_cast<std::uint8_t>(foreign.value));
-                      else
-                        testing_support::PatchFile(folder / "first/libdep.so", foreign.at,
-                                                   foreign.value);
-                    }});
-  rows.push_back({"a library of the other byte order first on the RUNPATH",
-                  {Module(List::Runpath, "$ORIGIN/first:$ORIGIN/second"),
-                   Library("first/libdep.so"), Library("second/libdep.so")},
+  // A library of the loader's own looked for by a library that the loader may pass by, the second
+  // of two of that name along the module's RUNPATH: where the loader took it, it would find no
+  // library of that name and fail there, cleanly; it takes the first, and the module loads.
+  rows.push_back({"a later library of the name that needs a name found nowhere",
+                  {Module(List::Runpath, "$ORIGIN/f1:$ORIGIN/f2"), Library("f1/libdep.so"),
+                   Library("f2/libdep.so", "libdep.so", {"libgone.so"})},
+                  {},
+                  {"f1/libdep.so", "m.so"}});
+  // The only library of the name, one that the loader passes over: the line names it, and why.
+  rows.push_back({"the only library of the name, of another word size",
+                  {Module(List::Runpath, "$ORIGIN"), Library("libdep.so")},
                   {},
                   {},
                   true,
-                  CO_E_ERRORINDLL,
-                  "its library libdep.so at {row}/first/libdep.so: a big-endian ELF file; this "
-                  "host loads little-endian modules",
+                  CO_E_DLLNOTFOUND,
+                  "it needs libdep.so, and the only file of that name where the loader looks for "
+                  "it is one that it passes over: {row}/libdep.so (a 32-bit ELF file; this host "
+                  "loads 64-bit modules); so the loader would refuse the module too; put a "
+                  "libdep.so of this machine where its search list names",
                   {},
                   [](const fs::path& folder) {
-                    testing_support::PatchFile(folder / "first/libdep.so", EI_DATA,
-                                               std::uint8_t{ELFDATA2MSB});
+                    testing_support::PatchFile(folder / "libdep.so", EI_CLASS,
+                                               std::uint8_t{ELFCLASS32});
                   }});
   // A module of a graphical toolkit, a network and an XML library, where the loader's cache names
   // them: some 80 libraries of the system's.
@@ -676,42 +686,199 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, ++n));
 }
 
+// Libraries that need each other, whose search lists find one another, are each followed once,
+// however many ways lead to each: the module loads as under the loader alone, within a few
+// seconds. A cycle of two beside the module, each with RPATH $ORIGIN; a ring of six in three
+// folders, each with an RPATH of all three, each folder named along another way ("$ORIGIN/../b"
+// in a and in c). And a module of a few hundred libraries, each lying twice along its search list
+// (a build folder beside the installed one, say): each name is counted once against the most a
+// module may need, however many files are found for it.
+TEST_F(LibrarySearchTest, LibrariesThatNeedEachOtherOrLieTwiceAreFollowedOnceEach) {
+  std::vector<Row> rows;
+  rows.push_back({"a cycle",
+                  {Module(List::Rpath, "$ORIGIN", {"libA.so"}),
+                   Library("libA.so", "libA.so", {"libB.so"}, List::Rpath, "$ORIGIN"),
+                   Library("libB.so", "libB.so", {"libA.so"}, List::Rpath, "$ORIGIN")},
+                  {},
+                  {"libA.so", "libB.so", "m.so"}});
+  Row ring{"a ring", {Module(List::Rpath, "$ORIGIN/a:$ORIGIN/b:$ORIGIN/c", {"lib0.so"})}};
+  for (int n = 0; n < 6; ++n) {
+    const std::string name = "lib" + std::to_string(n) + ".so";
+    const std::string path = std::string(1, static_cast<char>('a' + n % 3)) + "/" + name;
+    ring.objects.push_back(Library(path, name, {"lib" + std::to_string((n + 1) % 6) + ".so"},
+                                   List::Rpath, "$ORIGIN/../a:$ORIGIN/../b:$ORIGIN/../c"));
+    ring.alone.push_back(path);
+  }
+  ring.alone.push_back("m.so");
+  std::sort(ring.alone.begin(), ring.alone.end());
+  rows.push_back(ring);
+  for (Row& row : rows) row.settings.seconds = 5;
+  constexpr int kTwice = 520;
+  Row twice{"libraries that lie twice", OwnLibraries(kTwice)};
+  twice.objects.front().search = "$ORIGIN:$ORIGIN/copy";
+  for (std::size_t n = 1; n <= kTwice; ++n) {
+    twice.alone.push_back(twice.objects[n].path);
+    SearchObject copy = twice.objects[n];
+    copy.path = "copy/" + copy.path;
+    twice.objects.push_back(copy);
+  }
+  twice.alone.push_back("m.so");
+  std::sort(twice.alone.begin(), twice.alone.end());
+  // Held open: two for each of the files, and the folders.
+  twice.settings.descriptors = 4 * kTwice + 256;
+  rows.push_back(twice);
+  int n = 0;
+  for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, ++n));
+}
+
+// A file first on a RUNPATH, where the loader looks for a library before the one it takes, of
+// each form of ELF header: of another word size or machine, whatever the rest of its
+// identification says (as distributions mark AArch64 libraries with IFUNC symbols GNU, say), one
+// of this machine that the loader gives up on before it maps anything, a text such as the linker
+// script of libm.so in a default folder, one it maps. What the loader alone does with each is
+// measured here, on the loader the tests run with; the platform reads each header as the loader
+// does (HowTheLoaderReads), and the module loads, or is refused in the loader's own words, as
+// under the loader alone.
+TEST_F(LibrarySearchTest, FilesOfEveryHeaderFormAreReadAsTheLoaderReadsThem) {
+  struct Form {
+    std::string what;
+    std::vector<std::pair<std::uint64_t, std::string>> patches;  // bytes written at an offset
+  };
+  const auto u16 = [](std::uint16_t value, bool big) {
+    const char bytes[2] = {static_cast<char>(big ? value >> 8 : value & 0xff),
+                           static_cast<char>(big ? value & 0xff : value >> 8)};
+    return std::string(bytes, 2);
+  };
+  const auto byte = [](int value) { return std::string(1, static_cast<char>(value)); };
+  const std::pair<std::uint64_t, std::string> aarch64{18, u16(EM_AARCH64, false)};
+  const std::string version_big("\0\0\0\1", 4);
+  const std::vector<Form> forms = {
+      {"this machine's", {}},
+      {"of another word size", {{EI_CLASS, byte(ELFCLASS32)}}},
+      {"of an unknown class", {{EI_CLASS, byte(7)}}},
+      {"AArch64", {aarch64}},
+      {"AArch64, OS ABI GNU", {aarch64, {EI_OSABI, byte(ELFOSABI_GNU)}}},
+      {"AArch64, OS ABI ARM", {aarch64, {EI_OSABI, byte(ELFOSABI_ARM)}}},
+      {"AArch64, ABI version 5", {aarch64, {EI_ABIVERSION, byte(5)}}},
+      {"AArch64, a padding byte set", {aarch64, {EI_PAD + 1, byte(1)}}},
+      {"AArch64, ELF version 2", {aarch64, {20, std::string("\2\0\0\0", 4)}}},
+      {"64-bit PowerPC, big-endian",
+       {{EI_DATA, byte(ELFDATA2MSB)}, {18, u16(EM_PPC64, true)}, {20, version_big}}},
+      {"S/390, big-endian",
+       {{EI_DATA, byte(ELFDATA2MSB)}, {18, u16(EM_S390, true)}, {20, version_big}}},
+      {"this machine's, big-endian", {{EI_DATA, byte(ELFDATA2MSB)}}},
+      {"this machine's, OS ABI GNU, ABI version 3",
+       {{EI_OSABI, byte(ELFOSABI_GNU)}, {EI_ABIVERSION, byte(3)}}},
+      {"this machine's, OS ABI GNU, ABI version 4",
+       {{EI_OSABI, byte(ELFOSABI_GNU)}, {EI_ABIVERSION, byte(4)}}},
+      {"this machine's, OS ABI ARM", {{EI_OSABI, byte(ELFOSABI_ARM)}}},
+      {"this machine's, a padding byte set", {{EI_PAD, byte(1)}}},
+      {"this machine's, ELF version 2", {{20, std::string("\2\0\0\0", 4)}}},
+      {"this machine's, an object file", {{16, u16(ET_REL, false)}}},
+      {"this machine's, an executable", {{16, u16(ET_EXEC, false)}}},
+      {"not an ELF file", {{1, "X"}}},
+  };
+  int n = 0;
+  const auto check = [&](const std::string& what,
+                         const std::function<void(const fs::path&)>& make) {
+    Row row{"a file " + what + " first on the RUNPATH",
+            {Module(List::Runpath, "$ORIGIN/first:$ORIGIN/second"), Library("first/libdep.so"),
+             Library("second/libdep.so")}};
+    row.measured = true;
+    row.then = make;
+    Load alone;
+    ASSERT_NO_FATAL_FAILURE(Check(row, ++n, &alone));
+    const fs::path first = temp_.Path() / ("row" + std::to_string(n)) / "first" / "libdep.so";
+    platform::RegularFile file;
+    std::string why;
+    ASSERT_TRUE(file.Open(first.string(), &why)) << why;
+    const platform::LoaderReading read = platform::HowTheLoaderReads(file);
+    const std::vector<std::string> second = {"m.so", "second/libdep.so"};
+    const std::vector<std::string> mapped = {"first/libdep.so", "m.so"};
+    const platform::LoaderReading measured =
+        alone.loaded == second   ? platform::LoaderReading::PassesOver
+        : alone.loaded == mapped ? platform::LoaderReading::Maps
+                                 : platform::LoaderReading::Stops;
+    EXPECT_EQ(read, measured) << row.what << ": the loader alone loaded "
+                              << testing::PrintToString(alone.loaded) << ": " << alone.why;
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.what);
+    ASSERT_NO_FATAL_FAILURE(check(form.what, [&form](const fs::path& folder) {
+      for (const auto& [at, bytes] : form.patches)
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+          testing_support::PatchFile(folder / "first/libdep.so", at + i, bytes[i]);
+    }));
+  }
+  for (const std::string& text :
+       {std::string("/* GNU ld script\n   Use the shared library, but some functions are only in\n"
+                    "   the static library.  */\nGROUP ( /lib/x86_64-linux-gnu/libm.so.6 )\n"),
+        std::string("INPUT(-lm)\n")}) {
+    SCOPED_TRACE(text);
+    ASSERT_NO_FATAL_FAILURE(check("of text", [&text](const fs::path& folder) {
+      std::ofstream(folder / "first/libdep.so", std::ios::trunc) << text;
+    }));
+  }
+}
+
 // A host that may open fewer files at once (ulimit -n) than the check of a module's libraries
-// holds open (two for each file that the loader could take, until the load is over) is told so:
-// the limit, how many the module needs, and how to raise it; nothing of the module runs.
-TEST(DescriptorLimitTest, AModuleNeedingMoreThanTheLimitIsRefusedNamingIt) {
-  constexpr int kLibraries = 40;
-  constexpr rlim_t kLimit = 64;
+// holds open (two for each file that the loader could take, and one for each folder looked in,
+// until the load is over) is told so: its limit (the soft one, which ulimit -n shows, lowered
+// alone), how many the module needs, and what to raise the limit to; nothing of the module runs.
+// At the limit the line names, the module loads.
+TEST(DescriptorLimitTest, AModuleNeedingMoreThanTheLimitIsRefusedNamingALimitAtWhichItLoads) {
+  constexpr int kLibraries = 30;
+  constexpr rlim_t kLimit = 32;
   const testing_support::TempFolder temp;
-  for (SearchObject object : OwnLibraries(kLibraries))
+  // Each library in a folder of its own, along the module's RPATH, which they inherit.
+  std::vector<SearchObject> objects = OwnLibraries(kLibraries);
+  std::string folders;
+  for (std::size_t n = 1; n < objects.size(); ++n) {
+    const std::string folder = "d" + std::to_string(n);
+    objects[n].path = folder + "/" + objects[n].path;
+    folders += (folders.empty() ? "" : ":") + ("$ORIGIN/" + folder);
+  }
+  objects.front().search = folders;
+  for (const SearchObject& object : objects)
     ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(temp.Path() / object.path, object));
   const fs::path module = temp.Path() / "m.so";
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  const testing_support::ChildChange loaded =
-      testing_support::ChangeAs(std::nullopt, [&module](std::string* why) -> HRESULT {
-        const rlimit limit{kLimit, kLimit};
-        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return *why = "cannot lower the limit", E_FAIL;
-        void* handle = nullptr;
-        return platform::OpenRegisteredModule(module.string(), &handle, why);
-      });
-  EXPECT_EQ(loaded.hr, CO_E_ERRORINDLL) << loaded.why;
-  // Its own libraries, the C library and the loader.
-  const std::string files = std::to_string(kLibraries + 2);
+  const auto load_with = [&module](rlim_t soft) {
+    return testing_support::ChangeAs(std::nullopt, [&module, soft](std::string* why) -> HRESULT {
+      rlimit limit{};
+      if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < soft)
+        return *why = "the hard limit is below " + std::to_string(soft), E_FAIL;
+      limit.rlim_cur = soft;
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return *why = "cannot lower the limit", E_FAIL;
+      void* handle = nullptr;
+      return platform::OpenRegisteredModule(module.string(), &handle, why);
+    });
+  };
+  const testing_support::ChildChange refused = load_with(kLimit);
+  ASSERT_EQ(refused.hr, CO_E_ERRORINDLL) << refused.why;
+  // Its own libraries (the process holds the C library, which is not looked for); the folders of
+  // its RPATH and those the loader searches for every library.
   const std::regex line(
-      "it needs more files open at once than the process may have: each of the " + files +
-      " files of its libraries that the loader could take is held open, with its folder, until "
-      "the load is over, " +
-      std::to_string(2 * (kLibraries + 2)) +
-      " descriptors besides the ([0-9]+) that the process has open already, and the process may "
-      "have 64 open at once \\(its limit, which ulimit -n shows\\); raise that limit to at least "
+      "it needs more files open at once than the process may have: the check holds each of the " +
+      std::to_string(kLibraries) +
+      " files of its libraries that the loader could take open, with its folder, and each of the "
+      "([0-9]+) folders it looks in, until the load is over, ([0-9]+) descriptors besides the "
+      "([0-9]+) that the process had open before, and the process may have " +
+      std::to_string(kLimit) +
+      " open at once \\(its limit, which ulimit -n shows\\); raise that limit to at least "
       "([0-9]+) before the host starts \\(ulimit -n ([0-9]+) in the shell that starts it\\), or "
       "link the module with fewer libraries");
   std::smatch found;
-  ASSERT_TRUE(std::regex_match(loaded.why, found, line)) << loaded.why;
-  EXPECT_EQ(std::stoul(found[2]), std::stoul(found[1]) + 2 * (kLibraries + 2) + 16);
-  EXPECT_EQ(found[2], found[3]);
+  ASSERT_TRUE(std::regex_match(refused.why, found, line)) << refused.why;
+  EXPECT_GE(std::stoul(found[1]), std::size_t{kLibraries});
+  EXPECT_EQ(std::stoul(found[2]), 2 * kLibraries + std::stoul(found[1]));
+  EXPECT_EQ(found[4], found[5]);
   EXPECT_FALSE(fs::exists(mark)) << "code of the module or of its libraries ran";
+  const testing_support::ChildChange loaded = load_with(std::stoul(found[4]));
+  EXPECT_EQ(loaded.hr, S_OK) << "at the limit the line names: " << loaded.why;
+  std::vector<std::string> marked = Marked(mark, temp.Path(), temp.Path());
+  EXPECT_EQ(marked.size(), objects.size()) << testing_support::ReadFile(mark.string());
 }
 
 // The files that the platform takes for a library's in a folder are those that the loader

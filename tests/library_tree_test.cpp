@@ -209,7 +209,7 @@ TEST(LoaderFoundLibraryTest, ItsNeedsAlongTheModulesRpathAreChecked) {
     EXPECT_EQ(platform.status, 1);
     EXPECT_EQ(platform.err,
               "its library libA.so at " + (found / "libA.so").string() +
-                  ", looked for along LD_LIBRARY_PATH: its library libB.so at " +
+                  testing_support::AlongLoaders(found.string()) + ": its library libB.so at " +
                   (folder / "libB.so").string() +
                   ", looked for along the RPATH (DT_RPATH) that it inherits from the module: " +
                   testing_support::OwnedByNobody(*nobody) + "\n");

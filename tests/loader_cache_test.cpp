@@ -584,60 +584,81 @@ TEST(LoaderCacheFuzzTest, NeverReadsPastTheFile) {
   }
 }
 
-// The loader looks a name up in the cache it holds mapped where it holds one, which may be
-// another than the file at /etc/ld.so.cache now (ldconfig replaced it since). A root host holds
-// a cache that names another user's copy of a library (as the loader would while it maps it), and
-// the file there now names root's: the module that needs the library is refused, naming the other
-// user's copy, and nothing of it runs. Where no cache is held, the file's names alone count, and
-// the module loads.
-TEST_F(LoaderCacheReadTest, ACacheTheLoaderHoldsIsReadAsWellAsTheFile) {
+// The loader reads its cache anew in each load: it maps the file when it first looks a name up
+// and lets it go before the load ends, before any code of the load runs, so that the cache that a
+// load reads is the file as it is then, and the check reads that file alone. A load that finds a
+// library in the cache, one that finds nothing there and one that fails leave no mapping of it.
+TEST(LoaderCacheTest, TheLoaderKeepsNoCacheMappedOnceALoadEnds) {
+  if (const std::string why = testing_support::NotInMachineCache({testing_support::kCached});
+      !why.empty())
+    GTEST_SKIP() << why;
+  const testing_support::ChildChange loaded =
+      testing_support::ChangeAs(std::nullopt, [](std::string* why) -> HRESULT {
+        for (const char* name : {testing_support::kCached, "libdd-nowhere.so.1", "/dd-not-there"}) {
+          dlopen(name, RTLD_NOW | RTLD_LOCAL);
+          std::ifstream maps("/proc/self/maps");
+          for (std::string line; std::getline(maps, line);)
+            if (line.find(LoaderCache::kPath) != std::string::npos)
+              return *why = std::string("after the load of ") + name + ": " + line, E_FAIL;
+        }
+        return S_OK;
+      });
+  EXPECT_EQ(loaded.hr, S_OK) << "the loader keeps its cache mapped " << loaded.why;
+}
+
+// A module that asks for no default folder (DF_1_NODEFLIB) needs a library that the loader's cache
+// names outside its default folders, where the loader takes it for such an object too: the cache
+// counts for every object. Root's library there loads, as under the loader alone; another user's
+// there is refused, naming it, and nothing of it runs.
+TEST_F(LoaderCacheReadTest, ACacheEntryOutsideTheDefaultFoldersCountsForEveryObject) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
   if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
-  const fs::path theirs = temp_.Path() / "theirs" / "libdd-held.so.1";
-  const fs::path roots = temp_.Path() / "roots" / "libdd-held.so.1";
+  const std::string name = "libdd-cached.so.1";
+  const fs::path library = temp_.Path() / "libs" / name;
   const fs::path module = temp_.Path() / "module" / "m.so";
-  for (const fs::path& library : {theirs, roots})
-    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
-        library, {"", {}, testing_support::List::None, {}, "libdd-held.so.1"}));
-  ASSERT_EQ(chown(theirs.c_str(), nobody->uid, nobody->gid), 0);
   ASSERT_NO_FATAL_FAILURE(
-      testing_support::WriteSearchObject(module, {"m.so", {"libdd-held.so.1"}}));
-  const fs::path held = temp_.Path() / "held.cache", now = temp_.Path() / "now.cache";
-  WriteBytes(held, CacheBytes({{"libdd-held.so.1", theirs.string()}}));
-  WriteBytes(now, CacheBytes({{"libdd-held.so.1", roots.string()}}));
+      testing_support::WriteSearchObject(library, {"", {}, testing_support::List::None, {}, name}));
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(module, {"m.so",
+                                                  {name},
+                                                  testing_support::List::Runpath,
+                                                  "$ORIGIN",
+                                                  std::nullopt,
+                                                  {},
+                                                  DF_1_NODEFLIB}));
+  const fs::path cache = temp_.Path() / "cache";
+  WriteBytes(cache, CacheBytes({{name, library.string()}}));
   const fs::path mark = temp_.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  for (const bool holds : {true, false}) {
-    SCOPED_TRACE(holds ? "a cache held" : "no cache held");
-    const testing_support::ChildChange loaded =
-        testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
-          alarm(60);
-          if (unshare(CLONE_NEWNS) != 0 ||
-              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-              mount(held.c_str(), LoaderCache::kPath, nullptr, MS_BIND, nullptr) != 0)
-            return *why = "cannot put the cache in place", E_FAIL;
-          // Mapped as the loader maps it, and kept.
-          const int fd = open(LoaderCache::kPath, O_RDONLY | O_CLOEXEC);
-          const auto size = static_cast<std::size_t>(fs::file_size(held));
-          if (holds && (fd < 0 || mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) == MAP_FAILED))
-            return *why = "cannot map the cache", E_FAIL;
-          if (fd >= 0) close(fd);
-          if (mount(now.c_str(), LoaderCache::kPath, nullptr, MS_BIND, nullptr) != 0)
-            return *why = "cannot put the new cache in place", E_FAIL;
-          void* handle = nullptr;
-          return platform::OpenRegisteredModule(module.string(), &handle, why);
-        });
-    if (!holds) {
-      EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
-      EXPECT_EQ(testing_support::ReadFile(mark.string()),
-                roots.string() + "\n" + module.string() + "\n");
-      continue;
+  for (const bool theirs : {false, true}) {
+    if (theirs) {
+      ASSERT_EQ(chown(library.c_str(), nobody->uid, nobody->gid), 0);
     }
-    EXPECT_EQ(loaded.hr, E_ACCESSDENIED) << loaded.why;
-    EXPECT_EQ(loaded.why, "its library libdd-held.so.1 at " + theirs.string() +
-                              ", which the loader's cache (/etc/ld.so.cache) names: " +
-                              testing_support::OwnedByNobody(*nobody));
-    EXPECT_FALSE(fs::exists(mark)) << "code of the module or of its library ran";
+    for (const bool platform : {false, true}) {
+      SCOPED_TRACE(std::string(theirs ? "another user's library" : "root's library") +
+                   (platform ? ", through the platform" : ", by the loader alone"));
+      const testing_support::ChildChange loaded =
+          testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
+            alarm(60);
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount(cache.c_str(), LoaderCache::kPath, nullptr, MS_BIND, nullptr) != 0)
+              return *why = "cannot put the cache in place", E_FAIL;
+            return testing_support::LoadModule(platform, module.string(), why);
+          });
+      const std::string marked = testing_support::ReadFile(mark.string());
+      fs::remove(mark);
+      if (theirs && platform) {
+        EXPECT_EQ(loaded.hr, E_ACCESSDENIED) << loaded.why;
+        EXPECT_EQ(loaded.why, "its library " + name + " at " + library.string() +
+                                  ", which the loader's cache (/etc/ld.so.cache) names: " +
+                                  testing_support::OwnedByNobody(*nobody));
+        EXPECT_EQ(marked, "") << "code of the module or of its library ran";
+        continue;
+      }
+      EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
+      EXPECT_EQ(marked, library.string() + "\n" + module.string() + "\n");
+    }
   }
 }
 

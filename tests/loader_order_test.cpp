@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -75,52 +76,55 @@ TEST(LibraryPathOrderTest, AnotherUsersLibraryAlongItNeverRuns) {
        {theirs.string()},
        {},
        theirs / "libq.so",
-       "its library libq.so, looked for along LD_LIBRARY_PATH: the folder " + theirs.string() +
-           " is owned by user nobody (uid " + uid +
-           "), not root, who could put other code there, and its code would run as you; leave "
-           "that folder out of LD_LIBRARY_PATH"},
+       "its library libq.so" + testing_support::AlongLoaders(theirs.string()) + ": the folder " +
+           theirs.string() + " is owned by user nobody (uid " + uid +
+           "), not root, who could put other code there, and its code would run as you; start "
+           "the host with no such folder on LD_LIBRARY_PATH, from a program whose RPATH "
+           "(DT_RPATH) names none"},
       {"a sticky folder",
        {sticky.string()},
        {},
        sticky / "libq.so",
-       "its library libq.so, looked for along LD_LIBRARY_PATH: every user may add files and "
-       "folders to the folder " +
-           sticky.string() + " (mode 1777)"},
+       "its library libq.so" + testing_support::AlongLoaders(sticky.string()) +
+           ": every user may add files and folders to the folder " + sticky.string() +
+           " (mode 1777)"},
       {"an empty entry, the current folder sticky",
        {":/dd-not-there"},
        sticky,
        "libq.so",
-       "its library libq.so, looked for along LD_LIBRARY_PATH: that list names \"\", an empty "
-       "entry, which the loader reads as whatever folder the process runs in; so the loader could "
-       "take a library from there that no check saw, and its code would run as you; leave the "
-       "empty entry out of LD_LIBRARY_PATH: a \":\" at its start or end, or two together, make "
-       "one, as \"$LD_LIBRARY_PATH:/opt/lib\" does where it was unset"},
+       testing_support::LoaderEntry("libq.so", ".", "whatever folder the process runs in")},
   };
-  for (const std::optional<std::string>& soname :
-       {std::optional<std::string>(), std::optional<std::string>("libq.so.1"),
-        std::optional<std::string>("libq.so")}) {
-    SCOPED_TRACE("the library beside the module names itself " + soname.value_or("by no name"));
-    fs::remove_all(own);
-    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
-        own / "m.so", {"m.so", {"libq.so"}, List::Runpath, "$ORIGIN"}));
-    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
-        own / "libq.so", {"libq.so", {}, List::None, {}, soname}));
-    const std::string module = (own / "m.so").string();
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.what);
-      const Result alone = RunWith({"origin_open", module}, c.library_path, c.here);
-      ASSERT_EQ(alone.status, 0) << alone.err;
-      ASSERT_EQ(TakeMark(mark), c.taken.string() + "\n" + module + "\n")
-          << "the loader alone does not take the other user's library";
-      const Result platform = RunWith({"platform_open", module}, c.library_path, c.here);
-      EXPECT_EQ(platform.status, 1) << platform.err;
-      EXPECT_TRUE(platform.err.starts_with(c.refused)) << platform.err;
-      EXPECT_EQ(TakeMark(mark), "") << "code of the module or of a library ran";
+  // With an RPATH instead, which the loader searches first, it takes the library beside the
+  // module: the folders after it are no less checked, as the loader passes over a folder it once
+  // found missing, and goes on.
+  for (const List list : {List::Runpath, List::Rpath})
+    for (const std::optional<std::string>& soname :
+         {std::optional<std::string>(), std::optional<std::string>("libq.so.1"),
+          std::optional<std::string>("libq.so")}) {
+      SCOPED_TRACE(std::string(list == List::Rpath ? "RPATH" : "RUNPATH") +
+                   ", the library beside the module names itself " + soname.value_or("by no name"));
+      fs::remove_all(own);
+      ASSERT_NO_FATAL_FAILURE(
+          testing_support::WriteSearchObject(own / "m.so", {"m.so", {"libq.so"}, list, "$ORIGIN"}));
+      ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+          own / "libq.so", {"libq.so", {}, List::None, {}, soname}));
+      const std::string module = (own / "m.so").string();
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path taken = list == List::Rpath ? own / "libq.so" : c.taken;
+        const Result alone = RunWith({"origin_open", module}, c.library_path, c.here);
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        ASSERT_EQ(TakeMark(mark), taken.string() + "\n" + module + "\n")
+            << "the loader alone takes another library";
+        const Result platform = RunWith({"platform_open", module}, c.library_path, c.here);
+        EXPECT_EQ(platform.status, 1) << platform.err;
+        EXPECT_TRUE(platform.err.starts_with(c.refused)) << platform.err;
+        EXPECT_EQ(TakeMark(mark), "") << "code of the module or of a library ran";
+      }
+      const Result platform = RunWith({"platform_open", module}, {});
+      EXPECT_EQ(platform.status, 0) << platform.err;
+      EXPECT_EQ(TakeMark(mark), (own / "libq.so").string() + "\n" + module + "\n");
     }
-    const Result platform = RunWith({"platform_open", module}, {});
-    EXPECT_EQ(platform.status, 0) << platform.err;
-    EXPECT_EQ(TakeMark(mark), (own / "libq.so").string() + "\n" + module + "\n");
-  }
 }
 
 // LD_LIBRARY_PATH as the loader reads it at a program's start: of several in the environment the
@@ -155,17 +159,15 @@ TEST(LibraryPathOrderTest, IsReadAsTheLoaderReadsIt) {
     EXPECT_EQ(platform.status, 0) << platform.err;
     EXPECT_EQ(TakeMark(mark), taken);
   }
-  // The folder named twice is looked in once, and the entry after it keeps its own words: a
-  // relative one, which the loader reads from the current folder, is refused, named as written.
+  // A relative entry, which the loader reads from the current folder, is refused, named as the
+  // loader keeps it.
   const Result refused =
-      RunWith({"platform_open", module}, {first.string() + ":" + first.string() + ":lib"});
+      RunWith({"platform_open", module}, {first.string() + ":" + first.string() + ":lib/"});
   EXPECT_EQ(refused.status, 1) << refused.err;
-  EXPECT_EQ(
-      refused.err,
-      "its library libq.so, looked for along LD_LIBRARY_PATH: that list names \"lib\", a "
-      "relative path, which the loader reads from whatever folder the process runs in; so the "
-      "loader could take a library from there that no check saw, and its code would run as "
-      "you; leave that folder out of LD_LIBRARY_PATH\n");
+  EXPECT_EQ(refused.err, testing_support::LoaderEntry("libq.so", "lib",
+                                                      "a relative path, which the loader reads "
+                                                      "from whatever folder the process runs in") +
+                             "\n");
   EXPECT_EQ(TakeMark(mark), "") << "code of the module or of a library ran";
 }
 
@@ -259,44 +261,63 @@ TEST(ProgramListTest, AnRpathOfMissingFoldersIsNoListOfTheLoaders) {
   EXPECT_EQ(TakeMark(mark), module.string() + "\n");
 }
 
+// The folder name that the loader makes of $PLATFORM in a search list, as it says it for an
+// object of a list "$ORIGIN/$PLATFORM" (dlinfo's RTLD_DI_SERINFO), loaded in a child of the
+// test's: "" where it does not say.
+std::string LoadersPlatform(const fs::path& folder) {
+  const fs::path object = folder / "platform.so";
+  testing_support::WriteSearchObject(object, {"", {}, List::Rpath, "$ORIGIN/$PLATFORM"});
+  const testing_support::ChildChange said =
+      testing_support::ChangeAs(std::nullopt, [&object](std::string* why) -> HRESULT {
+        void* handle = dlopen(object.c_str(), RTLD_NOW | RTLD_LOCAL);
+        Dl_serinfo size{};
+        if (!handle || dlinfo(handle, RTLD_DI_SERINFOSIZE, &size) != 0) return E_FAIL;
+        std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+        auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+        *info = size;
+        if (dlinfo(handle, RTLD_DI_SERINFO, info) != 0 || info->dls_cnt == 0) return E_FAIL;
+        *why = info->dls_serpath[0].dls_name;
+        return S_OK;
+      });
+  return said.hr == S_OK ? fs::path(said.why).filename().string() : "";
+}
+
 // A program whose DT_RPATH names a folder on $ORIGIN, as a program that moves with its libraries
-// has: the loader reads it as the program's own folder, and so does the platform, for every
-// module a search of which reaches the program's list (here, for a library the module needs
-// and lies there). Root's library there is the module's; another user's refuses the module,
-// naming it. A "$" other than a leading $ORIGIN ($PLATFORM, say) cannot be followed exactly, and
-// refuses every module whose search reaches the list, with a line that says so.
+// has, or on $PLATFORM: the loader reads each as the folder it makes of it (the program's own
+// folder, this processor's platform name), and says that folder among those it searches for every
+// library; so does the platform, which takes the loader's word for it, for every module a search
+// of which reaches the program's list (here, for a library the module needs and lies there).
+// Root's library there is the module's; another user's refuses the module, naming it.
 TEST(ProgramListTest, AnRpathOnTheProgramsOwnFolderIsFollowed) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
   if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
   const testing_support::TempFolder temp;
+  const std::string platform_name = LoadersPlatform(temp.Path());
+  if (platform_name.empty()) GTEST_SKIP() << "the loader does not say what it reads $PLATFORM as";
   const fs::path bin = temp.Path() / "bin", module = temp.Path() / "module" / "m.so";
-  const fs::path library = bin / "origin-lib" / "libq.so";
   fs::create_directories(bin);
-  for (const char* kind : {"origin", "platform"})
-    fs::copy_file(fs::path(DD_SEARCH_FOLDER) / ("platform_open_" + std::string(kind)), bin / kind);
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(module, {"m.so", {"libq.so"}}));
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(library, {"libq.so"}));
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  const Result loaded = RunWith({(bin / "origin").string(), module.string()}, {});
-  EXPECT_EQ(loaded.status, 0) << loaded.err;
-  EXPECT_EQ(TakeMark(mark), library.string() + "\n" + module.string() + "\n");
-  const Result platform = RunWith({(bin / "platform").string(), module.string()}, {});
-  EXPECT_EQ(platform.status, 1) << platform.err;
-  EXPECT_EQ(
-      platform.err,
-      "its library libq.so is looked for along the loader's own lists (the main program's "
-      "RPATH and LD_LIBRARY_PATH), which cannot be followed exactly: the main program's RPATH "
-      "(DT_RPATH) holds \"$\" other than a leading $ORIGIN, which the loader reads as "
-      "folders of its own choosing; use a program whose RPATH names no such folder, and its "
-      "code would run as you\n");
-  ASSERT_EQ(chown(library.c_str(), nobody->uid, nobody->gid), 0);
-  const Result theirs = RunWith({(bin / "origin").string(), module.string()}, {});
-  EXPECT_EQ(theirs.status, 1) << theirs.err;
-  EXPECT_EQ(theirs.err, "its library libq.so at " + library.string() +
-                            ", looked for along the main program's RPATH (DT_RPATH): " +
-                            testing_support::OwnedByNobody(*nobody) + "\n");
-  EXPECT_EQ(TakeMark(mark), "") << "code of the module or of its library ran";
+  const std::pair<const char*, fs::path> kinds[] = {{"origin", bin / "origin-lib"},
+                                                    {"platform", bin / "x" / platform_name}};
+  for (const auto& [kind, folder] : kinds) {
+    SCOPED_TRACE(kind);
+    const fs::path program = bin / kind, library = folder / "libq.so";
+    fs::copy_file(fs::path(DD_SEARCH_FOLDER) / ("platform_open_" + std::string(kind)), program);
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(library, {"libq.so"}));
+    const Result loaded = RunWith({program.string(), module.string()}, {});
+    EXPECT_EQ(loaded.status, 0) << loaded.err;
+    EXPECT_EQ(TakeMark(mark), library.string() + "\n" + module.string() + "\n");
+    ASSERT_EQ(chown(library.c_str(), nobody->uid, nobody->gid), 0);
+    const Result theirs = RunWith({program.string(), module.string()}, {});
+    EXPECT_EQ(theirs.status, 1) << theirs.err;
+    EXPECT_EQ(theirs.err, "its library libq.so at " + library.string() +
+                              testing_support::AlongLoaders(folder.string()) + ": " +
+                              testing_support::OwnedByNobody(*nobody) + "\n");
+    EXPECT_EQ(TakeMark(mark), "") << "code of the module or of its library ran";
+    fs::remove(library);
+  }
 }
 
 // The main program's DT_RPATH as the loader reads it, for a host that loads the platform in the

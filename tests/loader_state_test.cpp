@@ -88,9 +88,8 @@ TEST(HeldForAMomentTest, AnotherThreadsFailingLoadLetsNoOtherUsersLibraryRun) {
     ASSERT_EQ(marked.find(theirs), std::string::npos) << "the other user's library ran";
     ASSERT_EQ(refused.status, 1) << refused.err;
     ASSERT_TRUE(refused.err.starts_with(
-        "its library libzz.so.1, looked for along LD_LIBRARY_PATH: every user may add files and "
-        "folders to the folder " +
-        sticky.string() + " (mode 1777)"))
+        "its library libzz.so.1" + testing_support::AlongLoaders(sticky.string()) +
+        ": every user may add files and folders to the folder " + sticky.string() + " (mode 1777)"))
         << refused.err;
     const testing_support::Result loaded =
         RunWith({"host_steps", "race", (a / "a.so").string(), (b / "b.so").string()}, {});
@@ -98,6 +97,79 @@ TEST(HeldForAMomentTest, AnotherThreadsFailingLoadLetsNoOtherUsersLibraryRun) {
     ASSERT_EQ(testing_support::ReadFile(mark.string()), own);
     fs::remove(mark);
   }
+}
+
+// A root host started with LD_LIBRARY_PATH naming a sticky folder, where another user keeps
+// libB.so, that then overwrites the environment it started with (as a program that sets its title
+// does), or cuts LD_LIBRARY_PATH=A:S to A where it lies; then it creates the class of a root's
+// module that asks for no default folder (DF_1_NODEFLIB), whose RUNPATH holds root's libB.so,
+// which asks for none either. The loader searches the sticky folder first all the same, as it
+// read LD_LIBRARY_PATH at the start, and the loader alone runs the other user's library; the
+// platform takes the folders from the loader's own answer, refuses the module, naming the folder,
+// and nothing of the other user's runs.
+TEST(StartEnvironmentTest, AHostThatChangesItsEnvironmentLetsNoOtherUsersLibraryRun) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  const testing_support::TempFolder temp;
+  const fs::path module = temp.Path() / "module", sticky = temp.Path() / "sticky";
+  const fs::path other = temp.Path() / "other";
+  fs::create_directories(other);
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      module / "m.so",
+      {"m.so", {"libB.so"}, List::Runpath, "$ORIGIN", std::nullopt, {}, DF_1_NODEFLIB}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      module / "libB.so", {"", {}, List::None, {}, "libB.so", {}, DF_1_NODEFLIB}));
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(sticky / "libB.so", Named("", "libB.so")));
+  fs::permissions(sticky, fs::perms(01777));
+  ASSERT_NO_FATAL_FAILURE(GiveTo(*nobody, sticky / "libB.so"));
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const std::string m = (module / "m.so").string();
+  const testing_support::Result alone = RunWith({"origin_open", m}, {sticky.string()});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  ASSERT_EQ(testing_support::ReadFile(mark.string()),
+            (sticky / "libB.so").string() + "\n" + m + "\n")
+      << "the loader alone does not take the other user's library";
+  fs::remove(mark);
+  struct Case {
+    const char* step;
+    std::string library_path;
+  };
+  for (const Case& c : {Case{"clear-environment", sticky.string()},
+                        Case{"cut-library-path", other.string() + ":" + sticky.string()}}) {
+    SCOPED_TRACE(c.step);
+    const testing_support::Result refused =
+        RunWith({"host_steps", c.step, "platform", m}, {c.library_path});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_TRUE(refused.err.starts_with(
+        "its library libB.so" + testing_support::AlongLoaders(sticky.string()) +
+        ": every user may add files and folders to the folder " + sticky.string() + " (mode 1777)"))
+        << refused.err;
+    EXPECT_EQ(testing_support::ReadFile(mark.string()), "")
+        << "code of the module or a library ran";
+    fs::remove(mark);
+  }
+}
+
+// A host whose LD_LIBRARY_PATH names a sticky folder, where anyone may add a library, creates a
+// class of the component, every library of which it holds already: the loader takes those without
+// a search, so the folder is never looked in, and the class is created.
+TEST(StartEnvironmentTest, AFolderNoSearchReachesRefusesNoModule) {
+  const testing_support::TempFolder temp;
+  const fs::path sticky = temp.Path() / "sticky";
+  fs::create_directories(sticky);
+  fs::permissions(sticky, fs::perms(01777));
+  const fs::path component = testing_support::CopyModule(temp.Path() / "own", DD_COMPONENT_FILE);
+  const std::string store = "export DD_REGISTRATION_STORE=" +
+                            testing_support::ShellWord((temp.Path() / "registrations").string());
+  const testing_support::Result registered = testing_support::Ddhost(
+      "register " + testing_support::ShellWord(component.string()), {}, {}, store);
+  ASSERT_EQ(registered.status, 0) << registered.err;
+  const testing_support::Result created = testing_support::Ddhost(
+      "create KernelInformation", {}, {},
+      store + " LD_LIBRARY_PATH=" + testing_support::ShellWord(sticky.string()));
+  EXPECT_EQ(created.status, 0) << created.err;
 }
 
 // A root host started with LD_LIBRARY_PATH naming a folder that is not there yet looks for a
@@ -242,6 +314,40 @@ TEST(HeldUntilCheckedTest, ALibraryReplacedAfterItsCheckNeverRuns) {
                           "check); its classes are not used");
   EXPECT_EQ(testing_support::ReadFile(mark.string()),
             put_to.string() + "\n" + module_at.string() + "\n");
+}
+
+// The same deep in a chain whose lists lead along ".." (each library's RPATH "$ORIGIN/../next"):
+// the loader opens the last library at a path that it builds from the path it found the one
+// before at, as written ("a/../b/../c/lib2.so"), which the check reads as the system does; the
+// library replaced there as the module is handed over serves no class either.
+TEST(HeldUntilCheckedTest, ALibraryReplacedAlongParentFoldersServesNoClass) {
+  const testing_support::TempFolder temp;
+  const fs::path root = temp.Path() / "tree";
+  module_at = root / "m.so";
+  put_from = temp.Path() / "later.so";
+  put_to = root / "c" / "lib2.so";
+  held_path.clear();
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      module_at, {"m.so", {"lib0.so"}, List::Rpath, "$ORIGIN/a"}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      root / "a" / "lib0.so", {"", {"lib1.so"}, List::Rpath, "$ORIGIN/../b", "lib0.so"}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      root / "b" / "lib1.so", {"", {"lib2.so"}, List::Rpath, "$ORIGIN/../c", "lib1.so"}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_to, Named("", "lib2.so")));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", "lib2.so")));
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  put_at_step = platform::ModuleLoad::Loading;
+  const testing_support::ChildChange late = LoadObserved();
+  put_at_step = platform::ModuleLoad::Checked;
+  ASSERT_FALSE(fs::exists(put_from)) << "the library was not replaced";
+  const std::string taken = (root / "a" / ".." / "b" / ".." / "c" / "lib2.so").string();
+  EXPECT_EQ(late.hr, E_ACCESSDENIED);
+  EXPECT_EQ(late.why, "the loader took " + taken +
+                          " for the library lib2.so, which the module needs, where the check "
+                          "found another file (the one checked there was replaced since the "
+                          "check); its classes are not used");
+  EXPECT_EQ(testing_support::ReadFile(mark.string()).substr(0, taken.size() + 1), taken + "\n");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/registration_store.h"
 #include "platform/trust/mapped_file.h"
 #include "platform/trust/module_file.h"
+#include "platform/trust/search_list.h"
 #include "refhost/identity.h"
 #include "search_object.h"
 #include "store_fixture.h"
@@ -134,37 +135,46 @@ TEST_F(ModuleLoadTest, AFileOtherThanTheOneCheckedServesNoClass) {
 // A library put where the loader looks after the checks, as the module is handed to the loader,
 // which the loader then takes: the module needs libextra.so, which its RUNPATH finds in its
 // second folder, b; the loader looks in the first folder, a, first: there, a folder that was not
-// there at the checks now holds another. Its code runs as it loads, but the module's classes are
-// not used, and the line names the file and says that the check found nothing there.
+// there at the checks now holds another; or, where a is there, in the processor level subfolder of
+// a that the loader tries first. Its code runs as it loads, but the module's classes are not
+// used, and the line names the file and says that the check found nothing there.
 TEST_F(ModuleLoadTest, ALibraryPutWhereTheLoaderLooksSinceTheChecksServesNoClass) {
-  const fs::path folder = temp_.Path() / "module";
-  swap_when = folder / "m.so";
-  swap_at = folder / "a";
-  swap_with = temp_.Path() / "later";
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
-      swap_when, {"m.so", {"libextra.so"}, testing_support::List::Runpath, "$ORIGIN/a:$ORIGIN/b"}));
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
-      folder / "b" / "libextra.so", {"libextra.so", {}, testing_support::List::None, {}}));
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
-      swap_with / "libextra.so", {"libextra.so", {}, testing_support::List::None, {}}));
-  const fs::path mark = temp_.Path() / "mark";
-  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  const testing_support::ChildChange loaded =
-      testing_support::ChangeAs(std::nullopt, [](std::string* why) {
-        const Observing swapping(&SwapAtLoading);
-        void* handle = nullptr;
-        return platform::OpenRegisteredModule(swap_when.string(), &handle, why);
-      });
-  ASSERT_FALSE(fs::exists(swap_with)) << "no folder was put where the loader looks";
-  EXPECT_EQ(loaded.hr, E_ACCESSDENIED);
-  const fs::path taken = swap_at / "libextra.so";
-  EXPECT_EQ(loaded.why, "the loader took " + taken.string() +
-                            " for the library libextra.so, which the module needs, where the "
-                            "check found nothing (a file was put there since the check); its "
-                            "classes are not used");
-  EXPECT_EQ(testing_support::ReadFile(mark.string()),
-            taken.string() + "\n" + swap_when.string() + "\n")
-      << "the loader did not take the library put there";
+  std::vector<std::string> places = {""};
+  if (!platform::LevelSubfolders().empty()) places.push_back(platform::LevelSubfolders().front());
+  int n = 0;
+  for (const std::string& place : places) {
+    SCOPED_TRACE(place.empty() ? "the folder itself" : place);
+    const fs::path folder = temp_.Path() / ("module" + std::to_string(++n));
+    swap_when = folder / "m.so";
+    swap_at = place.empty() ? folder / "a" : folder / "a" / place;
+    swap_with = temp_.Path() / ("later" + std::to_string(n));
+    if (!place.empty()) fs::create_directories(swap_at.parent_path());
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        swap_when,
+        {"m.so", {"libextra.so"}, testing_support::List::Runpath, "$ORIGIN/a:$ORIGIN/b"}));
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        folder / "b" / "libextra.so", {"libextra.so", {}, testing_support::List::None, {}}));
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        swap_with / "libextra.so", {"libextra.so", {}, testing_support::List::None, {}}));
+    const fs::path mark = temp_.Path() / ("mark" + std::to_string(n));
+    const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+    const testing_support::ChildChange loaded =
+        testing_support::ChangeAs(std::nullopt, [](std::string* why) {
+          const Observing swapping(&SwapAtLoading);
+          void* handle = nullptr;
+          return platform::OpenRegisteredModule(swap_when.string(), &handle, why);
+        });
+    ASSERT_FALSE(fs::exists(swap_with)) << "no folder was put where the loader looks";
+    EXPECT_EQ(loaded.hr, E_ACCESSDENIED);
+    const fs::path taken = swap_at / "libextra.so";
+    EXPECT_EQ(loaded.why, "the loader took " + taken.string() +
+                              " for the library libextra.so, which the module needs, where the "
+                              "check found nothing (a file was put there since the check); its "
+                              "classes are not used");
+    EXPECT_EQ(testing_support::ReadFile(mark.string()),
+              taken.string() + "\n" + swap_when.string() + "\n")
+        << "the loader did not take the library put there";
+  }
 }
 
 // A host that creates classes of a few hundred modules, each a file of its own, is not held
@@ -194,8 +204,9 @@ TEST_F(ModuleLoadTest, AHostLoadsHundredsOfModulesWithFewDescriptors) {
 }
 
 // A module whose RPATH or RUNPATH finds a library of its own beside it ($ORIGIN) gets that
-// library, which is held to the module's rule: one that another user owns or may write, or
-// that no loader could take, fails the load, named, before any code of it runs. Each load is
+// library, which is held to the module's rule: one that another user owns or may write fails the
+// load, named, before any code of it runs; a text in its place, at which the loader stops before
+// it maps anything, fails the load in the loader's own words. Each load is
 // made in a process of its own, where no library of that name is loaded yet.
 TEST_F(ModuleLoadTest, TheLibrariesBesideAModuleAreHeldToItsRule) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
@@ -237,8 +248,8 @@ TEST_F(ModuleLoadTest, TheLibrariesBesideAModuleAreHeldToItsRule) {
        },
        ""},
       {"that is no ELF file",
-       [](const fs::path& library) { std::ofstream(library) << "no library\n"; }, CO_E_ERRORINDLL,
-       [&](const fs::path& library) { return its(library) + "not an ELF file"; }, ""},
+       [](const fs::path& library) { std::ofstream(library) << "no library\n"; }, CO_E_DLLNOTFOUND,
+       [&](const fs::path& library) { return library.string() + ": file too short"; }, ""},
   };
   int n = 0;
   for (const char* module : {"origin_rpath_module.so", "origin_runpath_module.so"}) {
@@ -312,9 +323,8 @@ TEST(MappedFileTest, TwoMappingsShowOneFileOnlyWithTheSameDeviceAndInode) {
   }
 }
 
-// Where the process's list of mappings cannot be read (no /proc), neither which cache of
-// libraries the loader holds nor whether it mapped the file checked can be told: the module is
-// not loaded, and the line says why.
+// Where the process's list of mappings cannot be read (no /proc), whether the loader mapped the
+// file checked cannot be told: the module's classes are not used, and the line says why.
 TEST_F(ModuleLoadTest, WhereTheMappingsCannotBeReadTheModuleIsNotUsed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs a mount namespace of its own: running as root";
   const fs::path module = ModuleIn("module");
@@ -333,10 +343,10 @@ TEST_F(ModuleLoadTest, WhereTheMappingsCannotBeReadTheModuleIsNotUsed) {
   const testing_support::ChildChange loaded = host.Wait();
   if (loaded.hr == S_FALSE) GTEST_SKIP() << loaded.why;
   EXPECT_EQ(loaded.hr, E_ACCESSDENIED);
-  EXPECT_EQ(loaded.why,
-            "cannot tell which of the loader's caches of libraries it holds in this process: "
-            "cannot read /proc/self/maps: No such file or directory; so where the loader finds its "
-            "libraries cannot be followed");
+  EXPECT_EQ(loaded.why, "cannot tell whether the loader mapped the file checked at " +
+                            module.string() +
+                            ": cannot read /proc/self/maps: No such file or directory; its classes "
+                            "are not used");
 }
 
 class ComponentRegistrationTest : public testing_support::StoreTest {};

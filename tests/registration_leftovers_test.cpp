@@ -13,9 +13,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
@@ -72,6 +74,22 @@ bool EndAtTheFirst(long call) {
   const rlimit none{0, 0};
   return setrlimit(RLIMIT_CORE, &none) == 0 && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Waits until the child `pid`, sent SIGSTOP, has stopped, until `until`: whether it did. The stop
+// is looked at and left to be waited for, as is an end, so that the child is reaped only where it
+// is killed.
+bool StoppedBy(pid_t pid, testing_support::Deadline until) {
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, pid, &info, WSTOPPED | WEXITED | WNOWAIT | WNOHANG) != 0) {
+      if (errno != EINTR) return false;
+    } else if (info.si_pid == pid) {
+      return info.si_code == CLD_STOPPED;
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
 }
 
 // Makes the regular file `at`, holding `text`, of mode `mode` (whatever the umask).
@@ -374,10 +392,17 @@ TEST_F(StoreLeftOversTest, AUsersCopiesSurviveEveryCommand) {
 // its own, on a lock file and a turn file that others may open, so that its changes
 // replace those as well: wherever one was killed (writing its temporary file, replacing the lock
 // file or the turn file, in its turn or waiting for it), the writers after it remove what it left.
-// After the last kill, one change that runs to its end leaves nothing beside the store but its
-// lock file, and the store holds what that change wrote.
+// Among them, writers killed at moments known to matter: each is stopped (SIGSTOP) at a random
+// moment, and again after a short run (SIGCONT) as often as it takes, until a file of a drawn name
+// of its own lies beside the store, and killed there, so that some kills leave such files however
+// the machine shares its time. After the last kill, one change that runs to its end leaves
+// nothing beside the store but its lock file, and the store holds what that change wrote.
 TEST_F(StoreLeftOversTest, NothingOfWritersKilledAtRandomIsLeftBehind) {
-  constexpr int kKills = 300;
+  // Writers killed at random moments, and writers killed at moments a file of a drawn name of
+  // their own lay beside the store, one of those in every kEveryKnown writers; each of the latter
+  // is stopped kStops times at most to find it at such a moment.
+  constexpr int kKills = 300, kKnownKills = 60, kStops = 2000;
+  constexpr int kEveryKnown = (kKills + kKnownKills) / kKnownKills;
   ASSERT_EQ(platform::RegisterClasses(std::span(&kFirst, 1)), S_OK);
   const fs::path lock = platform::RegistrationLockPath();
   const fs::path turn = lock.string() + platform::kTurnSuffix;
@@ -390,8 +415,9 @@ TEST_F(StoreLeftOversTest, NothingOfWritersKilledAtRandomIsLeftBehind) {
     platform::RegisterClasses(std::span(&kSecond, 1));
     platform::UnregisterClasses(std::span(&second, 1));
   };
-  // Each kill comes at a moment drawn within the writer's first three rounds, as long as rounds
-  // take in this build on this machine.
+  // Each kill, and each first stop, comes at a moment drawn within the writer's first three
+  // rounds, as long as rounds take in this build on this machine; a stopped writer runs again for
+  // a moment drawn within one round before it is stopped again.
   const auto measured = std::chrono::steady_clock::now();
   for (int n = 0; n < 5; ++n) round();
   const auto one_round = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -399,47 +425,82 @@ TEST_F(StoreLeftOversTest, NothingOfWritersKilledAtRandomIsLeftBehind) {
                          5;
   std::mt19937 random(20261215);
   std::uniform_int_distribution<std::int64_t> pause_us(0, 3 * one_round.count());
-  // Each writer says through `started` that it has begun its rounds; the moment of its kill is
-  // counted from then.
+  std::uniform_int_distribution<std::int64_t> run_us(0, one_round.count());
+  // The names of the files of drawn names beside the store.
+  const auto drawn = [this] {
+    std::vector<std::string> names = Strays();
+    std::erase_if(names, [](const std::string& name) {
+      return std::none_of(
+          std::begin(kDrawnPrefixes), std::end(kDrawnPrefixes),
+          [&name](const char* prefix) { return platform::IsUniqueName(name, prefix); });
+    });
+    return names;
+  };
+  // Each writer says through `started` that it has begun its rounds, and which process it is; the
+  // moment of its kill is counted from then.
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
   const platform::Descriptor started(fds[0]), starting(fds[1]);
-  // Kills after which files of drawn names lay beside the store: some, or the kills came at no
-  // moment that matters.
-  int left = 0;
-  for (int kill = 0; kill < kKills; ++kill) {
+  // Kills after which files of drawn names lay beside the store, and of those the kills at known
+  // moments after which the files of the writer's own were still there.
+  int left = 0, known_left = 0;
+  for (int n = 0; n < kKills + kKnownKills; ++n) {
+    SCOPED_TRACE("writer " + std::to_string(n));
+    const bool known = n % kEveryKnown == kEveryKnown - 1;
+    const std::vector<std::string> before = drawn();
+    // The files of drawn names of the writer's own that lay beside the store when it was killed,
+    // at a known moment.
+    std::vector<std::string> own;
     {
       testing_support::Gate gate;
       const testing_support::ChangeInChild writer(
           [&round, &starting](std::string*) -> HRESULT {
-            if (write(starting.Get(), "s", 1) != 1) return E_FAIL;
+            const pid_t self = getpid();
+            if (write(starting.Get(), &self, sizeof self) != sizeof self) return E_FAIL;
             for (;;) round();
           },
           gate);
       gate.Open();
       pollfd begun{started.Get(), POLLIN, 0};
-      char byte;
-      ASSERT_EQ(poll(&begun, 1, 60'000), 1) << "writer " << kill << " did not begin";
-      ASSERT_EQ(read(started.Get(), &byte, 1), 1);
+      pid_t pid = -1;
+      ASSERT_EQ(poll(&begun, 1, 60'000), 1) << "the writer did not begin";
+      ASSERT_EQ(read(started.Get(), &pid, sizeof pid), static_cast<ssize_t>(sizeof pid));
+      ASSERT_GT(pid, 0);
       std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
-      // The writer is killed (SIGKILL) and waited for as it goes.
+      for (int stops = 0; known; ++stops) {
+        ASSERT_LT(stops, kStops) << "the writer was stopped " << kStops
+                                 << " times, and no file of a drawn name of its own lay beside "
+                                    "the store at any of them";
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        ASSERT_TRUE(StoppedBy(pid, testing_support::Within(std::chrono::seconds(60))))
+            << "the writer did not stop";
+        for (const std::string& name : drawn())
+          if (std::find(before.begin(), before.end(), name) == before.end()) own.push_back(name);
+        if (!own.empty()) break;
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(run_us(random)));
+      }
+      // The writer is killed (SIGKILL) and waited for as it goes, stopped or not.
     }
-    const std::vector<std::string> strays = Strays();
-    if (std::any_of(strays.begin(), strays.end(), [](const std::string& name) {
-          return std::any_of(
-              std::begin(kDrawnPrefixes), std::end(kDrawnPrefixes),
-              [&name](const char* prefix) { return platform::IsUniqueName(name, prefix); });
-        }))
-      ++left;
+    const std::vector<std::string> after = drawn();
+    if (!after.empty()) ++left;
+    if (own.empty()) continue;
+    for (const std::string& name : own)
+      ASSERT_NE(std::find(after.begin(), after.end(), name), after.end())
+          << name << ", which the writer made, was gone after it was killed";
+    ++known_left;
   }
-  EXPECT_GT(left, 0) << "no writer was killed while a file of a drawn name lay beside the store";
+  EXPECT_EQ(known_left, kKnownKills)
+      << "writers killed while a file of a drawn name of their own lay beside the store, which "
+         "they left";
 
   ASSERT_EQ(platform::RegisterClasses(std::span(&kSecond, 1)), S_OK)
       << platform::LastStoreChangeFailure();
   EXPECT_EQ(Strays(), std::vector<std::string>{});
   EXPECT_EQ(testing_support::ById(Entries()), testing_support::ById({kFirst, kSecond}));
-  std::cout << "[          ] " << left << " of " << kKills
-            << " kills left files of drawn names beside the store\n";
+  std::cout << "[          ] " << left << " of " << kKills + kKnownKills
+            << " kills left files of drawn names beside the store, " << known_left
+            << " of them made at moments such files of the writer's own lay there\n";
 }
 
 }  // namespace

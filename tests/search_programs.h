@@ -30,6 +30,29 @@ namespace testing_support {
 // A library of the loader's own, which it finds in its cache and which the tests do not hold.
 inline constexpr char kCached[] = "libutil.so.1";
 
+// How a line says where a library was looked for, in `folder`, one of the folders that the loader
+// searches for every library, which it does not tell apart.
+inline std::string AlongLoaders(const std::string& folder) {
+  return ", looked for in " + folder +
+         ", a folder that the loader searches for every library (LD_LIBRARY_PATH, the main "
+         "program's RPATH and its default folders)";
+}
+
+// How a line goes on for an entry of those folders that is not followed, `entry` and why.
+inline std::string LoaderEntry(const std::string& name, const std::string& entry,
+                               const std::string& why) {
+  return "its library " + name +
+         " is looked for in the folders that the loader searches for every library "
+         "(LD_LIBRARY_PATH, the main program's RPATH and its default folders), and that list names "
+         "\"" +
+         entry + "\", " + why +
+         "; so the loader could take a library from there that no check saw, and its code would "
+         "run as you; start the host with an LD_LIBRARY_PATH of absolute folders only (an empty "
+         "entry, which a \":\" at its start or end or two together make, as "
+         "\"$LD_LIBRARY_PATH:/opt/lib\" does where it was unset, reads as \".\"), from a program "
+         "whose RPATH (DT_RPATH) names absolute folders only";
+}
+
 // Why a test or a row of one that needs this machine's loader cache (made by ldconfig from the
 // libraries installed) to name each of `names` cannot run here: "" where it names them all.
 inline std::string NotInMachineCache(const std::vector<std::string>& names) {

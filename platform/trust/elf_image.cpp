@@ -237,24 +237,35 @@ HRESULT CheckImage(const RegularFile& file, std::string* why, std::vector<Phdr>*
   return S_OK;
 }
 
-bool LoaderPassesOver(const RegularFile& file) {
-  // The loader reads a whole header first, and passes over a file of the other class before it
-  // looks at anything else; of its own class, only one for another machine, once every other
-  // field of the identification it checks first is its own.
+LoaderReading HowTheLoaderReads(const RegularFile& file) {
+  // The loader reads a whole header first. It passes over a file of the other class before it
+  // looks at anything else; of its own class, one for another machine, unless the file's
+  // identification is all its own and its ELF version is not. An identification that is all its
+  // own: its byte order, the current ELF version, the System V or GNU OS ABI with an ABI version
+  // that it knows (none for System V, up to 3 for GNU here), no padding set.
   Ehdr header{};
   std::size_t have = 0;
   std::string why;
-  if (!file.ReadUpTo(&header, sizeof header, 0, &have, &why) || have < sizeof header) return false;
+  if (!file.ReadUpTo(&header, sizeof header, 0, &have, &why)) return LoaderReading::Maps;
   const unsigned char* ident = header.e_ident;
-  if (std::memcmp(ident, ELFMAG, SELFMAG) != 0) return false;
-  if (ident[EI_CLASS] != kClass) return true;
+  if (have < sizeof header || std::memcmp(ident, ELFMAG, SELFMAG) != 0) return LoaderReading::Stops;
+  if (ident[EI_CLASS] != kClass) return LoaderReading::PassesOver;
   const bool padded =
       std::all_of(ident + EI_PAD, ident + EI_NIDENT, [](unsigned char byte) { return byte == 0; });
-  const bool own_kind = ident[EI_DATA] == kByteOrder && ident[EI_VERSION] == EV_CURRENT &&
-                        (ident[EI_OSABI] == ELFOSABI_SYSV || ident[EI_OSABI] == ELFOSABI_GNU) &&
-                        ident[EI_ABIVERSION] == 0 && padded && header.e_version == EV_CURRENT;
+  const bool abi = (ident[EI_OSABI] == ELFOSABI_SYSV && ident[EI_ABIVERSION] == 0) ||
+                   (ident[EI_OSABI] == ELFOSABI_GNU && ident[EI_ABIVERSION] < 4);
+  const bool own_ident =
+      ident[EI_DATA] == kByteOrder && ident[EI_VERSION] == EV_CURRENT && abi && padded;
   static const unsigned machine = OwnMachine();
-  return own_kind && machine != EM_NONE && header.e_machine != machine;
+  // Where this library's own machine cannot be told, every file of its class is one it maps.
+  if (machine == EM_NONE) return LoaderReading::Maps;
+  if (header.e_machine != machine)
+    return own_ident && header.e_version != EV_CURRENT ? LoaderReading::Stops
+                                                       : LoaderReading::PassesOver;
+  if (!own_ident || header.e_version != EV_CURRENT || header.e_type != ET_DYN ||
+      header.e_phentsize != sizeof(Phdr))
+    return LoaderReading::Stops;
+  return LoaderReading::Maps;
 }
 
 namespace {
@@ -313,9 +324,6 @@ HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segme
     if (entry.d_tag == DT_RUNPATH) runpath.push_back(entry.d_un.d_val);
     if (entry.d_tag == DT_SONAME) soname = entry.d_un.d_val, needs->has_soname = true;
     if (entry.d_tag == DT_FILTER || entry.d_tag == DT_AUXILIARY) needs->filter = true;
-    // The loader reads the last DT_FLAGS_1, as the last of any tag.
-    if (entry.d_tag == DT_FLAGS_1)
-      needs->no_default_folders = (entry.d_un.d_val & DF_1_NODEFLIB) != 0;
     if (entry.d_tag == DT_STRTAB) table = entry.d_un.d_ptr, has_table = true;
     if (entry.d_tag == DT_STRSZ) table_size = entry.d_un.d_val;
   }

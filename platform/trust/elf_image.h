@@ -21,12 +21,21 @@ namespace platform {
 HRESULT CheckImage(const RegularFile& file, std::string* why,
                    std::vector<ElfW(Phdr)>* segments = nullptr);
 
-// Whether the system loader, looking along a search list for a library by its name, passes over
-// the file it opened there and goes on to the next one: an ELF file of the other class (a
-// 32-bit one in a 64-bit process), or one of this process's class, byte order and ELF version
-// for another machine (AArch64 in an x86-64 process). Anything else that CheckImage refuses
-// either ends the loader's search with an error or is taken by it.
-bool LoaderPassesOver(const RegularFile& file);
+// What the system loader does with a file that it opens where it looks for a library by its
+// name, by the file's ELF header alone, as it reads it before it maps anything:
+enum class LoaderReading {
+  Maps,        // it goes on to map the file: the file must pass CheckImage
+  PassesOver,  // it passes over the file and goes on to the next one: a file of another class
+               // (a 32-bit one in a 64-bit process), or of its class for another machine (its
+               // machine field, read in this process's byte order, names another), whatever the
+               // rest of its identification says (its byte order, OS ABI, ABI version, padding),
+               // but for one whose identification it takes and whose ELF version it does not
+  Stops,       // it stops there, with an error, before it maps anything: a file shorter than an
+               // ELF header (a text such as a linker script), one that is no ELF file, and one of
+               // its class and machine whose identification, ELF version, type or program header
+               // size it does not take
+};
+LoaderReading HowTheLoaderReads(const RegularFile& file);
 
 // What an image's dynamic section says of the libraries it needs.
 struct LibraryNeeds {
@@ -47,9 +56,6 @@ struct LibraryNeeds {
   // holds it; empty when it gives none (has_soname false).
   std::string soname;
   bool has_soname = false;
-  // It asks the loader to look for its libraries in no default folder and in no entry of its
-  // cache that lies in one (DF_1_NODEFLIB in DT_FLAGS_1).
-  bool no_default_folders = false;
 };
 
 // Reads the dynamic section of `file`, an image that CheckImage passed with these `segments`:

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <link.h>
-#include <sys/auxv.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,14 +28,12 @@ bool Mapped(const dl_phdr_info& info, std::uintptr_t address, std::uintptr_t len
   return false;
 }
 
-// The string that the entry `tag` of the object's dynamic section names (its DT_SONAME, its
-// DT_RPATH), read where the loader mapped it: within the object's readable segments, bounded.
+// The string that the entry `tag` of the object's dynamic section names (its DT_SONAME), read
+// where the loader mapped it: within the object's readable segments, bounded.
 // The loader has moved the string table's address by the object's bias or not (it leaves a
 // read-only dynamic section as it is), so the address is taken as either, where the whole table
-// lies within the object. *present says whether it has such an entry at all.
-bool DynamicString(const dl_phdr_info& info, ElfW(Sxword) tag, std::string* text,
-                   bool* present = nullptr) {
-  if (present) *present = false;
+// lies within the object.
+bool DynamicString(const dl_phdr_info& info, ElfW(Sxword) tag, std::string* text) {
   const ElfW(Phdr)* dynamic = nullptr;
   for (int i = 0; i < info.dlpi_phnum; ++i)
     if (info.dlpi_phdr[i].p_type == PT_DYNAMIC) dynamic = &info.dlpi_phdr[i];
@@ -53,7 +50,6 @@ bool DynamicString(const dl_phdr_info& info, ElfW(Sxword) tag, std::string* text
     if (entries[i].d_tag == DT_STRSZ) table_size = entries[i].d_un.d_val;
     if (entries[i].d_tag == tag) name = entries[i].d_un.d_val, has_name = true;
   }
-  if (present) *present = has_name;
   if (!has_table || !has_name || name >= table_size) return false;
   if (!Mapped(info, table, table_size)) {
     table += info.dlpi_addr;
@@ -89,25 +85,10 @@ std::vector<LoadedObject> LoadedObjects() {
   return objects;
 }
 
-namespace {
-
-// Whether the loader holds an object that `is` says is the one.
-template <class Is>
-bool LoaderHolds(const Is& is) {
-  const std::vector<LoadedObject> objects = LoadedObjects();
-  return std::any_of(objects.begin(), objects.end(), is);
-}
-
-}  // namespace
-
 bool LoaderKnows(const std::string& path) {
-  return LoaderHolds([&path](const LoadedObject& object) { return object.name == path; });
-}
-
-bool LoaderTakes(const std::string& name) {
-  return LoaderHolds([&name](const LoadedObject& object) {
-    return object.name == name || (object.has_soname && object.soname == name);
-  });
+  const std::vector<LoadedObject> objects = LoadedObjects();
+  return std::any_of(objects.begin(), objects.end(),
+                     [&path](const LoadedObject& object) { return object.name == path; });
 }
 
 HeldObjects::~HeldObjects() {
@@ -155,64 +136,6 @@ bool HeldObjects::Hold(const std::string& name) {
     holds = holds || held->second != nullptr;
   }
   return holds;
-}
-
-namespace {
-
-// The address of an object's dynamic section, as mapped; 0 where it has none.
-std::uintptr_t DynamicAt(const dl_phdr_info& info) {
-  for (int i = 0; i < info.dlpi_phnum; ++i)
-    if (info.dlpi_phdr[i].p_type == PT_DYNAMIC) return info.dlpi_addr + info.dlpi_phdr[i].p_vaddr;
-  return 0;
-}
-
-// The main program's lists, read from `info` where it is the object that the loader records as
-// the main program (`main`): the same load bias and dynamic section.
-bool ReadProgramLists(const dl_phdr_info& info, const link_map& main, ProgramLists* lists) {
-  if (info.dlpi_addr != main.l_addr ||
-      DynamicAt(info) != reinterpret_cast<std::uintptr_t>(main.l_ld))
-    return false;
-  lists->read =
-      DynamicString(info, DT_RPATH, &lists->rpath, &lists->has_rpath) || !lists->has_rpath;
-  std::string runpath;
-  DynamicString(info, DT_RUNPATH, &runpath, &lists->has_runpath);
-  return true;
-}
-
-}  // namespace
-
-ProgramLists MainProgramLists() {
-  ProgramLists lists;
-  // The loader's own record of the main program: the first object of its first namespace, which
-  // its record for debuggers begins with, whatever namespace this library was loaded in.
-  const link_map* main = _r_debug.r_map;
-  if (!main) {
-    lists.read = false;
-    return lists;
-  }
-  // Its program headers, where the loader lists it to this library: in the first namespace.
-  struct Look {
-    const link_map* main;
-    ProgramLists* lists;
-    bool found = false;
-  } look{main, &lists};
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* data) {
-        auto* look = static_cast<Look*>(data);
-        look->found = ReadProgramLists(*info, *look->main, look->lists);
-        return look->found ? 1 : 0;
-      },
-      &look);
-  if (look.found) return lists;
-  // Else as the kernel handed them to the program, where they are the same object's.
-  dl_phdr_info info{};
-  info.dlpi_phdr = reinterpret_cast<const ElfW(Phdr)*>(getauxval(AT_PHDR));
-  info.dlpi_phnum = static_cast<ElfW(Half)>(getauxval(AT_PHNUM));
-  for (int i = 0; info.dlpi_phdr && i < info.dlpi_phnum; ++i)
-    if (info.dlpi_phdr[i].p_type == PT_PHDR)
-      info.dlpi_addr = reinterpret_cast<std::uintptr_t>(info.dlpi_phdr) - info.dlpi_phdr[i].p_vaddr;
-  if (!info.dlpi_phdr || !ReadProgramLists(info, *main, &lists)) lists.read = false;
-  return lists;
 }
 
 namespace {

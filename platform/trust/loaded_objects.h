@@ -1,7 +1,7 @@
 // The objects the system loader holds in this process, as it lists them (dl_iterate_phdr): the
 // name it knows each by, where it lies, and the name each gives itself. The loader takes one of
 // them for a needed name without looking for a file when that name is one of the two, or one of
-// the names it keeps for an object without listing them (LoaderTakes).
+// the names it keeps for an object without listing them (HeldObjects::Hold).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,20 +26,6 @@ std::vector<LoadedObject> LoadedObjects();
 // again for the path, whatever file lies there now.
 bool LoaderKnows(const std::string& path);
 
-// Whether the loader holds an object that it takes for the needed name `name` without looking
-// for a file: one it knows by that name, or one that names itself so. The loader also takes an
-// object for names that its list does not show: the name it was asked for, where it searched
-// for the file (a needed libx.so that it found as /lib/libx.so, which it lists by that path
-// alone where the object does not name itself libx.so), and a name under which it found the
-// same file again. Those names are not read here, so such an object counts as not held.
-// dlopen(name, RTLD_NOLOAD) sees them, but it is no mere look: where no object holds the name,
-// it searches for a file of that name along the caller's own search path (its RPATH or
-// RUNPATH, LD_LIBRARY_PATH, the cache, the system's folders), opening what it finds there, and
-// where that file is one it holds, it adds the name to that object and hands it out, so that
-// the loader takes that object for the name from then on, for every module; and each object it
-// hands out gains a reference.
-bool LoaderTakes(const std::string& name);
-
 // The objects that the loader takes for names that a module's libraries need, held by the
 // platform (HoldLoaded, platform/trust/loader.h) so that the loader keeps each while the module is
 // checked and loaded: a name that the check counts as held is one the loader still takes the
@@ -55,11 +41,15 @@ class HeldObjects {
   HeldObjects& operator=(const HeldObjects&) = delete;
 
   // Holds each object that the loader listed at the first call and takes for the needed name
-  // `name` (as LoaderTakes says): true where it holds one of them now. An object listed by a name
-  // without "/" (the main program, the kernel's vDSO) is one the loader never lets go, held as it
-  // is. One listed by a path is held only where that path leads, under the rule of
-  // platform/trust/path_walk.h, to a regular file: if the object was let go before it is held,
-  // the loader opens that path to compare the file with the objects it holds.
+  // `name` without a search: one it knows by that name, or one that names itself so. The loader
+  // also takes an object for names that its list does not show (the name it was asked for, where
+  // it searched for the file, and a name under which it found the same file again); those are not
+  // read here, so such an object counts as not held, and the name is searched for. True where it
+  // holds one of them now. An object listed by a name without "/" (the main program, the kernel's
+  // vDSO) is one the loader never lets go, held as it is. One listed by a path is held only where
+  // that path leads, under the rule of platform/trust/path_walk.h, to a regular file: if the
+  // object was let go before it is held, the loader opens that path to compare the file with the
+  // objects it holds.
   bool Hold(const std::string& name);
 
  private:
@@ -69,19 +59,6 @@ class HeldObjects {
   // The objects held, by the path they are listed by, each once; null where one could not be.
   std::vector<std::pair<std::string, void*>> held_;
 };
-
-// The search lists of the main program, as the loader mapped it (the object that the loader's
-// own record names as the main program, also where this library lies in a namespace of its
-// own): its DT_RPATH (`read` false where it has one that cannot be read within its image, or
-// where the program cannot be found) and whether it has a DT_RUNPATH, in whose presence the
-// loader reads no DT_RPATH of it.
-struct ProgramLists {
-  bool has_rpath = false;
-  std::string rpath;
-  bool read = true;
-  bool has_runpath = false;
-};
-ProgramLists MainProgramLists();
 
 // An address inside the image of the object that the loader's handle `handle` stands for (its
 // dynamic section), which names that module wherever the platform takes a loaded module by an

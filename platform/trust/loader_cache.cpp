@@ -1,15 +1,10 @@
 #include "platform/trust/loader_cache.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <bit>
 #include <cstring>
 #include <optional>
 
 #include "platform/regular_file.h"
-#include "platform/trust/mapped_file.h"
-#include "platform/trust/path_walk.h"
 
 namespace platform {
 namespace {
@@ -95,10 +90,6 @@ Taken TakenFor(std::uint64_t features) {
   return bits == 0 ? Taken::Yes : Taken::Unsure;
 }
 
-std::string TooLarge() {
-  return "it is larger than this check reads (" + std::to_string(kMostCacheBytes >> 20) + " MiB)";
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -134,62 +125,23 @@ int CompareCacheNames(std::string_view left, std::string_view right) {
   return -at(right, r);
 }
 
-LoaderCache::LoaderCache(std::string path, std::string bytes, std::string unfollowed)
-    : path_(std::move(path)),
-      mapped_(true),
-      read_(!unfollowed.empty()),
-      bytes_(std::move(bytes)),
-      unfollowed_(std::move(unfollowed)) {}
-
-bool LoaderCache::AsTheLoaderHoldsThem(std::vector<LoaderCache>* caches, std::string* why,
-                                       const std::string& path) {
-  caches->clear();
-  caches->emplace_back(path);
-  const std::string held = path + " as the loader holds it in this process";
-  ProcessMappings mappings;
-  if (!mappings.Read(why)) return false;
-  const std::vector<Mapping> mapped = mappings.Of(path);
-  if (mapped.empty()) return true;
-  const Descriptor memory(open("/proc/self/mem", O_RDONLY | O_CLOEXEC));
-  for (const Mapping& mapping : mapped) {
-    const std::size_t size = mapping.to - mapping.from;
-    if (size > kMostCacheBytes) {
-      caches->push_back(LoaderCache(held, {}, TooLarge()));
-      continue;
-    }
-    std::string bytes(size, '\0');
-    std::size_t got = 0;
-    while (memory && got < size) {
-      const ssize_t n = pread(memory.Get(), bytes.data() + got, size - got,
-                              static_cast<off_t>(mapping.from + got));
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    // A mapping let go meanwhile is none that the loader holds.
-    if (got == size) caches->push_back(LoaderCache(held, std::move(bytes), {}));
-  }
-  return true;
-}
-
 bool LoaderCache::Read() {
   if (read_) return !bytes_.empty();
   read_ = true;
-  std::string bytes = std::move(bytes_);
-  bytes_.clear();
-  if (!mapped_) {
-    RegularFile file;
-    std::string why;
-    // The loader reads no cache that it cannot open; nor one that is no regular file.
-    if (!file.Open(path_, &why)) return false;
-    const WholeRead read = ReadWhole(file.Descriptor(), kMostCacheBytes, &bytes, &why);
-    if (read == WholeRead::TooLarge) {
-      unfollowed_ = TooLarge();
-      return false;
-    }
-    if (read != WholeRead::Read) {
-      unfollowed_ = "it could not be read whole (" + why + ")";
-      return false;
-    }
+  std::string bytes;
+  RegularFile file;
+  std::string why;
+  // The loader reads no cache that it cannot open; nor one that is no regular file.
+  if (!file.Open(path_, &why)) return false;
+  const WholeRead read = ReadWhole(file.Descriptor(), kMostCacheBytes, &bytes, &why);
+  if (read == WholeRead::TooLarge) {
+    unfollowed_ =
+        "it is larger than this check reads (" + std::to_string(kMostCacheBytes >> 20) + " MiB)";
+    return false;
+  }
+  if (read != WholeRead::Read) {
+    unfollowed_ = "it could not be read whole (" + why + ")";
+    return false;
   }
   if (bytes.starts_with(kOldMagic)) {
     unfollowed_ = "it is written in the older form, which this check does not read";

@@ -1,15 +1,13 @@
 // The system loader's cache of libraries (/etc/ld.so.cache, which ldconfig writes): where the
 // loader looks for a library by its name after the folders of the lists it follows and before
-// its default folders. The loader maps the file when it first looks a name up in a load and
-// looks names up in that mapping while it holds it (this one lets it go at the end of each load,
-// others may keep it longer), so a name is looked up both in the file as it is now and in every
-// mapping of the file that the loader holds in the process.
+// its default folders. The loader maps the file when it first looks a name up in a load, and lets
+// it go before that load ends, before any code of it runs; loads are one at a time. So the cache a
+// load reads is the file as it is then, which only root may change (ldconfig).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace platform {
 
@@ -33,27 +31,14 @@ class LoaderCache {
   // The cache at `path`: the loader's own, unless a test gives another.
   explicit LoaderCache(std::string path = kPath) : path_(std::move(path)) {}
 
-  // The caches that the loader may look a name up in, into *caches: the file at `path` as it is
-  // now, then each mapping of a file at that path (or of one that lay there when it was mapped)
-  // that the loader holds in this process, as /proc/self/maps lists them, read through
-  // /proc/self/mem. A mapping that goes away meanwhile is one the loader no longer holds, and
-  // passed over. False, with why in *why, where the list cannot be read.
-  static bool AsTheLoaderHoldsThem(std::vector<LoaderCache>* caches, std::string* why,
-                                   const std::string& path = kPath);
-
   // What the cache says of `name`, as the loader reads it: read once, at the first look.
   CacheAnswer Look(const std::string& name);
 
  private:
-  // A cache read from a mapping of the loader's (`bytes`), or one that cannot be followed
-  // (`unfollowed` says why).
-  LoaderCache(std::string path, std::string bytes, std::string unfollowed);
   bool Read();
   // Not followed, for the reason `why` ("it is written in the older form").
   CacheAnswer NotFollowed(const std::string& why) const;
   std::string path_;
-  // Read from a mapping of the loader's, not from the file.
-  bool mapped_ = false;
   bool read_ = false;
   // The file's bytes; empty where the loader reads none (no such file, or one of a form it does
   // not take), or `unfollowed` says why it is not followed.

@@ -80,14 +80,6 @@ bool ProcessMappings::At(std::uintptr_t address, Mapping* mapping) const {
   return true;
 }
 
-std::vector<Mapping> ProcessMappings::Of(const std::string& path) const {
-  std::vector<Mapping> mappings;
-  for (const Mapping& one : mappings_)
-    if (one.inode != 0 && (one.path == path || one.path == path + " (deleted)"))
-      mappings.push_back(one);
-  return mappings;
-}
-
 bool MappedFiles(const std::vector<const void*>& objects, const std::vector<int>& files,
                  std::vector<std::optional<Mapping>>* loaded,
                  std::vector<std::optional<Mapping>>* opened, std::string* why) {

@@ -33,9 +33,6 @@ class ProcessMappings {
   bool Read(std::string* why);
   // The mapping that holds `address`; false where the list shows none.
   bool At(std::uintptr_t address, Mapping* mapping) const;
-  // The mappings made from the file at `path`, or from a file that lay there when it was
-  // mapped and was removed or replaced since (the list then writes "PATH (deleted)").
-  std::vector<Mapping> Of(const std::string& path) const;
 
  private:
   std::vector<Mapping> mappings_;

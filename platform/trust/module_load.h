@@ -9,12 +9,12 @@
 // would open another file than the one walked.
 //
 // The libraries that the module needs, and theirs, the whole tree that the loader loads with
-// it, are found before the load as the loader will find them, in its order, and held to the same
-// rule, every file and every folder looked in (platform/trust/library_tree.h). Then the loader
-// gets the module alone, and finds and binds its libraries itself, in one load, as it loads any
-// module: in folders where no one but the caller and root may add a name, so it takes the files
-// that were checked. After the load, every object it added for a name of the tree is compared
-// with the files checked.
+// it, are found before the load wherever the loader could find them, and held to the same rule,
+// every file and every folder looked in (platform/trust/tree_search.h). Then the loader gets the
+// module alone, and finds and binds its libraries itself, in one load, as it loads any module:
+// in folders where no one but the caller and root may add a name, so it takes files that were
+// checked. After the load, every object it added at a path where the search could lead it is
+// compared with the files checked; one added anywhere else is another thread's.
 #pragma once
 #include <string>
 

@@ -1,82 +1,39 @@
-// The folders along which the system loader looks for a module's libraries, as the search of
-// platform/trust/library_tree.h holds them: where each comes from (which says how a line names
-// it and what to do about it), the rule that no one but the caller and root may add a name to
-// one, and the loader's own lists, read once for a search.
+// The folders in which the system loader looks for a module's libraries, as the search of
+// platform/trust/tree_search.h looks at them: each held to the one rule of a folder that the
+// loader searches, looked at once, and held open until the load is over.
 #pragma once
 #include <sys/types.h>
 
-#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/hresult.h"
+#include "platform/trust/held_descriptors.h"
 #include "platform/trust/path_walk.h"
-#include "platform/trust/words.h"
+#include "platform/trust/search_words.h"
 
 namespace platform {
-
-struct LibraryTree;
-
-// Why a refusal matters, after what is refused.
-inline constexpr char kRuns[] = ", and its code would run as you";
-
-// The name of a search list in a line: "RUNPATH (DT_RUNPATH)" or "RPATH (DT_RPATH)".
-std::string ListName(bool runpath);
-
-// Where a folder that the loader looks in comes from.
-enum class Source {
-  Own,          // the needing object's own list
-  Inherited,    // the DT_RPATH of an object up the chain of those that needed it
-  Program,      // the main program's DT_RPATH
-  LibraryPath,  // LD_LIBRARY_PATH
-  Cache,        // a file that the loader's cache names, and its folder
-  Default,      // one of the loader's default folders
-};
-
-struct ListFolder {
-  std::string path;
-  Source source = Source::Own;
-  // Inherited: whose list it is, in words ("the module", "its library libmid.so").
-  std::string whose = {};
-  // Program and LibraryPath: the entry as it was given, and why it is not followed where it is
-  // not ("" where it is).
-  std::string entry = {};
-  std::string unfollowed = {};
-};
-
-// Where a library was looked for, as a line goes on after "its library libdep.so (at ...)": ""
-// for the needing object's own list.
-std::string Along(const ListFolder& folder);
-
-// The loader's own lists, as ListFolders.
-struct LoaderLists {
-  std::vector<ListFolder> program, library_path, defaults;
-};
 
 // What a look at a folder found.
 enum class FolderLook { There, Missing, Unreadable };
 
-// The folders of one search.
 class SearchFolders {
  public:
-  explicit SearchFolders(LibraryTree* tree) : tree_(tree) {}
+  explicit SearchFolders(HeldDescriptors* held) : held_(held) {}
 
-  // Whether `name` may be looked for in `folder` at all: S_OK, or E_ACCESSDENIED with why in
-  // *why ("its library NAME, looked for along ...: ...") for an entry of the loader's own lists
-  // that cannot be followed, and for a folder whose "glibc-hwcaps" subfolder may hold libraries
-  // for levels of a processor that are not known here.
-  HRESULT MayBeSearched(const std::string& name, const ListFolder& folder, std::string* why) const;
-
-  // A folder the loader looks in for `name`, `path` (`folder` or a subfolder of it): walked under
-  // the rule and held, or the nearest folder above it that is there, to SearchFolderMayBeUsed.
-  // *look (when given) tells whether it is there. Each path is looked at once; one whose parent
-  // was looked at and found there, and holds no such name, is missing without a walk, its parent
-  // being the nearest folder above it, held already.
-  HRESULT HoldToRule(const std::string& name, const std::string& path, const ListFolder& folder,
-                     FolderLook* look, std::string* why);
+  // The rule of a folder in which the loader looks for `name`, for `path`: `folder` itself (of a
+  // list, named in a line as `folder` says) or a subfolder of it that the loader tries. The way to
+  // it may be used (path_walk.h), and no one but the caller and root may add a name to it
+  // (SearchFolderMayBeUsed), or to the nearest folder above it that is there, where it is not; and
+  // where the processor levels are not known here, `folder` has no "glibc-hwcaps" subfolder,
+  // which could hold libraries that the loader takes first. S_OK, with whether it is there in
+  // *look; E_ACCESSDENIED with why in *why ("its library NAME, looked for ...: ..."). Each path is
+  // looked at once; one whose parent was looked at and found there, and holds no such name, is
+  // missing without a walk, its parent being the nearest folder above it, held already.
+  HRESULT Look(const std::string& name, const std::string& path, const ListFolder& folder,
+               FolderLook* look, std::string* why);
 
   // Whether the file at `path` is surely not there: a folder above it was looked at and found
   // missing, or found there without the next part of the way. No one but the caller and root may
@@ -87,26 +44,26 @@ class SearchFolders {
   // tell one folder reached along two paths (/lib and /usr/lib, where one is a link to the other).
   std::optional<std::pair<dev_t, ino_t>> FolderId(const std::string& path) const;
 
-  // The loader's own folders, asked once: false, with why in *why, where they cannot be told.
-  bool LoaderOwn(const LoaderLists** lists, std::string* why);
+  // `path` as the system reads it: the folder's path as walked (the links on the way replaced by
+  // their ends, no ".."), where it was looked at and found there; else as it reads without "."
+  // and ".." parts (Lexical).
+  std::string Resolved(const std::string& path) const;
 
-  // Whether `path` lies in one of the loader's default folders (read by LoaderOwn before).
-  bool InDefaultFolder(const std::string& path) const;
+  // Lets go of the folders held open: the process ran out of descriptors.
+  void LetGo();
 
  private:
   // A folder looked at: what was found, and where it is there, its descriptor (opened as a path
-  // only) and its numbers.
+  // only, while the descriptors are held) and its numbers.
   struct Seen {
     FolderLook look = FolderLook::Missing;
     Descriptor folder = {};
     dev_t device = 0;
     ino_t inode = 0;
+    std::string walked = {};
   };
-  LibraryTree* tree_;
+  HeldDescriptors* held_;
   std::map<std::string, Seen> seen_;  // the folders looked at, by path
-  bool asked_ = false;
-  std::string unasked_;  // why the loader's folders cannot be told, where they cannot
-  LoaderLists lists_;
 };
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 // A host that takes steps one after another, as its arguments say, for the tests of what the
 // loader holds and remembers while a module is checked and loaded: the loader's state that a
 // program builds up as it runs (the folders it found missing along LD_LIBRARY_PATH, which it
-// reads at the program's start, and the objects another thread holds for a moment).
+// reads at the program's start, and the objects another thread holds for a moment), and what the
+// program changes beside it (the environment it started with).
 //
 //   host_steps STEP...
 //     try PATH             the loader alone loads PATH; whether it can does not matter
@@ -10,15 +11,22 @@
 //     platform PATH        loads PATH as a host loads a module that a registration store names
 //     race FAILING PATH    as `platform PATH`, while another thread has the loader alone load
 //                          FAILING again and again, which fails midway
+//     clear-environment    overwrites the environment the process started with, where it lies
+//                          (what /proc/self/environ shows), as a program that sets its title does
+//     cut-library-path     cuts LD_LIBRARY_PATH's value in the environment the process started
+//                          with at its first ":", where it lies
 //
 // The exit status says what came of the last `platform` or `race` (0 where there is none): 0
 // loaded, 1 refused (E_ACCESSDENIED), 2 not found (CO_E_DLLNOTFOUND), 3 anything else; the
 // reason on standard error. 4 for arguments it cannot use, 5 for a step that failed.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -58,6 +66,12 @@ HRESULT Race(const char* failing, const char* path, std::string* why) {
   return hr;
 }
 
+// Each string of the environment the process started with, where it lies.
+template <class Change>
+void InPlace(const Change& change) {
+  for (char** entry = environ; entry && *entry; ++entry) change(*entry);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +90,14 @@ int main(int argc, char** argv) {
       i += 2;
     } else if (step == "platform" && left >= 1) {
       status = Outcome(Open(argv[++i], &why), why);
+    } else if (step == "clear-environment") {
+      InPlace([](char* entry) { std::memset(entry, 0, std::strlen(entry)); });
+      clearenv();
+    } else if (step == "cut-library-path") {
+      InPlace([](char* entry) {
+        if (std::string_view(entry).starts_with("LD_LIBRARY_PATH="))
+          if (char* colon = std::strchr(entry, ':')) *colon = '\0';
+      });
     } else if (step == "race" && left >= 2) {
       status = Outcome(Race(argv[i + 1], argv[i + 2], &why), why);
       i += 2;

@@ -1,0 +1,185 @@
+#include "platform/trust/search_words.h"
+
+#include <sys/resource.h>
+
+#include "platform/trust/checked_file.h"
+#include "platform/trust/library_tree.h"
+#include "platform/trust/loader_cache.h"
+
+namespace platform {
+namespace {
+
+// How an entry that cannot be followed goes on, as a line says it after what is wrong.
+constexpr char kUnchecked[] = "; so the loader could take a library from there that no check saw";
+
+// How to go on, for a folder of the loader's own list: it does not say which list it comes from.
+constexpr char kLoaderFolder[] =
+    "start the host with no such folder on LD_LIBRARY_PATH, from a program whose RPATH "
+    "(DT_RPATH) names none";
+
+}  // namespace
+
+std::string ListName(bool runpath) {
+  return runpath ? "RUNPATH (DT_RUNPATH)" : "RPATH (DT_RPATH)";
+}
+
+std::string Along(const ListFolder& folder) {
+  switch (folder.source) {
+    case Source::Own:
+      return "";
+    case Source::Inherited:
+      return ", looked for along the RPATH (DT_RPATH) that it inherits from " + folder.whose;
+    case Source::Loader:
+      return ", looked for in " + folder.path +
+             ", a folder that the loader searches for every library (LD_LIBRARY_PATH, the main "
+             "program's RPATH and its default folders)";
+    case Source::Cache:
+      return ", which the loader's cache (" + std::string(LoaderCache::kPath) + ") names";
+  }
+  return "";
+}
+
+RefusalSubject FolderSubject(Source source) {
+  RefusalSubject subject = kLibrarySubject.refusal;
+  if (source == Source::Loader) subject.own_folder = kLoaderFolder;
+  return subject;
+}
+
+std::string Noun(bool module) {
+  return module ? "the module" : "the library";
+}
+
+std::string NeededPathWords(const std::string& name) {
+  const std::string needs = "it needs \"" + name + "\" (DT_NEEDED), ";
+  const std::string so = ", so it could load a library that no check saw" + std::string(kRuns) +
+                         "; link it with its libraries by their names";
+  if (name.find('$') != std::string::npos)
+    return needs +
+           "which holds \"$\": the loader reads $ORIGIN, $LIB and $PLATFORM in a path as other "
+           "folders" +
+           so;
+  if (name.find('/') != std::string::npos && !name.starts_with('/'))
+    return needs +
+           "a relative path, which the loader reads from whatever folder the process runs in" + so;
+  return "";
+}
+
+std::string ListTagsWords(int tags, bool runpath, bool module) {
+  return "it has " + std::to_string(tags) + " lists " + ListName(runpath) +
+         ", of which the loader reads one, so where it finds its libraries cannot be followed "
+         "exactly" +
+         kRuns + "; link " + Noun(module) + " with one search list";
+}
+
+std::string FilterWords(bool module) {
+  return "it is a filter (DT_FILTER or DT_AUXILIARY), in whose place the loader loads other "
+         "libraries that are not followed" +
+         std::string(kRuns) + "; use " + Noun(module) + " built as no filter";
+}
+
+std::string OwnEntryWords(bool runpath, const std::string& entry, const std::string& why,
+                          bool module) {
+  return "its " + ListName(runpath) + " names \"" + entry + "\", " + why + kUnchecked + kRuns +
+         "; link " + Noun(module) + " with a search list of $ORIGIN and absolute folders only";
+}
+
+std::string LoaderEntryWords(const std::string& name, const ListFolder& folder) {
+  return "its library " + name +
+         " is looked for in the folders that the loader searches for every library "
+         "(LD_LIBRARY_PATH, the main program's RPATH and its default folders), and that list names "
+         "\"" +
+         folder.path + "\", " + folder.unfollowed + kUnchecked + kRuns +
+         "; start the host with an LD_LIBRARY_PATH of absolute folders only (an empty entry, "
+         "which a \":\" at its start or end or two together make, as \"$LD_LIBRARY_PATH:/opt/lib\" "
+         "does where it was unset, reads as \".\"), from a program whose RPATH (DT_RPATH) names "
+         "absolute folders only";
+}
+
+std::string LoaderUnansweredWords(const std::string& name, const std::string& words) {
+  return "its library " + name +
+         " is looked for in the folders that the loader searches for every library, which "
+         "cannot be told: " +
+         words + kRuns;
+}
+
+std::string CacheWords(const std::string& name, const std::string& words) {
+  return "its library " + name + ": " + words + kRuns +
+         "; give the module its libraries in a folder of its own search list";
+}
+
+std::string CachePathWords(const std::string& name, const ListFolder& folder,
+                           const std::string& path) {
+  return "its library " + name + Along(folder) + " as \"" + path +
+         "\", a relative path, which the loader reads from whatever folder the process runs in" +
+         kRuns;
+}
+
+std::string LegacyWords(const std::string& name, const std::string& path,
+                        const std::string& folder) {
+  return "its library " + name + " at " + path + " lies in a hardware capability subfolder of " +
+         folder + ", which the loader may search before " + folder +
+         " itself and which is not followed" + kRuns + "; move the library to " + folder;
+}
+
+std::string NotFoundWords(const std::string& name, const std::vector<std::string>& passed_over) {
+  if (name.starts_with('/'))
+    return "it needs " + name +
+           ", which is not there, so the loader would refuse the module too; put the library "
+           "there";
+  if (passed_over.empty())
+    return "it needs " + name +
+           ", which lies nowhere the loader looks for it (the search lists, the folders that the "
+           "loader searches for every library and its cache), so the loader would refuse the "
+           "module too; put " +
+           name + " where its search list names";
+  std::string files;
+  for (const std::string& file : passed_over) files += (files.empty() ? "" : ", ") + file;
+  return "it needs " + name + ", and the only " + (passed_over.size() == 1 ? "file" : "files") +
+         " of that name where the loader looks for it " +
+         (passed_over.size() == 1 ? "is one that it passes over: "
+                                  : "are ones that it passes "
+                                    "over: ") +
+         files + "; so the loader would refuse the module too; put a " + name +
+         " of this machine where its search list names";
+}
+
+std::string TooManyNamesWords(const std::string& nth) {
+  return "it needs more than " + std::to_string(kMostLibraries) +
+         " libraries that the process does not hold already (the " +
+         std::to_string(kMostLibraries + 1) + "th: " + nth +
+         "), more than a module may; link it with fewer libraries";
+}
+
+std::string TooManyFoldersWords(const std::string& nth) {
+  return "its libraries are looked for in more than " + std::to_string(kMostFolders) +
+         " folders (the " + std::to_string(kMostFolders + 1) + "th: " + nth +
+         "), more than a module's may; link it and its libraries with shorter search lists";
+}
+
+std::string DescriptorWords(std::size_t files, std::size_t folders, std::size_t open) {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  // A few more for the look and the load themselves, which open a file or two at a time.
+  constexpr std::size_t kSpare = 16;
+  const std::size_t held = 2 * files + folders;
+  const std::string needed = std::to_string(open + held + kSpare);
+  const std::string most =
+      limit.rlim_cur == RLIM_INFINITY ? "no more" : std::to_string(limit.rlim_cur);
+  const bool above_hard = limit.rlim_max != RLIM_INFINITY && open + held + kSpare > limit.rlim_max;
+  return "it needs more files open at once than the process may have: the check holds each of "
+         "the " +
+         std::to_string(files) +
+         " files of its libraries that the loader could take open, with its folder, and each of "
+         "the " +
+         std::to_string(folders) + " folders it looks in, until the load is over, " +
+         std::to_string(held) + " descriptors besides the " + std::to_string(open) +
+         " that the process had open before, and the process may have " + most +
+         " open at once (its limit, which ulimit -n shows); raise that limit to at least " +
+         needed + " before the host starts (ulimit -n " + needed + " in the shell that starts it" +
+         (above_hard ? ", as root: it is above the most that the limit may be raised to without "
+                       "root, which ulimit -Hn shows"
+                     : "") +
+         "), or link the module with fewer libraries";
+}
+
+}  // namespace platform

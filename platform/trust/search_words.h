@@ -1,0 +1,85 @@
+// The words of the lines that refuse a module for what the search of its libraries found
+// (platform/trust/tree_search.h): where a folder looked in comes from, what is wrong with an
+// entry, a list or a file, and how to go on.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/trust/words.h"
+
+namespace platform {
+
+// Why a refusal matters, after what is refused.
+inline constexpr char kRuns[] = ", and its code would run as you";
+
+// The name of a search list in a line: "RUNPATH (DT_RUNPATH)" or "RPATH (DT_RPATH)".
+std::string ListName(bool runpath);
+
+// Where a folder that the loader looks in for a name comes from.
+enum class Source {
+  Own,        // the needing object's own list
+  Inherited,  // the DT_RPATH of an object up the chain of those that needed it
+  Loader,     // the loader's own list, which it searches for every library: the main program's
+              // DT_RPATH, LD_LIBRARY_PATH and its default folders, which it does not tell apart
+  Cache,      // a file that the loader's cache names, and its folder
+};
+
+struct ListFolder {
+  std::string path;
+  Source source = Source::Own;
+  // Inherited: whose list it is, in words ("the module", "its library libmid.so").
+  std::string whose = {};
+  // Loader: the entry, where it is not followed, and why ("" where it is).
+  std::string unfollowed = {};
+};
+
+// Where a library was looked for, as a line goes on after "its library libdep.so (at ...)": ""
+// for the needing object's own list.
+std::string Along(const ListFolder& folder);
+
+// How a refusal of a part of the way to a folder of `source` goes on.
+RefusalSubject FolderSubject(Source source);
+
+// The module as a line names it, "the module", or a library, "the library".
+std::string Noun(bool module);
+
+// A needed name with "/" that cannot be followed: one that holds "$", or a relative one ("" for
+// one that can).
+std::string NeededPathWords(const std::string& name);
+
+// An object's own search lists that cannot be followed: several of a kind, a filter, an entry.
+std::string ListTagsWords(int tags, bool runpath, bool module);
+std::string FilterWords(bool module);
+std::string OwnEntryWords(bool runpath, const std::string& entry, const std::string& why,
+                          bool module);
+
+// `name` looked for in a folder of the loader's own list that cannot be followed.
+std::string LoaderEntryWords(const std::string& name, const ListFolder& folder);
+
+// `name` looked for along the loader's own list, which it does not say (`words`).
+std::string LoaderUnansweredWords(const std::string& name, const std::string& words);
+
+// `name` where the loader's cache cannot be followed (`words`), or names a relative path.
+std::string CacheWords(const std::string& name, const std::string& words);
+std::string CachePathWords(const std::string& name, const ListFolder& folder,
+                           const std::string& path);
+
+// `name` at `path`, in an older hardware capability subfolder of `folder`.
+std::string LegacyWords(const std::string& name, const std::string& path,
+                        const std::string& folder);
+
+// `name`, needed by the module or a library that the loader is sure to take, found nowhere the
+// loader looks for it, or only in files that it passes over (`passed_over`: "PATH (why)").
+std::string NotFoundWords(const std::string& name, const std::vector<std::string>& passed_over);
+
+// More names that the process does not hold than a module may need (`nth` the first past the
+// bound), more folders than a module's search may look in.
+std::string TooManyNamesWords(const std::string& nth);
+std::string TooManyFoldersWords(const std::string& nth);
+
+// The process may not have as many files open at once as the check holds: `files` of libraries,
+// each with its folder, and `folders` looked in, besides the `open` it had open before.
+std::string DescriptorWords(std::size_t files, std::size_t folders, std::size_t open);
+
+}  // namespace platform
