@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/trust/path_walk.h"
+#include "platform/trust/descriptor.h"
 
 namespace platform {
 namespace {

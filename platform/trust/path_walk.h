@@ -30,28 +30,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/trust/descriptor.h"
 #include "platform/trust/group_rule.h"
 #include "platform/trust/user_database.h"
 
 namespace platform {
-
-// A file descriptor that closes itself.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor();
-  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
-  Descriptor& operator=(Descriptor&& other) noexcept;
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  int Release();
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
 
 // A part of the way that is not used, and why.
 struct Refusal {
