@@ -731,6 +731,42 @@ TEST_F(LibrarySearchTest, LibrariesThatNeedEachOtherOrLieTwiceAreFollowedOnceEac
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, ++n));
 }
 
+// A module whose libraries would have the search look in more folders than a module's may (eight
+// libraries, each in a folder of its own with a list of 150 folders of its own, most of them not
+// there, as the loader alone takes in its stride): refused at once, naming the folder past the
+// bound, before anything is loaded.
+TEST_F(LibrarySearchTest, ASearchOfMoreFoldersThanAModulesMayIsRefusedAtOnce) {
+  const fs::path folder = temp_.Path() / "row";
+  std::string entries, own;
+  for (int n = 1; n <= 150; ++n) own += (own.empty() ? "" : ":") + ("$ORIGIN/" + std::to_string(n));
+  std::vector<SearchObject> objects = {Module(List::Rpath, "", {})};
+  for (int n = 1; n <= 8; ++n) {
+    const std::string name = "libt" + std::to_string(n) + ".so", at = "d" + std::to_string(n);
+    entries += "$ORIGIN/" + at + ":";
+    objects.front().needed.push_back(name);
+    objects.push_back(Library(at + "/" + name, name, {"libleaf.so"}, List::Rpath, own));
+  }
+  objects.front().search = entries + "$ORIGIN";
+  objects.push_back(Library("libleaf.so", "libleaf.so"));
+  for (const SearchObject& object : objects)
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(folder / object.path, object));
+  const fs::path module = folder / "m.so";
+  const Load alone = LoadInChild(false, module, folder, {}, folder);
+  ASSERT_EQ(alone.hr, S_OK) << alone.why;
+  ASSERT_EQ(alone.loaded.size(), objects.size());
+  const Load platform = LoadInChild(true, module, folder, {.seconds = 60}, folder);
+  EXPECT_EQ(platform.hr, CO_E_ERRORINDLL) << platform.why;
+  EXPECT_TRUE(platform.why.starts_with("its libraries are looked for in more than " +
+                                       std::to_string(platform::kMostFolders) + " folders (the " +
+                                       std::to_string(platform::kMostFolders + 1) +
+                                       "th: " + folder.string() + "/d"))
+      << platform.why;
+  EXPECT_TRUE(platform.why.ends_with(
+      "), more than a module's may; link it and its libraries with shorter search lists"))
+      << platform.why;
+  EXPECT_EQ(platform.loaded, std::vector<std::string>{}) << "code of the module or a library ran";
+}
+
 // A file first on a RUNPATH, where the loader looks for a library before the one it takes, of
 // each form of ELF header: of another word size or machine, whatever the rest of its
 // identification says (as distributions mark AArch64 libraries with IFUNC symbols GNU, say), one

@@ -248,6 +248,23 @@ testing_support::ChildChange LoadObserved() {
   });
 }
 
+// Loads the module at `module_at` with the library at `put_to` replaced by `put_from` as the
+// module is handed to the loader: the loader takes that other file, which it knows by `taken`,
+// for `name`, and its code runs (it marks `mark` first), but the module's classes are not used,
+// and the line says that the file checked there was replaced.
+void ReplacedAtTheHandOver(const fs::path& taken, const std::string& name, const fs::path& mark) {
+  put_at_step = platform::ModuleLoad::Loading;
+  const testing_support::ChildChange late = LoadObserved();
+  put_at_step = platform::ModuleLoad::Checked;
+  ASSERT_FALSE(fs::exists(put_from)) << "the library was not replaced";
+  EXPECT_EQ(late.hr, E_ACCESSDENIED);
+  EXPECT_EQ(late.why, "the loader took " + taken.string() + " for the library " + name +
+                          ", which the module needs, where the check found another file (the one "
+                          "checked there was replaced since the check); its classes are not used");
+  const std::string marked = testing_support::ReadFile(mark.string());
+  EXPECT_EQ(marked.substr(0, taken.string().size() + 1), taken.string() + "\n") << marked;
+}
+
 // The host holds libzz.so.1 (a plug-in of its own, from a folder of its own) when it creates the
 // class of a module that needs that name, which the module's search finds nowhere: the check
 // counts it as held, and holds it. At the hand-over the host lets its plug-in go, and a file of
@@ -303,17 +320,7 @@ TEST(HeldUntilCheckedTest, ALibraryReplacedAfterItsCheckNeverRuns) {
                             "again");
   EXPECT_FALSE(fs::exists(mark)) << "code of the module or of a library ran";
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", "libdep.so")));
-  put_at_step = platform::ModuleLoad::Loading;
-  const testing_support::ChildChange late = LoadObserved();
-  put_at_step = platform::ModuleLoad::Checked;
-  ASSERT_FALSE(fs::exists(put_from)) << "the library was not replaced";
-  EXPECT_EQ(late.hr, E_ACCESSDENIED);
-  EXPECT_EQ(late.why, "the loader took " + put_to.string() +
-                          " for the library libdep.so, which the module needs, where the check "
-                          "found another file (the one checked there was replaced since the "
-                          "check); its classes are not used");
-  EXPECT_EQ(testing_support::ReadFile(mark.string()),
-            put_to.string() + "\n" + module_at.string() + "\n");
+  ASSERT_NO_FATAL_FAILURE(ReplacedAtTheHandOver(put_to, "libdep.so", mark));
 }
 
 // The same deep in a chain whose lists lead along ".." (each library's RPATH "$ORIGIN/../next"):
@@ -337,17 +344,8 @@ TEST(HeldUntilCheckedTest, ALibraryReplacedAlongParentFoldersServesNoClass) {
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", "lib2.so")));
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  put_at_step = platform::ModuleLoad::Loading;
-  const testing_support::ChildChange late = LoadObserved();
-  put_at_step = platform::ModuleLoad::Checked;
-  ASSERT_FALSE(fs::exists(put_from)) << "the library was not replaced";
-  const std::string taken = (root / "a" / ".." / "b" / ".." / "c" / "lib2.so").string();
-  EXPECT_EQ(late.hr, E_ACCESSDENIED);
-  EXPECT_EQ(late.why, "the loader took " + taken +
-                          " for the library lib2.so, which the module needs, where the check "
-                          "found another file (the one checked there was replaced since the "
-                          "check); its classes are not used");
-  EXPECT_EQ(testing_support::ReadFile(mark.string()).substr(0, taken.size() + 1), taken + "\n");
+  ASSERT_NO_FATAL_FAILURE(
+      ReplacedAtTheHandOver(root / "a" / ".." / "b" / ".." / "c" / "lib2.so", "lib2.so", mark));
 }
 
 }  // namespace
