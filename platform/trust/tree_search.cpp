@@ -36,6 +36,26 @@ std::size_t OpenDescriptors() {
   return open > 0 ? open - 1 : 0;
 }
 
+// Folders in order, each path once.
+class FolderList {
+ public:
+  // Adds `folder` where no folder of its path is there yet; whether it did.
+  bool Add(const ListFolder& folder) {
+    if (!paths_.insert(folder.path).second) return false;
+    folders_.push_back(folder);
+    return true;
+  }
+  void Add(const FolderList& folders) {
+    for (const ListFolder& folder : folders.folders_) Add(folder);
+  }
+  std::vector<ListFolder>::const_iterator begin() const { return folders_.begin(); }
+  std::vector<ListFolder>::const_iterator end() const { return folders_.end(); }
+
+ private:
+  std::vector<ListFolder> folders_;
+  std::set<std::string> paths_;
+};
+
 // A file of the tree as the search follows it: how a line names it, the folders it was found in
 // (its $ORIGIN, one for each), the folders of its own list for each, the DT_RPATH folders it
 // inherits along every way it is reached, the folders its needs were looked for in, and the files
@@ -45,7 +65,7 @@ struct Followed {
   std::string name;  // the name it was first found by; "" for the module
   std::vector<std::string> origins;
   std::size_t origins_read = 0;
-  std::vector<ListFolder> own, inherited;
+  FolderList own, inherited;
   std::set<std::string> looked;
   std::vector<std::size_t> children;
   bool followed = false, queued = false;
@@ -86,9 +106,9 @@ class Finder {
       const std::size_t file = queue_.front();
       queue_.pop_front();
       followed_[file].queued = false;
-      if (HRESULT hr = Follow(file, why); FAILED(hr)) return Failed(hr, why);
+      if (HRESULT hr = Follow(file, why); FAILED(hr)) return held_.Hopeless() ? RanOut(why) : hr;
     }
-    if (held_.Short()) return Failed(S_OK, why);
+    if (held_.Short()) return RanOut(why);
     return RefuseNamesFoundNowhere(why);
   }
 
@@ -101,14 +121,11 @@ class Finder {
     return hr;
   }
 
-  // A failure of the search, or its end where the process ran out of descriptors: of the module
-  // as a whole where it could not go on for want of them, or could not hold what it checked.
-  HRESULT Failed(HRESULT hr, std::string* why) const {
-    if (held_.Hopeless() || SUCCEEDED(hr)) {
-      *why = DescriptorWords(held_.Files(), held_.Folders(), open_);
-      return CO_E_ERRORINDLL;
-    }
-    return hr;
+  // The process ran out of descriptors: the check could not hold all it checked (or, with none
+  // held, not even go on), and the module as a whole is refused.
+  HRESULT RanOut(std::string* why) const {
+    *why = DescriptorWords(held_.Files(), held_.Folders(), open_);
+    return CO_E_ERRORINDLL;
   }
 
   // The folders the loader searches for every library, as it says them: where one is not an
@@ -123,27 +140,19 @@ class Finder {
       else if (!folder.starts_with('/'))
         listed.unfollowed =
             "a relative path, which the loader reads from whatever folder the process runs in";
-      Add(loader_, listed);
+      loader_.Add(listed);
     }
-  }
-
-  // Adds `folder` to `folders` where no folder of its path is there yet; whether it did.
-  static bool Add(std::vector<ListFolder>& folders, const ListFolder& folder) {
-    for (const ListFolder& one : folders)
-      if (one.path == folder.path) return false;
-    folders.push_back(folder);
-    return true;
   }
 
   // File `file` reached in `origin`, needed by an object that hands it `handed`: followed (again)
   // where its union of folders grew.
-  void Reach(std::size_t file, const std::string& origin, const std::vector<ListFolder>& handed,
+  void Reach(std::size_t file, const std::string& origin, const FolderList& handed,
              const std::string& it, const std::string& name) {
     if (followed_.size() < files_.size()) followed_.resize(files_.size());
     Followed& reached = followed_[file];
     if (file != 0 && reached.it.empty()) reached.it = it, reached.name = name;
     bool grew = AddOnce(reached.origins, origin);
-    for (const ListFolder& folder : handed) grew = Add(reached.inherited, folder) || grew;
+    for (const ListFolder& folder : handed) grew = reached.inherited.Add(folder) || grew;
     if (grew && !reached.queued) {
       reached.queued = true;
       queue_.push_back(file);
@@ -153,14 +162,14 @@ class Finder {
   // The folders that the files `file` needs inherit from it: its DT_RPATH before what it
   // inherited. A file with DT_RUNPATH has no DT_RPATH of its own, and hands down only what it
   // inherited.
-  std::vector<ListFolder> Handed(std::size_t file) const {
+  FolderList Handed(std::size_t file) const {
     const Followed& followed = followed_[file];
-    std::vector<ListFolder> handed;
+    FolderList handed;
     if (!files_[file].needs.runpath)
       for (const ListFolder& folder : followed.own)
-        Add(handed, {folder.path, Source::Inherited,
-                     file == 0 ? "the module" : "its library " + followed.name});
-    for (const ListFolder& folder : followed.inherited) Add(handed, folder);
+        handed.Add({folder.path, Source::Inherited,
+                    file == 0 ? "the module" : "its library " + followed.name});
+    handed.Add(followed.inherited);
     return handed;
   }
 
@@ -170,14 +179,13 @@ class Finder {
     const LibraryNeeds needs = files_[file].needs;  // a copy: more files may be found
     if (HRESULT hr = ReadOwnList(file, needs, why); FAILED(hr)) return hr;
     Followed& followed = followed_[file];
-    std::vector<ListFolder> order;
+    FolderList order;
     if (!needs.runpath) {
-      for (const ListFolder& folder : followed.own) Add(order, folder);
-      for (const ListFolder& folder : followed.inherited) Add(order, folder);
+      order.Add(followed.own);
+      order.Add(followed.inherited);
     }
-    for (const ListFolder& folder : loader_) Add(order, folder);
-    if (needs.runpath)
-      for (const ListFolder& folder : followed.own) Add(order, folder);
+    order.Add(loader_);
+    if (needs.runpath) order.Add(followed.own);
     std::vector<ListFolder> fresh;
     for (const ListFolder& folder : order)
       if (followed.looked.insert(folder.path).second) fresh.push_back(folder);
@@ -185,7 +193,7 @@ class Finder {
     followed.followed = true;
     for (const std::string& name : needs.needed)
       if (HRESULT hr = Need(file, name, fresh, first, why); FAILED(hr)) return hr;
-    const std::vector<ListFolder> handed = Handed(file);
+    const FolderList handed = Handed(file);
     for (const std::size_t child : std::vector<std::size_t>(followed_[file].children))
       Reach(child, followed_[child].origins.front(), handed, "", "");
     return S_OK;
@@ -208,7 +216,7 @@ class Finder {
             ReadSearchEntry(entry, i == 0, followed_[file].origins[followed.origins_read], secure_);
         if (!read.followed)
           return Refuse(file, OwnEntryWords(needs.runpath, entry, read.why, module), why);
-        Add(followed.own, {read.folder, Source::Own});
+        followed.own.Add({read.folder, Source::Own});
       }
     return S_OK;
   }
@@ -411,7 +419,7 @@ class Finder {
   const bool secure_;
   std::size_t open_ = 0;
   LoaderCache cache_;
-  std::vector<ListFolder> loader_;
+  FolderList loader_;
   std::string loader_unanswered_;
   std::deque<Followed> followed_;
   std::deque<std::size_t> queue_;
