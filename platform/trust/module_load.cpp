@@ -117,8 +117,10 @@ HRESULT CheckLoaded(const CheckedFile& module, const LibraryTree& tree, void* ha
       continue;
     const TriedPath* tried = nullptr;
     for (const std::string& one : paths)
-      if (const auto at = tree.tried.find(one); !tried && at != tree.tried.end())
+      if (const auto at = tree.tried.find(one); at != tree.tried.end()) {
         tried = &at->second;
+        break;
+      }
     const std::string taken = "the loader took " + path + " for the library " +
                               (tried ? tried->needed : NameIn(path)) + ", which the module needs";
     if (!object)

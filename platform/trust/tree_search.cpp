@@ -194,7 +194,7 @@ class Finder {
     for (const std::string& name : needs.needed)
       if (HRESULT hr = Need(file, name, fresh, first, why); FAILED(hr)) return hr;
     const FolderList handed = Handed(file);
-    for (const std::size_t child : std::vector<std::size_t>(followed_[file].children))
+    for (const std::size_t child : followed.children)
       Reach(child, followed_[child].origins.front(), handed, "", "");
     return S_OK;
   }
@@ -263,10 +263,11 @@ class Finder {
   // could take is a file that `file` hands down to.
   void Link(std::size_t file, const std::string& name, const std::vector<Found>& found,
             const ListFolder& folder) {
+    const FolderList handed = Handed(file);
     for (const auto& [path, candidate] : found) {
       if (candidate.is != TriedPath::Found::Library) continue;
       AddOnce(followed_[file].children, candidate.file);
-      Reach(candidate.file, candidate.origin, Handed(file),
+      Reach(candidate.file, candidate.origin, handed,
             "its library " + name + " at " + path + Along(folder), name);
     }
   }
