@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -646,13 +647,33 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
                   true,
                   CO_E_DLLNOTFOUND,
                   "it needs libdep.so, and the only file of that name where the loader looks for "
-                  "it is one that it passes over: {row}/libdep.so (a 32-bit ELF file; this host "
-                  "loads 64-bit modules); so the loader would refuse the module too; put a "
-                  "libdep.so of this machine where its search list names",
+                  "it is one that it passes over: {row}/libdep.so, found along the RUNPATH "
+                  "(DT_RUNPATH) of the module (a 32-bit ELF file; this host loads 64-bit "
+                  "modules); so the loader would refuse the module too; put a libdep.so of this "
+                  "machine where its search list names",
                   {},
                   [](const fs::path& folder) {
                     testing_support::PatchFile(folder / "libdep.so", EI_CLASS,
                                                std::uint8_t{ELFCLASS32});
+                  }});
+  // The only file of the name a text, such as the linker script that a development package puts
+  // in a library's place, at which the loader stops: the line says what it is, and along which
+  // list it was found, where the loader would say only that its header is not an ELF one.
+  rows.push_back({"the only file of the name a linker script",
+                  {Module(List::Rpath, "$ORIGIN/lib"), Library("lib/libdep.so")},
+                  {},
+                  {},
+                  true,
+                  CO_E_DLLNOTFOUND,
+                  "it needs libdep.so, and the only file of that name where the loader looks for "
+                  "it is one at which it stops: {row}/lib/libdep.so, found along the RPATH "
+                  "(DT_RPATH) of the module (a text, not a library: a linker script, say, which "
+                  "only the link editor reads); so the loader would refuse the module too; put a "
+                  "libdep.so of this machine where its search list names",
+                  {},
+                  [](const fs::path& folder) {
+                    std::ofstream(folder / "lib/libdep.so", std::ios::trunc)
+                        << "/* GNU ld script */\nGROUP ( libdep.so.1 )\n";
                   }});
   // A module of a graphical toolkit, a network and an XML library, where the loader's cache names
   // them: some 80 libraries of the system's.
@@ -731,39 +752,55 @@ TEST_F(LibrarySearchTest, LibrariesThatNeedEachOtherOrLieTwiceAreFollowedOnceEac
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, ++n));
 }
 
-// A module whose libraries would have the search look in more folders than a module's may (eight
-// libraries, each in a folder of its own with a list of 150 folders of its own, most of them not
-// there, as the loader alone takes in its stride): refused at once, naming the folder past the
-// bound, before anything is loaded.
-TEST_F(LibrarySearchTest, ASearchOfMoreFoldersThanAModulesMayIsRefusedAtOnce) {
-  const fs::path folder = temp_.Path() / "row";
-  std::string entries, own;
-  for (int n = 1; n <= 150; ++n) own += (own.empty() ? "" : ":") + ("$ORIGIN/" + std::to_string(n));
-  std::vector<SearchObject> objects = {Module(List::Rpath, "", {})};
+// Lists of many folders, most of them not there, as the loader takes them in its stride: eight
+// libraries, each in a folder of its own with a list of 150 folders of its own, load as under the
+// loader alone. A chain of such libraries, each needing the next, in which each inherits the
+// DT_RPATH of every library above it, long enough that the search would take more steps than a
+// module's may: refused at once, naming the step past the bound, before anything is loaded.
+TEST_F(LibrarySearchTest, LongListsLoadAndASearchPastItsBoundIsRefusedAtOnce) {
+  std::string own;
+  for (int n = 1; n <= 149; ++n) own += "$ORIGIN/" + std::to_string(n) + ":";
+  Row wide{"eight libraries with lists of 150 folders", {Module(List::Rpath, "", {})}};
   for (int n = 1; n <= 8; ++n) {
     const std::string name = "libt" + std::to_string(n) + ".so", at = "d" + std::to_string(n);
-    entries += "$ORIGIN/" + at + ":";
-    objects.front().needed.push_back(name);
-    objects.push_back(Library(at + "/" + name, name, {"libleaf.so"}, List::Rpath, own));
+    wide.objects.front().search += "$ORIGIN/" + at + ":";
+    wide.objects.front().needed.push_back(name);
+    wide.objects.push_back(
+        Library(at + "/" + name, name, {"libleaf.so"}, List::Rpath, own + "$ORIGIN/150"));
+    wide.alone.push_back(at + "/" + name);
   }
-  objects.front().search = entries + "$ORIGIN";
-  objects.push_back(Library("libleaf.so", "libleaf.so"));
+  wide.objects.front().search += "$ORIGIN";
+  wide.objects.push_back(Library("libleaf.so", "libleaf.so"));
+  wide.alone.insert(wide.alone.end(), {"libleaf.so", "m.so"});
+  std::sort(wide.alone.begin(), wide.alone.end());
+  wide.settings.seconds = 60;
+  ASSERT_NO_FATAL_FAILURE(Check(wide, 1));
+  // Library n in folder dn, its list 149 folders of its own and the next library's: the search
+  // takes about 150 steps for each library above each, in all.
+  const int length =
+      static_cast<int>(std::sqrt(static_cast<double>(platform::kMostSteps) / 150)) + 10;
+  const fs::path folder = temp_.Path() / "chain";
+  std::vector<SearchObject> objects = {Module(List::Rpath, "$ORIGIN/d1", {"libt1.so"})};
+  for (int n = 1; n <= length; ++n) {
+    const std::string name = "libt" + std::to_string(n) + ".so", at = "d" + std::to_string(n);
+    const std::vector<std::string> next = {"libt" + std::to_string(n + 1) + ".so"};
+    objects.push_back(Library(at + "/" + name, name, n < length ? next : std::vector<std::string>{},
+                              List::Rpath, own + "$ORIGIN/../d" + std::to_string(n + 1)));
+  }
   for (const SearchObject& object : objects)
     ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(folder / object.path, object));
-  const fs::path module = folder / "m.so";
-  const Load alone = LoadInChild(false, module, folder, {}, folder);
-  ASSERT_EQ(alone.hr, S_OK) << alone.why;
-  ASSERT_EQ(alone.loaded.size(), objects.size());
-  const Load platform = LoadInChild(true, module, folder, {.seconds = 60}, folder);
+  const Load platform = LoadInChild(true, folder / "m.so", folder, {.seconds = 60}, folder);
   EXPECT_EQ(platform.hr, CO_E_ERRORINDLL) << platform.why;
-  EXPECT_TRUE(platform.why.starts_with("its libraries are looked for in more than " +
-                                       std::to_string(platform::kMostFolders) + " folders (the " +
-                                       std::to_string(platform::kMostFolders + 1) +
-                                       "th: " + folder.string() + "/d"))
-      << platform.why;
-  EXPECT_TRUE(platform.why.ends_with(
-      "), more than a module's may; link it and its libraries with shorter search lists"))
-      << platform.why;
+  const std::regex line(
+      "(its library libt[0-9]+\\.so at [^:]*: )*its libraries would have the "
+      "search take more than " +
+      std::to_string(platform::kMostSteps) +
+      " steps \\(a folder taken for a library, to look in for a name it needs "
+      "or to hand down to the libraries below it; the next: libt[0-9]+\\.so in "
+      "[^)]+\\), more than a module's may; link it and its libraries "
+      "with shorter search lists \\(each folder of a DT_RPATH is searched again "
+      "for every library below its object\\)");
+  EXPECT_TRUE(std::regex_match(platform.why, line)) << platform.why;
   EXPECT_EQ(platform.loaded, std::vector<std::string>{}) << "code of the module or a library ran";
 }
 

@@ -206,7 +206,7 @@ TEST_F(ModuleLoadTest, AHostLoadsHundredsOfModulesWithFewDescriptors) {
 // A module whose RPATH or RUNPATH finds a library of its own beside it ($ORIGIN) gets that
 // library, which is held to the module's rule: one that another user owns or may write fails the
 // load, named, before any code of it runs; a text in its place, at which the loader stops before
-// it maps anything, fails the load in the loader's own words. Each load is
+// it maps anything, fails the load, named as a text. Each load is
 // made in a process of its own, where no library of that name is loaded yet.
 TEST_F(ModuleLoadTest, TheLibrariesBesideAModuleAreHeldToItsRule) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
@@ -223,6 +223,7 @@ TEST_F(ModuleLoadTest, TheLibrariesBesideAModuleAreHeldToItsRule) {
   const auto its = [](const fs::path& library) {
     return "its library libdep.so at " + library.string() + ": ";
   };
+  std::string list;  // the module's own search list, as a line names it
   const Row rows[] = {
       {"root's, that no one else may write", [](const fs::path&) {}, CLASS_E_CLASSNOTAVAILABLE,
        [](const fs::path&) { return std::string(); }, "beside\n"},
@@ -247,12 +248,22 @@ TEST_F(ModuleLoadTest, TheLibrariesBesideAModuleAreHeldToItsRule) {
                 library.string() + "), or use a library that you or root own";
        },
        ""},
-      {"that is no ELF file",
-       [](const fs::path& library) { std::ofstream(library) << "no library\n"; }, CO_E_DLLNOTFOUND,
-       [&](const fs::path& library) { return library.string() + ": file too short"; }, ""},
+      {"that is a text", [](const fs::path& library) { std::ofstream(library) << "no library\n"; },
+       CO_E_DLLNOTFOUND,
+       [&](const fs::path& library) {
+         return "it needs libdep.so, and the only file of that name where the loader looks for it "
+                "is one at which it stops: " +
+                library.string() + ", found along the " + list +
+                " of the module (a text, not a library: a linker script, say, which only the link "
+                "editor reads); so the loader would refuse the module too; put a libdep.so of "
+                "this machine where its search list names";
+       },
+       ""},
   };
   int n = 0;
   for (const char* module : {"origin_rpath_module.so", "origin_runpath_module.so"}) {
+    list = module == std::string("origin_rpath_module.so") ? "RPATH (DT_RPATH)"
+                                                           : "RUNPATH (DT_RUNPATH)";
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(module) + ", a library " + row.what);
       const fs::path folder = temp_.Path() / ("row" + std::to_string(++n));

@@ -1,14 +1,28 @@
 // The descriptors that the check of a module's libraries (platform/trust/tree_search.h) holds until
-// the load is over, so that what the loader takes is what was checked: two for each file of a
-// library checked (the file and its folder), and one for each folder looked in. Where the process
-// runs out of them (its limit, ulimit -n), the check lets them all go and from then on only counts
-// them, so that its line can say how many the module needs.
+// the load is over, so that what the loader takes is what was checked: two for each path where a
+// library was checked (the file and its folder), and one for each folder looked in. Where the
+// process runs out of them (its limit, ulimit -n), the check lets them all go and from then on
+// only counts them, so that its line can say how many the module needs: the figure at which it
+// loads.
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace platform {
+
+// How many descriptors the process has open, as /proc/self/fd lists them (the one that reads
+// the list not counted); 0 where it cannot be read.
+std::size_t OpenDescriptors();
+
+// The most descriptors that the process may have open at once (its soft limit, which ulimit -n
+// shows) and the most it may raise that to without root (the hard one, ulimit -Hn); 0 for no
+// limit.
+struct DescriptorLimits {
+  std::size_t soft = 0, hard = 0;
+};
+DescriptorLimits ReadDescriptorLimits();
 
 class HeldDescriptors {
  public:
@@ -20,6 +34,9 @@ class HeldDescriptors {
   // One more file checked, or folder looked in: held where Holding(), else counted.
   void AddFile() { ++files_; }
   void AddFolder() { ++folders_; }
+  // A walk to `path` is about to be made: it holds a descriptor for each folder on the way, and
+  // one for the file, at once.
+  void Walking(const std::string& path);
   // The process ran out of descriptors: all are let go, to be counted from here on. False where
   // it ran out before, with nothing held to let go.
   bool RunOut() {
@@ -28,17 +45,23 @@ class HeldDescriptors {
     let_go_();
     return true;
   }
-  // It ran out with nothing held: the check cannot go on, and the module is refused for it.
-  void GiveUp() { hopeless_ = true; }
+  // It ran out with nothing held: the check cannot go on, and the count is partial.
+  void GiveUp() { partial_ = true; }
   bool Short() const { return short_; }
-  bool Hopeless() const { return hopeless_; }
+  bool Partial() const { return partial_; }
   std::size_t Files() const { return files_; }
   std::size_t Folders() const { return folders_; }
+  // The descriptors held at once, at the most: two for each file, one for each folder.
+  std::size_t Held() const { return 2 * files_ + folders_; }
+  // How many the process needs to be able to have open at once for the check and the load,
+  // besides the `open` it had before: those held, the deepest walk's, and a few for the loader,
+  // which opens a library's file while it maps it, and its cache.
+  std::size_t Needed(std::size_t open) const;
 
  private:
   std::function<void()> let_go_;
-  bool short_ = false, hopeless_ = false;
-  std::size_t files_ = 0, folders_ = 0;
+  bool short_ = false, partial_ = false;
+  std::size_t files_ = 0, folders_ = 0, deepest_ = 0;
 };
 
 }  // namespace platform

@@ -1,11 +1,10 @@
 // The libraries that a module needs, and theirs, as the check before its load found them
 // (FindLibraryTree, platform/trust/tree_search.h): every file that the loader could take for a
-// name of the module's tree, checked and held open, the paths and folders where the loader could
-// look, and the objects that the process holds for names of the tree, held until the tree is let
-// go. The load of platform/trust/module_load.h compares what the loader took with it.
+// name of the module's tree, checked and held open, and the objects that the process holds for
+// names of the tree, held until the tree is let go. The load of platform/trust/module_load.h
+// compares what the loader bound the module to with them.
 #pragma once
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,10 +18,14 @@ namespace platform {
 // (however many files are found for each): far more than real modules need (one of a graphical
 // toolkit, a network and an XML library needs some 80), few enough that the look ends soon.
 inline constexpr std::size_t kMostLibraries = 1024;
-// How many folders the search may look in for them, in all: a module and each of its libraries
-// name a few. The search looks for each name once in each folder, so that these two bound its
-// work.
-inline constexpr std::size_t kMostFolders = 1024;
+
+// How much work the search may do, in steps: each folder taken for a file of the tree, to look
+// in for the names it needs or to hand down to the files it needs (a folder of a DT_RPATH goes to
+// every file below its object), and each name looked for in each such folder, most of them
+// answered from an earlier look. A module that the loader alone loads within a second takes the
+// search far fewer (a chain of 200 libraries, each with a DT_RPATH of 20 folders that the ones
+// below it inherit, takes about a million); the search does these many in well under a second.
+inline constexpr std::size_t kMostSteps = std::size_t{1} << 21;
 
 // A file that the loader could take for a name of the tree, checked and held open at the path
 // that the loader tries: the name it was first looked for by there (one for each such path, though
@@ -32,37 +35,11 @@ struct TreeLibrary {
   std::unique_ptr<CheckedFile> file;
 };
 
-// What the check found at a path where the loader looks for a library.
-struct TriedPath {
-  enum class Found {
-    Nothing,     // no file there, or no folder
-    PassedOver,  // a file that the loader passes over (LoaderReading::PassesOver)
-    Stops,       // a file at which the loader stops before it maps anything (LoaderReading::Stops)
-    Library,     // a file checked: `library` in LibraryTree::libraries
-  };
-  Found found = Found::Nothing;
-  std::string needed = {};  // the name it was looked for by
-  std::size_t library = 0;
-};
-
 struct LibraryTree {
   // Every file checked that the loader could take, in the order the search found them.
   std::vector<TreeLibrary> libraries;
-  // Every name that an object of the tree needs (the module's own included), each once.
-  std::vector<std::string> needed;
-  // Every path at which the loader could look for a library of the tree (ProducedBySearch), and
-  // what the check found at those it looked at.
-  std::map<std::string, TriedPath> tried;
-  // The folders looked in, each with the names looked for there: the loader also tries a name
-  // in the processor level and older subfolders of each, which are no less the search's.
-  std::map<std::string, std::vector<std::string>> folders;
   // The objects the loader holds for names of the tree, held until the tree is let go.
   HeldObjects held;
-
-  // Whether the loader could open `path` for a library of the tree: a path the check looked at,
-  // or a name looked for in a folder searched, in that folder or in one of its processor level or
-  // older hardware capability subfolders.
-  bool ProducedBySearch(const std::string& path) const;
 };
 
 }  // namespace platform

@@ -35,34 +35,6 @@ HRESULT StillInPlace(const CheckedFile& module, const LibraryTree& tree, std::st
   return S_OK;
 }
 
-// The paths by which an object that the load added, which the loader knows by `name`, may lie
-// where the search of the module's libraries led: that name; that name as it reads without "."
-// and ".." parts, as the loader builds a library's $ORIGIN from the path it found it at, as
-// written, where the search took the folder as walked; and the path of the file it was mapped
-// from, as /proc/self/maps lists it (`mapped`), which is the path as walked.
-std::vector<std::string> PathsOf(const std::string& name, const std::optional<Mapping>& mapped) {
-  std::vector<std::string> paths = {name};
-  if (name.starts_with('/')) paths.push_back(Lexical(name));
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (mapped && mapped->path.starts_with('/'))
-    paths.push_back(mapped->path.ends_with(kDeleted)
-                        ? mapped->path.substr(0, mapped->path.size() - kDeleted.size())
-                        : mapped->path);
-  return paths;
-}
-
-// What the check found at one of `paths`, where the loader took an object that is no file
-// checked, in words that go on after "where the check found".
-std::string FoundThere(const TriedPath* tried) {
-  if (!tried || tried->found == TriedPath::Found::Nothing)
-    return "nothing (a file was put there since the check)";
-  if (tried->found == TriedPath::Found::PassedOver)
-    return "a file that the loader passes over (another was put in its place since the check)";
-  if (tried->found == TriedPath::Found::Stops)
-    return "a file at which the loader stops (another was put in its place since the check)";
-  return "another file (the one checked there was replaced since the check)";
-}
-
 // After the hand-over: the module must be the file checked, and every object that the load
 // added at a path where the search of the module's libraries could lead the loader must be a
 // file checked (by the device and inode it was mapped from, as /proc/self/maps shows both). An
@@ -103,33 +75,6 @@ HRESULT CheckLoaded(const CheckedFile& module, const LibraryTree& tree, void* ha
                          " (it was replaced while it was loaded), so its classes are not used; "
                          "restart the host to load the file there now";
       return E_ACCESSDENIED;
-  }
-  for (std::size_t i = 0; i < added.size(); ++i) {
-    const std::optional<Mapping>& object = loaded[i + 1];
-    const bool is_checked = std::any_of(checked.begin(), checked.end(), [&](const auto& file) {
-      return CompareMappings(object, file) == MappingMatch::Same;
-    });
-    const std::string& path = added[i].name;
-    const std::vector<std::string> paths = PathsOf(path, object);
-    if (is_checked || added[i].start == 0 ||
-        std::none_of(paths.begin(), paths.end(),
-                     [&tree](const std::string& one) { return tree.ProducedBySearch(one); }))
-      continue;
-    const TriedPath* tried = nullptr;
-    for (const std::string& one : paths)
-      if (const auto at = tree.tried.find(one); at != tree.tried.end()) {
-        tried = &at->second;
-        break;
-      }
-    const std::string taken = "the loader took " + path + " for the library " +
-                              (tried ? tried->needed : NameIn(path)) + ", which the module needs";
-    if (!object)
-      *why = "cannot tell whether " + taken +
-             ", is a file checked: /proc/self/maps shows no file mapped there; its classes are not "
-             "used";
-    else
-      *why = taken + ", where the check found " + FoundThere(tried) + "; its classes are not used";
-    return E_ACCESSDENIED;
   }
   return S_OK;
 }

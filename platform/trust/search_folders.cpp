@@ -1,5 +1,6 @@
 #include "platform/trust/search_folders.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,11 @@
 
 namespace platform {
 namespace {
+
+// A folder is read whole once it was asked for more names than this, one at a time; it is read
+// no further than this many names, and asked one at a time where it holds more.
+constexpr std::size_t kAskedBeforeListing = 8;
+constexpr std::size_t kMostListed = std::size_t{1} << 16;
 
 // Where the processor levels are not known, a folder's "glibc-hwcaps" subfolder that is there
 // may hold libraries that the loader takes first, which are not followed.
@@ -30,7 +36,7 @@ HRESULT RefuseUnknownLevels(const std::string& folder, const std::string& name, 
 HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
                             const ListFolder& folder, FolderLook* look, std::string* why) {
   if (const auto seen = seen_.find(path); seen != seen_.end()) {
-    *look = seen->second.look;
+    *look = looked_[seen->second].look;
     return S_OK;
   }
   if (path == folder.path && !LevelsKnown()) {
@@ -38,8 +44,9 @@ HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
   }
   if (std::string gone; Absent(path, &gone)) {
     // So is every path below the part found missing: one look at it serves them all.
-    seen_[gone].look = FolderLook::Missing;
-    seen_[path].look = *look = FolderLook::Missing;
+    *look = FolderLook::Missing;
+    for (const std::string& missing : {gone, path})
+      if (!seen_.contains(missing)) Add(missing, {});
     return S_OK;
   }
   // The line is the library's: a part of the way to a folder is named by its path.
@@ -50,6 +57,7 @@ HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
     return E_ACCESSDENIED;
   };
   WalkedPath walked;
+  held_->Walking(InFolder(path, ""));
   Walk walk = walked.Go(InFolder(path, ""), {.same_in_every_process = true});
   // Out of descriptors: those held are let go, and counted from here on.
   if (walk == Walk::Failed && walked.Error() == EMFILE && held_->RunOut())
@@ -65,9 +73,18 @@ HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
   struct stat status {};
   if (fd < 0 || fstat(fd, &status) != 0) return S_OK;
   if (Refusal refusal; !SearchFolderMayBeUsed(fd, status, at, &refusal)) return refuse(refusal);
-  Seen& seen = seen_[path];
-  seen.look = *look = there ? FolderLook::There : FolderLook::Missing;
-  if (!there) return S_OK;
+  *look = there ? FolderLook::There : FolderLook::Missing;
+  if (!there) return Add(path, {}), S_OK;
+  // One folder reached along two paths is looked at once: it is the folder at its path as walked.
+  if (const auto known = seen_.find(at); known != seen_.end()) {
+    const Seen& same = looked_[known->second];
+    if (same.look == FolderLook::There && same.device == status.st_dev &&
+        same.inode == status.st_ino) {
+      seen_[path] = known->second;
+      return S_OK;
+    }
+  }
+  Seen seen{FolderLook::There};
   held_->AddFolder();
   if (held_->Holding()) {
     seen.folder = Descriptor(fcntl(fd, F_DUPFD_CLOEXEC, 0));
@@ -76,10 +93,18 @@ HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
   seen.device = status.st_dev;
   seen.inode = status.st_ino;
   seen.walked = at;
+  const std::size_t added = Add(path, std::move(seen));
+  seen_.try_emplace(at, added);
   return S_OK;
 }
 
-bool SearchFolders::Absent(const std::string& path, std::string* gone) const {
+std::size_t SearchFolders::Add(const std::string& path, Seen seen) {
+  looked_.push_back(std::move(seen));
+  seen_[path] = looked_.size() - 1;
+  return looked_.size() - 1;
+}
+
+bool SearchFolders::Absent(const std::string& path, std::string* gone) {
   // The nearest folder above that was looked at: where it is missing, so is `path`; where it is
   // there, the part below it on the way to `path` must not be in it.
   std::string below = path;
@@ -87,35 +112,70 @@ bool SearchFolders::Absent(const std::string& path, std::string* gone) const {
        below = above, above = FolderOf(above)) {
     const auto seen = seen_.find(above);
     if (seen == seen_.end()) continue;
-    if (seen->second.look == FolderLook::Missing) {
+    Seen& folder = looked_[seen->second];
+    if (folder.look == FolderLook::Missing) {
       if (gone) *gone = above;
       return true;
     }
-    if (!seen->second.folder) return false;
-    struct stat status {};
-    const int looked =
-        fstatat(seen->second.folder.Get(), NameIn(below).c_str(), &status, AT_SYMLINK_NOFOLLOW);
-    if (looked == 0 || errno != ENOENT) return false;
-    if (gone) *gone = below;
-    return true;
+    if (!Holds(folder, NameIn(below))) {
+      if (gone) *gone = below;
+      return true;
+    }
+    return false;
   }
   return false;
 }
 
+bool SearchFolders::Holds(Seen& seen, const std::string& name) {
+  if (seen.listed) return seen.names.contains(name);
+  if (!seen.folder) return true;
+  // A folder asked for many names is read whole once, and asked no more.
+  if (++seen.asked > kAskedBeforeListing && List(seen)) return seen.names.contains(name);
+  struct stat status {};
+  return fstatat(seen.folder.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ||
+         errno != ENOENT;
+}
+
+bool SearchFolders::List(Seen& seen) {
+  const int fd = openat(seen.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* folder = fdopendir(fd);
+  if (!folder) {
+    close(fd);
+    return false;
+  }
+  std::unordered_set<std::string> names;
+  bool whole = true;
+  errno = 0;
+  while (const dirent* entry = readdir(folder)) {
+    if (names.size() >= kMostListed) {
+      whole = false;
+      break;
+    }
+    names.emplace(entry->d_name);
+  }
+  whole = whole && errno == 0;
+  closedir(folder);
+  if (!whole) return false;
+  seen.names = std::move(names);
+  seen.listed = true;
+  return true;
+}
+
 std::optional<std::pair<dev_t, ino_t>> SearchFolders::FolderId(const std::string& path) const {
   const auto seen = seen_.find(path);
-  if (seen == seen_.end() || seen->second.look != FolderLook::There) return std::nullopt;
-  return std::pair{seen->second.device, seen->second.inode};
+  if (seen == seen_.end() || looked_[seen->second].look != FolderLook::There) return std::nullopt;
+  return std::pair{looked_[seen->second].device, looked_[seen->second].inode};
 }
 
 std::string SearchFolders::Resolved(const std::string& path) const {
   const auto seen = seen_.find(path);
-  if (seen == seen_.end() || seen->second.look != FolderLook::There) return Lexical(path);
-  return seen->second.walked;
+  if (seen == seen_.end() || looked_[seen->second].look != FolderLook::There) return Lexical(path);
+  return looked_[seen->second].walked;
 }
 
 void SearchFolders::LetGo() {
-  for (auto& [path, seen] : seen_) seen.folder = Descriptor();
+  for (Seen& seen : looked_) seen.folder = Descriptor();
 }
 
 }  // namespace platform

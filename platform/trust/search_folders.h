@@ -4,9 +4,11 @@
 #pragma once
 #include <sys/types.h>
 
-#include <map>
+#include <deque>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/hresult.h"
@@ -37,8 +39,9 @@ class SearchFolders {
 
   // Whether the file at `path` is surely not there: a folder above it was looked at and found
   // missing, or found there without the next part of the way. No one but the caller and root may
-  // add one to it. *gone (when given) is set to the path found missing, `path` or one above it.
-  bool Absent(const std::string& path, std::string* gone = nullptr) const;
+  // add one to it, so a folder asked for many names is read whole once, and its names kept.
+  // *gone (when given) is set to the path found missing, `path` or one above it.
+  bool Absent(const std::string& path, std::string* gone = nullptr);
 
   // The folder at `path`, where it was looked at and found there: its device and inode, which
   // tell one folder reached along two paths (/lib and /usr/lib, where one is a link to the other).
@@ -61,9 +64,22 @@ class SearchFolders {
     dev_t device = 0;
     ino_t inode = 0;
     std::string walked = {};
+    // How many names it was asked for, and, once it was read whole, the names it holds.
+    std::size_t asked = 0;
+    bool listed = false;
+    std::unordered_set<std::string> names = {};
   };
+  // Whether the folder seen (there) may hold `name`: true where that cannot be told.
+  bool Holds(Seen& seen, const std::string& name);
+  // Reads the folder's names whole, within a bound; false where it cannot.
+  bool List(Seen& seen);
   HeldDescriptors* held_;
-  std::map<std::string, Seen> seen_;  // the folders looked at, by path
+  // Adds a folder looked at, by `path`; its number.
+  std::size_t Add(const std::string& path, Seen seen);
+  // The folders looked at, each once, and their numbers by each path looked at and by the path
+  // as walked of each that is there.
+  std::deque<Seen> looked_;
+  std::unordered_map<std::string, std::size_t> seen_;
 };
 
 }  // namespace platform

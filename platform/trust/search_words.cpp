@@ -1,7 +1,5 @@
 #include "platform/trust/search_words.h"
 
-#include <sys/resource.h>
-
 #include "platform/trust/checked_file.h"
 #include "platform/trust/library_tree.h"
 #include "platform/trust/loader_cache.h"
@@ -35,8 +33,17 @@ std::string Along(const ListFolder& folder) {
              "program's RPATH and its default folders)";
     case Source::Cache:
       return ", which the loader's cache (" + std::string(LoaderCache::kPath) + ") names";
+    case Source::Path:
+      return "";
   }
   return "";
+}
+
+std::string FoundAlong(const ListFolder& folder, bool runpath, const std::string& whose) {
+  if (folder.source == Source::Own)
+    return ", found along the " + ListName(runpath) + " of " + whose;
+  if (folder.source == Source::Path) return ", which " + whose + " needs by that path";
+  return Along(folder);
 }
 
 RefusalSubject FolderSubject(Source source) {
@@ -121,25 +128,35 @@ std::string LegacyWords(const std::string& name, const std::string& path,
          " itself and which is not followed" + kRuns + "; move the library to " + folder;
 }
 
-std::string NotFoundWords(const std::string& name, const std::vector<std::string>& passed_over) {
+std::string InheritedEntryWords(const std::string& name, const ListFolder& folder) {
+  return "its library " + name + Along(folder) + ", which names \"" + folder.path + "\", " +
+         folder.unfollowed + kUnchecked + kRuns + "; link " + folder.whose +
+         " with a search list of $ORIGIN and absolute folders only";
+}
+
+std::string NotFoundWords(const std::string& name, const NotLibraries& found) {
   if (name.starts_with('/'))
     return "it needs " + name +
            ", which is not there, so the loader would refuse the module too; put the library "
            "there";
-  if (passed_over.empty())
+  std::vector<std::string> files = found.passed_over;
+  files.insert(files.end(), found.stops.begin(), found.stops.end());
+  if (files.empty())
     return "it needs " + name +
            ", which lies nowhere the loader looks for it (the search lists, the folders that the "
            "loader searches for every library and its cache), so the loader would refuse the "
            "module too; put " +
            name + " where its search list names";
-  std::string files;
-  for (const std::string& file : passed_over) files += (files.empty() ? "" : ", ") + file;
-  return "it needs " + name + ", and the only " + (passed_over.size() == 1 ? "file" : "files") +
-         " of that name where the loader looks for it " +
-         (passed_over.size() == 1 ? "is one that it passes over: "
-                                  : "are ones that it passes "
-                                    "over: ") +
-         files + "; so the loader would refuse the module too; put a " + name +
+  std::string listed;
+  for (const std::string& file : files) listed += (listed.empty() ? "" : ", ") + file;
+  const bool one = files.size() == 1;
+  const std::string what =
+      found.stops.empty()         ? (one ? "one that it passes over" : "ones that it passes over")
+      : found.passed_over.empty() ? (one ? "one at which it stops" : "ones at which it stops")
+                                  : "ones that it passes over or stops at";
+  return "it needs " + name + ", and the only " + (one ? "file" : "files") +
+         " of that name where the loader looks for it " + (one ? "is " : "are ") + what + ": " +
+         listed + "; so the loader would refuse the module too; put a " + name +
          " of this machine where its search list names";
 }
 
@@ -150,36 +167,50 @@ std::string TooManyNamesWords(const std::string& nth) {
          "), more than a module may; link it with fewer libraries";
 }
 
-std::string TooManyFoldersWords(const std::string& nth) {
-  return "its libraries are looked for in more than " + std::to_string(kMostFolders) +
-         " folders (the " + std::to_string(kMostFolders + 1) + "th: " + nth +
-         "), more than a module's may; link it and its libraries with shorter search lists";
+std::string TooManyStepsWords(const std::string& name, const std::string& folder) {
+  return "its libraries would have the search take more than " + std::to_string(kMostSteps) +
+         " steps (a folder taken for a library, to look in for a name it needs or to hand down "
+         "to the libraries below it; the next: " +
+         name + " in " + folder +
+         "), more than a module's may; link it and its libraries with shorter search lists (each "
+         "folder of a DT_RPATH is searched again for every library below its object)";
 }
 
-std::string DescriptorWords(std::size_t files, std::size_t folders, std::size_t open) {
-  rlimit limit{};
-  getrlimit(RLIMIT_NOFILE, &limit);
-  // A few more for the look and the load themselves, which open a file or two at a time.
-  constexpr std::size_t kSpare = 16;
-  const std::size_t held = 2 * files + folders;
-  const std::string needed = std::to_string(open + held + kSpare);
-  const std::string most =
-      limit.rlim_cur == RLIM_INFINITY ? "no more" : std::to_string(limit.rlim_cur);
-  const bool above_hard = limit.rlim_max != RLIM_INFINITY && open + held + kSpare > limit.rlim_max;
+std::string DescriptorWords(const HeldDescriptors& held, std::size_t open) {
+  const DescriptorLimits limits = ReadDescriptorLimits();
+  const std::size_t needed = held.Needed(open);
+  const std::string figure = std::to_string(needed);
+  const std::string most = limits.soft == 0 ? "no more" : std::to_string(limits.soft);
+  const bool above_hard = limits.hard != 0 && needed > limits.hard;
+  const std::string raise =
+      "raise that limit to at least " + figure + " before the host starts (ulimit -n " + figure +
+      " in the shell that starts it" +
+      (above_hard ? ", as root: it is above the most that the limit may be raised to without "
+                    "root, which ulimit -Hn shows"
+                  : "") +
+      ")";
+  const std::string may = "the process may have " + most +
+                          " open at once (its limit, which ulimit -n shows), and had " +
+                          std::to_string(open) + " open before the check";
+  if (held.Partial())
+    return "it needs more files open at once than the process may have: the check holds each "
+           "file of its libraries that the loader could take open, with its folder, and each "
+           "folder it looks in, until the load is over; " +
+           may + ", too few to open the next of them, after " + std::to_string(held.Files()) +
+           " files and " + std::to_string(held.Folders()) +
+           " folders, so it could not count them all; " + raise +
+           " and try again, and the check then says how many the module needs, or link the "
+           "module with fewer libraries";
   return "it needs more files open at once than the process may have: the check holds each of "
          "the " +
-         std::to_string(files) +
+         std::to_string(held.Files()) +
          " files of its libraries that the loader could take open, with its folder, and each of "
          "the " +
-         std::to_string(folders) + " folders it looks in, until the load is over, " +
-         std::to_string(held) + " descriptors besides the " + std::to_string(open) +
+         std::to_string(held.Folders()) + " folders it looks in, until the load is over, " +
+         std::to_string(held.Held()) + " descriptors besides the " + std::to_string(open) +
          " that the process had open before, and the process may have " + most +
-         " open at once (its limit, which ulimit -n shows); raise that limit to at least " +
-         needed + " before the host starts (ulimit -n " + needed + " in the shell that starts it" +
-         (above_hard ? ", as root: it is above the most that the limit may be raised to without "
-                       "root, which ulimit -Hn shows"
-                     : "") +
-         "), or link the module with fewer libraries";
+         " open at once (its limit, which ulimit -n shows); " + raise +
+         ", or link the module with fewer libraries";
 }
 
 }  // namespace platform

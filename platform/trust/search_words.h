@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/trust/held_descriptors.h"
 #include "platform/trust/words.h"
 
 namespace platform {
@@ -23,6 +24,7 @@ enum class Source {
   Loader,     // the loader's own list, which it searches for every library: the main program's
               // DT_RPATH, LD_LIBRARY_PATH and its default folders, which it does not tell apart
   Cache,      // a file that the loader's cache names, and its folder
+  Path,       // a needed name with "/", which the loader opens as it is, and its folder
 };
 
 struct ListFolder {
@@ -37,6 +39,11 @@ struct ListFolder {
 // Where a library was looked for, as a line goes on after "its library libdep.so (at ...)": ""
 // for the needing object's own list.
 std::string Along(const ListFolder& folder);
+
+// Where a file that is no library was found, as a line goes on after its path: along `folder`,
+// for a needing object (`whose`, "the module", "the library libmid.so") whose own list is a
+// DT_RUNPATH (`runpath`) or a DT_RPATH.
+std::string FoundAlong(const ListFolder& folder, bool runpath, const std::string& whose);
 
 // How a refusal of a part of the way to a folder of `source` goes on.
 RefusalSubject FolderSubject(Source source);
@@ -69,17 +76,31 @@ std::string CachePathWords(const std::string& name, const ListFolder& folder,
 std::string LegacyWords(const std::string& name, const std::string& path,
                         const std::string& folder);
 
+// `name`, looked for along the DT_RPATH that the needing object inherits (`folder`), which names
+// an entry that cannot be followed (`folder.path` the entry, `folder.unfollowed` why).
+std::string InheritedEntryWords(const std::string& name, const ListFolder& folder);
+
+// What the search found for a name where the loader looks for it, besides libraries: files that
+// the loader passes over, and files at which it stops before it maps anything, each "PATH (what
+// it is)" with where it was found (Along).
+struct NotLibraries {
+  std::vector<std::string> passed_over, stops;
+};
+
 // `name`, needed by the module or a library that the loader is sure to take, found nowhere the
-// loader looks for it, or only in files that it passes over (`passed_over`: "PATH (why)").
-std::string NotFoundWords(const std::string& name, const std::vector<std::string>& passed_over);
+// loader looks for it, or only in files that are no libraries (`found`).
+std::string NotFoundWords(const std::string& name, const NotLibraries& found);
 
 // More names that the process does not hold than a module may need (`nth` the first past the
-// bound), more folders than a module's search may look in.
+// bound); more steps than a module's search may take (the one past the bound: `name` looked for,
+// or handed down, in `folder`).
 std::string TooManyNamesWords(const std::string& nth);
-std::string TooManyFoldersWords(const std::string& nth);
+std::string TooManyStepsWords(const std::string& name, const std::string& folder);
 
-// The process may not have as many files open at once as the check holds: `files` of libraries,
-// each with its folder, and `folders` looked in, besides the `open` it had open before.
-std::string DescriptorWords(std::size_t files, std::size_t folders, std::size_t open);
+// The process may not have as many files open at once as the check holds (`held`), besides the
+// `open` it had open before: the figure to raise its limit to (HeldDescriptors::Needed), at which
+// the module loads; or, where the check could not go on for want of them (`held.Partial()`), one
+// at which it goes on further and counts them all.
+std::string DescriptorWords(const HeldDescriptors& held, std::size_t open);
 
 }  // namespace platform

@@ -9,47 +9,72 @@
 #include "platform/trust/search_list.h"
 
 namespace platform {
+namespace {
+
+// Whether the file begins as a text does: its first bytes hold no zero byte and no control
+// character but white space (a linker script, say, which the link editor reads in a library's
+// place and the loader cannot).
+bool BeginsAsText(const RegularFile& file) {
+  unsigned char start[512];
+  std::size_t have = 0;
+  std::string why;
+  if (!file.ReadUpTo(start, sizeof start, 0, &have, &why) || have == 0) return false;
+  return std::all_of(start, start + have, [](unsigned char c) {
+    return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+  });
+}
+
+// What a file that the loader stops at is, as a line says it.
+std::string StopWords(const CheckedFile& there, bool folder, HRESULT hr, const std::string& words) {
+  if (folder) return "a folder";
+  if (there.file.Descriptor() >= 0 && BeginsAsText(there.file))
+    return "a text, not a library: a linker script, say, which only the link editor reads";
+  return FAILED(hr) ? words : "its identification is not one that the loader of this host takes";
+}
+
+}  // namespace
 
 HRESULT TreeFiles::AddModule(const CheckedFile& module, std::string* why) {
   TreeFile root{module.walked.Status().st_dev, module.walked.Status().st_ino, {}};
   if (HRESULT hr = ReadLibraryNeeds(module.file, module.segments, &root.needs, why); FAILED(hr))
     return hr;
-  if (root.needs.has_soname) root.names.push_back(root.needs.soname);
   files_.push_back(std::move(root));
+  if (files_[0].needs.has_soname) GoesBy(0, files_[0].needs.soname);
   return S_OK;
 }
 
+void TreeFiles::GoesBy(std::size_t file, const std::string& name) {
+  AddOnce(names_[name], file);
+}
+
 HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const std::string& along,
-                       Candidate* found, std::string* why) {
-  const HRESULT hr = TryAt(name, path, along, found, why);
-  // The same path as the system reads it, where it holds no link.
-  if (SUCCEEDED(hr)) tree_->tried.emplace(Lexical(path), tree_->tried[path]);
+                       AtPath* at, std::string* why) {
+  if (const auto looked = looked_.find(path); looked != looked_.end()) {
+    *at = looked->second;
+    return S_OK;
+  }
+  const HRESULT hr = TryAt(name, path, along, at, why);
+  // A path where nothing is there is looked at again, at no cost: its folder holds no such name.
+  if (SUCCEEDED(hr) && at->holds != PathHolds::Nothing) looked_[path] = *at;
   return hr;
 }
 
 HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const std::string& along,
-                         Candidate* found, std::string* why) {
-  if (const auto looked = looked_.find(path); looked != looked_.end()) {
-    *found = looked->second;
-    return S_OK;
-  }
-  Candidate& candidate = looked_[path];
-  TriedPath& tried = tree_->tried[path];
-  tried.needed = name;
+                         AtPath* at, std::string* why) {
+  *at = {};
+  if (folders_->Absent(path)) return S_OK;
   // The same name in a folder reached along another path is the same file, or none.
   const std::optional<std::pair<dev_t, ino_t>> in = folders_->FolderId(FolderOf(path));
   const FolderEntry entry = in ? FolderEntry{in->first, in->second, NameIn(path)} : FolderEntry{};
   if (const auto same = in_folders_.find(entry); in && same != in_folders_.end()) {
-    tried = tree_->tried[same->second];
-    *found = candidate = looked_[same->second];
+    if (const auto there = looked_.find(same->second); there != looked_.end()) *at = there->second;
     return S_OK;
   }
   if (in) in_folders_[entry] = path;
-  *found = {};
-  if (folders_->Absent(path)) return S_OK;
   auto there = std::make_unique<CheckedFile>();
   bool missing = false;
   std::string words;
+  held_->Walking(path);
   HRESULT hr = OpenChecked(path, there.get(), &words, kLibrarySubject, &missing);
   // Out of descriptors: those held are let go, and counted from here on.
   auto ran_out = [&] { return hr == CO_E_DLLNOTFOUND && there->walked.Error() == EMFILE; };
@@ -65,51 +90,46 @@ HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const
       hr == CO_E_DLLNOTFOUND && there->walked.File() < 0 && S_ISDIR(there->walked.Status().st_mode);
   LoaderReading reading = folder ? LoaderReading::Stops : LoaderReading::Maps;
   if (hr == CO_E_ERRORINDLL || SUCCEEDED(hr)) reading = HowTheLoaderReads(there->file);
-  if (reading != LoaderReading::Maps) {
-    candidate.is = tried.found = reading == LoaderReading::PassesOver ? TriedPath::Found::PassedOver
-                                                                      : TriedPath::Found::Stops;
-    candidate.words =
+  if (reading == LoaderReading::PassesOver) {
+    at->holds = PathHolds::PassedOver;
+    at->words =
         FAILED(hr) ? words : "its identification is not one that the loader of this host takes";
-    *found = candidate;
+    return S_OK;
+  }
+  if (reading == LoaderReading::Stops) {
+    at->holds = PathHolds::Stops;
+    at->words = StopWords(*there, folder, hr, words);
     return S_OK;
   }
   // A refused part on the way is named in the words; the file itself is named here.
   const bool way = hr == E_ACCESSDENIED && !there->walked.Refused().named;
   const std::string library = "its library " + name + (way ? "" : " at " + path) + along;
   if (FAILED(hr)) return *why = library + ": " + words, hr;
-  LibraryNeeds needs;
-  if (hr = ReadLibraryNeeds(there->file, there->segments, &needs, why); FAILED(hr))
-    return *why = library + ": " + *why, hr;
+  held_->Walking(there->Path());
   const struct stat& status = there->walked.Status();
-  auto same = std::find_if(files_.begin(), files_.end(), [&status](const TreeFile& one) {
-    return one.device == status.st_dev && one.inode == status.st_ino;
-  });
-  if (same == files_.end())
-    same = files_.insert(files_.end(), {status.st_dev, status.st_ino, std::move(needs)});
-  AddOnce(same->names, name);
-  if (same->needs.has_soname) AddOnce(same->names, same->needs.soname);
-  candidate = {TriedPath::Found::Library,
-               static_cast<std::size_t>(same - files_.begin()),
-               there->walked.FolderPath(),
-               {}};
-  *found = candidate;
-  tried.found = TriedPath::Found::Library;
-  held_->AddFile();
-  const std::string walked = there->Path();
-  if (held_->Holding()) {
-    tried.library = tree_->libraries.size();
-    tree_->libraries.push_back({name, std::move(there)});
+  const auto known = by_numbers_.find({status.st_dev, status.st_ino});
+  std::size_t file = files_.size();
+  if (known != by_numbers_.end()) {
+    file = known->second;
+  } else {
+    LibraryNeeds needs;
+    if (hr = ReadLibraryNeeds(there->file, there->segments, &needs, why); FAILED(hr))
+      return *why = library + ": " + *why, hr;
+    files_.push_back({status.st_dev, status.st_ino, std::move(needs)});
+    by_numbers_[{status.st_dev, status.st_ino}] = file;
+    if (files_[file].needs.has_soname) GoesBy(file, files_[file].needs.soname);
   }
-  tree_->tried.emplace(walked, tried);
+  GoesBy(file, name);
+  *at = {PathHolds::Library, file, {}};
+  held_->AddFile();
+  if (held_->Holding()) tree_->libraries.push_back({name, std::move(there)});
   return S_OK;
 }
 
 bool TreeFiles::GivenBy(const std::string& name, std::size_t but) const {
-  for (std::size_t file = 0; file < files_.size(); ++file)
-    if (file != but && std::find(files_[file].names.begin(), files_[file].names.end(), name) !=
-                           files_[file].names.end())
-      return true;
-  return false;
+  const auto named = names_.find(name);
+  return named != names_.end() && std::any_of(named->second.begin(), named->second.end(),
+                                              [but](std::size_t file) { return file != but; });
 }
 
 }  // namespace platform

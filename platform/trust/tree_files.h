@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/hresult.h"
@@ -34,44 +36,45 @@ struct TreeFile {
   dev_t device = 0;
   ino_t inode = 0;
   LibraryNeeds needs;
-  // Every name the loader takes it for once it holds it: those it was looked for by, and the one
-  // it gives itself.
-  std::vector<std::string> names = {};
 };
 
 // What the loader finds at a path where it looks for a library.
-struct Candidate {
-  TriedPath::Found is = TriedPath::Found::Nothing;
+enum class PathHolds {
+  Nothing,     // no file there, or no folder
+  PassedOver,  // a file that the loader passes over (LoaderReading::PassesOver)
+  Stops,       // a file at which the loader stops before it maps anything (LoaderReading::Stops)
+  Library,     // a file checked, one of the tree's
+};
+
+struct AtPath {
+  PathHolds holds = PathHolds::Nothing;
   std::size_t file = 0;  // Library: the file of the tree
-  std::string origin;    // Library: the folder it lies in, as walked (the loader's $ORIGIN for it)
-  std::string words;     // PassedOver, Stops: why, as a line says it ("not an ELF file")
+  std::string words;     // PassedOver, Stops: what it is, as a line says it ("not an ELF file")
 };
 
 class TreeFiles {
  public:
-  TreeFiles(LibraryTree* tree, const SearchFolders* folders, HeldDescriptors* held)
+  TreeFiles(LibraryTree* tree, SearchFolders* folders, HeldDescriptors* held)
       : tree_(tree), folders_(folders), held_(held) {}
 
   // The module, checked by OpenChecked: the first file, 0.
   HRESULT AddModule(const CheckedFile& module, std::string* why);
 
   // The file at `path`, where the loader tries `name` (looked for as `along` says: ", looked for
-  // along ..."), into *found: nothing there; a file the loader passes over, or stops at before it
+  // along ..."), into *at: nothing there; a file the loader passes over, or stops at before it
   // maps anything (HowTheLoaderReads), which must still be one that no one but the caller and root
   // may change; or a file of the tree checked there (one file reached by two paths, through a link
   // to a folder say, is one). A failure refuses the load, with why in *why, naming the file ("its
   // library libdep.so at PATH, ...: ..."): one that the loader could map and that may not be used
-  // or cannot be checked. Each path is looked at once, and recorded in the tree (LibraryTree::
-  // tried) by its text, as it reads without "." and ".." parts, and, where a file is there, as
-  // walked.
+  // or cannot be checked. Each path is looked at once.
   HRESULT Try(const std::string& name, const std::string& path, const std::string& along,
-              Candidate* found, std::string* why);
+              AtPath* at, std::string* why);
 
   const TreeFile& operator[](std::size_t file) const { return files_[file]; }
   std::size_t size() const { return files_.size(); }
 
   // Whether a file of the tree other than `but` goes by `name`: one it was looked for by, or the
-  // one it gives itself.
+  // one it gives itself (DT_SONAME), which the loader takes it for once it holds it.
   bool GivenBy(const std::string& name, std::size_t but = SIZE_MAX) const;
 
   // Lets go of the files held open: the process ran out of descriptors.
@@ -79,14 +82,20 @@ class TreeFiles {
 
  private:
   HRESULT TryAt(const std::string& name, const std::string& path, const std::string& along,
-                Candidate* found, std::string* why);
+                AtPath* at, std::string* why);
+  // Counts `name` as one that `file` goes by.
+  void GoesBy(std::size_t file, const std::string& name);
 
   LibraryTree* tree_;
-  const SearchFolders* folders_;
+  SearchFolders* folders_;
   HeldDescriptors* held_;
   std::vector<TreeFile> files_;
+  // The files that go by each name.
+  std::unordered_map<std::string, std::vector<std::size_t>> names_;
   // The paths looked at, each with what was found there.
-  std::map<std::string, Candidate> looked_;
+  std::unordered_map<std::string, AtPath> looked_;
+  // Each file of the tree by its device and inode.
+  std::map<std::pair<dev_t, ino_t>, std::size_t> by_numbers_;
   // The first path looked at for each name in a folder found there, by the folder's numbers.
   using FolderEntry = std::tuple<dev_t, ino_t, std::string>;
   std::map<FolderEntry, std::string> in_folders_;

@@ -1,11 +1,10 @@
 #include "platform/trust/tree_search.h"
 
-#include <dirent.h>
-
+#include <algorithm>
+#include <cstdint>
 #include <deque>
-#include <map>
-#include <set>
-#include <tuple>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,93 +19,110 @@
 namespace platform {
 namespace {
 
-// How many descriptors the process has open, as /proc/self/fd lists them (the one that reads
-// the list not counted); 0 where it cannot be read.
-std::size_t OpenDescriptors() {
-  DIR* listed = opendir("/proc/self/fd");
-  if (!listed) return 0;
-  std::size_t open = 0;
-  // Far more than a process may open; the count stops there.
-  constexpr std::size_t kMostCounted = std::size_t{1} << 20;
-  while (const dirent* entry = readdir(listed)) {
-    if (entry->d_name[0] != '.') ++open;
-    if (open >= kMostCounted) break;
-  }
-  closedir(listed);
-  return open > 0 ? open - 1 : 0;
-}
+// The search's numbers for the folders it takes, the ways to them, and the names it looks for.
+using Id = std::uint32_t;
 
-// Folders in order, each path once.
-class FolderList {
+// A set of pairs of numbers, each once: which file took which folder. One table for all the
+// files of a tree, open addressing, so that each pair takes a few bytes however many there are.
+class PairSet {
  public:
-  // Adds `folder` where no folder of its path is there yet; whether it did.
-  bool Add(const ListFolder& folder) {
-    if (!paths_.insert(folder.path).second) return false;
-    folders_.push_back(folder);
-    return true;
+  // Adds the pair; whether it was not there yet.
+  bool Insert(Id first, Id second) {
+    const std::uint64_t key = (std::uint64_t{first} << 32 | second) + 1;
+    if (2 * (size_ + 1) > slots_.size()) Grow();
+    for (std::size_t at = Slot(key);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at] == key) return false;
+      if (slots_[at] == 0) {
+        slots_[at] = key;
+        ++size_;
+        return true;
+      }
+    }
   }
-  void Add(const FolderList& folders) {
-    for (const ListFolder& folder : folders.folders_) Add(folder);
-  }
-  std::vector<ListFolder>::const_iterator begin() const { return folders_.begin(); }
-  std::vector<ListFolder>::const_iterator end() const { return folders_.end(); }
 
  private:
-  std::vector<ListFolder> folders_;
-  std::set<std::string> paths_;
+  std::size_t Slot(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
+  }
+  void Grow() {
+    std::vector<std::uint64_t> old(slots_.empty() ? 1024 : 2 * slots_.size(), 0);
+    old.swap(slots_);
+    for (const std::uint64_t key : old) {
+      if (key == 0) continue;
+      std::size_t at = Slot(key);
+      while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = key;
+    }
+  }
+  std::vector<std::uint64_t> slots_;
+  std::size_t size_ = 0;
+};
+
+// A folder as a list of the tree names it, with where it comes from, as a line says it: its path
+// (for an entry that cannot be followed, the entry) by the search's number.
+struct Way {
+  Id path;
+  ListFolder folder;
+};
+
+// A file found at a path, and what is there.
+struct FoundAt {
+  std::string path;
+  AtPath at;
+};
+
+// What the search found for a name, wherever it looked for it.
+struct NameRecord {
+  Id id = 0;
+  bool held = false;
+  std::vector<std::size_t> files;  // the files of the tree
+  NotLibraries not_libraries;      // files there that are no libraries
 };
 
 // A file of the tree as the search follows it: how a line names it, the folders it was found in
-// (its $ORIGIN, one for each), the folders of its own list for each, the DT_RPATH folders it
-// inherits along every way it is reached, the folders its needs were looked for in, and the files
-// found for them.
+// (its $ORIGIN, one for each), the ways that reach it from the lists above it and that it hands
+// down, and the files found for its needs.
 struct Followed {
-  std::string it;    // "its library libdep.so at /opt/dd/libdep.so"; "" for the module
-  std::string name;  // the name it was first found by; "" for the module
+  std::string it;  // "its library libdep.so at /opt/dd/libdep.so"; "" for the module
+  std::string name;
   std::vector<std::string> origins;
   std::size_t origins_read = 0;
-  FolderList own, inherited;
-  std::set<std::string> looked;
+  // The DT_RPATH ways it inherits, in order; those from `inherited_read` on are new since its
+  // last follow.
+  std::vector<Id> inherited;
+  std::size_t inherited_read = 0;
+  // What it hands down to the files it needs, in order: its own DT_RPATH before what it
+  // inherited.
+  std::vector<Id> handed;
   std::vector<std::size_t> children;
   bool followed = false, queued = false;
 };
 
-// What the search found for a name, wherever it looked for it.
-struct NameFound {
-  bool held = false;
-  std::vector<std::size_t> files;        // the files of the tree
-  std::vector<std::string> passed_over;  // "PATH (why)"
-  bool stops = false;                    // a file at which the loader stops
-};
-
-// A file found at a path.
-using Found = std::pair<std::string, Candidate>;
-
 // Finds the tree of one module (FindLibraryTree): each file of the tree followed (Follow) with
-// the union of the folders its needs may be looked for in, each need (Need) looked for in each
-// folder once (LookIn), at each file the loader tries there (Try).
+// what is new of the folders its needs may be looked for in, each need (Need) looked for in each
+// folder once (LookIn), at each file the loader tries there (LookAt).
 class Finder {
  public:
   explicit Finder(LibraryTree* tree)
-      : tree_(tree),
-        held_([this] {
+      : held_([this] {
           files_.LetGo();
           folders_.LetGo();
         }),
         folders_(&held_),
         files_(tree, &folders_, &held_),
+        tree_(tree),
         secure_(SecureProcess()) {}
 
   HRESULT Find(const CheckedFile& module, std::string* why) {
     open_ = OpenDescriptors();
     if (HRESULT hr = files_.AddModule(module, why); FAILED(hr)) return hr;
     ReadLoaderList();
-    Reach(0, module.walked.FolderPath(), {}, "", "");
+    Reach(0, module.walked.FolderPath());
     while (!queue_.empty()) {
       const std::size_t file = queue_.front();
       queue_.pop_front();
       followed_[file].queued = false;
-      if (HRESULT hr = Follow(file, why); FAILED(hr)) return held_.Hopeless() ? RanOut(why) : hr;
+      if (HRESULT hr = Follow(file, why); FAILED(hr)) return held_.Partial() ? RanOut(why) : hr;
     }
     if (held_.Short()) return RanOut(why);
     return RefuseNamesFoundNowhere(why);
@@ -124,8 +140,29 @@ class Finder {
   // The process ran out of descriptors: the check could not hold all it checked (or, with none
   // held, not even go on), and the module as a whole is refused.
   HRESULT RanOut(std::string* why) const {
-    *why = DescriptorWords(held_.Files(), held_.Folders(), open_);
+    *why = DescriptorWords(held_, open_);
     return CO_E_ERRORINDLL;
+  }
+
+  // One more step of the search (`name` in `folder`): refused past kMostSteps.
+  HRESULT Step(const std::string& name, const std::string& folder, std::string* why) {
+    if (++steps_ <= kMostSteps) return S_OK;
+    *why = TooManyStepsWords(name, folder);
+    return CO_E_ERRORINDLL;
+  }
+
+  // The search's number for `path`, each once; for an entry that cannot be followed, its text,
+  // which names no path.
+  Id PathId(const std::string& path, bool entry) {
+    const auto [at, added] =
+        path_ids_.try_emplace(entry ? std::string(1, '\0') + path : path, path_ids_.size());
+    return at->second;
+  }
+
+  // A way to `folder`, by the search's number.
+  Id AddWay(const ListFolder& folder) {
+    ways_.push_back({PathId(folder.path, !folder.unfollowed.empty()), folder});
+    return static_cast<Id>(ways_.size() - 1);
   }
 
   // The folders the loader searches for every library, as it says them: where one is not an
@@ -140,110 +177,170 @@ class Finder {
       else if (!folder.starts_with('/'))
         listed.unfollowed =
             "a relative path, which the loader reads from whatever folder the process runs in";
-      loader_.Add(listed);
+      loader_.push_back(AddWay(listed));
     }
   }
 
-  // File `file` reached in `origin`, needed by an object that hands it `handed`: followed (again)
-  // where its union of folders grew.
-  void Reach(std::size_t file, const std::string& origin, const FolderList& handed,
-             const std::string& it, const std::string& name) {
+  NameRecord& Named(const std::string& name) {
+    const auto [at, added] = names_.try_emplace(name);
+    if (added) at->second.id = static_cast<Id>(names_.size() - 1);
+    return at->second;
+  }
+
+  void Queue(std::size_t file) {
+    if (followed_[file].queued) return;
+    followed_[file].queued = true;
+    queue_.push_back(file);
+  }
+
+  // File `file` reached at a path in `origin` (the folder the loader opens it in, as walked).
+  void Reach(std::size_t file, const std::string& origin) {
     if (followed_.size() < files_.size()) followed_.resize(files_.size());
-    Followed& reached = followed_[file];
-    if (file != 0 && reached.it.empty()) reached.it = it, reached.name = name;
-    bool grew = AddOnce(reached.origins, origin);
-    for (const ListFolder& folder : handed) grew = reached.inherited.Add(folder) || grew;
-    if (grew && !reached.queued) {
-      reached.queued = true;
-      queue_.push_back(file);
-    }
+    if (AddOnce(followed_[file].origins, origin) || !followed_[file].followed) Queue(file);
   }
 
-  // The folders that the files `file` needs inherit from it: its DT_RPATH before what it
-  // inherited. A file with DT_RUNPATH has no DT_RPATH of its own, and hands down only what it
-  // inherited.
-  FolderList Handed(std::size_t file) const {
-    const Followed& followed = followed_[file];
-    FolderList handed;
-    if (!files_[file].needs.runpath)
-      for (const ListFolder& folder : followed.own)
-        handed.Add({folder.path, Source::Inherited,
-                    file == 0 ? "the module" : "its library " + followed.name});
-    handed.Add(followed.inherited);
-    return handed;
-  }
-
-  // Follows `file`: its needs looked for in the folders of its union not looked in for it yet,
-  // and what it hands down given to every file found for them.
-  HRESULT Follow(std::size_t file, std::string* why) {
-    const LibraryNeeds needs = files_[file].needs;  // a copy: more files may be found
-    if (HRESULT hr = ReadOwnList(file, needs, why); FAILED(hr)) return hr;
-    Followed& followed = followed_[file];
-    FolderList order;
-    if (!needs.runpath) {
-      order.Add(followed.own);
-      order.Add(followed.inherited);
+  // The ways `ways` that `file` hands down, from `from` on, given to `child`, each folder once.
+  // A file that needs nothing looks nowhere and hands nothing down.
+  HRESULT Inherit(std::size_t child, const std::vector<Id>& ways, std::size_t from,
+                  std::string* why) {
+    Followed& reached = followed_[child];
+    if (files_[child].needs.needed.empty() || (reached.followed && !searches_[child])) return S_OK;
+    const std::size_t before = reached.inherited.size();
+    for (std::size_t i = from; i < ways.size(); ++i) {
+      const Way& way = ways_[ways[i]];
+      if (HRESULT hr = Step(reached.name, way.folder.path, why); FAILED(hr)) return hr;
+      if (handed_.Insert(static_cast<Id>(child), way.path)) reached.inherited.push_back(ways[i]);
     }
-    order.Add(loader_);
-    if (needs.runpath) order.Add(followed.own);
-    std::vector<ListFolder> fresh;
-    for (const ListFolder& folder : order)
-      if (followed.looked.insert(folder.path).second) fresh.push_back(folder);
-    const bool first = !followed.followed;
-    followed.followed = true;
-    for (const std::string& name : needs.needed)
-      if (HRESULT hr = Need(file, name, fresh, first, why); FAILED(hr)) return hr;
-    const FolderList handed = Handed(file);
-    for (const std::size_t child : followed.children)
-      Reach(child, followed_[child].origins.front(), handed, "", "");
+    if (reached.inherited.size() > before) Queue(child);
     return S_OK;
   }
 
-  // Reads the entries of `file`'s own list for each folder it was found in that was not read yet,
-  // refusing what cannot be followed: where it needs no library, its list leads nowhere.
-  HRESULT ReadOwnList(std::size_t file, const LibraryNeeds& needs, std::string* why) {
+  // The ways of `file`'s own list for each folder it was found in that was not read yet, into
+  // *own, each entry a step. An entry that cannot be followed is a way too, refused where a search
+  // goes along it.
+  HRESULT ReadOwnList(std::size_t file, const LibraryNeeds& needs, std::vector<Id>* own,
+                      std::string* why) {
     Followed& followed = followed_[file];
-    const bool module = file == 0;
-    if (!followed.followed && needs.filter) return Refuse(file, FilterWords(module), why);
-    if (needs.needed.empty()) return S_OK;
-    for (const auto& [tags, runpath] :
-         {std::pair{needs.rpath_tags, false}, std::pair{needs.runpath_tags, true}})
-      if (tags > 1) return Refuse(file, ListTagsWords(tags, runpath, module), why);
     for (; followed.origins_read < followed.origins.size(); ++followed.origins_read)
       for (std::size_t i = 0; i < needs.search.size(); ++i) {
         const std::string& entry = needs.search[i];
+        if (HRESULT hr = Step(followed.name, entry, why); FAILED(hr)) return hr;
         const SearchEntry read =
-            ReadSearchEntry(entry, i == 0, followed_[file].origins[followed.origins_read], secure_);
-        if (!read.followed)
-          return Refuse(file, OwnEntryWords(needs.runpath, entry, read.why, module), why);
-        followed.own.Add({read.folder, Source::Own});
+            ReadSearchEntry(entry, i == 0, followed.origins[followed.origins_read], secure_);
+        ListFolder folder{read.followed ? read.folder : entry, Source::Own};
+        folder.unfollowed = read.why;
+        const Id path = PathId(folder.path, !read.followed);
+        // A folder of a DT_RPATH is handed down, and searched, once, whether its own or
+        // inherited; a DT_RUNPATH is only searched, after the loader's own list.
+        if ((needs.runpath ? searched_ : handed_).Insert(static_cast<Id>(file), path))
+          own->push_back(AddWay(folder));
       }
     return S_OK;
   }
 
-  // One need of `file`, looked for in the folders `fresh`; at its first follow, also where the
-  // name itself leads: a path, or the file the loader's cache names.
-  HRESULT Need(std::size_t file, const std::string& name, const std::vector<ListFolder>& fresh,
-               bool first, std::string* why) {
-    if (first) {
+  // The checks of `file` at its first follow: a filter refuses; several lists of a kind refuse
+  // where a search goes along them (a name not held); each name needed is counted. Whether it
+  // needs a name that the process does not hold, in *searches.
+  HRESULT FirstFollow(std::size_t file, const LibraryNeeds& needs, bool* searches,
+                      std::string* why) {
+    const bool module = file == 0;
+    if (needs.filter) return Refuse(file, FilterWords(module), why);
+    *searches = false;
+    for (const std::string& name : needs.needed) {
       if (const std::string words = NeededPathWords(name); !words.empty())
         return Refuse(file, words, why);
       if (HRESULT hr = Register(name, why); FAILED(hr)) return hr;
+      *searches = *searches || !Named(name).held;
     }
-    if (names_[name].held) return S_OK;
+    if (!*searches) return S_OK;
+    for (const auto& [tags, runpath] :
+         {std::pair{needs.rpath_tags, false}, std::pair{needs.runpath_tags, true}})
+      if (tags > 1) return Refuse(file, ListTagsWords(tags, runpath, module), why);
+    return S_OK;
+  }
+
+  // Follows `file`: its needs looked for in the folders new to it, in the loader's order, and
+  // what it hands down that is new given to the files found for them (all of it to a file found
+  // for the first time).
+  HRESULT Follow(std::size_t file, std::string* why) {
+    const LibraryNeeds needs = files_[file].needs;  // a copy: more files may be found
+    const bool first = !followed_[file].followed;
+    if (first) {
+      followed_[file].followed = true;
+      bool searches = false;
+      if (HRESULT hr = FirstFollow(file, needs, &searches, why); FAILED(hr)) return hr;
+      searches_.resize(files_.size());
+      searches_[file] = searches;
+    }
+    if (!searches_[file]) return S_OK;
+    // A DT_RUNPATH folder that the loader's own list names is searched there, before.
+    if (first && needs.runpath)
+      for (const Id way : loader_) searched_.Insert(static_cast<Id>(file), ways_[way].path);
+    std::vector<Id> own;
+    if (HRESULT hr = ReadOwnList(file, needs, &own, why); FAILED(hr)) return hr;
+    Followed& followed = followed_[file];
+    const std::vector<Id> inherited(followed.inherited.begin() + followed.inherited_read,
+                                    followed.inherited.end());
+    followed.inherited_read = followed.inherited.size();
+    // The loader's order: a DT_RUNPATH after the loader's own list, which comes after the rest.
+    std::vector<Id> order;
+    if (needs.runpath) {
+      if (first) order = loader_;
+      order.insert(order.end(), own.begin(), own.end());
+    } else {
+      order = own;
+      order.insert(order.end(), inherited.begin(), inherited.end());
+      if (first) order.insert(order.end(), loader_.begin(), loader_.end());
+    }
+    const std::size_t children = followed.children.size();
+    for (const std::string& name : needs.needed)
+      if (HRESULT hr = Need(file, name, order, first, why); FAILED(hr)) return hr;
+    return HandDown(file, needs.runpath, own, inherited, children, why);
+  }
+
+  // What `file` hands down that is new (its own DT_RPATH ways `own`, unless it has a DT_RUNPATH,
+  // and the ways it newly inherited) given to the files found for its needs before this follow,
+  // all it hands down to those found since (from `children` on).
+  HRESULT HandDown(std::size_t file, bool runpath, const std::vector<Id>& own,
+                   const std::vector<Id>& inherited, std::size_t children, std::string* why) {
+    Followed& followed = followed_[file];
+    const std::size_t before = followed.handed.size();
+    if (!runpath)
+      for (const Id way : own) {
+        ListFolder folder = ways_[way].folder;
+        folder.source = Source::Inherited;
+        folder.whose = file == 0 ? "the module" : "its library " + followed.name;
+        followed.handed.push_back(AddWay(folder));
+      }
+    followed.handed.insert(followed.handed.end(), inherited.begin(), inherited.end());
+    for (std::size_t i = 0; i < followed.children.size(); ++i)
+      if (HRESULT hr =
+              Inherit(followed.children[i], followed.handed, i < children ? before : 0, why);
+          FAILED(hr))
+        return hr;
+    return S_OK;
+  }
+
+  // One need of `file`, looked for in the folders `order`; at its first follow, also where the
+  // name itself leads: a path, or the file the loader's cache names.
+  HRESULT Need(std::size_t file, const std::string& name, const std::vector<Id>& order, bool first,
+               std::string* why) {
+    const NameRecord& named = Named(name);
+    if (named.held) return S_OK;
     if (first) {
       if (!name.starts_with('/') && !loader_unanswered_.empty())
         return Refuse(file, LoaderUnansweredWords(name, loader_unanswered_), why);
-      std::vector<Found> direct;
-      ListFolder along;
+      const std::vector<FoundAt>* direct = nullptr;
+      Id along = 0;
       if (HRESULT hr = LookDirectly(file, name, &direct, &along, why); FAILED(hr)) return hr;
-      Link(file, name, direct, along);
+      Link(file, name, *direct, ways_[along].folder);
     }
     if (name.starts_with('/')) return S_OK;
-    for (const ListFolder& folder : fresh) {
-      std::vector<Found> found;
-      if (HRESULT hr = LookIn(file, name, folder, &found, why); FAILED(hr)) return hr;
-      Link(file, name, found, folder);
+    for (const Id way : order) {
+      if (HRESULT hr = Step(name, ways_[way].folder.path, why); FAILED(hr)) return hr;
+      const std::vector<FoundAt>* found = nullptr;
+      if (HRESULT hr = LookIn(file, name, named.id, ways_[way], &found, why); FAILED(hr)) return hr;
+      if (found) Link(file, name, *found, ways_[way].folder);
     }
     return S_OK;
   }
@@ -251,108 +348,171 @@ class Finder {
   // A name needed for the first time: held where the process holds an object that the loader
   // takes for it, and counted where not.
   HRESULT Register(const std::string& name, std::string* why) {
-    if (!AddOnce(tree_->needed, name)) return S_OK;
-    NameFound& found = names_[name];
-    found.held = tree_->held.Hold(name);
-    if (found.held || ++unheld_ <= kMostLibraries) return S_OK;
+    const bool added = names_.find(name) == names_.end();
+    NameRecord& named = Named(name);
+    if (!added) return S_OK;
+    named.held = tree_->held.Hold(name);
+    if (named.held || ++unheld_ <= kMostLibraries) return S_OK;
     *why = TooManyNamesWords(name);
     return CO_E_ERRORINDLL;
   }
 
-  // The files found for `name`, needed by `file`, at paths along `folder`: each that the loader
-  // could take is a file that `file` hands down to.
-  void Link(std::size_t file, const std::string& name, const std::vector<Found>& found,
+  // The files found for `name`, needed by `file`, at paths along `folder`: each library is a
+  // file that `file` hands down to, with the folder it was opened in as its $ORIGIN: the folder
+  // looked in as the system reaches it, never the one that a link there leads to.
+  void Link(std::size_t file, const std::string& name, const std::vector<FoundAt>& found,
             const ListFolder& folder) {
-    const FolderList handed = Handed(file);
-    for (const auto& [path, candidate] : found) {
-      if (candidate.is != TriedPath::Found::Library) continue;
-      AddOnce(followed_[file].children, candidate.file);
-      Reach(candidate.file, candidate.origin, handed,
-            "its library " + name + " at " + path + Along(folder), name);
+    for (const auto& [path, at] : found) {
+      if (at.holds != PathHolds::Library) continue;
+      if (children_.Insert(static_cast<Id>(file), static_cast<Id>(at.file)))
+        followed_[file].children.push_back(at.file);
+      Reach(at.file, folders_.Resolved(FolderOf(path)));
+      Followed& child = followed_[at.file];
+      if (at.file != 0 && child.it.empty())
+        child.it = "its library " + name + " at " + path + Along(folder), child.name = name;
     }
   }
 
-  // Records what was found for `name` at `path`.
-  void Record(const std::string& name, const std::string& path, const Candidate& candidate,
-              std::vector<Found>* found) {
-    NameFound& named = names_[name];
-    if (candidate.is == TriedPath::Found::Library) AddOnce(named.files, candidate.file);
-    if (candidate.is == TriedPath::Found::PassedOver)
-      AddOnce(named.passed_over, path + " (" + candidate.words + ")");
-    if (candidate.is == TriedPath::Found::Stops) named.stops = true;
-    if (candidate.is != TriedPath::Found::Nothing) found->push_back({path, candidate});
+  // Records what was found for `name`, needed by `file`, at `path`, along `folder`.
+  void Record(std::size_t file, const std::string& name, const std::string& path,
+              const ListFolder& folder, const AtPath& at, std::vector<FoundAt>* found) {
+    NameRecord& named = Named(name);
+    if (at.holds == PathHolds::Library) AddOnce(named.files, at.file);
+    if (at.holds == PathHolds::PassedOver || at.holds == PathHolds::Stops) {
+      const std::string whose = file == 0 ? "the module" : "the library " + followed_[file].name;
+      const std::string there =
+          path + FoundAlong(folder, files_[file].needs.runpath, whose) + " (" + at.words + ")";
+      AddOnce(at.holds == PathHolds::Stops ? named.not_libraries.stops
+                                           : named.not_libraries.passed_over,
+              there);
+    }
+    if (at.holds != PathHolds::Nothing) found->push_back({path, at});
+  }
+
+  // What the loader finds at `path`, where `file` needs `name`, along `folder`: the folder that
+  // holds it is looked at (*look), then, where it is there or cannot be read, the path itself.
+  HRESULT LookAt(std::size_t file, const std::string& name, const std::string& path,
+                 const ListFolder& folder, FolderLook* look, std::vector<FoundAt>* found,
+                 AtPath* at, std::string* why) {
+    *at = {};
+    if (HRESULT hr = folders_.Look(name, FolderOf(path), folder, look, why); FAILED(hr))
+      return Refuse(file, *why, why, hr);
+    if (*look == FolderLook::Missing) return S_OK;
+    if (HRESULT hr = files_.Try(name, path, Along(folder), at, why); FAILED(hr))
+      return Refuse(file, *why, why, hr);
+    Record(file, name, path, folder, *at, found);
+    return S_OK;
   }
 
   // Where `name`, needed by `file`, itself leads, once: a path, which the loader opens as it is;
-  // else the file that the loader's cache names for it, if any. *folder says which.
-  HRESULT LookDirectly(std::size_t file, const std::string& name, std::vector<Found>* found,
-                       ListFolder* along, std::string* why) {
-    ListFolder& folder = *along = {FolderOf(name), Source::Own};
+  // else the file that the loader's cache names for it, if any. *along says which way.
+  HRESULT LookDirectly(std::size_t file, const std::string& name,
+                       const std::vector<FoundAt>** found, Id* along, std::string* why) {
     if (const auto looked = direct_.find(name); looked != direct_.end()) {
-      std::tie(*found, folder) = looked->second;
+      *found = &looked->second.first;
+      *along = looked->second.second;
       return S_OK;
     }
     std::string path = name;
+    ListFolder folder{FolderOf(name), Source::Path};
     if (!name.starts_with('/')) {
       const CacheAnswer cached = cache_.Look(name);
       if (cached.is == CacheAnswer::Is::NotFollowed)
         return Refuse(file, CacheWords(name, cached.why), why);
-      if (cached.is != CacheAnswer::Is::Named) return direct_[name] = {}, S_OK;
-      path = cached.path;
-      folder = {FolderOf(path), Source::Cache};
-      if (!path.starts_with('/')) return Refuse(file, CachePathWords(name, folder, path), why);
+      if (cached.is == CacheAnswer::Is::Named) {
+        path = cached.path;
+        folder = {FolderOf(path), Source::Cache};
+        if (!path.starts_with('/')) return Refuse(file, CachePathWords(name, folder, path), why);
+      }
     }
-    FolderLook look = FolderLook::There;
-    if (HRESULT hr = folders_.Look(name, folder.path, folder, &look, why); FAILED(hr))
-      return Refuse(file, *why, why, hr);
-    Candidate candidate;
-    if (HRESULT hr = files_.Try(name, path, Along(folder), &candidate, why); FAILED(hr))
-      return Refuse(file, *why, why, hr);
-    Record(name, path, candidate, found);
-    direct_[name] = {*found, folder};
+    auto& [files, way] = direct_[name];
+    way = AddWay(folder);
+    if (path.starts_with('/')) {
+      FolderLook look = FolderLook::There;
+      AtPath at;
+      if (HRESULT hr = LookAt(file, name, path, folder, &look, &files, &at, why); FAILED(hr))
+        return hr;
+    }
+    *found = &files;
+    *along = way;
     return S_OK;
   }
 
-  // `name`, needed by `file`, in `folder`, once for each name: every file the loader tries there,
-  // in the processor level subfolders it searches, the older hardware capability subfolders (where
-  // a library refuses the load), and the folder itself.
-  HRESULT LookIn(std::size_t file, const std::string& name, const ListFolder& folder,
-                 std::vector<Found>* found, std::string* why) {
-    const auto key = std::pair{folder.path, name};
-    if (const auto looked = looks_.find(key); looked != looks_.end()) {
-      *found = looked->second;
+  // `name`, needed by `file`, along `way`, once for each folder and name: every file the loader
+  // tries there, in the processor level subfolders it searches, the older hardware capability
+  // subfolders (where a library refuses the load), and the folder itself. *found is null where
+  // none is there.
+  HRESULT LookIn(std::size_t file, const std::string& name, Id name_id, const Way& way,
+                 const std::vector<FoundAt>** found, std::string* why) {
+    *found = nullptr;
+    const ListFolder& folder = way.folder;
+    if (!looked_.Insert(way.path, name_id)) {
+      if (const auto looked = looks_.find(Key(way.path, name_id)); looked != looks_.end())
+        *found = &looked->second;
       return S_OK;
     }
-    if (!folder.unfollowed.empty()) return Refuse(file, LoaderEntryWords(name, folder), why);
-    if (looked_in_.insert(folder.path).second && looked_in_.size() > kMostFolders)
-      return Refuse(0, TooManyFoldersWords(folder.path), why, CO_E_ERRORINDLL);
-    AddOnce(tree_->folders[folder.path], name);
+    if (!folder.unfollowed.empty()) return Refuse(file, EntryWords(file, name, folder), why);
+    // The folder itself first, so that its subfolders that are not there need no walk; one that
+    // is missing is missing for every name.
+    if (missing_.size() <= way.path) missing_.resize(path_ids_.size());
+    if (missing_[way.path]) return S_OK;
     FolderLook look = FolderLook::There;
-    // The folder itself first, so that its subfolders that are not there need no walk.
     if (HRESULT hr = folders_.Look(name, folder.path, folder, &look, why); FAILED(hr))
       return Refuse(file, *why, why, hr);
-    AddOnce(tree_->folders[folders_.Resolved(folder.path)], name);
-    if (look != FolderLook::Missing) {
-      const std::vector<std::string> candidates = LibraryCandidates(folder.path, name);
-      for (std::size_t i = 0; i < candidates.size(); ++i) {
-        // The older subfolders come between the levels' and the folder itself.
-        if (i + 1 == candidates.size()) {
-          if (HRESULT hr = RefuseInLegacy(file, folder, folder.path, name, {}, why); FAILED(hr))
-            return hr;
-        }
-        if (HRESULT hr = folders_.Look(name, FolderOf(candidates[i]), folder, &look, why);
+    missing_[way.path] = look == FolderLook::Missing;
+    if (look == FolderLook::Missing) return S_OK;
+    const Subfolders& subfolders = SubfoldersOf(way.path, folder.path);
+    std::vector<FoundAt> here;
+    AtPath at;
+    if (subfolders.levels)
+      for (const std::string& level : LevelSubfolders())
+        if (HRESULT hr = LookAt(file, name, InFolder(InFolder(folder.path, level), name), folder,
+                                &look, &here, &at, why);
             FAILED(hr))
-          return Refuse(file, *why, why, hr);
-        if (look == FolderLook::Missing) continue;
-        Candidate candidate;
-        if (HRESULT hr = files_.Try(name, candidates[i], Along(folder), &candidate, why);
-            FAILED(hr))
-          return Refuse(file, *why, why, hr);
-        Record(name, candidates[i], candidate, found);
-      }
+          return hr;
+    // The older subfolders come between the levels' and the folder itself.
+    if (subfolders.legacy) {
+      if (HRESULT hr = RefuseInLegacy(file, folder, folder.path, name, {}, why); FAILED(hr))
+        return hr;
     }
-    looks_[key] = *found;
+    if (HRESULT hr =
+            LookAt(file, name, InFolder(folder.path, name), folder, &look, &here, &at, why);
+        FAILED(hr))
+      return hr;
+    if (!here.empty()) *found = &(looks_[Key(way.path, name_id)] = std::move(here));
     return S_OK;
+  }
+
+  static std::uint64_t Key(Id path, Id name) { return std::uint64_t{path} << 32 | name; }
+
+  // Which subfolders a folder looked in may hold that the loader tries before the folder itself:
+  // those that are surely not there need no look for each name.
+  struct Subfolders {
+    bool levels = true, legacy = true;
+  };
+  const Subfolders& SubfoldersOf(Id path, const std::string& folder) {
+    const auto [at, added] = subfolders_.try_emplace(path);
+    if (!added) return at->second;
+    at->second.levels =
+        !LevelSubfolders().empty() && !folders_.Absent(InFolder(folder, "glibc-hwcaps"));
+    const std::vector<std::string>& legacy = LegacySubfolderNames();
+    at->second.legacy = std::any_of(legacy.begin(), legacy.end(), [&](const std::string& sub) {
+      return !folders_.Absent(InFolder(folder, sub));
+    });
+    return at->second;
+  }
+
+  // The words of a look along an entry that cannot be followed, by where it comes from.
+  std::string EntryWords(std::size_t file, const std::string& name,
+                         const ListFolder& folder) const {
+    switch (folder.source) {
+      case Source::Inherited:
+        return InheritedEntryWords(name, folder);
+      case Source::Loader:
+        return LoaderEntryWords(name, folder);
+      default:
+        return OwnEntryWords(files_[file].needs.runpath, folder.path, folder.unfollowed, file == 0);
+    }
   }
 
   // The older hardware capability subfolders of `path` (within `folder`, a folder the loader
@@ -365,16 +525,14 @@ class Finder {
     for (const std::string& sub : LegacySubfolderNames()) {
       if (std::find(used.begin(), used.end(), sub) != used.end()) continue;
       const std::string inner = InFolder(path, sub);
-      FolderLook look = FolderLook::There;
-      if (HRESULT hr = folders_.Look(name, inner, folder, &look, why); FAILED(hr))
-        return Refuse(file, *why, why, hr);
-      if (look == FolderLook::Missing) continue;
-      // A subfolder there, or one that cannot be read: the file in it says which.
       const std::string candidate = InFolder(inner, name);
-      Candidate found;
-      if (HRESULT hr = files_.Try(name, candidate, Along(folder), &found, why); FAILED(hr))
-        return Refuse(file, *why, why, hr);
-      if (found.is == TriedPath::Found::Library)
+      // A subfolder there, or one that cannot be read: the file in it says which.
+      FolderLook look = FolderLook::There;
+      std::vector<FoundAt> found;
+      AtPath at;
+      if (HRESULT hr = LookAt(file, name, candidate, folder, &look, &found, &at, why); FAILED(hr))
+        return hr;
+      if (at.holds == PathHolds::Library)
         return Refuse(file, LegacyWords(name, candidate, folder.path), why);
       if (look != FolderLook::There) continue;
       std::vector<std::string> deeper = used;
@@ -387,15 +545,15 @@ class Finder {
 
   // After the search: a name found nowhere refuses the module where a file that the loader is
   // sure to take needs it (the loader would fail there): the module, and, needed by such a file,
-  // the one file found for a name that no other file of the tree goes by. Where the only files
-  // of the name are ones the loader stops at, it is left to say so.
+  // the one file found for a name that no other file of the tree goes by. Where some of the files
+  // of the name are ones the loader stops at, and none a library, it says so in its own words.
   HRESULT RefuseNamesFoundNowhere(std::string* why) {
     std::vector<bool> sure(files_.size(), false);
     sure[0] = true;
     std::deque<std::size_t> next = {0};
     for (; !next.empty(); next.pop_front())
       for (const std::string& name : files_[next.front()].needs.needed) {
-        const NameFound& found = names_[name];
+        const NameRecord& found = names_.at(name);
         if (found.held || found.files.size() != 1 || sure[found.files[0]] ||
             files_.GivenBy(name, found.files[0]))
           continue;
@@ -405,30 +563,40 @@ class Finder {
     for (std::size_t file = 0; file < files_.size(); ++file) {
       if (!sure[file]) continue;
       for (const std::string& name : files_[file].needs.needed) {
-        const NameFound& found = names_[name];
-        if (found.held || !found.files.empty() || found.stops || files_.GivenBy(name)) continue;
-        return Refuse(file, NotFoundWords(name, found.passed_over), why, CO_E_DLLNOTFOUND);
+        const NameRecord& found = names_.at(name);
+        if (found.held || !found.files.empty() || files_.GivenBy(name)) continue;
+        return Refuse(file, NotFoundWords(name, found.not_libraries), why, CO_E_DLLNOTFOUND);
       }
     }
     return S_OK;
   }
 
-  LibraryTree* tree_;
   HeldDescriptors held_;
   SearchFolders folders_;
   TreeFiles files_;
+  LibraryTree* tree_;
   const bool secure_;
   std::size_t open_ = 0;
+  std::size_t steps_ = 0;
   LoaderCache cache_;
-  FolderList loader_;
+  std::vector<Id> loader_;
   std::string loader_unanswered_;
+  std::unordered_map<std::string, Id> path_ids_;
+  std::vector<Way> ways_;
   std::deque<Followed> followed_;
+  std::vector<bool> searches_;
   std::deque<std::size_t> queue_;
-  std::map<std::string, NameFound> names_;
+  // Which file took which folder: to hand down (and, but for a file with a DT_RUNPATH, to search),
+  // to search (a file with a DT_RUNPATH); which file needs which.
+  PairSet handed_, searched_, children_;
+  std::unordered_map<std::string, NameRecord> names_;
   std::size_t unheld_ = 0;
-  std::map<std::pair<std::string, std::string>, std::vector<Found>> looks_;
-  std::map<std::string, std::pair<std::vector<Found>, ListFolder>> direct_;
-  std::set<std::string> looked_in_;
+  // The looks made, each folder for each name, and what those that found files found.
+  PairSet looked_;
+  std::unordered_map<std::uint64_t, std::vector<FoundAt>> looks_;
+  std::unordered_map<Id, Subfolders> subfolders_;
+  std::vector<bool> missing_;  // by the search's number of each path: a folder found missing
+  std::unordered_map<std::string, std::pair<std::vector<FoundAt>, Id>> direct_;
 };
 
 }  // namespace

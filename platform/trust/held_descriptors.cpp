@@ -1,0 +1,45 @@
+#include "platform/trust/held_descriptors.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+
+namespace platform {
+
+std::size_t OpenDescriptors() {
+  DIR* listed = opendir("/proc/self/fd");
+  if (!listed) return 0;
+  std::size_t open = 0;
+  // Far more than a process may open; the count stops there.
+  constexpr std::size_t kMostCounted = std::size_t{1} << 20;
+  while (const dirent* entry = readdir(listed)) {
+    if (entry->d_name[0] != '.') ++open;
+    if (open >= kMostCounted) break;
+  }
+  closedir(listed);
+  return open > 0 ? open - 1 : 0;
+}
+
+DescriptorLimits ReadDescriptorLimits() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return {};
+  auto figure = [](rlim_t value) {
+    return value == RLIM_INFINITY ? std::size_t{0} : static_cast<std::size_t>(value);
+  };
+  return {figure(limit.rlim_cur), figure(limit.rlim_max)};
+}
+
+void HeldDescriptors::Walking(const std::string& path) {
+  // The root folder, each folder below it, and the file.
+  deepest_ = std::max<std::size_t>(deepest_, std::count(path.begin(), path.end(), '/') + 1);
+}
+
+std::size_t HeldDescriptors::Needed(std::size_t open) const {
+  // The loader opens a library's file while it maps it, its cache, and a file to compare with
+  // what it holds; a few more spare.
+  constexpr std::size_t kLoader = 8;
+  return open + Held() + deepest_ + kLoader;
+}
+
+}  // namespace platform
