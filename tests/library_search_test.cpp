@@ -27,6 +27,7 @@
 #include "other_user.h"
 #include "platform/regular_file.h"
 #include "platform/trust/elf_image.h"
+#include "platform/trust/held_descriptors.h"
 #include "platform/trust/library_tree.h"
 #include "platform/trust/loader_cache.h"
 #include "platform/trust/module_file.h"
@@ -894,30 +895,29 @@ TEST_F(LibrarySearchTest, FilesOfEveryHeaderFormAreReadAsTheLoaderReadsThem) {
   }
 }
 
-// A host that may open fewer files at once (ulimit -n) than the check of a module's libraries
-// holds open (two for each file that the loader could take, and one for each folder looked in,
-// until the load is over) is told so: its limit (the soft one, which ulimit -n shows, lowered
-// alone), how many the module needs, and what to raise the limit to; nothing of the module runs.
-// At the limit the line names, the module loads.
-TEST(DescriptorLimitTest, AModuleNeedingMoreThanTheLimitIsRefusedNamingALimitAtWhichItLoads) {
-  constexpr int kLibraries = 30;
-  constexpr rlim_t kLimit = 32;
-  const testing_support::TempFolder temp;
-  // Each library in a folder of its own, along the module's RPATH, which they inherit.
-  std::vector<SearchObject> objects = OwnLibraries(kLibraries);
-  std::string folders;
-  for (std::size_t n = 1; n < objects.size(); ++n) {
-    const std::string folder = "d" + std::to_string(n);
-    objects[n].path = folder + "/" + objects[n].path;
-    folders += (folders.empty() ? "" : ":") + ("$ORIGIN/" + folder);
+// A module of 30 libraries, each in a folder of its own along the module's RPATH, which they
+// inherit, loaded in a process of its own with a soft limit of files open at once (ulimit -n)
+// lowered alone.
+class DescriptorLimitTest : public ::testing::Test {
+ protected:
+  static constexpr int kLibraries = 30;
+
+  void SetUp() override {
+    objects_ = OwnLibraries(kLibraries);
+    std::string folders;
+    for (std::size_t n = 1; n < objects_.size(); ++n) {
+      const std::string folder = "d" + std::to_string(n);
+      objects_[n].path = folder + "/" + objects_[n].path;
+      folders += (folders.empty() ? "" : ":") + ("$ORIGIN/" + folder);
+    }
+    objects_.front().search = folders;
+    for (const SearchObject& object : objects_)
+      ASSERT_NO_FATAL_FAILURE(
+          testing_support::WriteSearchObject(temp_.Path() / object.path, object));
   }
-  objects.front().search = folders;
-  for (const SearchObject& object : objects)
-    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(temp.Path() / object.path, object));
-  const fs::path module = temp.Path() / "m.so";
-  const fs::path mark = temp.Path() / "mark";
-  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  const auto load_with = [&module](rlim_t soft) {
+
+  testing_support::ChildChange LoadWith(rlim_t soft) const {
+    const std::string module = (temp_.Path() / "m.so").string();
     return testing_support::ChangeAs(std::nullopt, [&module, soft](std::string* why) -> HRESULT {
       rlimit limit{};
       if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < soft)
@@ -925,10 +925,29 @@ TEST(DescriptorLimitTest, AModuleNeedingMoreThanTheLimitIsRefusedNamingALimitAtW
       limit.rlim_cur = soft;
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return *why = "cannot lower the limit", E_FAIL;
       void* handle = nullptr;
-      return platform::OpenRegisteredModule(module.string(), &handle, why);
+      return platform::OpenRegisteredModule(module, &handle, why);
     });
-  };
-  const testing_support::ChildChange refused = load_with(kLimit);
+  }
+
+  // The files that the module and its libraries marked as they were loaded.
+  std::vector<std::string> Loaded() const {
+    return fs::exists(mark_) ? Marked(mark_, temp_.Path(), temp_.Path())
+                             : std::vector<std::string>{};
+  }
+
+  const testing_support::TempFolder temp_;
+  const fs::path mark_ = temp_.Path() / "mark";
+  const testing_support::Setting marking_{"DD_ORIGIN_LOADED", mark_.string()};
+  std::vector<SearchObject> objects_;
+};
+
+// A host that may open fewer files at once than the check of a module's libraries holds open
+// (two for each file that the loader could take, and one for each folder looked in, until the
+// load is over) is told so: its limit, how many the module needs, and what to raise the limit to;
+// nothing of the module runs. At the limit the line names, the module loads.
+TEST_F(DescriptorLimitTest, AModuleNeedingMoreThanTheLimitIsRefusedNamingALimitAtWhichItLoads) {
+  constexpr rlim_t kLimit = 32;
+  const testing_support::ChildChange refused = LoadWith(kLimit);
   ASSERT_EQ(refused.hr, CO_E_ERRORINDLL) << refused.why;
   // Its own libraries (the process holds the C library, which is not looked for); the folders of
   // its RPATH and those the loader searches for every library.
@@ -947,11 +966,45 @@ TEST(DescriptorLimitTest, AModuleNeedingMoreThanTheLimitIsRefusedNamingALimitAtW
   EXPECT_GE(std::stoul(found[1]), std::size_t{kLibraries});
   EXPECT_EQ(std::stoul(found[2]), 2 * kLibraries + std::stoul(found[1]));
   EXPECT_EQ(found[4], found[5]);
-  EXPECT_FALSE(fs::exists(mark)) << "code of the module or of its libraries ran";
-  const testing_support::ChildChange loaded = load_with(std::stoul(found[4]));
+  EXPECT_EQ(Loaded(), std::vector<std::string>{}) << "code of the module or of its libraries ran";
+  const testing_support::ChildChange loaded = LoadWith(std::stoul(found[4]));
   EXPECT_EQ(loaded.hr, S_OK) << "at the limit the line names: " << loaded.why;
-  std::vector<std::string> marked = Marked(mark, temp.Path(), temp.Path());
-  EXPECT_EQ(marked.size(), objects.size()) << testing_support::ReadFile(mark.string());
+  EXPECT_EQ(Loaded().size(), objects_.size());
+}
+
+// Just above the files the process has open, where the check cannot open the module, or its
+// libraries, to count them all, a line says that its count is partial, and names a limit above
+// the one it was given, at which the check goes further; every other line names the limit at
+// which the module loads, and it loads there. Nothing of the module runs before.
+TEST_F(DescriptorLimitTest, EveryLimitALineNamesLoadsTheModuleOrLetsTheCheckCountFurther) {
+  const rlim_t open = platform::OpenDescriptors();
+  const std::regex figure(".*\\(ulimit -n ([0-9]+) in the shell that starts it.*");
+  const std::regex partial(".*, so it could not count them all; .*|^it cannot be opened: .*");
+  bool partial_seen = false;
+  for (rlim_t soft = open; soft <= open + 12; ++soft) {
+    SCOPED_TRACE("a limit of " + std::to_string(soft) + ", " + std::to_string(open) + " open");
+    rlim_t limit = soft;
+    testing_support::ChildChange load = LoadWith(limit);
+    for (int step = 0; step < 3 && load.hr != S_OK; ++step) {
+      ASSERT_EQ(load.hr, CO_E_ERRORINDLL) << load.why;
+      std::smatch found;
+      ASSERT_TRUE(std::regex_match(load.why, found, figure)) << load.why;
+      ASSERT_GT(std::stoul(found[1]), limit) << load.why;
+      EXPECT_EQ(Loaded(), std::vector<std::string>{}) << "code of the module ran: " << load.why;
+      const bool counted_part = std::regex_match(load.why, partial);
+      partial_seen = partial_seen || counted_part;
+      const std::string line = load.why;
+      limit = std::stoul(found[1]);
+      load = LoadWith(limit);
+      if (!counted_part) {
+        ASSERT_EQ(load.hr, S_OK) << "at the limit that " << line << " names";
+      }
+    }
+    ASSERT_EQ(load.hr, S_OK) << "at a limit of " << limit << ": " << load.why;
+    ASSERT_EQ(Loaded().size(), objects_.size());
+    fs::remove(mark_);
+  }
+  EXPECT_TRUE(partial_seen) << "no limit was low enough to stop the count";
 }
 
 // The files that the platform takes for a library's in a folder are those that the loader

@@ -2,13 +2,16 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/regular_file.h"
 #include "platform/trust/checked_file.h"
 #include "platform/trust/elf_image.h"
+#include "platform/trust/held_descriptors.h"
 #include "platform/trust/mapped_file.h"
 #include "platform/trust/module_load.h"
+#include "platform/trust/search_words.h"
 
 namespace platform {
 namespace {
@@ -67,7 +70,11 @@ HRESULT OpenRegisteredModule(const std::string& path, void** handle, std::string
   return Answered(why, [&](std::string* words) -> HRESULT {
     if (path.empty()) return *words = "no module path given", CO_E_DLLNOTFOUND;
     CheckedFile module;
-    if (HRESULT hr = OpenChecked(path, &module, words); FAILED(hr)) return hr;
+    if (HRESULT hr = OpenChecked(path, &module, words); FAILED(hr)) {
+      if (module.walked.Error() == EMFILE)
+        *words = ModuleDescriptorWords(path, OpenDescriptors()), hr = CO_E_ERRORINDLL;
+      return hr;
+    }
     if (HRESULT hr = LoadChecked(module, path, handle, words); FAILED(hr)) return hr;
     if (loaded_by) *loaded_by = module.Path();
     return S_OK;

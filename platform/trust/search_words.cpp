@@ -176,28 +176,44 @@ std::string TooManyStepsWords(const std::string& name, const std::string& folder
          "folder of a DT_RPATH is searched again for every library below its object)";
 }
 
+namespace {
+
+// How to go on where the process may have too few files open: the limit to raise, to `needed`.
+std::string RaiseWords(std::size_t needed, const DescriptorLimits& limits) {
+  const std::string figure = std::to_string(needed);
+  const bool above_hard = limits.hard != 0 && needed > limits.hard;
+  return "raise that limit to at least " + figure + " before the host starts (ulimit -n " + figure +
+         " in the shell that starts it" +
+         (above_hard ? ", as root: it is above the most that the limit may be raised to without "
+                       "root, which ulimit -Hn shows"
+                     : "") +
+         ")";
+}
+
+// The most the process may have open at once, as a line says it.
+std::string MostWords(const DescriptorLimits& limits) {
+  return limits.soft == 0 ? "no more" : std::to_string(limits.soft);
+}
+
+// What the process may have open, and had: "the process may have 32 open at once (its limit,
+// which ulimit -n shows), and had 7 open before the check".
+std::string MayHaveWords(const DescriptorLimits& limits, std::size_t open) {
+  return "the process may have " + MostWords(limits) +
+         " open at once (its limit, which ulimit -n shows), and had " + std::to_string(open) +
+         " open before the check";
+}
+
+}  // namespace
+
 std::string DescriptorWords(const HeldDescriptors& held, std::size_t open) {
   const DescriptorLimits limits = ReadDescriptorLimits();
-  const std::size_t needed = held.Needed(open);
-  const std::string figure = std::to_string(needed);
-  const std::string most = limits.soft == 0 ? "no more" : std::to_string(limits.soft);
-  const bool above_hard = limits.hard != 0 && needed > limits.hard;
-  const std::string raise =
-      "raise that limit to at least " + figure + " before the host starts (ulimit -n " + figure +
-      " in the shell that starts it" +
-      (above_hard ? ", as root: it is above the most that the limit may be raised to without "
-                    "root, which ulimit -Hn shows"
-                  : "") +
-      ")";
-  const std::string may = "the process may have " + most +
-                          " open at once (its limit, which ulimit -n shows), and had " +
-                          std::to_string(open) + " open before the check";
+  const std::string raise = RaiseWords(held.Needed(open), limits);
   if (held.Partial())
     return "it needs more files open at once than the process may have: the check holds each "
            "file of its libraries that the loader could take open, with its folder, and each "
            "folder it looks in, until the load is over; " +
-           may + ", too few to open the next of them, after " + std::to_string(held.Files()) +
-           " files and " + std::to_string(held.Folders()) +
+           MayHaveWords(limits, open) + ", too few to open the next of them, after " +
+           std::to_string(held.Files()) + " files and " + std::to_string(held.Folders()) +
            " folders, so it could not count them all; " + raise +
            " and try again, and the check then says how many the module needs, or link the "
            "module with fewer libraries";
@@ -208,9 +224,18 @@ std::string DescriptorWords(const HeldDescriptors& held, std::size_t open) {
          "the " +
          std::to_string(held.Folders()) + " folders it looks in, until the load is over, " +
          std::to_string(held.Held()) + " descriptors besides the " + std::to_string(open) +
-         " that the process had open before, and the process may have " + most +
+         " that the process had open before, and the process may have " + MostWords(limits) +
          " open at once (its limit, which ulimit -n shows); " + raise +
          ", or link the module with fewer libraries";
+}
+
+std::string ModuleDescriptorWords(const std::string& path, std::size_t open) {
+  HeldDescriptors walk([] {});
+  walk.Walking(path);
+  const DescriptorLimits limits = ReadDescriptorLimits();
+  return "it cannot be opened: " + MayHaveWords(limits, open) +
+         ", too few to open it and check it; " + RaiseWords(walk.Needed(open), limits) +
+         " and try again, and the check of its libraries then says how many the module needs";
 }
 
 }  // namespace platform

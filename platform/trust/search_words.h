@@ -103,4 +103,7 @@ std::string TooManyStepsWords(const std::string& name, const std::string& folder
 // at which it goes on further and counts them all.
 std::string DescriptorWords(const HeldDescriptors& held, std::size_t open);
 
+// The module at `path` could not be opened: the process had `open` files open, as many as it may.
+std::string ModuleDescriptorWords(const std::string& path, std::size_t open);
+
 }  // namespace platform
