@@ -20,13 +20,21 @@
 // Which of those files it takes depends on what it holds and remembers when it loads (the
 // objects other threads hold meanwhile, the folders it once found missing), so the check needs
 // no order: it looks at every file the loader could take, a superset, and so follows each file
-// of the tree once, with the union of the folders that every way to it may search. For a file X
-// that union is: X's own list, for every folder X was found in (its $ORIGIN); where X has no
-// DT_RUNPATH, the DT_RPATH folders it inherits along every way it is reached; and, for every
-// object, whatever its lists and DF_1_NODEFLIB say, every folder that the loader's own answer
-// names (loader_folders.h: the main program's DT_RPATH, LD_LIBRARY_PATH and its default folders,
-// which it does not tell apart) and every file its cache names. A file is followed again only
-// where that union grew, and each folder is looked in once for each name.
+// of the tree with the union of the folders that every way to it may search. For a file X that
+// union is: X's own list, for every path X was found at; where X has no DT_RUNPATH, the DT_RPATH
+// folders it inherits along every way it is reached; and, for every object, whatever its lists
+// and DF_1_NODEFLIB say, every folder that the loader's own answer names (loader_folders.h: the
+// main program's DT_RPATH, LD_LIBRARY_PATH and its default folders, which it does not tell apart)
+// and every file its cache names. X's $ORIGIN is the folder of the path at which the loader opens
+// it, as the system reaches it: the folder looked in (or its processor level subfolder), the
+// folder of a needed path or of a cache entry, never the folder that a link there leads to; one
+// file found at several paths has each of their folders for its $ORIGIN.
+//
+// The search is incremental: a file is followed again only with what is new to it (an origin,
+// inherited folders), hands down only what is new of its own (all of it to a file it finds for
+// the first time), and each folder is looked in once for each name, so that its work grows with
+// the loader's. That work is counted in steps (kMostSteps, library_tree.h), and a search past the
+// bound is refused at once, naming the step.
 //
 // Each folder looked in is held to the rule that no one but the caller and root may add a name to
 // it (SearchFolders::Look), as the loader looks there again when it loads; each file there is
@@ -57,18 +65,19 @@ namespace platform {
 // - a name for which the search finds no library anywhere, that no object the process holds goes
 //   by and no object of the tree gives itself, refuses the load where an object that the loader is
 //   sure to take needs it (the module, or a library that is the only file found for a name such an
-//   object needs), as the loader would fail; where it finds only a file that the loader stops at,
-//   the loader is left to say so.
+//   object needs), as the loader would fail.
 // S_OK with the tree in *tree. E_ACCESSDENIED, with why in *why (naming the object, the library,
 // where it was looked for, and the part refused), for: an entry of a list that cannot be followed
-// (search_list.h) where the search reaches it, several DT_RPATH or DT_RUNPATH tags, a filter
-// (DT_FILTER, DT_AUXILIARY), a needed path that holds "$" or is relative, a folder looked in that
-// others may add names to, a way or a file that may not be used, a file that the loader could map
-// and that cannot be read or checked, a library in an older hardware capability subfolder, and a
-// cache entry that cannot be followed. CO_E_DLLNOTFOUND for a name found nowhere (above);
+// (search_list.h) where a search goes along it (for a name that the process does not hold),
+// several DT_RPATH or DT_RUNPATH tags where a search goes along them, a filter (DT_FILTER,
+// DT_AUXILIARY), a needed path that holds "$" or is relative, a folder looked in that others may
+// add names to, a way or a file that may not be used, a file that the loader could map and that
+// cannot be read or checked, a library in an older hardware capability subfolder, and a cache
+// entry that cannot be followed. CO_E_DLLNOTFOUND for a name found nowhere, or only in files that
+// are no libraries (above, each named with what it is and along which list it was found);
 // CO_E_ERRORINDLL for an image that does not hold together, for more names than kMostLibraries
-// or folders than kMostFolders, and where the process may not have as many files open as the
-// check holds (ulimit -n).
+// or steps than kMostSteps, and where the process may not have as many files open as the check
+// holds (ulimit -n).
 HRESULT FindLibraryTree(const CheckedFile& module, LibraryTree* tree, std::string* why);
 
 }  // namespace platform
