@@ -170,7 +170,7 @@ std::optional<std::pair<dev_t, ino_t>> SearchFolders::FolderId(const std::string
 
 std::string SearchFolders::Resolved(const std::string& path) const {
   const auto seen = seen_.find(path);
-  if (seen == seen_.end() || looked_[seen->second].look != FolderLook::There) return Lexical(path);
+  if (seen == seen_.end() || looked_[seen->second].look != FolderLook::There) return path;
   return looked_[seen->second].walked;
 }
 

@@ -47,9 +47,8 @@ class SearchFolders {
   // tell one folder reached along two paths (/lib and /usr/lib, where one is a link to the other).
   std::optional<std::pair<dev_t, ino_t>> FolderId(const std::string& path) const;
 
-  // `path` as the system reads it: the folder's path as walked (the links on the way replaced by
-  // their ends, no ".."), where it was looked at and found there; else as it reads without "."
-  // and ".." parts (Lexical).
+  // The folder at `path` as the system reaches it: its path as walked (the links on the way
+  // replaced by their ends, no ".."), where it was looked at and found there; else `path` itself.
   std::string Resolved(const std::string& path) const;
 
   // Lets go of the folders held open: the process ran out of descriptors.

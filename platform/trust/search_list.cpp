@@ -108,23 +108,6 @@ bool LevelsKnown() {
 #endif
 }
 
-std::string Lexical(const std::string& path) {
-  std::vector<std::string> parts;
-  for (std::size_t start = 0; start < path.size();) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    const std::string part = path.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part != "..")
-      parts.push_back(part);
-    else if (!parts.empty())
-      parts.pop_back();
-  }
-  std::string lexical;
-  for (const std::string& part : parts) lexical += "/" + part;
-  return lexical.empty() ? "/" : lexical;
-}
-
 std::string InFolder(const std::string& folder, const std::string& name) {
   return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }

@@ -62,10 +62,6 @@ inline constexpr int kLegacyDepth = 4;
 // The folder `folder` names, as the loader keeps it: without trailing slashes, but for "/".
 std::string Trimmed(std::string folder);
 
-// An absolute `path` as it reads without "." and "x/.." parts and repeated slashes, as the system
-// reads it where no part of it is a link: "/a/b/../c/./d" is "/a/c/d".
-std::string Lexical(const std::string& path);
-
 // `folder` and `name` joined by one "/".
 std::string InFolder(const std::string& folder, const std::string& name);
 
