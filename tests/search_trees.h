@@ -29,11 +29,12 @@ struct SearchTree {
 // m.so needs libc1.so along its DT_RPATH "$ORIGIN/d1". Library k's DT_RPATH names 20 folders:
 // 18 empty subfolders of its own, its own folder ($ORIGIN) and the next library's ("$ORIGIN/../
 // dk+1"), in that order, so that the loader tries 19 folders before it finds each link of the
-// chain, once for each. The 18 are made, not missing: the loader looks into a missing folder once
-// and then remembers it is missing, where a folder that is there costs the platform a look for
-// every name of every file that inherits the list; and each library inherits the DT_RPATH of
-// every library before it, so that the platform looks in 20 folders for each of library 1's
-// names, 40 for library 2's, and on.
+// chain, once for each. The 18 are made, not missing, which makes the search work hardest while
+// the loader alone still takes the tree in its stride: the loader looks into a missing folder
+// once and then remembers it is missing, where a folder that is there costs the platform a look
+// for every name of every file that inherits the list; and each library inherits the DT_RPATH of
+// the module and of every library before it, so that the platform looks for library k's names in
+// some 20 times k folders.
 inline SearchTree Chain(int length, int leaves) {
   const std::string n = std::to_string(length);
   SearchTree tree{
