@@ -782,13 +782,14 @@ TEST_F(LibrarySearchTest, ASearchOfMoreFoldersThanAModulesMayIsRefusedAtOnce) {
 }
 
 // The time limit of each load of a tree whose search is costly. The loader alone takes each tree
-// in well under a second (0.1 to 0.7 s, its process start included), and needs no more in the
-// sanitizer build, where the search objects are built without the sanitizers and only the test's
-// own code is slower; so 10 s leaves it a margin of more than ten times on a busy machine. The
-// platform's search, which should cost at most a few times the loader's, meets it too; one whose
-// cost grows with the tree as a product of its lengths (a minute or more for these) does not, and
-// fails the row instead of holding the suite up. It times nothing: bench/tree_times.sh does.
-constexpr unsigned kTreeSeconds = 10;
+// in well under a second (0.1 to 0.3 s, its process start included; 0.7 s on a busy machine), and
+// needs no more in the sanitizer build, where the search objects are built without the
+// sanitizers and only the test's own code is slower: 5 s leaves it a margin of seven times or
+// more. The platform's search, which should cost at most a few times the loader's, meets it
+// too, even three times slower in the sanitizer build; one whose cost grows with the tree as a
+// product of its lengths (10 s to minutes for these) does not, and fails the row instead of
+// holding the suite up. It times nothing: bench/tree_times.sh does.
+constexpr unsigned kTreeSeconds = 5;
 
 // The trees of libraries whose search is costly (tests/search_trees.h): long chains that each
 // hand their DT_RPATH down, one whose libraries each need ten more beside them, a ring along "..",
