@@ -811,6 +811,7 @@ TEST_P(CostlyTreeTest, LoadsAsUnderTheLoaderAloneWithinSeconds) {
   ASSERT_NO_FATAL_FAILURE(Check(row, 1));
 }
 
+// The names of the trees, a test for each.
 std::vector<std::string> TreeNames() {
   std::vector<std::string> names;
   for (const SearchTree& tree : testing_support::SearchTrees()) names.push_back(tree.name);
