@@ -6,6 +6,7 @@
 // --help).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/auxv.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@
 #include "platform/trust/search_list.h"
 #include "search_object.h"
 #include "search_programs.h"
+#include "search_trees.h"
 #include "store_processes.h"
 
 namespace {
@@ -42,6 +44,7 @@ namespace fs = std::filesystem;
 using testing_support::kCached;
 using testing_support::List;
 using testing_support::SearchObject;
+using testing_support::SearchTree;
 
 // Replaces each "{name}" in `text` by its value.
 std::string Filled(std::string text,
@@ -132,7 +135,10 @@ Load LoadInChild(bool platform, const fs::path& module, const fs::path& here,
           return *why = "cannot load " + held, E_FAIL;
         return testing_support::LoadModule(platform, module.string(), why);
       });
-  return {child.hr, child.why, Marked(mark, here, folder)};
+  const std::string why = child.signal == SIGALRM ? "stopped at its time limit of " +
+                                                        std::to_string(settings.seconds) + " s"
+                                                  : child.why;
+  return {child.hr, why, Marked(mark, here, folder)};
 }
 
 // A table's row: the objects to write, the first of them the module, and what is expected.
@@ -229,6 +235,14 @@ SearchObject Library(const std::string& path, std::optional<std::string> soname 
   return {path, std::move(needed), list, search, std::move(soname)};
 }
 
+// The paths of `objects`, sorted: what the loader alone loads where it takes them all.
+std::vector<std::string> Paths(const std::vector<SearchObject>& objects) {
+  std::vector<std::string> paths;
+  for (const SearchObject& object : objects) paths.push_back(object.path);
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
 // A module that needs `count` libraries of its own, libt1.so and on, found along its RPATH, as a
 // tree: the module needs the first eight, and each library the next eight, so that the loader
 // maps them in the order of their numbers.
@@ -252,6 +266,9 @@ std::string EntryRefused(const std::string& list, const std::string& entry,
 }
 const std::string kRelativeEntry =
     "a relative path, which the loader reads from whatever folder the process runs in";
+const std::string kDollarEntry =
+    "which holds \"$\": the loader reads $LIB, $PLATFORM and the like as folders of its own "
+    "choosing";
 const std::string kFilter =
     "it is a filter (DT_FILTER or DT_AUXILIARY), in whose place the loader loads other libraries "
     "that are not followed, and its code would run as you; use the module built as no filter";
@@ -336,9 +353,7 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {"libdep.so", "m.so"},
        true,
        E_ACCESSDENIED,
-       EntryRefused("RPATH (DT_RPATH)", "$LIB",
-                    "which holds \"$\": the loader reads $LIB, $PLATFORM and the like as folders "
-                    "of its own choosing")},
+       EntryRefused("RPATH (DT_RPATH)", "$LIB", kDollarEntry)},
       {"an absolute entry to another user's folder",
        {Module(List::Runpath, "{row}/theirs:$ORIGIN"), Library("theirs/libdep.so"),
         Library("libdep.so")},
@@ -692,8 +707,7 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
   for (const std::size_t count : {std::size_t{77}, platform::kMostLibraries + 1}) {
     Row row{"a module that needs " + std::to_string(count) + " libraries",
             OwnLibraries(static_cast<int>(count))};
-    for (const SearchObject& object : row.objects) row.alone.push_back(object.path);
-    std::sort(row.alone.begin(), row.alone.end());
+    row.alone = Paths(row.objects);
     if (count > platform::kMostLibraries) {
       row.refused = true;
       row.hr = CO_E_ERRORINDLL;
@@ -803,6 +817,100 @@ TEST_F(LibrarySearchTest, LongListsLoadAndASearchPastItsBoundIsRefusedAtOnce) {
       "for every library below its object\\)");
   EXPECT_TRUE(std::regex_match(platform.why, line)) << platform.why;
   EXPECT_EQ(platform.loaded, std::vector<std::string>{}) << "code of the module or a library ran";
+}
+
+// The time limit of each load of a tree whose search is costly. The loader alone takes each tree
+// in well under a second (0.1 to 0.3 s, its process start included; 0.7 s on a busy machine), and
+// needs no more in the sanitizer build, where the search objects are built without the
+// sanitizers and only the test's own code is slower: 5 s leaves it a margin of seven times or
+// more. The platform's search, which should cost at most a few times the loader's, meets it
+// too, even three times slower in the sanitizer build; one whose cost grows with the tree as a
+// product of its lengths (10 s to minutes for these) does not, and fails the row instead of
+// holding the suite up. It times nothing: bench/tree_times.sh does.
+constexpr unsigned kTreeSeconds = 5;
+
+// The trees of libraries whose search is costly (tests/search_trees.h): long chains that each
+// hand their DT_RPATH down, one whose libraries each need ten more beside them, a ring along "..",
+// with a DT_RPATH and with a DT_RUNPATH. Each loads through the platform as under the loader
+// alone, every library of it, within kTreeSeconds.
+class CostlyTreeTest : public LibrarySearchTest,
+                       public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(CostlyTreeTest, LoadsAsUnderTheLoaderAloneWithinSeconds) {
+  const std::vector<SearchTree> trees = testing_support::SearchTrees();
+  const auto tree = std::find_if(trees.begin(), trees.end(),
+                                 [](const SearchTree& t) { return t.name == GetParam(); });
+  ASSERT_NE(tree, trees.end());
+  Row row{tree->what, tree->objects, {}, Paths(tree->objects)};
+  row.settings.seconds = kTreeSeconds;
+  row.then = [&tree](const fs::path& folder) {
+    ASSERT_EQ(testing_support::TreeFoldersUnmade(folder, *tree), "");
+  };
+  ASSERT_NO_FATAL_FAILURE(Check(row, 1));
+}
+
+// The names of the trees, a test for each.
+std::vector<std::string> TreeNames() {
+  std::vector<std::string> names;
+  for (const SearchTree& tree : testing_support::SearchTrees()) names.push_back(tree.name);
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, CostlyTreeTest, ::testing::ValuesIn(TreeNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
+
+// A DT_RUNPATH of 4,800 bytes (60 folders of 80 characters, all missing but the last, which holds
+// the library), which the loader reads to its end: the platform reads it whole too, and the
+// module loads as under the loader alone.
+TEST_F(LibrarySearchTest, ALongSearchListIsReadToItsEnd) {
+  std::string search, last;
+  for (int n = 1; n <= 60; ++n) {
+    last = "folder" + std::to_string(n) + "-";
+    last.resize(72, 'x');
+    search += (search.empty() ? "$ORIGIN/" : ":$ORIGIN/") + last;
+  }
+  ASSERT_NO_FATAL_FAILURE(Check({"a RUNPATH of " + std::to_string(search.size()) + " bytes",
+                                 {Module(List::Runpath, search), Library(last + "/libdep.so")},
+                                 {},
+                                 {last + "/libdep.so", "m.so"}},
+                                1));
+}
+
+// Lists whose entries cannot be followed ("$LIB/x", whose folder the loader chooses, and the
+// relative "lib"), on a module whose every need the process holds already (the C library, libm,
+// libgcc_s and the C++ library, which the test's process holds), or that needs nothing, not even
+// the C library: the loader takes each need for the object it holds by that name and searches no
+// folder, and the module loads, through the platform too. A module with such a list and one need
+// that the process does not hold is refused for its first entry, as the loader could take that
+// library from there.
+TEST_F(LibrarySearchTest, AListThatTheLoaderNeverSearchesRefusesNothing) {
+  const std::vector<std::string> held = {"libc.so.6", "libm.so.6", "libgcc_s.so.1",
+                                         "libstdc++.so.6"};
+  const std::vector<Row> rows = {
+      {"a RUNPATH not followed, every need held",
+       {Module(List::Runpath, "$LIB/x:lib", held)},
+       {},
+       {"m.so"}},
+      {"an RPATH not followed, every need held",
+       {Module(List::Rpath, "$LIB/x:lib", held)},
+       {},
+       {"m.so"}},
+      {"a RUNPATH not followed, no need, not even of the C library",
+       {{"m.so", {}, List::Runpath, "$LIB/x:lib", std::nullopt, {}, 0, false}},
+       {},
+       {"m.so"}},
+      {"a RUNPATH not followed, a need not held",
+       {Module(List::Runpath, "$LIB/x:lib"), Library("here/lib/libdep.so")},
+       {},
+       {"here/lib/libdep.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       EntryRefused("RUNPATH (DT_RUNPATH)", "$LIB/x", kDollarEntry)},
+  };
+  int n = 0;
+  for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, ++n));
 }
 
 // A file first on a RUNPATH, where the loader looks for a library before the one it takes, of

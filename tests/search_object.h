@@ -1,152 +1,28 @@
-// Modules and libraries for the tables of how a module's libraries are found: copies of the
-// search object (tests/origin/search.cpp), each rewritten in place to give itself a name
-// (DT_SONAME) or none, to need up to eight names (DT_NEEDED), and to search a list of folders
-// (DT_RPATH or DT_RUNPATH) or none. The names are written into the bytes of the object's long
-// placeholder search list, and its entries pointed at them; an entry not wanted is retyped to
-// one the loader passes over (DT_DEBUG). Each copy writes the name the loader knows it by into
-// the file that DD_ORIGIN_LOADED names when it is loaded.
+// The search object's writer (tests/search_object_writer.h) for the tests: each step ends the test
+// where it cannot be taken, naming why.
 #pragma once
-#include <elf.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
-#include <vector>
+
+#include "search_object_writer.h"
 
 namespace testing_support {
 
-// The search list an object has: none, a DT_RPATH or a DT_RUNPATH.
-enum class List { None, Rpath, Runpath };
-
-struct SearchObject {
-  std::string path;  // where it lies, relative to a test's folder
-  std::vector<std::string> needed = {};
-  List list = List::None;
-  std::string search = {};                 // the list as written: "$ORIGIN:$ORIGIN/lib"
-  std::optional<std::string> soname = {};  // none: no DT_SONAME
-  // Further entries, each of a tag and its name, in place of needed names not used: a second
-  // DT_RPATH, a DT_FILTER.
-  std::vector<std::pair<ElfW(Sxword), std::string>> more = {};
-  // Its DT_FLAGS_1 (DF_1_NODEFLIB, say), in place of a needed name not used; none where 0.
-  ElfW(Xword) flags_1 = 0;
-};
-
-// The built search object.
-inline std::string SearchObjectFile() {
-  return std::string(DD_SEARCH_FOLDER) + "/libsearch.so";
-}
-
-// An ELF file's bytes and its dynamic section: where the section and its string table lie in the
-// file, and its entries, to rewrite and put back.
-struct DynamicSection {
-  std::string bytes;
-  std::uint64_t at = 0, table = 0;
-  std::vector<ElfW(Dyn)> entries;
-  std::string Text(std::uint64_t offset) const {
-    return std::string(bytes.c_str() + table + offset);
-  }
-  void PutBack() {
-    std::memcpy(bytes.data() + at, entries.data(), entries.size() * sizeof(ElfW(Dyn)));
-  }
-};
-
 // Reads the ELF file `from` and its dynamic section into *out.
 inline void ReadDynamicSection(const std::string& from, DynamicSection* out) {
-  std::ifstream in(from, std::ios::binary);
-  std::string& bytes = out->bytes;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  ASSERT_GT(bytes.size(), sizeof(ElfW(Ehdr))) << "cannot read " << from;
-  ElfW(Ehdr) header{};
-  std::memcpy(&header, bytes.data(), sizeof header);
-  std::vector<ElfW(Phdr)> segments(header.e_phnum);
-  ASSERT_LE(header.e_phoff + segments.size() * sizeof(ElfW(Phdr)), bytes.size());
-  std::memcpy(segments.data(), bytes.data() + header.e_phoff, segments.size() * sizeof(ElfW(Phdr)));
-  std::uint64_t count = 0;
-  for (const ElfW(Phdr) & s : segments)
-    if (s.p_type == PT_DYNAMIC) out->at = s.p_offset, count = s.p_filesz / sizeof(ElfW(Dyn));
-  ASSERT_GT(count, 0u) << from << " has no dynamic segment";
-  ASSERT_LE(out->at + count * sizeof(ElfW(Dyn)), bytes.size());
-  out->entries.resize(count);
-  std::memcpy(out->entries.data(), bytes.data() + out->at, count * sizeof(ElfW(Dyn)));
-  // The string table's place in the file, through the loadable segment that maps it.
-  for (const ElfW(Dyn) & e : out->entries)
-    if (e.d_tag == DT_STRTAB)
-      for (const ElfW(Phdr) & s : segments)
-        if (s.p_type == PT_LOAD && e.d_un.d_ptr >= s.p_vaddr &&
-            e.d_un.d_ptr < s.p_vaddr + s.p_filesz)
-          out->table = s.p_offset + (e.d_un.d_ptr - s.p_vaddr);
-  ASSERT_GT(out->table, 0u) << "the string table of " << from << " is not found";
+  ASSERT_EQ(DynamicSectionUnread(from, out), "");
 }
 
 // Writes `bytes` at `file` (making its folder), a file that every user may read and run.
 inline void WriteRunnable(const std::filesystem::path& file, const std::string& bytes) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << "cannot write " << file;
-  out.close();
-  std::filesystem::permissions(
-      file, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                std::filesystem::perms::others_exec);
+  ASSERT_EQ(RunnableUnwritten(file, bytes), "");
 }
 
 // Writes `object` at `file`: a copy of the search object, rewritten as it says.
 inline void WriteSearchObject(const std::filesystem::path& file, const SearchObject& object) {
-  DynamicSection dynamic;
-  ASSERT_NO_FATAL_FAILURE(ReadDynamicSection(SearchObjectFile(), &dynamic));
-  std::string& bytes = dynamic.bytes;
-  const std::uint64_t table = dynamic.table;
-  auto text = [&](std::uint64_t offset) { return dynamic.Text(offset); };
-  ElfW(Dyn)* list = nullptr;
-  ElfW(Dyn)* soname = nullptr;
-  std::vector<ElfW(Dyn)*> slots;
-  for (ElfW(Dyn) & e : dynamic.entries) {
-    if (e.d_tag == DT_RUNPATH) list = &e;
-    if (e.d_tag == DT_SONAME) soname = &e;
-    if (e.d_tag == DT_NEEDED && text(e.d_un.d_val).starts_with("libsearchstub"))
-      slots.push_back(&e);
-  }
-  ASSERT_TRUE(list && soname) << "the search object has no RUNPATH or no SONAME";
-  ASSERT_EQ(slots.size(), 8u) << "the search object does not need eight stubs";
-  ASSERT_LE(object.needed.size() + object.more.size() + (object.flags_1 != 0), slots.size())
-      << "too many names";
-  // The placeholder's bytes, from its start to its ending zero, take the names.
-  const std::uint64_t area = list->d_un.d_val, room = text(area).size();
-  std::uint64_t used = 0;
-  auto put = [&](const std::string& name, ElfW(Dyn) * entry, ElfW(Sxword) tag) {
-    ASSERT_LT(used + name.size(), room) << "the names do not fit the placeholder";
-    std::memcpy(bytes.data() + table + area + used, name.c_str(), name.size() + 1);
-    entry->d_tag = tag;
-    entry->d_un.d_val = area + used;
-    used += name.size() + 1;
-  };
-  std::size_t slot = 0;
-  for (const std::string& name : object.needed)
-    ASSERT_NO_FATAL_FAILURE(put(name, slots[slot++], DT_NEEDED));
-  for (const auto& [tag, name] : object.more)
-    ASSERT_NO_FATAL_FAILURE(put(name, slots[slot++], tag));
-  if (object.flags_1 != 0) {
-    slots[slot]->d_tag = DT_FLAGS_1;
-    slots[slot++]->d_un.d_val = object.flags_1;
-  }
-  for (; slot < slots.size(); ++slot) *slots[slot] = ElfW(Dyn){DT_DEBUG, {0}};
-  if (object.soname)
-    ASSERT_NO_FATAL_FAILURE(put(*object.soname, soname, DT_SONAME));
-  else
-    *soname = ElfW(Dyn){DT_DEBUG, {0}};
-  if (object.list == List::None)
-    *list = ElfW(Dyn){DT_DEBUG, {0}};
-  else
-    ASSERT_NO_FATAL_FAILURE(
-        put(object.search, list, object.list == List::Rpath ? DT_RPATH : DT_RUNPATH));
-  dynamic.PutBack();
-  ASSERT_NO_FATAL_FAILURE(WriteRunnable(file, bytes));
+  ASSERT_EQ(SearchObjectUnwritten(file, object), "");
 }
 
 }  // namespace testing_support

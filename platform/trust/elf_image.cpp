@@ -272,8 +272,10 @@ namespace {
 
 // The most of a dynamic segment read: 4096 entries, where a library has a few dozen.
 constexpr std::uint64_t kMostDynamicBytes = 4096 * sizeof(ElfW(Dyn));
-// The most of one name read from the string table, as long as the longest path.
-constexpr std::size_t kMostNameBytes = 4096;
+// The most of one needed name or of the name an image gives itself read from the string table,
+// as long as the longest path. A search list is read to the table's end, as the loader reads it:
+// the search bounds the folders it looks in, not the bytes of a list.
+constexpr std::uint64_t kMostNameBytes = 4096;
 
 // Where in the file the `length` bytes at address `address` lie: in the loadable segment that
 // maps them from the file. False when none does.
@@ -333,28 +335,27 @@ HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segme
   std::uint64_t at = 0;
   if (!has_table || !FileOffsetOf(segments, table, table_size, &at))
     return Refuse(why, "damaged: its string table lies outside its loadable segments");
-  // A name at `offset` in the string table, ended by a zero byte within kMostNameBytes.
-  auto name = [&](std::uint64_t offset, std::string* text) {
+  // A name at `offset` in the string table, ended by a zero byte within `most` bytes and the
+  // table.
+  auto name = [&](std::uint64_t offset, std::uint64_t most, std::string* text) {
     if (offset >= table_size)
       return Refuse(why, "damaged: a name lies past the end of its string table");
-    std::string bytes(
-        static_cast<std::size_t>(std::min<std::uint64_t>(kMostNameBytes, table_size - offset)),
-        '\0');
+    std::string bytes(static_cast<std::size_t>(std::min(most, table_size - offset)), '\0');
     if (!ReadAt(file, bytes.data(), bytes.size(), at + offset, why)) return CO_E_ERRORINDLL;
     const std::size_t end = bytes.find('\0');
     if (end == std::string::npos)
       return Refuse(why, "damaged: a name in its string table is not ended within " +
-                             std::to_string(kMostNameBytes) + " bytes");
+                             std::to_string(bytes.size()) + " bytes");
     *text = bytes.substr(0, end);
     return S_OK;
   };
   for (const std::uint64_t offset : needed) {
     std::string text;
-    if (HRESULT hr = name(offset, &text); FAILED(hr)) return hr;
+    if (HRESULT hr = name(offset, kMostNameBytes, &text); FAILED(hr)) return hr;
     needs->needed.push_back(std::move(text));
   }
   if (needs->has_soname) {
-    if (HRESULT hr = name(soname, &needs->soname); FAILED(hr)) return hr;
+    if (HRESULT hr = name(soname, kMostNameBytes, &needs->soname); FAILED(hr)) return hr;
   }
   // The loader takes DT_RUNPATH where an image has one, and its DT_RPATH only where not. Of
   // several of a kind (which LibraryNeeds counts, for the caller to refuse) the last is read.
@@ -362,7 +363,7 @@ HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segme
   const std::vector<std::uint64_t>& lists = needs->runpath ? runpath : rpath;
   if (!lists.empty()) {
     std::string text;
-    if (HRESULT hr = name(lists.back(), &text); FAILED(hr)) return hr;
+    if (HRESULT hr = name(lists.back(), table_size, &text); FAILED(hr)) return hr;
     needs->search = Entries(text);
   }
   return S_OK;

@@ -59,10 +59,11 @@ struct LibraryNeeds {
 };
 
 // Reads the dynamic section of `file`, an image that CheckImage passed with these `segments`:
-// its string table is found through the loadable segment that maps its address, and every
-// name is read within 4096 bytes. S_OK (and nothing needed) for an image without a dynamic
-// segment; CO_E_ERRORINDLL with words in *why for one whose dynamic section does not hold
-// together.
+// its string table is found through the loadable segment that maps its address, each needed name
+// and the name it gives itself are read within 4096 bytes, and its search list to the table's
+// end (which lies within the file), as the loader reads it. S_OK (and nothing needed) for an
+// image without a dynamic segment; CO_E_ERRORINDLL with words in *why for one whose dynamic
+// section does not hold together.
 HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<ElfW(Phdr)>& segments,
                          LibraryNeeds* needs, std::string* why);
 

@@ -1,8 +1,8 @@
 // An object for the tables of how a module's libraries are found: one file that a test copies
-// and rewrites into each module and library it needs (tests/search_object.h), giving each copy
-// its own name (DT_SONAME), the names it needs (DT_NEEDED) and its search list (DT_RPATH or
+// and rewrites into each module and library it needs (tests/search_object_writer.h), giving each
+// copy its own name (DT_SONAME), the names it needs (DT_NEEDED) and its search list (DT_RPATH or
 // DT_RUNPATH). Built with a long placeholder search list, whose bytes hold the rewritten names,
-// and eight needed names of stub libraries, whose entries are pointed at them or left unused.
+// and twelve needed names of stub libraries, whose entries are pointed at them or left unused.
 // Each copy, when it is loaded, writes the name the loader knows it by into the file that
 // DD_ORIGIN_LOADED names, one line per load, so that a test sees which files were loaded.
 #include <dlfcn.h>

@@ -1,5 +1,5 @@
 // A stub library whose only use is its name: the search object (search.cpp) is linked with
-// eight of them, so that it has eight needed names that a test can point elsewhere.
+// twelve of them, so that it has twelve needed names that a test can point elsewhere.
 extern "C" __attribute__((visibility("default"))) int OriginSearchStub() {
   return 0;
 }

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Times the loads of the trees of libraries whose search is costly (tests/search_trees.h): each
+# tree's module loaded by the loader alone (origin_open) and through the platform
+# (platform_open), whole processes, in turn; and prints for each tree the median time of each,
+# their ratio (platform / loader alone), and the most memory each process held (its peak
+# resident set, the highest of its runs).
+#
+#   bench/tree_times.sh BIN PAIRS [TREE...]
+#
+# BIN is the bin/ folder of a build with the tests and the benchmarks (-DDD_TESTS=ON
+# -DDD_BENCH=ON): the trees are written by its origin/search/search_trees, into a temporary folder
+# removed at the end, and each run is measured by its measured_run. PAIRS runs of each, loader
+# alone then platform, so that a machine that gets busier weighs on both alike; all trees where
+# none is named (search_trees names them: chain50, chain30_leaves, ring300_rpath,
+# ring300_runpath, chain60). DD_TREE_SECONDS (default 300) stops each run after that many
+# seconds: such runs are counted at the limit, and the line says how many there were, so that
+# the median is then at least what it shows. A tree that the platform refuses is said so, with the
+# exit status of platform_open (1 refused, 2 not found, 3 anything else) and its first line.
+set -euo pipefail
+[ $# -ge 2 ] || { echo "usage: $0 BIN PAIRS [TREE...]" >&2; exit 2; }
+bin=$(cd "$1" && pwd) pairs=$2
+shift 2
+limit=${DD_TREE_SECONDS:-300}
+search=$bin/origin/search
+for program in "$search/search_trees" "$search/origin_open" "$search/platform_open" \
+  "$bin/measured_run"; do
+  [ -x "$program" ] || { echo "no $program: build with -DDD_TESTS=ON -DDD_BENCH=ON" >&2; exit 2; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# One run of `program` on `module`: appends "HOW STATUS MICROSECONDS KIB" to the file `into`;
+# what the program said goes to `into`.out.
+run() {
+  local into=$1 program=$2 module=$3
+  "$bin/measured_run" "$limit" "$into.out" "$program" "$module" >>"$into"
+}
+# The summary of the runs in `file`: "median-seconds peak-MiB stopped exit-status".
+summary() {
+  local file=$1 stopped
+  stopped=$(awk '$1 == "limit"' "$file" | wc -l)
+  awk -v limit="$limit" '{ print ($1 == "limit") ? limit * 1000000 : $3 }' "$file" | median |
+    awk -v stopped="$stopped" -v file="$file" '{ m = $1 }
+      END { peak = 0; status = "-"
+            while ((getline line < file) > 0) { split(line, f, " ");
+              if (f[4] > peak) peak = f[4]; if (f[1] == "exit") status = f[2] }
+            printf "%.3f %.1f %d %s\n", m / 1000000, peak / 1024, stopped, status }'
+}
+"$search/search_trees" "$work" "$@" >"$work/trees"
+while read -r name module; do
+  alone=$work/$name.alone platform=$work/$name.platform
+  : >"$alone"
+  : >"$platform"
+  run "$work/warm" "$search/origin_open" "$module"  # the tree's files read once into the cache
+  for ((i = 0; i < pairs; i++)); do
+    run "$alone" "$search/origin_open" "$module"
+    run "$platform" "$search/platform_open" "$module"
+  done
+  read -r a_median a_peak a_stopped a_status < <(summary "$alone")
+  read -r p_median p_peak p_stopped p_status < <(summary "$platform")
+  words=""
+  [ "$p_stopped" = 0 ] || words+="; $p_stopped of $pairs platform runs stopped at ${limit} s"
+  [ "$a_stopped" = 0 ] || words+="; $a_stopped of $pairs loader-alone runs stopped at ${limit} s"
+  [ "$a_status" = 0 ] || [ "$a_status" = - ] ||
+    words+="; the loader alone fails (exit status $a_status): $(head -c 300 "$alone.out" | head -1)"
+  [ "$p_status" = 0 ] || [ "$p_status" = - ] ||
+    words+="; the platform refuses it (exit status $p_status): $(head -c 300 "$platform.out" | head -1)"
+  awk -v name="$name" -v n="$pairs" -v a="$a_median" -v p="$p_median" -v am="$a_peak" \
+    -v pm="$p_peak" -v words="$words" 'BEGIN {
+    printf "%s: %d pairs, loader alone %.3f s (peak %.1f MiB), platform %.3f s (peak %.1f MiB), ratio %.1f%s\n",
+           name, n, a, am, p, pm, (a > 0) ? p / a : 0, words }'
+done <"$work/trees"

@@ -1,0 +1,117 @@
+// Trees of libraries whose search costs the platform the most beside the loader's own: long
+// chains of libraries that each hand their DT_RPATH down to the next, and a ring of libraries
+// that reach each other along "..". The loader alone takes each in well under a second; the
+// platform looks at every file the loader could take along every list each file inherits
+// (tree_search.h), so that what it does grows with the chain's length times the lists' lengths.
+// The tests load each both ways within a time limit (tests/library_search_test.cpp); the program
+// search_trees (tests/origin/tree_maker.cpp) writes them for bench/tree_times.sh.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "search_object_writer.h"
+
+namespace testing_support {
+
+// A tree of search objects, the module first, and the empty folders beside them that the lists
+// name (each relative to the folder the tree is written into).
+struct SearchTree {
+  std::string name;  // a word for the program and the benchmark
+  std::string what;  // what it is, in words
+  std::vector<SearchObject> objects;
+  std::vector<std::string> folders = {};
+};
+
+// A chain of `length` libraries, libc1.so to libcN.so, library k in a folder of its own dk/ and
+// needing library k+1 and `leaves` libraries of its own beside it, libckl1.so and on; the module
+// m.so needs libc1.so along its DT_RPATH "$ORIGIN/d1". Library k's DT_RPATH names 20 folders:
+// 18 empty subfolders of its own, its own folder ($ORIGIN) and the next library's ("$ORIGIN/../
+// dk+1"), in that order, so that the loader tries 19 folders before it finds each link of the
+// chain, once for each. The 18 are made, not missing, which makes the search work hardest while
+// the loader alone still takes the tree in its stride: the loader looks into a missing folder
+// once and then remembers it is missing, where a folder that is there costs the platform a look
+// for every name of every file that inherits the list; and each library inherits the DT_RPATH of
+// the module and of every library before it, so that the platform looks for library k's names in
+// some 20 times k folders.
+inline SearchTree Chain(int length, int leaves) {
+  const std::string n = std::to_string(length);
+  SearchTree tree{
+      "chain" + n + (leaves ? "_leaves" : ""),
+      "a chain of " + n +
+          " libraries, each in a folder of its own with a DT_RPATH of "
+          "20 folders" +
+          (leaves ? ", each also needing " + std::to_string(leaves) + " leaf libraries beside it"
+                  : ""),
+      {{"m.so", {"libc1.so"}, List::Rpath, "$ORIGIN/d1"}}};
+  for (int k = 1; k <= length; ++k) {
+    const std::string name = "libc" + std::to_string(k) + ".so", at = "d" + std::to_string(k);
+    std::string search;
+    for (int f = 1; f <= 18; ++f) {
+      const std::string own = "f" + std::to_string(f);
+      search += "$ORIGIN/" + own + ":";
+      tree.folders.push_back(at + "/" + own);
+    }
+    search += "$ORIGIN:$ORIGIN/../d" + std::to_string(k + 1);
+    SearchObject library{at + "/" + name, {}, List::Rpath, search, name};
+    if (k < length) library.needed.push_back("libc" + std::to_string(k + 1) + ".so");
+    for (int leaf = 1; leaf <= leaves; ++leaf) {
+      const std::string leaf_name = "libc" + std::to_string(k) + "l" + std::to_string(leaf) + ".so";
+      library.needed.push_back(leaf_name);
+      tree.objects.push_back({at + "/" + leaf_name, {}, List::None, {}, leaf_name});
+    }
+    tree.objects.push_back(library);
+  }
+  return tree;
+}
+
+// A ring of `size` libraries, libr0.so to librN-1.so, library i in folder ri/ with the list
+// (`list`: DT_RPATH or DT_RUNPATH) "$ORIGIN/../ri+1:$ORIGIN", needing library i+1 (the last
+// needing the first, which the loader holds by then); the module m.so needs libr0.so along the
+// same kind of list, "$ORIGIN/r0". A DT_RPATH is handed down the ring, so that the last library
+// inherits every folder of it; a DT_RUNPATH is not.
+inline SearchTree Ring(int size, List list) {
+  const std::string n = std::to_string(size), kind = list == List::Rpath ? "rpath" : "runpath";
+  SearchTree tree{"ring" + n + "_" + kind,
+                  "a ring of " + n + " libraries along \"..\", each with the " +
+                      (list == List::Rpath ? "DT_RPATH" : "DT_RUNPATH") +
+                      " $ORIGIN/../next:$ORIGIN",
+                  {{"m.so", {"libr0.so"}, list, "$ORIGIN/r0"}}};
+  for (int i = 0; i < size; ++i) {
+    const std::string name = "libr" + std::to_string(i) + ".so";
+    tree.objects.push_back({"r" + std::to_string(i) + "/" + name,
+                            {"libr" + std::to_string((i + 1) % size) + ".so"},
+                            list,
+                            "$ORIGIN/../r" + std::to_string(i + 1) + ":$ORIGIN",
+                            name});
+  }
+  return tree;
+}
+
+// Every tree, in the order the benchmark times them.
+inline std::vector<SearchTree> SearchTrees() {
+  return {Chain(50, 0), Chain(30, 10), Ring(300, List::Rpath), Ring(300, List::Runpath),
+          Chain(60, 0)};
+}
+
+// Makes the tree's empty folders in `folder`: "", or why it cannot.
+inline std::string TreeFoldersUnmade(const std::filesystem::path& folder, const SearchTree& tree) {
+  for (const std::string& made : tree.folders) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder / made, ec);
+    if (ec) return "cannot make " + (folder / made).string() + ": " + ec.message();
+  }
+  return "";
+}
+
+// Writes the tree into `folder`: its objects and its folders. "", or why it cannot.
+inline std::string SearchTreeUnwritten(const std::filesystem::path& folder,
+                                       const SearchTree& tree) {
+  for (const SearchObject& object : tree.objects)
+    if (std::string why = SearchObjectUnwritten(folder / object.path, object); !why.empty())
+      return why;
+  return TreeFoldersUnmade(folder, tree);
+}
+
+}  // namespace testing_support
