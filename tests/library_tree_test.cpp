@@ -217,6 +217,13 @@ TEST(LoaderFoundLibraryTest, ItsNeedsAlongTheModulesRpathAreChecked) {
   }
 }
 
+// Whether the test's host loads the library at `library` by its path (none where empty) as the
+// module at `at_loading` is handed to the loader, or before the module's check.
+bool at_the_hand_over = false;
+void LoadByPath() {
+  if (!library.empty()) dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
 // A host thread that loads a plug-in of its own while the module loads (as the module is handed
 // to the loader) loads no library that the module needs, whatever the plug-in's name: one from
 // the module's folder, and one that bears the file name of the module's library, from a folder
@@ -257,6 +264,87 @@ TEST(AfterTheLoadTest, AnotherThreadsLoadIsNotTheModules) {
                                                             (folder / "libdep.so").string() + "\n" +
                                                             (folder / "m.so").string() + "\n")
         << "the plug-in was not loaded as the module was";
+    fs::remove(mark);
+  }
+}
+
+// The loader binds a needed name to an object it holds by that name without a search: a module
+// needs lib0.so, which needs lib1.so, both beside it (RUNPATH $ORIGIN). The process loads, by its
+// path, a library from a folder that no search of the module reaches, which gives itself one of
+// those names. Loaded as the module is handed to the loader (after the check), it is the object
+// that the module, or its library, is then bound to: its code runs, but the module's classes are
+// not used, and the line names it, the name and the object that needs it. Loaded before the check
+// (a plug-in of the host's own), it is held since the check: the module is bound to it, and loads.
+// The kernel's vDSO, which the loader never lets go, is held so too.
+TEST(AfterTheLoadTest, AnObjectBoundToIsAFileCheckedOrHeldSinceTheCheck) {
+  testing_support::TempFolder temp;
+  const fs::path folder = temp.Path() / "module";
+  const fs::path module = folder / "m.so", lib0 = folder / "lib0.so";
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(module, {"m.so", {"lib0.so"}, List::Runpath, "$ORIGIN"}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      lib0, {"", {"lib1.so"}, List::Runpath, "$ORIGIN", "lib0.so"}));
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(folder / "lib1.so", {"", {}, List::None, {}, "lib1.so"}));
+  const fs::path vdso_module = temp.Path() / "vdso" / "m.so";
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      vdso_module, {"m.so", {"linux-vdso.so.1"}, List::None, {}}));
+  struct Row {
+    const char* what;
+    fs::path module;
+    std::string name;  // the name the library loaded by its path gives itself; none: no such
+    bool at_the_hand_over;
+    HRESULT hr;
+    std::string needer, loaded;  // who needs that name; the marks after the library's
+  };
+  const std::string unchecked = (temp.Path() / "unchecked" / "libplug.so").string();
+  const std::string refused = ", mapped from " + unchecked +
+                              ", which is no file checked; its classes are not used; restart the "
+                              "host and try again";
+  const std::string by_lib0 = "its library lib0.so at " + lib0.string();
+  const Row rows[] = {
+      {"the module's library, loaded at the hand-over", module, "lib0.so", true, E_ACCESSDENIED,
+       "the module", module.string() + "\n"},
+      {"its library's library, loaded at the hand-over", module, "lib1.so", true, E_ACCESSDENIED,
+       by_lib0, lib0.string() + "\n" + module.string() + "\n"},
+      {"the module's library, held since the check", module, "lib0.so", false, S_OK, "",
+       module.string() + "\n"},
+      {"its library's library, held since the check", module, "lib1.so", false, S_OK, "",
+       lib0.string() + "\n" + module.string() + "\n"},
+      {"the vDSO", vdso_module, "", false, S_OK, "", vdso_module.string() + "\n"},
+  };
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string marks = row.loaded;
+    library.clear();
+    if (!row.name.empty()) {
+      library = unchecked;
+      ASSERT_NO_FATAL_FAILURE(
+          testing_support::WriteSearchObject(library, {"", {}, List::None, {}, row.name}));
+      marks = unchecked + "\n" + marks;
+    }
+    at_loading = row.module;
+    at_the_hand_over = row.at_the_hand_over;
+    const testing_support::ChildChange loaded =
+        testing_support::ChangeAs(std::nullopt, [](std::string* why) {
+          if (!at_the_hand_over) LoadByPath();
+          const Observing loading([](platform::ModuleLoad step, const std::string& path) {
+            if (at_the_hand_over && step == platform::ModuleLoad::Loading &&
+                path == at_loading.string())
+              LoadByPath();
+          });
+          void* handle = nullptr;
+          return platform::OpenRegisteredModule(at_loading.string(), &handle, why);
+        });
+    EXPECT_EQ(loaded.hr, row.hr) << loaded.why;
+    if (row.hr == E_ACCESSDENIED) {
+      EXPECT_EQ(loaded.why, "the loader took " + unchecked + " for the library " + row.name +
+                                ", which " + row.needer + " needs" + refused);
+    }
+    EXPECT_EQ(testing_support::ReadFile(mark.string()), marks)
+        << "the loader did not bind the name to the library loaded by its path";
     fs::remove(mark);
   }
 }

@@ -248,19 +248,35 @@ testing_support::ChildChange LoadObserved() {
   });
 }
 
+// The module at `module` is to be loaded with its library `name` at `to` (a file of that name,
+// written there now) replaced by another (later.so in `temp`, written now too).
+void ToReplace(const fs::path& module, const fs::path& to, const std::string& name,
+               const fs::path& temp) {
+  module_at = module;
+  put_from = temp / "later.so";
+  put_to = to;
+  held_path.clear();
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_to, Named("", name)));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", name)));
+}
+
 // Loads the module at `module_at` with the library at `put_to` replaced by `put_from` as the
 // module is handed to the loader: the loader takes that other file, which it knows by `taken`,
-// for `name`, and its code runs (it marks `mark` first), but the module's classes are not used,
-// and the line says that the file checked there was replaced.
-void ReplacedAtTheHandOver(const fs::path& taken, const std::string& name, const fs::path& mark) {
+// for `name`, which `needer` needs ("the module", "its library NAME at PATH"), and its code runs
+// (it marks `mark` first), but the module's classes are not used, and the line says that the file
+// checked there was replaced.
+void ReplacedAtTheHandOver(const fs::path& taken, const std::string& name,
+                           const std::string& needer, const fs::path& mark) {
   put_at_step = platform::ModuleLoad::Loading;
   const testing_support::ChildChange late = LoadObserved();
   put_at_step = platform::ModuleLoad::Checked;
   ASSERT_FALSE(fs::exists(put_from)) << "the library was not replaced";
   EXPECT_EQ(late.hr, E_ACCESSDENIED);
   EXPECT_EQ(late.why, "the loader took " + taken.string() + " for the library " + name +
-                          ", which the module needs, where the check found another file (the one "
-                          "checked there was replaced since the check); its classes are not used");
+                          ", which " + needer + " needs, mapped from " + put_to.string() +
+                          ", where the check found another file (the one checked there was "
+                          "replaced since the check); its classes are not used; restart the host "
+                          "and try again");
   const std::string marked = testing_support::ReadFile(mark.string());
   EXPECT_EQ(marked.substr(0, taken.string().size() + 1), taken.string() + "\n") << marked;
 }
@@ -302,14 +318,10 @@ TEST(HeldUntilCheckedTest, ALibraryReplacedAfterItsCheckNeverRuns) {
   put_at_step = platform::ModuleLoad::Checked;
   const testing_support::TempFolder temp;
   const fs::path module = temp.Path() / "module";
-  module_at = module / "m.so";
-  put_from = temp.Path() / "later.so";
-  put_to = module / "lib" / "libdep.so";
-  held_path.clear();
+  ASSERT_NO_FATAL_FAILURE(
+      ToReplace(module / "m.so", module / "lib" / "libdep.so", "libdep.so", temp.Path()));
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
       module_at, {"m.so", {"libdep.so"}, List::Runpath, "$ORIGIN/lib"}));
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_to, Named("", "libdep.so")));
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", "libdep.so")));
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
   const testing_support::ChildChange loaded = LoadObserved();
@@ -320,32 +332,35 @@ TEST(HeldUntilCheckedTest, ALibraryReplacedAfterItsCheckNeverRuns) {
                             "again");
   EXPECT_FALSE(fs::exists(mark)) << "code of the module or of a library ran";
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", "libdep.so")));
-  ASSERT_NO_FATAL_FAILURE(ReplacedAtTheHandOver(put_to, "libdep.so", mark));
+  ASSERT_NO_FATAL_FAILURE(ReplacedAtTheHandOver(put_to, "libdep.so", "the module", mark));
 }
 
-// The same deep in a chain whose lists lead along ".." (each library's RPATH "$ORIGIN/../next"):
-// the loader opens the last library at a path that it builds from the path it found the one
-// before at, as written ("a/../b/../c/lib2.so"), which the check reads as the system does; the
-// library replaced there as the module is handed over serves no class either.
+// The same deep in a chain whose lists lead along ".." (each library's RPATH "$ORIGIN/../next"),
+// or through a link to the last folder: the loader opens the last library at a path that it
+// builds from the path it found the one before at, as written ("a/../b/../c/lib2.so",
+// "a/../b/../link/lib2.so"), which the check reads as the system does; the library replaced there
+// as the module is handed over serves no class either.
 TEST(HeldUntilCheckedTest, ALibraryReplacedAlongParentFoldersServesNoClass) {
-  const testing_support::TempFolder temp;
-  const fs::path root = temp.Path() / "tree";
-  module_at = root / "m.so";
-  put_from = temp.Path() / "later.so";
-  put_to = root / "c" / "lib2.so";
-  held_path.clear();
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
-      module_at, {"m.so", {"lib0.so"}, List::Rpath, "$ORIGIN/a"}));
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
-      root / "a" / "lib0.so", {"", {"lib1.so"}, List::Rpath, "$ORIGIN/../b", "lib0.so"}));
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
-      root / "b" / "lib1.so", {"", {"lib2.so"}, List::Rpath, "$ORIGIN/../c", "lib1.so"}));
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_to, Named("", "lib2.so")));
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", "lib2.so")));
-  const fs::path mark = temp.Path() / "mark";
-  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  ASSERT_NO_FATAL_FAILURE(
-      ReplacedAtTheHandOver(root / "a" / ".." / "b" / ".." / "c" / "lib2.so", "lib2.so", mark));
+  for (const std::string last : {"c", "link"}) {
+    SCOPED_TRACE(last);
+    const testing_support::TempFolder temp;
+    const fs::path root = temp.Path() / "tree";
+    ASSERT_NO_FATAL_FAILURE(
+        ToReplace(root / "m.so", root / "c" / "lib2.so", "lib2.so", temp.Path()));
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        module_at, {"m.so", {"lib0.so"}, List::Rpath, "$ORIGIN/a"}));
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        root / "a" / "lib0.so", {"", {"lib1.so"}, List::Rpath, "$ORIGIN/../b", "lib0.so"}));
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        root / "b" / "lib1.so", {"", {"lib2.so"}, List::Rpath, "$ORIGIN/../" + last, "lib1.so"}));
+    if (last == "link") fs::create_directory_symlink(root / "c", root / "link");
+    const fs::path mark = temp.Path() / "mark";
+    const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+    const fs::path b = root / "a" / ".." / "b";
+    ASSERT_NO_FATAL_FAILURE(
+        ReplacedAtTheHandOver(b / ".." / last / "lib2.so", "lib2.so",
+                              "its library lib1.so at " + (b / "lib1.so").string(), mark));
+  }
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(ModuleLoadTest, AFileOtherThanTheOneCheckedServesNoClass) {
 // second folder, b; the loader looks in the first folder, a, first: there, a folder that was not
 // there at the checks now holds another; or, where a is there, in the processor level subfolder of
 // a that the loader tries first. Its code runs as it loads, but the module's classes are not
-// used, and the line names the file and says that the check found nothing there.
+// used, and the line names the file and says that it is no file checked.
 TEST_F(ModuleLoadTest, ALibraryPutWhereTheLoaderLooksSinceTheChecksServesNoClass) {
   std::vector<std::string> places = {""};
   if (!platform::LevelSubfolders().empty()) places.push_back(platform::LevelSubfolders().front());
@@ -168,9 +168,10 @@ TEST_F(ModuleLoadTest, ALibraryPutWhereTheLoaderLooksSinceTheChecksServesNoClass
     EXPECT_EQ(loaded.hr, E_ACCESSDENIED);
     const fs::path taken = swap_at / "libextra.so";
     EXPECT_EQ(loaded.why, "the loader took " + taken.string() +
-                              " for the library libextra.so, which the module needs, where the "
-                              "check found nothing (a file was put there since the check); its "
-                              "classes are not used");
+                              " for the library libextra.so, which the module needs, mapped from " +
+                              taken.string() +
+                              ", which is no file checked; its classes are not used; restart the "
+                              "host and try again");
     EXPECT_EQ(testing_support::ReadFile(mark.string()),
               taken.string() + "\n" + swap_when.string() + "\n")
         << "the loader did not take the library put there";

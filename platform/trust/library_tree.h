@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/trust/checked_file.h"
@@ -35,9 +36,19 @@ struct TreeLibrary {
   std::unique_ptr<CheckedFile> file;
 };
 
+// What the loader finds at a path where it looks for a library.
+enum class PathHolds {
+  Nothing,     // no file there, or no folder
+  PassedOver,  // a file that the loader passes over (LoaderReading::PassesOver)
+  Stops,       // a file at which the loader stops before it maps anything (LoaderReading::Stops)
+  Library,     // a file checked, one of the tree's
+};
+
 struct LibraryTree {
   // Every file checked that the loader could take, in the order the search found them.
   std::vector<TreeLibrary> libraries;
+  // What the search found at each path where it found a file, by the path it looked at.
+  std::unordered_map<std::string, PathHolds> found;
   // The objects the loader holds for names of the tree, held until the tree is let go.
   HeldObjects held;
 };

@@ -28,12 +28,15 @@ bool Mapped(const dl_phdr_info& info, std::uintptr_t address, std::uintptr_t len
   return false;
 }
 
-// The string that the entry `tag` of the object's dynamic section names (its DT_SONAME), read
-// where the loader mapped it: within the object's readable segments, bounded.
-// The loader has moved the string table's address by the object's bias or not (it leaves a
-// read-only dynamic section as it is), so the address is taken as either, where the whole table
-// lies within the object.
-bool DynamicString(const dl_phdr_info& info, ElfW(Sxword) tag, std::string* text) {
+// The strings that the entries `tag` of the object's dynamic section name (its DT_SONAME, its
+// DT_NEEDED names), in the order of the section, read where the loader mapped them: within the
+// object's readable segments, at most kMostDynamicEntries entries, each string at most
+// kMostNameBytes long. The loader has moved the string table's address by the object's bias or not
+// (it leaves a read-only dynamic section as it is), so the address is taken as either, where the
+// whole table lies within the object. False where the section, the table or one of the strings
+// cannot be read so.
+bool DynamicStrings(const dl_phdr_info& info, ElfW(Sxword) tag, std::vector<std::string>* texts) {
+  texts->clear();
   const ElfW(Phdr)* dynamic = nullptr;
   for (int i = 0; i < info.dlpi_phnum; ++i)
     if (info.dlpi_phdr[i].p_type == PT_DYNAMIC) dynamic = &info.dlpi_phdr[i];
@@ -43,24 +46,46 @@ bool DynamicString(const dl_phdr_info& info, ElfW(Sxword) tag, std::string* text
       std::min<std::size_t>(dynamic->p_memsz / sizeof(ElfW(Dyn)), kMostDynamicEntries);
   if (count == 0 || !Mapped(info, at, count * sizeof(ElfW(Dyn)))) return false;
   const auto* entries = reinterpret_cast<const ElfW(Dyn)*>(at);
-  std::uintptr_t table = 0, table_size = 0, name = 0;
-  bool has_table = false, has_name = false;
+  std::uintptr_t table = 0, table_size = 0;
+  bool has_table = false;
+  std::vector<std::uintptr_t> names;
   for (std::size_t i = 0; i < count && entries[i].d_tag != DT_NULL; ++i) {
     if (entries[i].d_tag == DT_STRTAB) table = entries[i].d_un.d_ptr, has_table = true;
     if (entries[i].d_tag == DT_STRSZ) table_size = entries[i].d_un.d_val;
-    if (entries[i].d_tag == tag) name = entries[i].d_un.d_val, has_name = true;
+    if (entries[i].d_tag == tag) names.push_back(entries[i].d_un.d_val);
   }
-  if (!has_table || !has_name || name >= table_size) return false;
+  if (names.empty()) return true;
+  if (!has_table) return false;
   if (!Mapped(info, table, table_size)) {
     table += info.dlpi_addr;
     if (!Mapped(info, table, table_size)) return false;
   }
-  const char* chars = reinterpret_cast<const char*>(table + name);
-  const std::size_t length =
-      strnlen(chars, std::min<std::size_t>(table_size - name, kMostNameBytes));
-  if (length == table_size - name || length == kMostNameBytes) return false;
-  text->assign(chars, length);
+  for (const std::uintptr_t name : names) {
+    if (name >= table_size) return false;
+    const char* chars = reinterpret_cast<const char*>(table + name);
+    const std::size_t length =
+        strnlen(chars, std::min<std::size_t>(table_size - name, kMostNameBytes));
+    if (length == table_size - name || length == kMostNameBytes) return false;
+    texts->emplace_back(chars, length);
+  }
   return true;
+}
+
+// The loader's record of the object that `handle` stands for; null when the loader does not say.
+const link_map* LinkMapOf(void* handle) {
+  link_map* map = nullptr;
+  if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return nullptr;
+  return map;
+}
+
+// The loader's record of the object whose image holds `address`; null where it names none.
+const link_map* LinkMapAt(std::uintptr_t address) {
+  Dl_info info{};
+  link_map* map = nullptr;
+  if (dladdr1(reinterpret_cast<void*>(address), &info, reinterpret_cast<void**>(&map),
+              RTLD_DL_LINKMAP) == 0)
+    return nullptr;
+  return map;
 }
 
 }  // namespace
@@ -77,7 +102,10 @@ std::vector<LoadedObject> LoadedObjects() {
             object.start = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
             break;
           }
-        object.has_soname = DynamicString(*info, DT_SONAME, &object.soname);
+        std::vector<std::string> soname;
+        // The loader reads the last, where an object gives itself more than one.
+        object.has_soname = DynamicStrings(*info, DT_SONAME, &soname) && !soname.empty();
+        if (object.has_soname) object.soname = std::move(soname.back());
         static_cast<std::vector<LoadedObject>*>(data)->push_back(std::move(object));
         return 0;
       },
@@ -96,7 +124,10 @@ HeldObjects::~HeldObjects() {
 }
 
 HeldObjects::HeldObjects(HeldObjects&& other) noexcept
-    : listed_(other.listed_), objects_(std::move(other.objects_)), held_(std::move(other.held_)) {
+    : listed_(other.listed_),
+      objects_(std::move(other.objects_)),
+      held_(std::move(other.held_)),
+      lasting_(std::move(other.lasting_)) {
   other.held_.clear();
 }
 
@@ -106,6 +137,7 @@ HeldObjects& HeldObjects::operator=(HeldObjects&& other) noexcept {
     listed_ = other.listed_;
     objects_ = std::move(other.objects_);
     held_ = std::move(other.held_);
+    lasting_ = std::move(other.lasting_);
     other.held_.clear();
   }
   return *this;
@@ -122,6 +154,9 @@ bool HeldObjects::Hold(const std::string& name) {
   for (const LoadedObject& object : objects_) {
     if (object.name != name && !(object.has_soname && object.soname == name)) continue;
     if (object.name.find('/') == std::string::npos) {
+      if (const link_map* map = LinkMapAt(object.start);
+          map && std::find(lasting_.begin(), lasting_.end(), map) == lasting_.end())
+        lasting_.push_back(map);
       holds = true;
       continue;
     }
@@ -138,16 +173,43 @@ bool HeldObjects::Hold(const std::string& name) {
   return holds;
 }
 
-namespace {
-
-// The loader's record of the object that `handle` stands for; null when the loader does not say.
-const link_map* LinkMapOf(void* handle) {
-  link_map* map = nullptr;
-  if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return nullptr;
-  return map;
+bool HeldObjects::Holds(const link_map* object) const {
+  if (!object) return false;
+  return std::find(lasting_.begin(), lasting_.end(), object) != lasting_.end() ||
+         std::any_of(held_.begin(), held_.end(), [object](const auto& one) {
+           return one.second && LinkMapOf(one.second) == object;
+         });
 }
 
-}  // namespace
+bool NeededNames(const link_map* object, std::vector<std::string>* needed) {
+  struct Look {
+    const link_map* object;
+    std::vector<std::string>* needed;
+    bool found = false, read = false;
+  } look{object, needed};
+  needed->clear();
+  if (!object) return false;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* look = static_cast<Look*>(data);
+        if (info->dlpi_addr != look->object->l_addr) return 0;
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+          if (info->dlpi_phdr[i].p_type == PT_DYNAMIC &&
+              info->dlpi_addr + info->dlpi_phdr[i].p_vaddr ==
+                  reinterpret_cast<std::uintptr_t>(look->object->l_ld)) {
+            look->found = true;
+            look->read = DynamicStrings(*info, DT_NEEDED, look->needed);
+            return 1;
+          }
+        return 0;
+      },
+      &look);
+  return look.found && look.read;
+}
+
+const link_map* LinkMapOfHandle(void* handle) {
+  return LinkMapOf(handle);
+}
 
 const void* ModuleOfHandle(void* handle) {
   const link_map* map = LinkMapOf(handle);

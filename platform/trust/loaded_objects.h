@@ -1,8 +1,11 @@
 // The objects the system loader holds in this process, as it lists them (dl_iterate_phdr): the
-// name it knows each by, where it lies, and the name each gives itself. The loader takes one of
-// them for a needed name without looking for a file when that name is one of the two, or one of
-// the names it keeps for an object without listing them (HeldObjects::Hold).
+// name it knows each by, where it lies, the name each gives itself, and the names each needs. The
+// loader takes one of them for a needed name without looking for a file when that name is one of
+// the first two, or one of the names it keeps for an object without listing them
+// (HeldObjects::Hold).
 #pragma once
+#include <link.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -52,13 +55,31 @@ class HeldObjects {
   // objects it holds.
   bool Hold(const std::string& name);
 
+  // Whether `object` (the loader's record of it) is one that this holds: an object held by a
+  // path (compared by the loader's record of the object held, in the platform's namespace), or
+  // one listed by a name without "/" that Hold counted as held.
+  bool Holds(const link_map* object) const;
+
  private:
   void LetGoAll();
   bool listed_ = false;
   std::vector<LoadedObject> objects_;
   // The objects held, by the path they are listed by, each once; null where one could not be.
   std::vector<std::pair<std::string, void*>> held_;
+  // The loader's records of the objects listed by a name without "/" that Hold counted as held.
+  std::vector<const link_map*> lasting_;
 };
+
+// The names that the loaded object `object` (the loader's record of it) needs (DT_NEEDED), in the
+// order of its dynamic section, as the loader read them: from the image it mapped, within the
+// object's readable segments, bounded (at most 4096 entries, each name shorter than 4096 bytes).
+// False, with none, where the loader lists no object with that record's load bias and dynamic
+// section, or its section or one of the names cannot be read so.
+bool NeededNames(const link_map* object, std::vector<std::string>* needed);
+
+// The loader's record of the object that the loader's handle `handle` stands for; null when the
+// loader does not say.
+const link_map* LinkMapOfHandle(void* handle);
 
 // An address inside the image of the object that the loader's handle `handle` stands for (its
 // dynamic section), which names that module wherever the platform takes a loaded module by an

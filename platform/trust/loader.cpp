@@ -71,6 +71,15 @@ void* HoldLoaded(const std::string& path) {
   return held;
 }
 
+void* HoldBound(void* module, const std::string& name) {
+  Lmid_t space = LM_ID_BASE;
+  void* held = module && dlinfo(module, RTLD_DI_LMID, &space) == 0
+                   ? dlmopen(space, name.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD)
+                   : nullptr;
+  if (!held) dlerror();
+  return held;
+}
+
 void LetGo(void* held) {
   if (held) dlclose(held);
 }

@@ -33,6 +33,14 @@ HRESULT HandToLoader(const std::string& target, const std::string& told, void** 
 void* HoldLoaded(const std::string& path);
 void LetGo(void* held);
 
+// A reference of the platform's own on the object that the loader holds for the needed name
+// `name` in the namespace of the object that the loader's handle `module` stands for, which is
+// the object it binds that name to there: the one it opened by that name, found by it, or that
+// gives itself that name (DT_SONAME). Nothing is loaded (RTLD_NOLOAD): for a name it never
+// matched, it looks for a file by that name only to compare it with the objects it holds. Null
+// where it holds none; let go by LetGo.
+void* HoldBound(void* module, const std::string& name);
+
 // The steps of a load that OpenModule tells an observer of: the module and the libraries it
 // needs passed the checks, and the last look that each is still the file checked comes next
 // (for a module of the registration store; other loads skip this step); the file is handed to

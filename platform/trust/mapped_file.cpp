@@ -80,10 +80,8 @@ bool ProcessMappings::At(std::uintptr_t address, Mapping* mapping) const {
   return true;
 }
 
-bool MappedFiles(const std::vector<const void*>& objects, const std::vector<int>& files,
-                 std::vector<std::optional<Mapping>>* loaded,
-                 std::vector<std::optional<Mapping>>* opened, std::string* why) {
-  loaded->assign(objects.size(), std::nullopt);
+bool ReadWithFiles(const std::vector<int>& files, ProcessMappings* mappings,
+                   std::vector<std::optional<Mapping>>* opened, std::string* why) {
   opened->assign(files.size(), std::nullopt);
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   std::vector<void*> views;
@@ -99,23 +97,22 @@ bool MappedFiles(const std::vector<const void*>& objects, const std::vector<int>
     }
     views.push_back(view);
   }
-  ProcessMappings mappings;
-  const bool read = mappings.Read(why);
-  auto at = [&mappings](const void* address, std::optional<Mapping>* into) {
-    if (Mapping found; mappings.At(reinterpret_cast<std::uintptr_t>(address), &found))
-      *into = std::move(found);
-  };
-  if (read) {
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-      // The start of the object's first loadable segment, which is mapped from its file.
-      Dl_info info{};
-      if (objects[i] && dladdr(objects[i], &info) != 0 && info.dli_fbase)
-        at(info.dli_fbase, &(*loaded)[i]);
-    }
-    for (std::size_t i = 0; i < views.size(); ++i) at(views[i], &(*opened)[i]);
-  }
+  const bool read = mappings->Read(why);
+  if (read)
+    for (std::size_t i = 0; i < views.size(); ++i)
+      if (Mapping found; mappings->At(reinterpret_cast<std::uintptr_t>(views[i]), &found))
+        (*opened)[i] = std::move(found);
   unmap();
   return read;
+}
+
+std::optional<Mapping> LoadedFile(const ProcessMappings& mappings, const void* object) {
+  // The start of the object's first loadable segment, which is mapped from its file.
+  Dl_info info{};
+  if (!object || dladdr(object, &info) == 0 || !info.dli_fbase) return std::nullopt;
+  if (Mapping found; mappings.At(reinterpret_cast<std::uintptr_t>(info.dli_fbase), &found))
+    return found;
+  return std::nullopt;
 }
 
 bool CompareMappedFile(const void* address, int fd, bool* same, std::string* why) {
@@ -125,9 +122,10 @@ bool CompareMappedFile(const void* address, int fd, bool* same, std::string* why
     *why = "the loader names no object there";
     return false;
   }
-  std::vector<std::optional<Mapping>> loaded, checked;
-  if (!MappedFiles({address}, {fd}, &loaded, &checked, why)) return false;
-  const MappingMatch compared = CompareMappings(loaded[0], checked[0]);
+  ProcessMappings mappings;
+  std::vector<std::optional<Mapping>> checked;
+  if (!ReadWithFiles({fd}, &mappings, &checked, why)) return false;
+  const MappingMatch compared = CompareMappings(LoadedFile(mappings, address), checked[0]);
   if (compared == MappingMatch::Unknown) {
     *why = std::string(kMaps) + " shows no file mapped there";
     return false;

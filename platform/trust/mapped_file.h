@@ -45,14 +45,16 @@ enum class MappingMatch { Same, Other, Unknown };
 MappingMatch CompareMappings(const std::optional<Mapping>& loaded,
                              const std::optional<Mapping>& checked);
 
-// The files that the loaded objects holding `objects` (any address of each one's image) were
-// mapped from, and the files open for reading at `files`, each as the list shows it, in the same
-// order (one page of each file is mapped for the look): empty where the list shows none, or the
-// loader names no object there. False, with why in *why, where the list cannot be read (as
-// ProcessMappings::Read says) or a file cannot be mapped.
-bool MappedFiles(const std::vector<const void*>& objects, const std::vector<int>& files,
-                 std::vector<std::optional<Mapping>>* loaded,
-                 std::vector<std::optional<Mapping>>* opened, std::string* why);
+// The files open for reading at `files`, each as the list shows it, in the same order, in
+// *opened (empty where the list shows none; one page of each file is mapped for the look), and
+// the list as read then in *mappings, for LoadedFile. False, with why in *why, where the list
+// cannot be read (as ProcessMappings::Read says) or a file cannot be mapped.
+bool ReadWithFiles(const std::vector<int>& files, ProcessMappings* mappings,
+                   std::vector<std::optional<Mapping>>* opened, std::string* why);
+
+// The file that the loaded object holding `object` (any address of its image) was mapped from,
+// as `mappings` shows it: empty where the list shows none, or the loader names no object there.
+std::optional<Mapping> LoadedFile(const ProcessMappings& mappings, const void* object);
 
 // Whether the loaded object that holds `address` (any address of its image) was mapped from
 // the file open for reading at `fd`: true or false in *same. False, with why in *why, when that

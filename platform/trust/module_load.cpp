@@ -1,14 +1,18 @@
 #include "platform/trust/module_load.h"
 
+#include <link.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <optional>
-#include <string_view>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/trust/library_tree.h"
 #include "platform/trust/loaded_objects.h"
 #include "platform/trust/mapped_file.h"
-#include "platform/trust/search_list.h"
 #include "platform/trust/tree_search.h"
 #include "platform/trust/unique_file.h"
 
@@ -35,31 +39,144 @@ HRESULT StillInPlace(const CheckedFile& module, const LibraryTree& tree, std::st
   return S_OK;
 }
 
-// After the hand-over: the module must be the file checked, and every object that the load
-// added at a path where the search of the module's libraries could lead the loader must be a
-// file checked (by the device and inode it was mapped from, as /proc/self/maps shows both). An
-// object added at any other path was loaded by another thread of the host meanwhile, whatever
-// its name. `known` says whether the loader held an object of the module's path before.
-HRESULT CheckLoaded(const CheckedFile& module, const LibraryTree& tree, void* handle,
-                    const std::vector<LoadedObject>& before, bool known, std::string* why) {
-  std::vector<LoadedObject> added;
-  for (LoadedObject& object : LoadedObjects())
-    if (std::find(before.begin(), before.end(), object) == before.end())
-      added.push_back(std::move(object));
-  std::vector<const void*> objects = {ModuleOfHandle(handle)};
-  for (const LoadedObject& object : added)
-    objects.push_back(reinterpret_cast<const void*>(object.start));
+// An object of the module's tree as the look after the load reaches it: the loader's record of
+// it, the needed name that reached it first, and the object that needs that name (its place in
+// the look's list; the module is the first, reached by no name).
+struct Reached {
+  const link_map* object = nullptr;
+  std::string needed = {};
+  std::size_t by = 0;
+};
+
+// The name the loader knows an object by.
+std::string LoaderName(const link_map* object) {
+  return object->l_name ? object->l_name : "";
+}
+
+// How a line names the object `reached[i]`: "the module", or "its library liba.so at
+// /opt/dd/liba.so" (by the name that reached it, and the name the loader knows it by).
+std::string ObjectOf(const std::vector<Reached>& reached, std::size_t i) {
+  return i == 0 ? "the module"
+                : "its library " + reached[i].needed + " at " + LoaderName(reached[i].object);
+}
+
+// How a line names the need that reached `one`: "the library libdep.so, which the module needs",
+// or "..., which its library liba.so at /opt/dd/liba.so needs".
+std::string NeedOf(const std::vector<Reached>& reached, const Reached& one) {
+  return "the library " + one.needed + ", which " + ObjectOf(reached, one.by) + " needs";
+}
+
+// What the check found at the path `name` where the loader took an object that is no file checked
+// (looked up by that name, and as it reads without "." and ".." parts), in words that go on after
+// the file the object was mapped from: what was there, where the check found a file at that path;
+// else only that it is no file checked.
+std::string FoundAt(const LibraryTree& tree, const std::string& name) {
+  auto at = tree.found.find(name);
+  if (at == tree.found.end())
+    at = tree.found.find(std::filesystem::path(name).lexically_normal().string());
+  if (at == tree.found.end()) return ", which is no file checked";
+  switch (at->second) {
+    case PathHolds::PassedOver:
+      return ", where the check found a file that the loader passes over (another was put in its "
+             "place since the check)";
+    case PathHolds::Stops:
+      return ", where the check found a file at which the loader stops (another was put in its "
+             "place since the check)";
+    default:
+      return ", where the check found another file (the one checked there was replaced since the "
+             "check)";
+  }
+}
+
+// How every refusal after the load goes on: the loader keeps what it loaded.
+constexpr char kNotUsed[] = "; its classes are not used; restart the host and try again";
+
+// References taken on the objects that the look after the load asks the loader for, each let go
+// at the end of the look, so that no object looked at goes away meanwhile.
+struct LetGoReference {
+  void operator()(void* held) const { LetGo(held); }
+};
+using Reference = std::unique_ptr<void, LetGoReference>;
+
+// After the module's own check: every object that the loader bound the module and its libraries
+// to must be a file checked or an object held since the check. Starting from the module, for each
+// name that each object of the tree needs, in order, the loader is asked which object it holds
+// for that name in the module's namespace (HoldBound): after a load that succeeded it matched each
+// such name to an object, so it finds that one by the name, whatever path the search looked at or
+// missed. An object held since the check (tree.held) was loaded, with what it needs, before the
+// check, and is not followed; one whose mapping (as `mappings` shows it) is the file of one of
+// `checked` is followed the same way; any other refuses the module. Each object is looked at once.
+HRESULT CheckBound(const LibraryTree& tree, void* handle, const ProcessMappings& mappings,
+                   const std::vector<std::optional<Mapping>>& checked, std::string* why) {
+  std::vector<Reached> reached = {{LinkMapOfHandle(handle)}};
+  if (!reached[0].object) {
+    *why =
+        "cannot tell which libraries the loader bound the module to: it keeps no record of the "
+        "module" +
+        std::string(kNotUsed);
+    return E_ACCESSDENIED;
+  }
+  std::set<const link_map*> seen = {reached[0].object};
+  std::vector<Reference> references;
+  for (std::size_t i = 0; i < reached.size(); ++i) {
+    // The names are read as the loader read them, from the image it mapped (the file checked,
+    // compared by its mapping), not from the check's own reading of that file: what is followed
+    // is what the loader bound, and the look needs no record of the search's.
+    std::vector<std::string> needed;
+    if (!NeededNames(reached[i].object, &needed)) {
+      *why = "cannot tell which libraries " + ObjectOf(reached, i) +
+             " needs: its dynamic section cannot be read within its image" + kNotUsed;
+      return E_ACCESSDENIED;
+    }
+    for (const std::string& name : needed) {
+      Reference reference(HoldBound(handle, name));
+      const Reached next{LinkMapOfHandle(reference.get()), name, i};
+      if (!next.object) {
+        *why = "cannot tell which object the loader took for " + NeedOf(reached, next) +
+               ": a look by that name finds none in the module's namespace" + kNotUsed;
+        return E_ACCESSDENIED;
+      }
+      references.push_back(std::move(reference));
+      if (!seen.insert(next.object).second || tree.held.Holds(next.object)) continue;
+      const std::optional<Mapping> file = LoadedFile(mappings, next.object->l_ld);
+      if (std::any_of(checked.begin(), checked.end(), [&file](const auto& one) {
+            return CompareMappings(file, one) == MappingMatch::Same;
+          })) {
+        reached.push_back(next);
+        continue;
+      }
+      const std::string taken =
+          "the loader took " + LoaderName(next.object) + " for " + NeedOf(reached, next);
+      if (!file || file->inode == 0)
+        *why = "cannot tell whether " + taken +
+               ", is a file checked: /proc/self/maps shows no file mapped there" + kNotUsed;
+      else
+        *why = taken + ", mapped from " + file->path + FoundAt(tree, LoaderName(next.object)) +
+               kNotUsed;
+      return E_ACCESSDENIED;
+    }
+  }
+  return S_OK;
+}
+
+// After the hand-over: the module must be the file checked (by the device and inode it was mapped
+// from, as /proc/self/maps shows both), and every object the module and its libraries are bound
+// to a file checked or an object held since the check (CheckBound), all compared with one read
+// of the list. `known` says whether the loader held an object of the module's path before.
+HRESULT CheckLoaded(const CheckedFile& module, const LibraryTree& tree, void* handle, bool known,
+                    std::string* why) {
   std::vector<int> files = {module.file.Descriptor()};
   for (const TreeLibrary& library : tree.libraries)
     files.push_back(library.file->file.Descriptor());
-  std::vector<std::optional<Mapping>> loaded, checked;
+  ProcessMappings mappings;
+  std::vector<std::optional<Mapping>> checked;
   std::string unknown;
-  if (!MappedFiles(objects, files, &loaded, &checked, &unknown)) {
+  if (!ReadWithFiles(files, &mappings, &checked, &unknown)) {
     *why = "cannot tell whether the loader mapped the file checked at " + module.Path() + ": " +
            unknown + "; its classes are not used";
     return E_ACCESSDENIED;
   }
-  switch (CompareMappings(loaded[0], checked[0])) {
+  switch (CompareMappings(LoadedFile(mappings, ModuleOfHandle(handle)), checked[0])) {
     case MappingMatch::Same:
       break;
     case MappingMatch::Unknown:
@@ -76,7 +193,7 @@ HRESULT CheckLoaded(const CheckedFile& module, const LibraryTree& tree, void* ha
                          "restart the host to load the file there now";
       return E_ACCESSDENIED;
   }
-  return S_OK;
+  return CheckBound(tree, handle, mappings, checked, why);
 }
 
 }  // namespace
@@ -87,14 +204,13 @@ HRESULT LoadChecked(const CheckedFile& module, const std::string& told, void** h
   LibraryTree tree;
   if (HRESULT hr = FindLibraryTree(module, &tree, why); FAILED(hr)) return hr;
   const bool known = LoaderKnows(module.Path());
-  const std::vector<LoadedObject> before = LoadedObjects();
   void* loaded = nullptr;
   // The last look, once the observer was told: every file checked still where it was.
   auto in_place = [&](std::string* words) { return StillInPlace(module, tree, words); };
   if (HRESULT hr = HandToLoader(module.Path(), told, &loaded, why, in_place); FAILED(hr)) return hr;
   // The loader keeps what it loaded, whatever it was: its code may have run already. The
   // objects held for the tree are let go with it, after this check.
-  if (HRESULT hr = CheckLoaded(module, tree, loaded, before, known, why); FAILED(hr)) return hr;
+  if (HRESULT hr = CheckLoaded(module, tree, loaded, known, why); FAILED(hr)) return hr;
   *handle = loaded;
   return S_OK;
 }

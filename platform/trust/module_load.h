@@ -13,8 +13,13 @@
 // every file and every folder looked in (platform/trust/tree_search.h). Then the loader gets the
 // module alone, and finds and binds its libraries itself, in one load, as it loads any module:
 // in folders where no one but the caller and root may add a name, so it takes files that were
-// checked. After the load, every object it added at a path where the search could lead it is
-// compared with the files checked; one added anywhere else is another thread's.
+// checked. After the load, every object that the module and its libraries are bound to is a file
+// checked or an object held since the check: the loader is asked, name by name, which object it
+// bound each name that the module and each library checked need to, in the module's namespace,
+// wherever the search looked or did not; each such object must be mapped from a file checked (and
+// its own needs are followed the same way) or be one that the platform held from the check on.
+// What another thread loads meanwhile is not looked at, unless the loader bound a name of the
+// module's tree to it.
 #pragma once
 #include <string>
 
@@ -27,13 +32,15 @@ namespace platform {
 // Loads `module`, opened and checked by OpenChecked, by its walked path, once the libraries it
 // needs were found and checked (FindLibraryTree: all of them before anything is loaded), telling
 // the observer of the module's load by `told`. S_OK with the loader's handle only when the loader
-// mapped the file checked for the module, and every object that it added for a name of the
-// module's tree is a file checked. Else *handle is null and *why says what happened:
-// E_ACCESSDENIED for a search list or a library that cannot be followed or may not be used
-// (then nothing is loaded), for a file replaced after it was checked (before the load, then
-// nothing is loaded; or while it was loaded, or since this process loaded it by that path,
-// which the loader keeps: the module stays loaded, and its code may have run), for a library
-// that the loader took that was not checked, and where /proc/self/maps cannot tell;
+// mapped the file checked for the module, and every object that the module and its libraries are
+// bound to is a file checked or an object held since the check. Else *handle is null and *why says
+// what happened: E_ACCESSDENIED for a search list or a library that cannot be followed or may not
+// be used (then nothing is loaded), for a file replaced after it was checked (before the load,
+// then nothing is loaded; or while it was loaded, or since this process loaded it by that path,
+// which the loader keeps: the module stays loaded, and its code may have run), for an object that
+// the loader bound a name of the tree to that is neither (the module stays loaded too: the line
+// names the object, the file it was mapped from, the name and the object that needs it, and what
+// the check found at that path), and where the loader or /proc/self/maps cannot tell;
 // CO_E_DLLNOTFOUND with the loader's words where it refuses the module, and for a library found
 // nowhere; CO_E_ERRORINDLL for a library that no loader could take, and for more libraries than a
 // module may need.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -55,7 +56,13 @@ HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const s
   }
   const HRESULT hr = TryAt(name, path, along, at, why);
   // A path where nothing is there is looked at again, at no cost: its folder holds no such name.
-  if (SUCCEEDED(hr) && at->holds != PathHolds::Nothing) looked_[path] = *at;
+  if (SUCCEEDED(hr) && at->holds != PathHolds::Nothing) {
+    looked_[path] = *at;
+    // By its text, and as it reads without "." and ".." parts: the loader names a library by the
+    // path it opened, whose folder may be written otherwise than the one walked here.
+    tree_->found[path] = at->holds;
+    tree_->found.emplace(std::filesystem::path(path).lexically_normal().string(), at->holds);
+  }
   return hr;
 }
 

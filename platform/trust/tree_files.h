@@ -38,14 +38,6 @@ struct TreeFile {
   LibraryNeeds needs;
 };
 
-// What the loader finds at a path where it looks for a library.
-enum class PathHolds {
-  Nothing,     // no file there, or no folder
-  PassedOver,  // a file that the loader passes over (LoaderReading::PassesOver)
-  Stops,       // a file at which the loader stops before it maps anything (LoaderReading::Stops)
-  Library,     // a file checked, one of the tree's
-};
-
 struct AtPath {
   PathHolds holds = PathHolds::Nothing;
   std::size_t file = 0;  // Library: the file of the tree
