@@ -528,11 +528,7 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {"libdep.so", "m.so"},
        true,
        E_ACCESSDENIED,
-       "its library libdep.so: every user may add files and folders to the folder {row} (mode "
-       "1777), where the loader looks for libraries by their names: anyone may make a subfolder "
-       "such as glibc-hwcaps there, which the loader tries before the folder itself, or put a "
-       "library there of a name that is not there yet, and the loader takes theirs, and its code "
-       "would run as you; move the module and its libraries to a folder of your own or root's",
+       "its library libdep.so: " + testing_support::EveryUserMayAdd("{row}"),
        {},
        [](const fs::path& folder) { fs::permissions(folder, fs::perms(01777)); }},
       {"a needed relative path",
@@ -684,6 +680,100 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
   }
   int n = 0;
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, ++n));
+}
+
+// A module whose library is reached through a symbolic link to a file in another folder: the
+// objects (the module first), the link and where it leads (relative to the link's folder), and
+// what the loader alone loads, its library's library from the link's folder among them. Where
+// that library is another user's: the files and folders they own, a folder that every user may
+// write ("" for none), a library of root's of the same name where the link target's list leads
+// from the target's own folder, and the line that refuses the module.
+struct LinkShape {
+  std::string what;
+  std::vector<SearchObject> objects;
+  std::string link, target;
+  std::vector<std::string> loaded;
+  std::string theirs, sticky;
+  SearchObject beside_target;
+  std::string why;
+};
+
+// The rows of a shape: every file root's, where the module loads as under the loader alone; and
+// the library another user's, where it is refused.
+std::vector<Row> LinkRows(const LinkShape& shape) {
+  const auto linked = [shape](bool sticky) {
+    return [shape, sticky](const fs::path& folder) {
+      fs::create_symlink(shape.target, folder / shape.link);
+      if (sticky) fs::permissions(folder / shape.sticky, fs::perms(01777));
+    };
+  };
+  Row own{shape.what + ", every file root's", shape.objects, {}, shape.loaded};
+  own.then = linked(false);
+  Row theirs{shape.what + ", another user's library there",
+             shape.objects,
+             {shape.theirs},
+             shape.loaded,
+             true,
+             E_ACCESSDENIED,
+             shape.why};
+  theirs.objects.push_back(shape.beside_target);
+  theirs.then = linked(!shape.sticky.empty());
+  return {own, theirs};
+}
+
+// The loader knows a library that it opens at a symbolic link by the link's path, and reads the
+// $ORIGIN of its list as the link's folder, not the one that the link leads to (LD_DEBUG=libs:
+// "search path=... (RUNPATH from file ...)"): so the folders that its list names from there are
+// the ones looked in, and held to the rule of a folder looked in. A library of another user's
+// that the loader takes from there refuses the module, naming it, and none of its code runs; as
+// does a sticky folder that the list names from there, however the library was reached: along
+// the module's list, or by an absolute path that the module needs. Where every file is root's,
+// the module loads with the library of the link's folder, as under the loader alone.
+TEST_F(LibrarySearchTest, ALibraryOpenedAtALinkSearchesFromTheLinksFolder) {
+  // libfoo.so at a/libfoo.so, a link to b/libfoo.so, whose `list` ($ORIGIN) finds libbar.so: the
+  // loader takes a/libbar.so, not b/libbar.so.
+  const auto beside_link = [](const std::string& what, const SearchObject& module, List list,
+                              const std::string& it) {
+    std::vector<std::string> loaded = {"a/libbar.so", "b/libfoo.so", module.path};
+    std::sort(loaded.begin(), loaded.end());
+    return LinkShape{what,
+                     {module, Library("b/libfoo.so", "libfoo.so", {"libbar.so"}, list, "$ORIGIN"),
+                      Library("a/libbar.so", "libbar.so")},
+                     "a/libfoo.so",
+                     "../b/libfoo.so",
+                     loaded,
+                     "a/libbar.so",
+                     "",
+                     Library("b/libbar.so", "libbar.so"),
+                     it + ": its library libbar.so at {row}/a/libbar.so: {nobody} owns it, not "
+                          "root, and its code would run as you; use a library that you or root "
+                          "own"};
+  };
+  std::vector<LinkShape> shapes;
+  for (const List list : {List::Runpath, List::Rpath})
+    shapes.push_back(beside_link(std::string("a library of the module's list at a link, its own ") +
+                                     (list == List::Runpath ? "RUNPATH" : "RPATH") + " $ORIGIN",
+                                 {"a/m.so", {"libfoo.so"}, List::Runpath, "$ORIGIN"}, list,
+                                 "its library libfoo.so at {row}/a/libfoo.so"));
+  shapes.push_back(beside_link("a library needed by an absolute path that is a link",
+                               Module(List::None, {}, {"{row}/a/libfoo.so"}), List::Runpath,
+                               "its library {row}/a/libfoo.so at {row}/a/libfoo.so"));
+  shapes.push_back(
+      {"a library of the module's list at a link, its RUNPATH $ORIGIN/../lib",
+       {{"m/m.so", {"libfoo.so"}, List::Runpath, "$ORIGIN"},
+        Library("v/x/libfoo.so", "libfoo.so", {"libbar.so"}, List::Runpath, "$ORIGIN/../lib"),
+        Library("lib/libbar.so", "libbar.so")},
+       "m/libfoo.so",
+       "../v/x/libfoo.so",
+       {"lib/libbar.so", "m/m.so", "v/x/libfoo.so"},
+       "lib/libbar.so",
+       "lib",
+       Library("v/lib/libbar.so", "libbar.so"),
+       "its library libfoo.so at {row}/m/libfoo.so: its library libbar.so: " +
+           testing_support::EveryUserMayAdd("{row}/lib")});
+  int n = 0;
+  for (const LinkShape& shape : shapes)
+    for (const Row& row : LinkRows(shape)) ASSERT_NO_FATAL_FAILURE(Check(row, ++n));
 }
 
 // Libraries that need each other, whose search lists find one another, are each followed once,
