@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +258,44 @@ const std::string kTheirFolder =
     "the folder {row}/theirs is owned by {nobody}, not root, who could put other code there, and "
     "its code would run as you; move the module and its libraries to a folder of your own or "
     "root's";
+
+// A library reached along two ways, the second of which hands it more of a DT_RPATH: the module
+// (RUNPATH) needs libp.so, whose RUNPATH finds libx.so beside it, and libmid.so, whose RPATH
+// ($ORIGIN/r, then $ORIGIN) libmid2.so inherits and hands on to libx.so, which it needs too.
+// libx.so's own RPATH ($ORIGIN/own) finds libleaf.so, which finds libz.so along the RPATH that it
+// inherits from libx.so. The loader alone takes libx.so for libp.so, which hands it nothing, and
+// takes their libraries from own; the search follows libx.so and libleaf.so before the second way
+// reaches libx.so, and then again along r. Another user's library in r, of libx.so's need
+// (`of_the_first`) or of libleaf.so's, which the loader takes where it reaches libx.so along the
+// second way first: refused.
+Row SecondWayRow(bool of_the_first) {
+  const std::string theirs = of_the_first ? "r/libleaf.so" : "r/libz.so";
+  const std::string inherited =
+      ", looked for along the RPATH (DT_RPATH) that it inherits from its library libmid.so: "
+      "{nobody} owns it, not root, and its code would run as you; use a library that you or root "
+      "own";
+  return {
+      std::string("a library reached along a second way that hands it more of an RPATH, ") +
+          "another user's library of " + (of_the_first ? "its" : "its library's") +
+          " need along that",
+      {Module(List::Runpath, "$ORIGIN", {"libp.so", "libmid.so"}),
+       Library("libp.so", "libp.so", {"libx.so"}, List::Runpath, "$ORIGIN"),
+       Library("libmid.so", "libmid.so", {"libmid2.so"}, List::Rpath, "$ORIGIN/r:$ORIGIN"),
+       Library("libmid2.so", "libmid2.so", {"libx.so"}),
+       Library("libx.so", "libx.so", {"libleaf.so"}, List::Rpath, "$ORIGIN/own"),
+       Library("own/libleaf.so", "libleaf.so", {"libz.so"}), Library("own/libz.so", "libz.so"),
+       Library(theirs, fs::path(theirs).filename().string())},
+      {theirs},
+      {"libmid.so", "libmid2.so", "libp.so", "libx.so", "m.so", "own/libleaf.so", "own/libz.so"},
+      true,
+      E_ACCESSDENIED,
+      of_the_first ? "its library libx.so at {row}/libx.so: its library libleaf.so at "
+                     "{row}/r/libleaf.so" +
+                         inherited
+                   : "its library libleaf.so at {row}/own/libleaf.so: its library libz.so at "
+                     "{row}/r/libz.so" +
+                         inherited};
+}
 
 // The folders of the module's search list, the RPATH it hands down and the DT_RUNPATH that it
 // does not, an absolute entry and a second $ORIGIN one, are followed as the loader follows them:
@@ -592,6 +631,81 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        CO_E_DLLNOTFOUND,
        "it needs {row}/abs/libdep.so, which is not there, so the loader would refuse the module "
        "too; put the library there"},
+      {"a library needed by an absolute path whose last part is the name that an object the "
+       "process holds gives itself, which the loader does not take for the path",
+       {Module(List::None, {}, {"{row}/x/libq.so"}), Library("x/libq.so", std::nullopt),
+        Library("elsewhere/libq.so", "libq.so")},
+       {"x/libq.so"},
+       {"elsewhere/libq.so", "m.so", "x/libq.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library {row}/x/libq.so at {row}/x/libq.so: {nobody} owns it, not root, and its code "
+       "would run as you; use a library that you or root own",
+       {"elsewhere/libq.so"}},
+      // A library reached along a second way that hands it more of a DT_RPATH than the first:
+      // followed again along those folders, and the libraries it found before given them too.
+      SecondWayRow(true),
+      SecondWayRow(false),
+      {"a library found in two folders, one file (a hard link), another user's library beside "
+       "the second",
+       {Module(List::Runpath, "$ORIGIN/f1:$ORIGIN/f2", {"libx.so"}),
+        Library("f1/libx.so", "libx.so", {"libleaf.so"}, List::Runpath, "$ORIGIN"),
+        Library("f1/libleaf.so", "libleaf.so"), Library("f2/libleaf.so", "libleaf.so")},
+       {"f2/libleaf.so"},
+       {"f1/libleaf.so", "f1/libx.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library libx.so at {row}/f1/libx.so: its library libleaf.so at {row}/f2/libleaf.so: "
+       "{nobody} owns it, not root, and its code would run as you; use a library that you or "
+       "root own",
+       {},
+       [](const fs::path& folder) {
+         fs::create_hard_link(folder / "f1/libx.so", folder / "f2/libx.so");
+       }},
+      {"a library with DT_RUNPATH is not looked for along the RPATH it inherits, another user's "
+       "library of its need there",
+       {Module(List::Rpath, "$ORIGIN/a:$ORIGIN/t", {"libmid.so"}),
+        Library("a/libmid.so", "libmid.so", {"libdep.so"}, List::Runpath, "$ORIGIN"),
+        Library("a/libdep.so"), Library("t/libdep.so")},
+       {"t/libdep.so"},
+       {"a/libdep.so", "a/libmid.so", "m.so"}},
+      {"a library needed by the name that another library of the tree gives itself, found "
+       "nowhere else",
+       {Module(List::Runpath, "$ORIGIN", {"liba.so", "libb.so"}), Library("liba.so", "libgiven.so"),
+        Library("libb.so", "libb.so", {"libgiven.so"})},
+       {},
+       {"liba.so", "libb.so", "m.so"}},
+      {"the only library of the module's need needs a library that lies nowhere",
+       {Module(List::Runpath, "$ORIGIN", {"libmid.so"}),
+        Library("libmid.so", "libmid.so", {"libgone.so"})},
+       {},
+       {},
+       true,
+       CO_E_DLLNOTFOUND,
+       "its library libmid.so at {row}/libmid.so: it needs libgone.so, which lies nowhere the "
+       "loader looks for it (the search lists, the folders that the loader searches for every "
+       "library and its cache), so the loader would refuse the module too; put libgone.so where "
+       "its search list names"},
+      // libn.so is found first beside the second libp.so, which the loader does not take, and
+      // then where the loader takes it for libl.so.
+      {"a library that lies nowhere, needed by the first of two libraries of a name",
+       {Module(List::Runpath, "$ORIGIN/f1:$ORIGIN/f2", {"libp.so", "libl.so"}),
+        Library("f1/libp.so", "libp.so"),
+        Library("f2/libp.so", "libp.so", {"libn.so"}, List::Runpath, "$ORIGIN"),
+        Library("f2/libn.so", "libn.so", {"libgone.so"}),
+        Library("f1/libl.so", "libl.so", {"libn.so"}, List::Runpath, "$ORIGIN/../g"),
+        Library("g/libn.so", "libn.so")},
+       {},
+       {"f1/libl.so", "f1/libp.so", "g/libn.so", "m.so"}},
+      {"a folder in the library's place",
+       {Module(List::Rpath, "$ORIGIN")},
+       {},
+       {},
+       true,
+       CO_E_DLLNOTFOUND,
+       {},
+       {},
+       [](const fs::path& folder) { fs::create_directories(folder / "libdep.so"); }},
   };
   rows.insert(rows.end(), fixed.begin(), fixed.end());
   // A library that the loader finds in its cache, and which needs another: along the RPATH that
@@ -634,22 +748,48 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
                    Library("f2/libdep.so", "libdep.so", {"libgone.so"})},
                   {},
                   {"f1/libdep.so", "m.so"}});
-  // The only library of the name, one that the loader passes over: the line names it, and why.
-  rows.push_back({"the only library of the name, of another word size",
-                  {Module(List::Runpath, "$ORIGIN"), Library("libdep.so")},
-                  {},
-                  {},
-                  true,
-                  CO_E_DLLNOTFOUND,
-                  "it needs libdep.so, and the only file of that name where the loader looks for "
-                  "it is one that it passes over: {row}/libdep.so (a 32-bit ELF file; this host "
-                  "loads 64-bit modules); so the loader would refuse the module too; put a "
-                  "libdep.so of this machine where its search list names",
-                  {},
-                  [](const fs::path& folder) {
-                    testing_support::PatchFile(folder / "libdep.so", EI_CLASS,
-                                               std::uint8_t{ELFCLASS32});
-                  }});
+  // The only files of the name, each one that the loader passes over: the line names each, and
+  // why. One of another word size; that and one that names no machine (EM_NONE).
+  struct PassedOver {
+    std::string folder, why;
+    std::function<void(const fs::path& file)> patch;
+  };
+  const PassedOver word_size{"f1", "a 32-bit ELF file; this host loads 64-bit modules",
+                             [](const fs::path& file) {
+                               testing_support::PatchFile(file, EI_CLASS, std::uint8_t{ELFCLASS32});
+                             }};
+  const PassedOver no_machine{
+      "f2", "an ELF file for machine 0; this host loads x86-64 modules", [](const fs::path& file) {
+        testing_support::PatchFile(file, offsetof(ElfW(Ehdr), e_machine), std::uint16_t{EM_NONE});
+      }};
+  for (const std::vector<PassedOver>& files :
+       {std::vector{word_size}, std::vector{word_size, no_machine}}) {
+    const bool one = files.size() == 1;
+    Row row{one ? "the only library of the name, of another word size"
+                : "the only libraries of the name, of another word size and of no machine",
+            {Module(List::Runpath, "")},
+            {},
+            {},
+            true,
+            CO_E_DLLNOTFOUND};
+    std::string named;
+    for (const PassedOver& file : files) {
+      row.objects.front().search += (named.empty() ? "" : ":") + ("$ORIGIN/" + file.folder);
+      named +=
+          (named.empty() ? "" : ", ") + ("{row}/" + file.folder + "/libdep.so (" + file.why + ")");
+      row.objects.push_back(Library(file.folder + "/libdep.so"));
+    }
+    row.why = "it needs libdep.so, and the only " +
+              std::string(one ? "file of that name where the loader looks for it is one"
+                              : "files of that name where the loader looks for it are ones") +
+              " that it passes over: " + named +
+              "; so the loader would refuse the module too; put a libdep.so of this machine "
+              "where its search list names";
+    row.then = [files](const fs::path& folder) {
+      for (const PassedOver& file : files) file.patch(folder / file.folder / "libdep.so");
+    };
+    rows.push_back(std::move(row));
+  }
   // A module of a graphical toolkit, a network and an XML library, where the loader's cache names
   // them: some 80 libraries of the system's.
   const std::vector<std::string> many = {"libgdk-x11-2.0.so.0", "libcurl.so.4", "libxml2.so.2"};
@@ -858,13 +998,14 @@ TEST_F(LibrarySearchTest, ASearchOfMoreFoldersThanAModulesMayIsRefusedAtOnce) {
 }
 
 // A file first on a RUNPATH, where the loader looks for a library before the one it takes, of
-// each form of ELF header: of another word size or machine, whatever the rest of its
-// identification says (as distributions mark AArch64 libraries with IFUNC symbols GNU, say), one
-// of this machine that the loader gives up on before it maps anything, a text such as the linker
-// script of libm.so in a default folder, one it maps. What the loader alone does with each is
-// measured here, on the loader the tests run with; the platform reads each header as the loader
-// does (HowTheLoaderReads), and the module loads, or is refused in the loader's own words, as
-// under the loader alone.
+// each form of ELF header: of another word size or machine, or of none (EM_NONE), whatever the
+// rest of its identification says (as distributions mark AArch64 libraries with IFUNC symbols
+// GNU, say), one of this machine that the loader gives up on before it maps anything (an ABI
+// version that its OS ABI does not have, a program header size other than this machine's, say),
+// a text such as the linker script of libm.so in a default folder, one it maps. What the loader
+// alone does with each is measured here, on the loader the tests run with; the platform reads
+// each header as the loader does (HowTheLoaderReads), and the module loads, or is refused in the
+// loader's own words, as under the loader alone.
 TEST_F(LibrarySearchTest, FilesOfEveryHeaderFormAreReadAsTheLoaderReadsThem) {
   struct Form {
     std::string what;
@@ -902,6 +1043,10 @@ TEST_F(LibrarySearchTest, FilesOfEveryHeaderFormAreReadAsTheLoaderReadsThem) {
       {"this machine's, ELF version 2", {{20, std::string("\2\0\0\0", 4)}}},
       {"this machine's, an object file", {{16, u16(ET_REL, false)}}},
       {"this machine's, an executable", {{16, u16(ET_EXEC, false)}}},
+      {"of no machine (EM_NONE)", {{offsetof(ElfW(Ehdr), e_machine), u16(EM_NONE, false)}}},
+      {"this machine's, OS ABI System V, ABI version 1", {{EI_ABIVERSION, byte(1)}}},
+      {"this machine's, a program header size of 48",
+       {{offsetof(ElfW(Ehdr), e_phentsize), u16(48, false)}}},
       {"not an ELF file", {{1, "X"}}},
   };
   int n = 0;
@@ -951,60 +1096,74 @@ TEST_F(LibrarySearchTest, FilesOfEveryHeaderFormAreReadAsTheLoaderReadsThem) {
 // holds open (two for each file that the loader could take, and one for each folder looked in,
 // until the load is over) is told so: its limit (the soft one, which ulimit -n shows, lowered
 // alone), how many the module needs, and what to raise the limit to; nothing of the module runs.
-// At the limit the line names, the module loads.
+// At the limit the line names, the module loads. A library that lies at two paths along the
+// search (a hard link in a second folder) is held open at each, and counted at each.
 TEST(DescriptorLimitTest, AModuleNeedingMoreThanTheLimitIsRefusedNamingALimitAtWhichItLoads) {
   constexpr int kLibraries = 30;
   constexpr rlim_t kLimit = 32;
   const testing_support::TempFolder temp;
-  // Each library in a folder of its own, along the module's RPATH, which they inherit.
-  std::vector<SearchObject> objects = OwnLibraries(kLibraries);
-  std::string folders;
-  for (std::size_t n = 1; n < objects.size(); ++n) {
-    const std::string folder = "d" + std::to_string(n);
-    objects[n].path = folder + "/" + objects[n].path;
-    folders += (folders.empty() ? "" : ":") + ("$ORIGIN/" + folder);
+  for (const bool twice : {false, true}) {
+    SCOPED_TRACE(twice ? "each library at two paths" : "each library at one path");
+    const fs::path root = temp.Path() / (twice ? "twice" : "once");
+    // Each library in a folder of its own, along the module's RPATH, which they inherit; and a
+    // hard link of it in a second folder of its own, further along.
+    std::vector<SearchObject> objects = OwnLibraries(kLibraries);
+    std::string folders, seconds;
+    for (std::size_t n = 1; n < objects.size(); ++n) {
+      const std::string folder = "d" + std::to_string(n);
+      objects[n].path = folder + "/" + objects[n].path;
+      folders += (folders.empty() ? "" : ":") + ("$ORIGIN/" + folder);
+      seconds += ":$ORIGIN/e" + std::to_string(n);
+    }
+    objects.front().search = folders + (twice ? seconds : "");
+    for (const SearchObject& object : objects)
+      ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(root / object.path, object));
+    for (std::size_t n = 1; twice && n < objects.size(); ++n) {
+      const fs::path second = root / ("e" + std::to_string(n));
+      fs::create_directories(second);
+      fs::create_hard_link(root / objects[n].path, second / fs::path(objects[n].path).filename());
+    }
+    const std::size_t files = twice ? 2 * kLibraries : kLibraries;
+    const fs::path module = root / "m.so";
+    const fs::path mark = root / "mark";
+    const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+    const auto load_with = [&module](rlim_t soft) {
+      return testing_support::ChangeAs(std::nullopt, [&module, soft](std::string* why) -> HRESULT {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < soft)
+          return *why = "the hard limit is below " + std::to_string(soft), E_FAIL;
+        limit.rlim_cur = soft;
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return *why = "cannot lower the limit", E_FAIL;
+        void* handle = nullptr;
+        return platform::OpenRegisteredModule(module.string(), &handle, why);
+      });
+    };
+    const testing_support::ChildChange refused = load_with(kLimit);
+    ASSERT_EQ(refused.hr, CO_E_ERRORINDLL) << refused.why;
+    // Its own libraries (the process holds the C library, which is not looked for); the folders
+    // of its RPATH and those the loader searches for every library.
+    const std::regex line(
+        "it needs more files open at once than the process may have: the check holds each of "
+        "the ([0-9]+) files of its libraries that the loader could take open, with its folder, "
+        "and each of the ([0-9]+) folders it looks in, until the load is over, ([0-9]+) "
+        "descriptors besides "
+        "the ([0-9]+) that the process had open before, and the process may have " +
+        std::to_string(kLimit) +
+        " open at once \\(its limit, which ulimit -n shows\\); raise that limit to at least "
+        "([0-9]+) before the host starts \\(ulimit -n ([0-9]+) in the shell that starts it\\), "
+        "or link the module with fewer libraries");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(refused.why, found, line)) << refused.why;
+    EXPECT_EQ(std::stoul(found[1]), files);
+    EXPECT_GE(std::stoul(found[2]), std::size_t{kLibraries});
+    EXPECT_EQ(std::stoul(found[3]), 2 * std::stoul(found[1]) + std::stoul(found[2]));
+    EXPECT_EQ(found[5], found[6]);
+    EXPECT_FALSE(fs::exists(mark)) << "code of the module or of its libraries ran";
+    const testing_support::ChildChange loaded = load_with(std::stoul(found[5]));
+    EXPECT_EQ(loaded.hr, S_OK) << "at the limit the line names: " << loaded.why;
+    std::vector<std::string> marked = Marked(mark, root, root);
+    EXPECT_EQ(marked.size(), objects.size()) << testing_support::ReadFile(mark.string());
   }
-  objects.front().search = folders;
-  for (const SearchObject& object : objects)
-    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(temp.Path() / object.path, object));
-  const fs::path module = temp.Path() / "m.so";
-  const fs::path mark = temp.Path() / "mark";
-  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  const auto load_with = [&module](rlim_t soft) {
-    return testing_support::ChangeAs(std::nullopt, [&module, soft](std::string* why) -> HRESULT {
-      rlimit limit{};
-      if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < soft)
-        return *why = "the hard limit is below " + std::to_string(soft), E_FAIL;
-      limit.rlim_cur = soft;
-      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return *why = "cannot lower the limit", E_FAIL;
-      void* handle = nullptr;
-      return platform::OpenRegisteredModule(module.string(), &handle, why);
-    });
-  };
-  const testing_support::ChildChange refused = load_with(kLimit);
-  ASSERT_EQ(refused.hr, CO_E_ERRORINDLL) << refused.why;
-  // Its own libraries (the process holds the C library, which is not looked for); the folders of
-  // its RPATH and those the loader searches for every library.
-  const std::regex line(
-      "it needs more files open at once than the process may have: the check holds each of the " +
-      std::to_string(kLibraries) +
-      " files of its libraries that the loader could take open, with its folder, and each of the "
-      "([0-9]+) folders it looks in, until the load is over, ([0-9]+) descriptors besides the "
-      "([0-9]+) that the process had open before, and the process may have " +
-      std::to_string(kLimit) +
-      " open at once \\(its limit, which ulimit -n shows\\); raise that limit to at least "
-      "([0-9]+) before the host starts \\(ulimit -n ([0-9]+) in the shell that starts it\\), or "
-      "link the module with fewer libraries");
-  std::smatch found;
-  ASSERT_TRUE(std::regex_match(refused.why, found, line)) << refused.why;
-  EXPECT_GE(std::stoul(found[1]), std::size_t{kLibraries});
-  EXPECT_EQ(std::stoul(found[2]), 2 * kLibraries + std::stoul(found[1]));
-  EXPECT_EQ(found[4], found[5]);
-  EXPECT_FALSE(fs::exists(mark)) << "code of the module or of its libraries ran";
-  const testing_support::ChildChange loaded = load_with(std::stoul(found[4]));
-  EXPECT_EQ(loaded.hr, S_OK) << "at the limit the line names: " << loaded.why;
-  std::vector<std::string> marked = Marked(mark, temp.Path(), temp.Path());
-  EXPECT_EQ(marked.size(), objects.size()) << testing_support::ReadFile(mark.string());
 }
 
 // The files that the platform takes for a library's in a folder are those that the loader
