@@ -706,6 +706,20 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {},
        {},
        [](const fs::path& folder) { fs::create_directories(folder / "libdep.so"); }},
+      // The loader stops at a file of this machine whose OS ABI (System V) has no ABI version
+      // 1, before it maps anything: it is no library whose needs could refuse the module.
+      {"the only file of the name, at which the loader stops, needing a library that lies "
+       "nowhere",
+       {Module(List::Runpath, "$ORIGIN"), Library("libdep.so", "libdep.so", {"libgone.so"})},
+       {},
+       {},
+       true,
+       CO_E_DLLNOTFOUND,
+       {},
+       {},
+       [](const fs::path& folder) {
+         testing_support::PatchFile(folder / "libdep.so", EI_ABIVERSION, std::uint8_t{1});
+       }},
   };
   rows.insert(rows.end(), fixed.begin(), fixed.end());
   // A library that the loader finds in its cache, and which needs another: along the RPATH that
