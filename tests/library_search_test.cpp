@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +258,16 @@ std::vector<SearchObject> OwnLibraries(int count) {
   return objects;
 }
 
+// The words of a module refused for its need libdep.so, of which the only file where the loader
+// looks is one at which it stops (`file`: where, along which list, and what it is).
+std::string StopsWords(const std::string& file) {
+  return "it needs libdep.so, and the only file of that name where the loader looks for it is one "
+         "at which it stops: " +
+         file +
+         "; so the loader would refuse the module too; put a libdep.so of this machine where its "
+         "search list names";
+}
+
 // The words of a module refused for an entry of its search list.
 std::string EntryRefused(const std::string& list, const std::string& entry,
                          const std::string& what) {
@@ -276,6 +287,44 @@ const std::string kTheirFolder =
     "the folder {row}/theirs is owned by {nobody}, not root, who could put other code there, and "
     "its code would run as you; move the module and its libraries to a folder of your own or "
     "root's";
+
+// A library reached along two ways, the second of which hands it more of a DT_RPATH: the module
+// (RUNPATH) needs libp.so, whose RUNPATH finds libx.so beside it, and libmid.so, whose RPATH
+// ($ORIGIN/r, then $ORIGIN) libmid2.so inherits and hands on to libx.so, which it needs too.
+// libx.so's own RPATH ($ORIGIN/own) finds libleaf.so, which finds libz.so along the RPATH that it
+// inherits from libx.so. The loader alone takes libx.so for libp.so, which hands it nothing, and
+// takes their libraries from own; the search follows libx.so and libleaf.so before the second way
+// reaches libx.so, and then again along r. Another user's library in r, of libx.so's need
+// (`of_the_first`) or of libleaf.so's, which the loader takes where it reaches libx.so along the
+// second way first: refused.
+Row SecondWayRow(bool of_the_first) {
+  const std::string theirs = of_the_first ? "r/libleaf.so" : "r/libz.so";
+  const std::string inherited =
+      ", looked for along the RPATH (DT_RPATH) that it inherits from its library libmid.so: "
+      "{nobody} owns it, not root, and its code would run as you; use a library that you or root "
+      "own";
+  return {
+      std::string("a library reached along a second way that hands it more of an RPATH, ") +
+          "another user's library of " + (of_the_first ? "its" : "its library's") +
+          " need along that",
+      {Module(List::Runpath, "$ORIGIN", {"libp.so", "libmid.so"}),
+       Library("libp.so", "libp.so", {"libx.so"}, List::Runpath, "$ORIGIN"),
+       Library("libmid.so", "libmid.so", {"libmid2.so"}, List::Rpath, "$ORIGIN/r:$ORIGIN"),
+       Library("libmid2.so", "libmid2.so", {"libx.so"}),
+       Library("libx.so", "libx.so", {"libleaf.so"}, List::Rpath, "$ORIGIN/own"),
+       Library("own/libleaf.so", "libleaf.so", {"libz.so"}), Library("own/libz.so", "libz.so"),
+       Library(theirs, fs::path(theirs).filename().string())},
+      {theirs},
+      {"libmid.so", "libmid2.so", "libp.so", "libx.so", "m.so", "own/libleaf.so", "own/libz.so"},
+      true,
+      E_ACCESSDENIED,
+      of_the_first ? "its library libx.so at {row}/libx.so: its library libleaf.so at "
+                     "{row}/r/libleaf.so" +
+                         inherited
+                   : "its library libleaf.so at {row}/own/libleaf.so: its library libz.so at "
+                     "{row}/r/libz.so" +
+                         inherited};
+}
 
 // The folders of the module's search list, the RPATH it hands down and the DT_RUNPATH that it
 // does not, an absolute entry and a second $ORIGIN one, are followed as the loader follows them:
@@ -545,11 +594,7 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {"libdep.so", "m.so"},
        true,
        E_ACCESSDENIED,
-       "its library libdep.so: every user may add files and folders to the folder {row} (mode "
-       "1777), where the loader looks for libraries by their names: anyone may make a subfolder "
-       "such as glibc-hwcaps there, which the loader tries before the folder itself, or put a "
-       "library there of a name that is not there yet, and the loader takes theirs, and its code "
-       "would run as you; move the module and its libraries to a folder of your own or root's",
+       "its library libdep.so: " + testing_support::EveryUserMayAdd("{row}"),
        {},
        [](const fs::path& folder) { fs::permissions(folder, fs::perms(01777)); }},
       {"a needed relative path",
@@ -613,6 +658,96 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        CO_E_DLLNOTFOUND,
        "it needs {row}/abs/libdep.so, which is not there, so the loader would refuse the module "
        "too; put the library there"},
+      {"a library needed by an absolute path whose last part is the name that an object the "
+       "process holds gives itself, which the loader does not take for the path",
+       {Module(List::None, {}, {"{row}/x/libq.so"}), Library("x/libq.so", std::nullopt),
+        Library("elsewhere/libq.so", "libq.so")},
+       {"x/libq.so"},
+       {"elsewhere/libq.so", "m.so", "x/libq.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library {row}/x/libq.so at {row}/x/libq.so: {nobody} owns it, not root, and its code "
+       "would run as you; use a library that you or root own",
+       {"elsewhere/libq.so"}},
+      // A library reached along a second way that hands it more of a DT_RPATH than the first:
+      // followed again along those folders, and the libraries it found before given them too.
+      SecondWayRow(true),
+      SecondWayRow(false),
+      {"a library found in two folders, one file (a hard link), another user's library beside "
+       "the second",
+       {Module(List::Runpath, "$ORIGIN/f1:$ORIGIN/f2", {"libx.so"}),
+        Library("f1/libx.so", "libx.so", {"libleaf.so"}, List::Runpath, "$ORIGIN"),
+        Library("f1/libleaf.so", "libleaf.so"), Library("f2/libleaf.so", "libleaf.so")},
+       {"f2/libleaf.so"},
+       {"f1/libleaf.so", "f1/libx.so", "m.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library libx.so at {row}/f1/libx.so: its library libleaf.so at {row}/f2/libleaf.so: "
+       "{nobody} owns it, not root, and its code would run as you; use a library that you or "
+       "root own",
+       {},
+       [](const fs::path& folder) {
+         fs::create_hard_link(folder / "f1/libx.so", folder / "f2/libx.so");
+       }},
+      {"a library with DT_RUNPATH is not looked for along the RPATH it inherits, another user's "
+       "library of its need there",
+       {Module(List::Rpath, "$ORIGIN/a:$ORIGIN/t", {"libmid.so"}),
+        Library("a/libmid.so", "libmid.so", {"libdep.so"}, List::Runpath, "$ORIGIN"),
+        Library("a/libdep.so"), Library("t/libdep.so")},
+       {"t/libdep.so"},
+       {"a/libdep.so", "a/libmid.so", "m.so"}},
+      {"a library needed by the name that another library of the tree gives itself, found "
+       "nowhere else",
+       {Module(List::Runpath, "$ORIGIN", {"liba.so", "libb.so"}), Library("liba.so", "libgiven.so"),
+        Library("libb.so", "libb.so", {"libgiven.so"})},
+       {},
+       {"liba.so", "libb.so", "m.so"}},
+      {"the only library of the module's need needs a library that lies nowhere",
+       {Module(List::Runpath, "$ORIGIN", {"libmid.so"}),
+        Library("libmid.so", "libmid.so", {"libgone.so"})},
+       {},
+       {},
+       true,
+       CO_E_DLLNOTFOUND,
+       "its library libmid.so at {row}/libmid.so: it needs libgone.so, which lies nowhere the "
+       "loader looks for it (the search lists, the folders that the loader searches for every "
+       "library and its cache), so the loader would refuse the module too; put libgone.so where "
+       "its search list names"},
+      // libn.so is found first beside the second libp.so, which the loader does not take, and
+      // then where the loader takes it for libl.so.
+      {"a library that lies nowhere, needed by the first of two libraries of a name",
+       {Module(List::Runpath, "$ORIGIN/f1:$ORIGIN/f2", {"libp.so", "libl.so"}),
+        Library("f1/libp.so", "libp.so"),
+        Library("f2/libp.so", "libp.so", {"libn.so"}, List::Runpath, "$ORIGIN"),
+        Library("f2/libn.so", "libn.so", {"libgone.so"}),
+        Library("f1/libl.so", "libl.so", {"libn.so"}, List::Runpath, "$ORIGIN/../g"),
+        Library("g/libn.so", "libn.so")},
+       {},
+       {"f1/libl.so", "f1/libp.so", "g/libn.so", "m.so"}},
+      {"a folder in the library's place",
+       {Module(List::Rpath, "$ORIGIN")},
+       {},
+       {},
+       true,
+       CO_E_DLLNOTFOUND,
+       StopsWords("{row}/libdep.so, found along the RPATH (DT_RPATH) of the module (a folder)"),
+       {},
+       [](const fs::path& folder) { fs::create_directories(folder / "libdep.so"); }},
+      // The loader stops at a file of this machine whose OS ABI (System V) has no ABI version
+      // 1, before it maps anything: it is no library whose needs could refuse the module.
+      {"the only file of the name, at which the loader stops, needing a library that lies "
+       "nowhere",
+       {Module(List::Runpath, "$ORIGIN"), Library("libdep.so", "libdep.so", {"libgone.so"})},
+       {},
+       {},
+       true,
+       CO_E_DLLNOTFOUND,
+       StopsWords("{row}/libdep.so, found along the RUNPATH (DT_RUNPATH) of the module (its "
+                  "identification is not one that the loader of this host takes)"),
+       {},
+       [](const fs::path& folder) {
+         testing_support::PatchFile(folder / "libdep.so", EI_ABIVERSION, std::uint8_t{1});
+       }},
   };
   rows.insert(rows.end(), fixed.begin(), fixed.end());
   // A library that the loader finds in its cache, and which needs another: along the RPATH that
@@ -655,23 +790,50 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
                    Library("f2/libdep.so", "libdep.so", {"libgone.so"})},
                   {},
                   {"f1/libdep.so", "m.so"}});
-  // The only library of the name, one that the loader passes over: the line names it, and why.
-  rows.push_back({"the only library of the name, of another word size",
-                  {Module(List::Runpath, "$ORIGIN"), Library("libdep.so")},
-                  {},
-                  {},
-                  true,
-                  CO_E_DLLNOTFOUND,
-                  "it needs libdep.so, and the only file of that name where the loader looks for "
-                  "it is one that it passes over: {row}/libdep.so, found along the RUNPATH "
-                  "(DT_RUNPATH) of the module (a 32-bit ELF file; this host loads 64-bit "
-                  "modules); so the loader would refuse the module too; put a libdep.so of this "
-                  "machine where its search list names",
-                  {},
-                  [](const fs::path& folder) {
-                    testing_support::PatchFile(folder / "libdep.so", EI_CLASS,
-                                               std::uint8_t{ELFCLASS32});
-                  }});
+  // The only files of the name, each one that the loader passes over: the line names each, and
+  // why. One of another word size; that and one that names no machine (EM_NONE).
+  struct PassedOver {
+    std::string folder, why;
+    std::function<void(const fs::path& file)> patch;
+  };
+  const PassedOver word_size{"f1", "a 32-bit ELF file; this host loads 64-bit modules",
+                             [](const fs::path& file) {
+                               testing_support::PatchFile(file, EI_CLASS, std::uint8_t{ELFCLASS32});
+                             }};
+  const PassedOver no_machine{
+      "f2", "an ELF file for machine 0; this host loads x86-64 modules", [](const fs::path& file) {
+        testing_support::PatchFile(file, offsetof(ElfW(Ehdr), e_machine), std::uint16_t{EM_NONE});
+      }};
+  for (const std::vector<PassedOver>& files :
+       {std::vector{word_size}, std::vector{word_size, no_machine}}) {
+    const bool one = files.size() == 1;
+    Row row{one ? "the only library of the name, of another word size"
+                : "the only libraries of the name, of another word size and of no machine",
+            {Module(List::Runpath, "")},
+            {},
+            {},
+            true,
+            CO_E_DLLNOTFOUND};
+    std::string named;
+    for (const PassedOver& file : files) {
+      row.objects.front().search += (named.empty() ? "" : ":") + ("$ORIGIN/" + file.folder);
+      named +=
+          (named.empty() ? "" : ", ") +
+          ("{row}/" + file.folder +
+           "/libdep.so, found along the RUNPATH (DT_RUNPATH) of the module (" + file.why + ")");
+      row.objects.push_back(Library(file.folder + "/libdep.so"));
+    }
+    row.why = "it needs libdep.so, and the only " +
+              std::string(one ? "file of that name where the loader looks for it is one"
+                              : "files of that name where the loader looks for it are ones") +
+              " that it passes over: " + named +
+              "; so the loader would refuse the module too; put a libdep.so of this machine "
+              "where its search list names";
+    row.then = [files](const fs::path& folder) {
+      for (const PassedOver& file : files) file.patch(folder / file.folder / "libdep.so");
+    };
+    rows.push_back(std::move(row));
+  }
   // The only file of the name a text, such as the linker script that a development package puts
   // in a library's place, at which the loader stops: the line says what it is, and along which
   // list it was found, where the loader would say only that its header is not an ELF one.
@@ -681,11 +843,9 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
                   {},
                   true,
                   CO_E_DLLNOTFOUND,
-                  "it needs libdep.so, and the only file of that name where the loader looks for "
-                  "it is one at which it stops: {row}/lib/libdep.so, found along the RPATH "
-                  "(DT_RPATH) of the module (a text, not a library: a linker script, say, which "
-                  "only the link editor reads); so the loader would refuse the module too; put a "
-                  "libdep.so of this machine where its search list names",
+                  StopsWords("{row}/lib/libdep.so, found along the RPATH (DT_RPATH) of the "
+                             "module (a text, not a library: a linker script, say, which only the "
+                             "link editor reads)"),
                   {},
                   [](const fs::path& folder) {
                     std::ofstream(folder / "lib/libdep.so", std::ios::trunc)
@@ -720,6 +880,100 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
   }
   int n = 0;
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, ++n));
+}
+
+// A module whose library is reached through a symbolic link to a file in another folder: the
+// objects (the module first), the link and where it leads (relative to the link's folder), and
+// what the loader alone loads, its library's library from the link's folder among them. Where
+// that library is another user's: the files and folders they own, a folder that every user may
+// write ("" for none), a library of root's of the same name where the link target's list leads
+// from the target's own folder, and the line that refuses the module.
+struct LinkShape {
+  std::string what;
+  std::vector<SearchObject> objects;
+  std::string link, target;
+  std::vector<std::string> loaded;
+  std::string theirs, sticky;
+  SearchObject beside_target;
+  std::string why;
+};
+
+// The rows of a shape: every file root's, where the module loads as under the loader alone; and
+// the library another user's, where it is refused.
+std::vector<Row> LinkRows(const LinkShape& shape) {
+  const auto linked = [shape](bool sticky) {
+    return [shape, sticky](const fs::path& folder) {
+      fs::create_symlink(shape.target, folder / shape.link);
+      if (sticky) fs::permissions(folder / shape.sticky, fs::perms(01777));
+    };
+  };
+  Row own{shape.what + ", every file root's", shape.objects, {}, shape.loaded};
+  own.then = linked(false);
+  Row theirs{shape.what + ", another user's library there",
+             shape.objects,
+             {shape.theirs},
+             shape.loaded,
+             true,
+             E_ACCESSDENIED,
+             shape.why};
+  theirs.objects.push_back(shape.beside_target);
+  theirs.then = linked(!shape.sticky.empty());
+  return {own, theirs};
+}
+
+// The loader knows a library that it opens at a symbolic link by the link's path, and reads the
+// $ORIGIN of its list as the link's folder, not the one that the link leads to (LD_DEBUG=libs:
+// "search path=... (RUNPATH from file ...)"): so the folders that its list names from there are
+// the ones looked in, and held to the rule of a folder looked in. A library of another user's
+// that the loader takes from there refuses the module, naming it, and none of its code runs; as
+// does a sticky folder that the list names from there, however the library was reached: along
+// the module's list, or by an absolute path that the module needs. Where every file is root's,
+// the module loads with the library of the link's folder, as under the loader alone.
+TEST_F(LibrarySearchTest, ALibraryOpenedAtALinkSearchesFromTheLinksFolder) {
+  // libfoo.so at a/libfoo.so, a link to b/libfoo.so, whose `list` ($ORIGIN) finds libbar.so: the
+  // loader takes a/libbar.so, not b/libbar.so.
+  const auto beside_link = [](const std::string& what, const SearchObject& module, List list,
+                              const std::string& it) {
+    std::vector<std::string> loaded = {"a/libbar.so", "b/libfoo.so", module.path};
+    std::sort(loaded.begin(), loaded.end());
+    return LinkShape{what,
+                     {module, Library("b/libfoo.so", "libfoo.so", {"libbar.so"}, list, "$ORIGIN"),
+                      Library("a/libbar.so", "libbar.so")},
+                     "a/libfoo.so",
+                     "../b/libfoo.so",
+                     loaded,
+                     "a/libbar.so",
+                     "",
+                     Library("b/libbar.so", "libbar.so"),
+                     it + ": its library libbar.so at {row}/a/libbar.so: {nobody} owns it, not "
+                          "root, and its code would run as you; use a library that you or root "
+                          "own"};
+  };
+  std::vector<LinkShape> shapes;
+  for (const List list : {List::Runpath, List::Rpath})
+    shapes.push_back(beside_link(std::string("a library of the module's list at a link, its own ") +
+                                     (list == List::Runpath ? "RUNPATH" : "RPATH") + " $ORIGIN",
+                                 {"a/m.so", {"libfoo.so"}, List::Runpath, "$ORIGIN"}, list,
+                                 "its library libfoo.so at {row}/a/libfoo.so"));
+  shapes.push_back(beside_link("a library needed by an absolute path that is a link",
+                               Module(List::None, {}, {"{row}/a/libfoo.so"}), List::Runpath,
+                               "its library {row}/a/libfoo.so at {row}/a/libfoo.so"));
+  shapes.push_back(
+      {"a library of the module's list at a link, its RUNPATH $ORIGIN/../lib",
+       {{"m/m.so", {"libfoo.so"}, List::Runpath, "$ORIGIN"},
+        Library("v/x/libfoo.so", "libfoo.so", {"libbar.so"}, List::Runpath, "$ORIGIN/../lib"),
+        Library("lib/libbar.so", "libbar.so")},
+       "m/libfoo.so",
+       "../v/x/libfoo.so",
+       {"lib/libbar.so", "m/m.so", "v/x/libfoo.so"},
+       "lib/libbar.so",
+       "lib",
+       Library("v/lib/libbar.so", "libbar.so"),
+       "its library libfoo.so at {row}/m/libfoo.so: its library libbar.so: " +
+           testing_support::EveryUserMayAdd("{row}/lib")});
+  int n = 0;
+  for (const LinkShape& shape : shapes)
+    for (const Row& row : LinkRows(shape)) ASSERT_NO_FATAL_FAILURE(Check(row, ++n));
 }
 
 // Libraries that need each other, whose search lists find one another, are each followed once,
@@ -914,13 +1168,14 @@ TEST_F(LibrarySearchTest, AListThatTheLoaderNeverSearchesRefusesNothing) {
 }
 
 // A file first on a RUNPATH, where the loader looks for a library before the one it takes, of
-// each form of ELF header: of another word size or machine, whatever the rest of its
-// identification says (as distributions mark AArch64 libraries with IFUNC symbols GNU, say), one
-// of this machine that the loader gives up on before it maps anything, a text such as the linker
-// script of libm.so in a default folder, one it maps. What the loader alone does with each is
-// measured here, on the loader the tests run with; the platform reads each header as the loader
-// does (HowTheLoaderReads), and the module loads, or is refused in the loader's own words, as
-// under the loader alone.
+// each form of ELF header: of another word size or machine, or of none (EM_NONE), whatever the
+// rest of its identification says (as distributions mark AArch64 libraries with IFUNC symbols
+// GNU, say), one of this machine that the loader gives up on before it maps anything (an ABI
+// version that its OS ABI does not have, a program header size other than this machine's, say),
+// a text such as the linker script of libm.so in a default folder, one it maps. What the loader
+// alone does with each is measured here, on the loader the tests run with; the platform reads
+// each header as the loader does (HowTheLoaderReads), and the module loads, or is refused in the
+// loader's own words, as under the loader alone.
 TEST_F(LibrarySearchTest, FilesOfEveryHeaderFormAreReadAsTheLoaderReadsThem) {
   struct Form {
     std::string what;
@@ -958,6 +1213,10 @@ TEST_F(LibrarySearchTest, FilesOfEveryHeaderFormAreReadAsTheLoaderReadsThem) {
       {"this machine's, ELF version 2", {{20, std::string("\2\0\0\0", 4)}}},
       {"this machine's, an object file", {{16, u16(ET_REL, false)}}},
       {"this machine's, an executable", {{16, u16(ET_EXEC, false)}}},
+      {"of no machine (EM_NONE)", {{offsetof(ElfW(Ehdr), e_machine), u16(EM_NONE, false)}}},
+      {"this machine's, OS ABI System V, ABI version 1", {{EI_ABIVERSION, byte(1)}}},
+      {"this machine's, a program header size of 48",
+       {{offsetof(ElfW(Ehdr), e_phentsize), u16(48, false)}}},
       {"not an ELF file", {{1, "X"}}},
   };
   int n = 0;
@@ -1004,28 +1263,38 @@ TEST_F(LibrarySearchTest, FilesOfEveryHeaderFormAreReadAsTheLoaderReadsThem) {
 }
 
 // A module of 30 libraries, each in a folder of its own along the module's RPATH, which they
-// inherit, loaded in a process of its own with a soft limit of files open at once (ulimit -n)
-// lowered alone.
+// inherit, and, where the tree is written `twice`, a hard link of each in a second folder of its
+// own further along; loaded in a process of its own with a soft limit of files open at once
+// (ulimit -n) lowered alone.
 class DescriptorLimitTest : public ::testing::Test {
  protected:
   static constexpr int kLibraries = 30;
 
-  void SetUp() override {
+  void Write(bool twice) {
+    root_ = temp_.Path() / (twice ? "twice" : "once");
+    mark_ = root_ / "mark";
     objects_ = OwnLibraries(kLibraries);
-    std::string folders;
+    std::string folders, seconds;
     for (std::size_t n = 1; n < objects_.size(); ++n) {
       const std::string folder = "d" + std::to_string(n);
       objects_[n].path = folder + "/" + objects_[n].path;
       folders += (folders.empty() ? "" : ":") + ("$ORIGIN/" + folder);
+      seconds += ":$ORIGIN/e" + std::to_string(n);
     }
-    objects_.front().search = folders;
+    objects_.front().search = folders + (twice ? seconds : "");
     for (const SearchObject& object : objects_)
-      ASSERT_NO_FATAL_FAILURE(
-          testing_support::WriteSearchObject(temp_.Path() / object.path, object));
+      ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(root_ / object.path, object));
+    for (std::size_t n = 1; twice && n < objects_.size(); ++n) {
+      const fs::path second = root_ / ("e" + std::to_string(n));
+      fs::create_directories(second);
+      fs::create_hard_link(root_ / objects_[n].path,
+                           second / fs::path(objects_[n].path).filename());
+    }
   }
 
   testing_support::ChildChange LoadWith(rlim_t soft) const {
-    const std::string module = (temp_.Path() / "m.so").string();
+    const std::string module = (root_ / "m.so").string();
+    const testing_support::Setting marking("DD_ORIGIN_LOADED", mark_.string());
     return testing_support::ChangeAs(std::nullopt, [&module, soft](std::string* why) -> HRESULT {
       rlimit limit{};
       if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < soft)
@@ -1039,45 +1308,50 @@ class DescriptorLimitTest : public ::testing::Test {
 
   // The files that the module and its libraries marked as they were loaded.
   std::vector<std::string> Loaded() const {
-    return fs::exists(mark_) ? Marked(mark_, temp_.Path(), temp_.Path())
-                             : std::vector<std::string>{};
+    return fs::exists(mark_) ? Marked(mark_, root_, root_) : std::vector<std::string>{};
   }
 
   const testing_support::TempFolder temp_;
-  const fs::path mark_ = temp_.Path() / "mark";
-  const testing_support::Setting marking_{"DD_ORIGIN_LOADED", mark_.string()};
+  fs::path root_, mark_;
   std::vector<SearchObject> objects_;
 };
 
 // A host that may open fewer files at once than the check of a module's libraries holds open
-// (two for each file that the loader could take, and one for each folder looked in, until the
-// load is over) is told so: its limit, how many the module needs, and what to raise the limit to;
-// nothing of the module runs. At the limit the line names, the module loads.
+// (two for each path where a library that the loader could take lies, and one for each folder
+// looked in, until the load is over) is told so: its limit, how many the module needs, and what to
+// raise the limit to; nothing of the module runs. At the limit the line names, the module loads. A
+// library that lies at two paths along the search (a hard link in a second folder) is held open
+// at each, and counted at each.
 TEST_F(DescriptorLimitTest, AModuleNeedingMoreThanTheLimitIsRefusedNamingALimitAtWhichItLoads) {
   constexpr rlim_t kLimit = 32;
-  const testing_support::ChildChange refused = LoadWith(kLimit);
-  ASSERT_EQ(refused.hr, CO_E_ERRORINDLL) << refused.why;
-  // Its own libraries (the process holds the C library, which is not looked for); the folders of
-  // its RPATH and those the loader searches for every library.
-  const std::regex line(
-      "it needs more files open at once than the process may have: the check holds each of the " +
-      std::to_string(kLibraries) +
-      " files of its libraries that the loader could take open, with its folder, and each of the "
-      "([0-9]+) folders it looks in, until the load is over, ([0-9]+) descriptors besides the "
-      "([0-9]+) that the process had open before, and the process may have " +
-      std::to_string(kLimit) +
-      " open at once \\(its limit, which ulimit -n shows\\); raise that limit to at least "
-      "([0-9]+) before the host starts \\(ulimit -n ([0-9]+) in the shell that starts it\\), or "
-      "link the module with fewer libraries");
-  std::smatch found;
-  ASSERT_TRUE(std::regex_match(refused.why, found, line)) << refused.why;
-  EXPECT_GE(std::stoul(found[1]), std::size_t{kLibraries});
-  EXPECT_EQ(std::stoul(found[2]), 2 * kLibraries + std::stoul(found[1]));
-  EXPECT_EQ(found[4], found[5]);
-  EXPECT_EQ(Loaded(), std::vector<std::string>{}) << "code of the module or of its libraries ran";
-  const testing_support::ChildChange loaded = LoadWith(std::stoul(found[4]));
-  EXPECT_EQ(loaded.hr, S_OK) << "at the limit the line names: " << loaded.why;
-  EXPECT_EQ(Loaded().size(), objects_.size());
+  for (const bool twice : {false, true}) {
+    SCOPED_TRACE(twice ? "each library at two paths" : "each library at one path");
+    ASSERT_NO_FATAL_FAILURE(Write(twice));
+    const testing_support::ChildChange refused = LoadWith(kLimit);
+    ASSERT_EQ(refused.hr, CO_E_ERRORINDLL) << refused.why;
+    // Its own libraries (the process holds the C library, which is not looked for); the folders
+    // of its RPATH and those the loader searches for every library.
+    const std::regex line(
+        "it needs more files open at once than the process may have: the check holds each of "
+        "the ([0-9]+) files of its libraries that the loader could take open, with its folder, "
+        "and each of the ([0-9]+) folders it looks in, until the load is over, ([0-9]+) "
+        "descriptors besides the ([0-9]+) that the process had open before, and the process may "
+        "have " +
+        std::to_string(kLimit) +
+        " open at once \\(its limit, which ulimit -n shows\\); raise that limit to at least "
+        "([0-9]+) before the host starts \\(ulimit -n ([0-9]+) in the shell that starts it\\), "
+        "or link the module with fewer libraries");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(refused.why, found, line)) << refused.why;
+    EXPECT_EQ(std::stoul(found[1]), static_cast<std::size_t>(twice ? 2 * kLibraries : kLibraries));
+    EXPECT_GE(std::stoul(found[2]), std::size_t{kLibraries});
+    EXPECT_EQ(std::stoul(found[3]), 2 * std::stoul(found[1]) + std::stoul(found[2]));
+    EXPECT_EQ(found[5], found[6]);
+    EXPECT_EQ(Loaded(), std::vector<std::string>{}) << "code of the module or its libraries ran";
+    const testing_support::ChildChange loaded = LoadWith(std::stoul(found[5]));
+    EXPECT_EQ(loaded.hr, S_OK) << "at the limit the line names: " << loaded.why;
+    EXPECT_EQ(Loaded().size(), objects_.size());
+  }
 }
 
 // Just above the files the process has open, where the check cannot open the module, or its
@@ -1085,6 +1359,7 @@ TEST_F(DescriptorLimitTest, AModuleNeedingMoreThanTheLimitIsRefusedNamingALimitA
 // the one it was given, at which the check goes further; every other line names the limit at
 // which the module loads, and it loads there. Nothing of the module runs before.
 TEST_F(DescriptorLimitTest, EveryLimitALineNamesLoadsTheModuleOrLetsTheCheckCountFurther) {
+  ASSERT_NO_FATAL_FAILURE(Write(false));
   const rlim_t open = platform::OpenDescriptors();
   const std::regex figure(".*\\(ulimit -n ([0-9]+) in the shell that starts it.*");
   const std::regex partial(".*, so it could not count them all; .*|^it cannot be opened: .*");

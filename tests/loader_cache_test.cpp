@@ -607,25 +607,37 @@ TEST(LoaderCacheTest, TheLoaderKeepsNoCacheMappedOnceALoadEnds) {
 }
 
 // A module that asks for no default folder (DF_1_NODEFLIB) needs a library that the loader's cache
-// names outside its default folders, where the loader takes it for such an object too: the cache
-// counts for every object. Root's library there loads, as under the loader alone; another user's
-// there is refused, naming it, and nothing of it runs.
+// names outside its default folders, where the loader takes it for such an object too; and a
+// module's library needs it, where the loader takes it for a library as for the module: the
+// cache counts for every object. Root's library there loads, as under the loader alone; another
+// user's there is refused, naming it, and nothing of it runs.
 TEST_F(LoaderCacheReadTest, ACacheEntryOutsideTheDefaultFoldersCountsForEveryObject) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
   if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
   const std::string name = "libdd-cached.so.1";
   const fs::path library = temp_.Path() / "libs" / name;
-  const fs::path module = temp_.Path() / "module" / "m.so";
   ASSERT_NO_FATAL_FAILURE(
       testing_support::WriteSearchObject(library, {"", {}, testing_support::List::None, {}, name}));
+  // Each module, and the library of its own that needs the cached one, if any.
+  struct Needer {
+    fs::path module;
+    std::optional<fs::path> mid;
+  };
+  const fs::path mid = temp_.Path() / "library" / "libmid.so";
+  const Needer needers[] = {{temp_.Path() / "module" / "m.so", std::nullopt},
+                            {temp_.Path() / "library" / "m.so", mid}};
   ASSERT_NO_FATAL_FAILURE(
-      testing_support::WriteSearchObject(module, {"m.so",
-                                                  {name},
-                                                  testing_support::List::Runpath,
-                                                  "$ORIGIN",
-                                                  std::nullopt,
-                                                  {},
-                                                  DF_1_NODEFLIB}));
+      testing_support::WriteSearchObject(needers[0].module, {"m.so",
+                                                             {name},
+                                                             testing_support::List::Runpath,
+                                                             "$ORIGIN",
+                                                             std::nullopt,
+                                                             {},
+                                                             DF_1_NODEFLIB}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      needers[1].module, {"m.so", {"libmid.so"}, testing_support::List::Runpath, "$ORIGIN"}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      mid, {"libmid.so", {name}, testing_support::List::None, {}, "libmid.so"}));
   const fs::path cache = temp_.Path() / "cache";
   WriteBytes(cache, CacheBytes({{name, library.string()}}));
   const fs::path mark = temp_.Path() / "mark";
@@ -634,31 +646,36 @@ TEST_F(LoaderCacheReadTest, ACacheEntryOutsideTheDefaultFoldersCountsForEveryObj
     if (theirs) {
       ASSERT_EQ(chown(library.c_str(), nobody->uid, nobody->gid), 0);
     }
-    for (const bool platform : {false, true}) {
-      SCOPED_TRACE(std::string(theirs ? "another user's library" : "root's library") +
-                   (platform ? ", through the platform" : ", by the loader alone"));
-      const testing_support::ChildChange loaded =
-          testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
-            alarm(60);
-            if (unshare(CLONE_NEWNS) != 0 ||
-                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                mount(cache.c_str(), LoaderCache::kPath, nullptr, MS_BIND, nullptr) != 0)
-              return *why = "cannot put the cache in place", E_FAIL;
-            return testing_support::LoadModule(platform, module.string(), why);
-          });
-      const std::string marked = testing_support::ReadFile(mark.string());
-      fs::remove(mark);
-      if (theirs && platform) {
-        EXPECT_EQ(loaded.hr, E_ACCESSDENIED) << loaded.why;
-        EXPECT_EQ(loaded.why, "its library " + name + " at " + library.string() +
-                                  ", which the loader's cache (/etc/ld.so.cache) names: " +
-                                  testing_support::OwnedByNobody(*nobody));
-        EXPECT_EQ(marked, "") << "code of the module or of its library ran";
-        continue;
+    for (const auto& [module, needer] : needers)
+      for (const bool platform : {false, true}) {
+        SCOPED_TRACE(std::string(needer ? "its library needs it" : "the module needs it") +
+                     (theirs ? ", another user's library" : ", root's library") +
+                     (platform ? ", through the platform" : ", by the loader alone"));
+        const testing_support::ChildChange loaded =
+            testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
+              alarm(60);
+              if (unshare(CLONE_NEWNS) != 0 ||
+                  mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                  mount(cache.c_str(), LoaderCache::kPath, nullptr, MS_BIND, nullptr) != 0)
+                return *why = "cannot put the cache in place", E_FAIL;
+              return testing_support::LoadModule(platform, module.string(), why);
+            });
+        const std::string marked = testing_support::ReadFile(mark.string());
+        fs::remove(mark);
+        const std::string by_mid =
+            needer ? "its library libmid.so at " + needer->string() + ": " : "";
+        if (theirs && platform) {
+          EXPECT_EQ(loaded.hr, E_ACCESSDENIED) << loaded.why;
+          EXPECT_EQ(loaded.why, by_mid + "its library " + name + " at " + library.string() +
+                                    ", which the loader's cache (/etc/ld.so.cache) names: " +
+                                    testing_support::OwnedByNobody(*nobody));
+          EXPECT_EQ(marked, "") << "code of the module or of its library ran";
+          continue;
+        }
+        EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
+        EXPECT_EQ(marked, library.string() + "\n" + (needer ? needer->string() + "\n" : "") +
+                              module.string() + "\n");
       }
-      EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
-      EXPECT_EQ(marked, library.string() + "\n" + module.string() + "\n");
-    }
   }
 }
 

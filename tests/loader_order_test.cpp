@@ -127,6 +127,60 @@ TEST(LibraryPathOrderTest, AnotherUsersLibraryAlongItNeverRuns) {
     }
 }
 
+// A folder of LD_LIBRARY_PATH, root's, whose libfoo.so is a symbolic link to a library in another
+// folder with RUNPATH $ORIGIN/../lib: the loader reads that $ORIGIN as the folder where it opened
+// the link, and looks for libbar.so in the folder beside it, not beside the folder that the link
+// leads to. Where that folder is sticky and another user put libbar.so there, the loader alone
+// runs theirs, and the platform refuses the module before anything of it runs, naming the
+// folder; where every file is root's, the module loads with that library, as under the loader
+// alone.
+TEST(LibraryPathOrderTest, ALibraryOpenedAtALinkAlongItSearchesFromTheLinksFolder) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  const testing_support::TempFolder temp;
+  const fs::path path = temp.Path() / "path", beside = temp.Path() / "lib";
+  const fs::path target = temp.Path() / "v" / "x" / "libfoo.so";
+  const fs::path module = temp.Path() / "own" / "m.so";
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(module, {"m.so", {"libfoo.so"}}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      target, {"libfoo.so", {"libbar.so"}, List::Runpath, "$ORIGIN/../lib", "libfoo.so"}));
+  fs::create_directories(path);
+  fs::create_symlink("../v/x/libfoo.so", path / "libfoo.so");
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const auto write_bar = [](const fs::path& file) {
+    testing_support::WriteSearchObject(file, {"libbar.so", {}, List::None, {}, "libbar.so"});
+  };
+  const fs::path taken = beside / "libbar.so";
+  ASSERT_NO_FATAL_FAILURE(write_bar(taken));
+  for (const bool theirs : {false, true}) {
+    SCOPED_TRACE(theirs ? "another user's library in a sticky folder" : "every file root's");
+    if (theirs) {
+      // And root's beside the folder that the link leads to, where its list leads from there.
+      ASSERT_NO_FATAL_FAILURE(write_bar(temp.Path() / "v" / "lib" / "libbar.so"));
+      ASSERT_EQ(chown(taken.c_str(), nobody->uid, nobody->gid), 0);
+      fs::permissions(beside, fs::perms(01777));
+    }
+    const Result alone = RunWith({"origin_open", module.string()}, {path.string()});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const std::string loaded = TakeMark(mark);
+    ASSERT_EQ(loaded.substr(0, loaded.find('\n')), (path / "../lib/libbar.so").string())
+        << "the loader alone takes another library";
+    const Result platform = RunWith({"platform_open", module.string()}, {path.string()});
+    if (!theirs) {
+      EXPECT_EQ(platform.status, 0) << platform.err;
+      EXPECT_EQ(TakeMark(mark), loaded);
+      continue;
+    }
+    EXPECT_EQ(platform.status, 1) << platform.err;
+    EXPECT_EQ(platform.err, "its library libfoo.so at " + (path / "libfoo.so").string() +
+                                testing_support::AlongLoaders(path.string()) +
+                                ": its library libbar.so: " +
+                                testing_support::EveryUserMayAdd(beside.string()) + "\n");
+    EXPECT_EQ(TakeMark(mark), "") << "code of the module or of a library ran";
+  }
+}
+
 // LD_LIBRARY_PATH as the loader reads it at a program's start: of several in the environment the
 // last, and a folder it names twice once. The platform then expects the loader's own list, and
 // loads the module with the library that the loader alone takes.

@@ -38,6 +38,17 @@ inline std::string AlongLoaders(const std::string& folder) {
          "program's RPATH and its default folders)";
 }
 
+// How a line says that every user may add names to `folder` (a sticky folder, mode 1777), where the
+// loader looks for libraries.
+inline std::string EveryUserMayAdd(const std::string& folder) {
+  return "every user may add files and folders to the folder " + folder +
+         " (mode 1777), where the loader looks for libraries by their names: anyone may make a "
+         "subfolder such as glibc-hwcaps there, which the loader tries before the folder itself, "
+         "or put a library there of a name that is not there yet, and the loader takes theirs, "
+         "and its code would run as you; move the module and its libraries to a folder of your "
+         "own or root's";
+}
+
 // How a line goes on for an entry of those folders that is not followed, `entry` and why.
 inline std::string LoaderEntry(const std::string& name, const std::string& entry,
                                const std::string& why) {
