@@ -91,8 +91,10 @@ std::string FoundAt(const LibraryTree& tree, const std::string& name) {
 // How every refusal after the load goes on: the loader keeps what it loaded.
 constexpr char kNotUsed[] = "; its classes are not used; restart the host and try again";
 
-// References taken on the objects that the look after the load asks the loader for, each let go
-// at the end of the look, so that no object looked at goes away meanwhile.
+// A reference taken on an object that the look after the load asks the loader for, let go as soon
+// as it was read: each such object is one that the module, held by the loader's handle, needs, so
+// it stays while the module does (and the loader does least work for each when it is let go at
+// once).
 struct LetGoReference {
   void operator()(void* held) const { LetGo(held); }
 };
@@ -117,7 +119,8 @@ HRESULT CheckBound(const LibraryTree& tree, void* handle, const ProcessMappings&
     return E_ACCESSDENIED;
   }
   std::set<const link_map*> seen = {reached[0].object};
-  std::vector<Reference> references;
+  // A name is asked for once: the loader takes the one object it holds for it for every need.
+  std::set<std::string> asked;
   for (std::size_t i = 0; i < reached.size(); ++i) {
     // The names are read as the loader read them, from the image it mapped (the file checked,
     // compared by its mapping), not from the check's own reading of that file: what is followed
@@ -129,6 +132,7 @@ HRESULT CheckBound(const LibraryTree& tree, void* handle, const ProcessMappings&
       return E_ACCESSDENIED;
     }
     for (const std::string& name : needed) {
+      if (!asked.insert(name).second) continue;
       Reference reference(HoldBound(handle, name));
       const Reached next{LinkMapOfHandle(reference.get()), name, i};
       if (!next.object) {
@@ -136,7 +140,6 @@ HRESULT CheckBound(const LibraryTree& tree, void* handle, const ProcessMappings&
                ": a look by that name finds none in the module's namespace" + kNotUsed;
         return E_ACCESSDENIED;
       }
-      references.push_back(std::move(reference));
       if (!seen.insert(next.object).second || tree.held.Holds(next.object)) continue;
       const std::optional<Mapping> file = LoadedFile(mappings, next.object->l_ld);
       if (std::any_of(checked.begin(), checked.end(), [&file](const auto& one) {

@@ -168,6 +168,12 @@ std::optional<std::pair<dev_t, ino_t>> SearchFolders::FolderId(const std::string
   return std::pair{looked_[seen->second].device, looked_[seen->second].inode};
 }
 
+const std::unordered_set<std::string>* SearchFolders::Names(const std::string& path) const {
+  const auto seen = seen_.find(path);
+  return seen != seen_.end() && looked_[seen->second].listed ? &looked_[seen->second].names
+                                                             : nullptr;
+}
+
 std::string SearchFolders::Resolved(const std::string& path) const {
   const auto seen = seen_.find(path);
   if (seen == seen_.end() || looked_[seen->second].look != FolderLook::There) return path;

@@ -47,6 +47,10 @@ class SearchFolders {
   // tell one folder reached along two paths (/lib and /usr/lib, where one is a link to the other).
   std::optional<std::pair<dev_t, ino_t>> FolderId(const std::string& path) const;
 
+  // The names that the folder at `path` holds, where it was looked at, found there and read whole
+  // (it is read once it was asked for many names); null where not.
+  const std::unordered_set<std::string>* Names(const std::string& path) const;
+
   // The folder at `path` as the system reaches it: its path as walked (the links on the way
   // replaced by their ends, no ".."), where it was looked at and found there; else `path` itself.
   std::string Resolved(const std::string& path) const;

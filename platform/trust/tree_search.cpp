@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -453,25 +454,32 @@ class Finder {
     }
     if (!folder.unfollowed.empty()) return Refuse(file, EntryWords(file, name, folder), why);
     // The folder itself first, so that its subfolders that are not there need no walk; one that
-    // is missing is missing for every name.
-    if (missing_.size() <= way.path) missing_.resize(path_ids_.size());
-    if (missing_[way.path]) return S_OK;
+    // is missing is missing for every name, and one read whole says at once that it holds no
+    // file and no subfolder that the loader tries for the name.
+    if (seen_.size() <= way.path) seen_.resize(path_ids_.size());
+    if (seen_[way.path].look == FolderLook::Missing) return S_OK;
+    if (!seen_[way.path].looked) {
+      FolderLook look = FolderLook::There;
+      if (HRESULT hr = folders_.Look(name, folder.path, folder, &look, why); FAILED(hr))
+        return Refuse(file, *why, why, hr);
+      seen_[way.path] = SeenOf(look, folder.path);
+      if (look == FolderLook::Missing) return S_OK;
+    }
+    SeenFolder& seen = seen_[way.path];
+    if (!seen.names) seen.names = folders_.Names(folder.path);
+    const bool levels = seen.levels, legacy = seen.legacy;
+    if (!levels && !legacy && seen.names && !seen.names->contains(name)) return S_OK;
     FolderLook look = FolderLook::There;
-    if (HRESULT hr = folders_.Look(name, folder.path, folder, &look, why); FAILED(hr))
-      return Refuse(file, *why, why, hr);
-    missing_[way.path] = look == FolderLook::Missing;
-    if (look == FolderLook::Missing) return S_OK;
-    const Subfolders& subfolders = SubfoldersOf(way.path, folder.path);
     std::vector<FoundAt> here;
     AtPath at;
-    if (subfolders.levels)
+    if (levels)
       for (const std::string& level : LevelSubfolders())
         if (HRESULT hr = LookAt(file, name, InFolder(InFolder(folder.path, level), name), folder,
                                 &look, &here, &at, why);
             FAILED(hr))
           return hr;
     // The older subfolders come between the levels' and the folder itself.
-    if (subfolders.legacy) {
+    if (legacy) {
       if (HRESULT hr = RefuseInLegacy(file, folder, folder.path, name, {}, why); FAILED(hr))
         return hr;
     }
@@ -485,21 +493,24 @@ class Finder {
 
   static std::uint64_t Key(Id path, Id name) { return std::uint64_t{path} << 32 | name; }
 
-  // Which subfolders a folder looked in may hold that the loader tries before the folder itself:
-  // those that are surely not there need no look for each name.
-  struct Subfolders {
+  // A folder looked in, by the search's number of its path: what its look found, and which
+  // subfolders it may hold that the loader tries before the folder itself (those that are surely
+  // not there need no look for each name), and its names where it was read whole.
+  struct SeenFolder {
+    bool looked = false;
+    FolderLook look = FolderLook::There;
     bool levels = true, legacy = true;
+    const std::unordered_set<std::string>* names = nullptr;
   };
-  const Subfolders& SubfoldersOf(Id path, const std::string& folder) {
-    const auto [at, added] = subfolders_.try_emplace(path);
-    if (!added) return at->second;
-    at->second.levels =
-        !LevelSubfolders().empty() && !folders_.Absent(InFolder(folder, "glibc-hwcaps"));
+  SeenFolder SeenOf(FolderLook look, const std::string& folder) {
+    SeenFolder seen{true, look};
+    if (look == FolderLook::Missing) return seen;
+    seen.levels = !LevelSubfolders().empty() && !folders_.Absent(InFolder(folder, "glibc-hwcaps"));
     const std::vector<std::string>& legacy = LegacySubfolderNames();
-    at->second.legacy = std::any_of(legacy.begin(), legacy.end(), [&](const std::string& sub) {
+    seen.legacy = std::any_of(legacy.begin(), legacy.end(), [&](const std::string& sub) {
       return !folders_.Absent(InFolder(folder, sub));
     });
-    return at->second;
+    return seen;
   }
 
   // The words of a look along an entry that cannot be followed, by where it comes from.
@@ -594,8 +605,7 @@ class Finder {
   // The looks made, each folder for each name, and what those that found files found.
   PairSet looked_;
   std::unordered_map<std::uint64_t, std::vector<FoundAt>> looks_;
-  std::unordered_map<Id, Subfolders> subfolders_;
-  std::vector<bool> missing_;  // by the search's number of each path: a folder found missing
+  std::vector<SeenFolder> seen_;
   std::unordered_map<std::string, std::pair<std::vector<FoundAt>, Id>> direct_;
 };
 
