@@ -30,7 +30,7 @@ class PairSet {
   // Adds the pair; whether it was not there yet.
   bool Insert(Id first, Id second) {
     const std::uint64_t key = (std::uint64_t{first} << 32 | second) + 1;
-    if (2 * (size_ + 1) > slots_.size()) Grow();
+    if (4 * (size_ + 1) > 3 * slots_.size()) Grow();
     for (std::size_t at = Slot(key);; at = (at + 1) & (slots_.size() - 1)) {
       if (slots_[at] == key) return false;
       if (slots_[at] == 0) {
@@ -46,7 +46,7 @@ class PairSet {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
   }
   void Grow() {
-    std::vector<std::uint64_t> old(slots_.empty() ? 1024 : 2 * slots_.size(), 0);
+    std::vector<std::uint64_t> old(slots_.empty() ? 64 : 2 * slots_.size(), 0);
     old.swap(slots_);
     for (const std::uint64_t key : old) {
       if (key == 0) continue;
@@ -447,11 +447,6 @@ class Finder {
                  const std::vector<FoundAt>** found, std::string* why) {
     *found = nullptr;
     const ListFolder& folder = way.folder;
-    if (!looked_.Insert(way.path, name_id)) {
-      if (const auto looked = looks_.find(Key(way.path, name_id)); looked != looks_.end())
-        *found = &looked->second;
-      return S_OK;
-    }
     if (!folder.unfollowed.empty()) return Refuse(file, EntryWords(file, name, folder), why);
     // The folder itself first, so that its subfolders that are not there need no walk; one that
     // is missing is missing for every name, and one read whole says at once that it holds no
@@ -469,6 +464,11 @@ class Finder {
     if (!seen.names) seen.names = folders_.Names(folder.path);
     const bool levels = seen.levels, legacy = seen.legacy;
     if (!levels && !legacy && seen.names && !seen.names->contains(name)) return S_OK;
+    if (!looked_.Insert(way.path, name_id)) {
+      if (const auto looked = looks_.find(Key(way.path, name_id)); looked != looks_.end())
+        *found = &looked->second;
+      return S_OK;
+    }
     FolderLook look = FolderLook::There;
     std::vector<FoundAt> here;
     AtPath at;
