@@ -472,21 +472,18 @@ class Finder {
     FolderLook look = FolderLook::There;
     std::vector<FoundAt> here;
     AtPath at;
-    if (levels)
-      for (const std::string& level : LevelSubfolders())
-        if (HRESULT hr = LookAt(file, name, InFolder(InFolder(folder.path, level), name), folder,
-                                &look, &here, &at, why);
-            FAILED(hr))
+    const std::vector<std::string> candidates =
+        levels ? LibraryCandidates(folder.path, name) : std::vector{InFolder(folder.path, name)};
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      // The older subfolders come between the levels' and the folder itself.
+      if (i + 1 == candidates.size() && legacy) {
+        if (HRESULT hr = RefuseInLegacy(file, folder, folder.path, name, {}, why); FAILED(hr))
           return hr;
-    // The older subfolders come between the levels' and the folder itself.
-    if (legacy) {
-      if (HRESULT hr = RefuseInLegacy(file, folder, folder.path, name, {}, why); FAILED(hr))
+      }
+      if (HRESULT hr = LookAt(file, name, candidates[i], folder, &look, &here, &at, why);
+          FAILED(hr))
         return hr;
     }
-    if (HRESULT hr =
-            LookAt(file, name, InFolder(folder.path, name), folder, &look, &here, &at, why);
-        FAILED(hr))
-      return hr;
     if (!here.empty()) *found = &(looks_[Key(way.path, name_id)] = std::move(here));
     return S_OK;
   }
