@@ -74,7 +74,6 @@ struct FoundAt {
 
 // What the search found for a name, wherever it looked for it.
 struct NameRecord {
-  Id id = 0;
   bool held = false;
   std::vector<std::size_t> files;  // the files of the tree
   NotLibraries not_libraries;      // files there that are no libraries
@@ -182,11 +181,7 @@ class Finder {
     }
   }
 
-  NameRecord& Named(const std::string& name) {
-    const auto [at, added] = names_.try_emplace(name);
-    if (added) at->second.id = static_cast<Id>(names_.size() - 1);
-    return at->second;
-  }
+  NameRecord& Named(const std::string& name) { return names_[name]; }
 
   void Queue(std::size_t file) {
     if (followed_[file].queued) return;
@@ -339,9 +334,9 @@ class Finder {
     if (name.starts_with('/')) return S_OK;
     for (const Id way : order) {
       if (HRESULT hr = Step(name, ways_[way].folder.path, why); FAILED(hr)) return hr;
-      const std::vector<FoundAt>* found = nullptr;
-      if (HRESULT hr = LookIn(file, name, named.id, ways_[way], &found, why); FAILED(hr)) return hr;
-      if (found) Link(file, name, *found, ways_[way].folder);
+      std::vector<FoundAt> found;
+      if (HRESULT hr = LookIn(file, name, ways_[way], &found, why); FAILED(hr)) return hr;
+      Link(file, name, found, ways_[way].folder);
     }
     return S_OK;
   }
@@ -439,13 +434,12 @@ class Finder {
     return S_OK;
   }
 
-  // `name`, needed by `file`, along `way`, once for each folder and name: every file the loader
-  // tries there, in the processor level subfolders it searches, the older hardware capability
-  // subfolders (where a library refuses the load), and the folder itself. *found is null where
-  // none is there.
-  HRESULT LookIn(std::size_t file, const std::string& name, Id name_id, const Way& way,
-                 const std::vector<FoundAt>** found, std::string* why) {
-    *found = nullptr;
+  // `name`, needed by `file`, along `way`, into *found: every file the loader tries there, in the
+  // processor level subfolders it searches, the older hardware capability subfolders (where a
+  // library refuses the load), and the folder itself. Each folder and each path keeps what a look
+  // there found, so that a look again costs little.
+  HRESULT LookIn(std::size_t file, const std::string& name, const Way& way,
+                 std::vector<FoundAt>* found, std::string* why) {
     const ListFolder& folder = way.folder;
     if (!folder.unfollowed.empty()) return Refuse(file, EntryWords(file, name, folder), why);
     // The folder itself first, so that its subfolders that are not there need no walk; one that
@@ -464,13 +458,7 @@ class Finder {
     if (!seen.names) seen.names = folders_.Names(folder.path);
     const bool levels = seen.levels, legacy = seen.legacy;
     if (!levels && !legacy && seen.names && !seen.names->contains(name)) return S_OK;
-    if (!looked_.Insert(way.path, name_id)) {
-      if (const auto looked = looks_.find(Key(way.path, name_id)); looked != looks_.end())
-        *found = &looked->second;
-      return S_OK;
-    }
     FolderLook look = FolderLook::There;
-    std::vector<FoundAt> here;
     AtPath at;
     const std::vector<std::string> candidates =
         levels ? LibraryCandidates(folder.path, name) : std::vector{InFolder(folder.path, name)};
@@ -480,15 +468,12 @@ class Finder {
         if (HRESULT hr = RefuseInLegacy(file, folder, folder.path, name, {}, why); FAILED(hr))
           return hr;
       }
-      if (HRESULT hr = LookAt(file, name, candidates[i], folder, &look, &here, &at, why);
+      if (HRESULT hr = LookAt(file, name, candidates[i], folder, &look, found, &at, why);
           FAILED(hr))
         return hr;
     }
-    if (!here.empty()) *found = &(looks_[Key(way.path, name_id)] = std::move(here));
     return S_OK;
   }
-
-  static std::uint64_t Key(Id path, Id name) { return std::uint64_t{path} << 32 | name; }
 
   // A folder looked in, by the search's number of its path: what its look found, and which
   // subfolders it may hold that the loader tries before the folder itself (those that are surely
@@ -599,9 +584,6 @@ class Finder {
   PairSet handed_, searched_, children_;
   std::unordered_map<std::string, NameRecord> names_;
   std::size_t unheld_ = 0;
-  // The looks made, each folder for each name, and what those that found files found.
-  PairSet looked_;
-  std::unordered_map<std::uint64_t, std::vector<FoundAt>> looks_;
   std::vector<SeenFolder> seen_;
   std::unordered_map<std::string, std::pair<std::vector<FoundAt>, Id>> direct_;
 };
