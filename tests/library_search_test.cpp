@@ -341,6 +341,15 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
            {Module(list, "$ORIGIN"), Library(level + "/libdep.so"), Library("libdep.so")},
            {},
            {level + "/libdep.so", "m.so"}});
+    // A library found in a processor level subfolder has that subfolder for its $ORIGIN.
+    rows.push_back(
+        {"a library in the processor level subfolder " + level +
+             " whose RUNPATH $ORIGIN/sub finds its own library",
+         {Module(List::Runpath, "$ORIGIN"),
+          Library(level + "/libdep.so", "libdep.so", {"libbar.so"}, List::Runpath, "$ORIGIN/sub"),
+          Library(level + "/sub/libbar.so", "libbar.so"), Library("libdep.so")},
+         {},
+         {level + "/libdep.so", level + "/sub/libbar.so", "m.so"}});
     // The loader gives up on a folder in the library's place, before it maps anything, and says
     // so; it passes over a library of another word size to the next file, as the platform does.
     rows.push_back({"a folder in the processor level subfolder " + level,
@@ -1074,14 +1083,19 @@ TEST_F(LibrarySearchTest, LongListsLoadAndASearchPastItsBoundIsRefusedAtOnce) {
 }
 
 // The time limit of each load of a tree whose search is costly. The loader alone takes each tree
-// in well under a second (0.1 to 0.3 s, its process start included; 0.7 s on a busy machine), and
-// needs no more in the sanitizer build, where the search objects are built without the
-// sanitizers and only the test's own code is slower: 5 s leaves it a margin of seven times or
-// more. The platform's search, which should cost at most a few times the loader's, meets it
-// too, even three times slower in the sanitizer build; one whose cost grows with the tree as a
-// product of its lengths (10 s to minutes for these) does not, and fails the row instead of
-// holding the suite up. It times nothing: bench/tree_times.sh does.
+// in well under a second (0.1 to 0.3 s, its process start included; 0.7 s on a busy machine),
+// and needs no more in the sanitizer build, where the search objects are built without the
+// sanitizers: 5 s leaves it a margin of seven times or more. The platform, which should cost at
+// most a few times the loader's, meets it too; in the sanitizer build its own code is three times
+// slower, and the tests there run beside others on every processor, so that it gets 15 s. One
+// whose cost grows with the tree as a product of its lengths (10 s to minutes for these, more in
+// the sanitizer build) does not, and fails the row instead of holding the suite up. It times
+// nothing: bench/tree_times.sh does.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned kTreeSeconds = 15;
+#else
 constexpr unsigned kTreeSeconds = 5;
+#endif
 
 // The trees of libraries whose search is costly (tests/search_trees.h): long chains that each
 // hand their DT_RPATH down, one whose libraries each need ten more beside them, a ring along "..",
@@ -1134,11 +1148,12 @@ TEST_F(LibrarySearchTest, ALongSearchListIsReadToItsEnd) {
 
 // Lists whose entries cannot be followed ("$LIB/x", whose folder the loader chooses, and the
 // relative "lib"), on a module whose every need the process holds already (the C library, libm,
-// libgcc_s and the C++ library, which the test's process holds), or that needs nothing, not even
-// the C library: the loader takes each need for the object it holds by that name and searches no
-// folder, and the module loads, through the platform too. A module with such a list and one need
-// that the process does not hold is refused for its first entry, as the loader could take that
-// library from there.
+// libgcc_s and the C++ library, which the test's process holds), that needs nothing, not even the
+// C library, or whose one other need is a path, which the loader opens as it is: the loader takes
+// each need for the object it holds by that name, or opens it, and searches no folder, and the
+// module loads, through the platform too; so does one with two RPATH lists and every need held.
+// A module with such a list and one need that the process does not hold is refused for its first
+// entry, as the loader could take that library from there.
 TEST_F(LibrarySearchTest, AListThatTheLoaderNeverSearchesRefusesNothing) {
   const std::vector<std::string> held = {"libc.so.6", "libm.so.6", "libgcc_s.so.1",
                                          "libstdc++.so.6"};
@@ -1153,6 +1168,14 @@ TEST_F(LibrarySearchTest, AListThatTheLoaderNeverSearchesRefusesNothing) {
        {"m.so"}},
       {"a RUNPATH not followed, no need, not even of the C library",
        {{"m.so", {}, List::Runpath, "$LIB/x:lib", std::nullopt, {}, 0, false}},
+       {},
+       {"m.so"}},
+      {"an RPATH not followed, the one need not held taken by its absolute path",
+       {Module(List::Rpath, "$LIB/x:lib", {"{row}/abs/libdep.so"}), Library("abs/libdep.so")},
+       {},
+       {"abs/libdep.so", "m.so"}},
+      {"two RPATH lists, every need held",
+       {{"m.so", held, List::Rpath, "$ORIGIN", std::nullopt, {{DT_RPATH, "$ORIGIN"}}}},
        {},
        {"m.so"}},
       {"a RUNPATH not followed, a need not held",

@@ -23,8 +23,10 @@
 #include "module_copy.h"
 #include "other_user.h"
 #include "platform/trust/checked_file.h"
+#include "platform/trust/held_descriptors.h"
 #include "platform/trust/module_file.h"
 #include "platform/trust/path_walk.h"
+#include "platform/trust/search_folders.h"
 #include "platform/trust/words.h"
 #include "search_object.h"
 #include "store_processes.h"
@@ -49,6 +51,29 @@ bool Same(int fd, const fs::path& path) {
   }, named{};
   return fd >= 0 && fstat(fd, &open) == 0 && stat(path.c_str(), &named) == 0 &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// One folder reached along two paths is looked at once, but only while it is the same folder: a
+// folder put in the place of one looked at along one path (by you or root, between two looks)
+// is looked at anew along the other, and its files are not taken for missing.
+TEST(SearchFoldersTest, AFolderPutInPlaceOfOneLookedAtIsTheNewOne) {
+  testing_support::TempFolder temp;
+  const fs::path a = temp.Path() / "a", p1 = temp.Path() / "p1", p2 = temp.Path() / "p2";
+  fs::create_directories(a);
+  fs::create_directory_symlink("a", p1);
+  fs::create_directory_symlink("a", p2);
+  platform::HeldDescriptors held([] {});
+  platform::SearchFolders folders(&held);
+  platform::FolderLook look = platform::FolderLook::Missing;
+  std::string why;
+  ASSERT_EQ(folders.Look("libx.so", p1.string(), {p1.string()}, &look, &why), S_OK) << why;
+  ASSERT_EQ(look, platform::FolderLook::There);
+  fs::rename(a, temp.Path() / "old");
+  fs::create_directories(a);
+  std::ofstream(a / "libx.so") << "x";
+  ASSERT_EQ(folders.Look("libx.so", p2.string(), {p2.string()}, &look, &why), S_OK) << why;
+  ASSERT_EQ(look, platform::FolderLook::There);
+  EXPECT_FALSE(folders.Absent((p2 / "libx.so").string()));
 }
 
 // A walk to a folder that is not there, or that cannot be one as something else stands on the

@@ -1,10 +1,11 @@
 // Trees of libraries whose search costs the platform the most beside the loader's own: long
-// chains of libraries that each hand their DT_RPATH down to the next, and a ring of libraries
-// that reach each other along "..". The loader alone takes each in well under a second; the
-// platform looks at every file the loader could take along every list each file inherits
-// (tree_search.h), so that what it does grows with the chain's length times the lists' lengths.
-// The tests load each both ways within a time limit (tests/library_search_test.cpp); the program
-// search_trees (tests/origin/tree_maker.cpp) writes them for bench/tree_times.sh.
+// chains of libraries that each hand their DT_RPATH down to the next, a ring of libraries that
+// reach each other along "..", and a fan whose shared library is reached along ever more ways. The
+// loader alone takes each in well under a second; the platform looks at every file the loader could
+// take along every list each file inherits (tree_search.h), so that what it does grows with the
+// chain's length times the lists' lengths. The tests load each both ways within a time limit
+// (tests/library_search_test.cpp); the program search_trees (tests/origin/tree_maker.cpp) writes
+// them for bench/tree_times.sh.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -89,10 +90,51 @@ inline SearchTree Ring(int size, List list) {
   return tree;
 }
 
+// A fan: a chain of `length` libraries, libp1.so to libpN.so, library k in folder pk/ with the
+// DT_RPATH "$ORIGIN/../pk+1:$ORIGIN/../l", needing library k+1 and the shared libl.so in l/, whose
+// DT_RPATH is "$ORIGIN" and which needs ten libraries beside it, each of which needs ten more, each
+// of which needs libleaf.so. libl.so is reached from every link of the chain, each time along a way
+// that hands it one folder more, and hands it on to its 111 libraries below: so the search hands
+// each of them only what is new each time, or its work grows with the chain's length squared times
+// the fan's width.
+inline SearchTree Fan(int length) {
+  const std::string n = std::to_string(length);
+  SearchTree tree{"fan" + n,
+                  "a chain of " + n +
+                      " libraries, each needing libl.so, which needs 10 libraries that each "
+                      "need 10 more",
+                  {{"m.so", {"libp1.so"}, List::Rpath, "$ORIGIN/p1"}}};
+  for (int k = 1; k <= length; ++k) {
+    const std::string name = "libp" + std::to_string(k) + ".so";
+    SearchObject library{"p" + std::to_string(k) + "/" + name,
+                         {"libl.so"},
+                         List::Rpath,
+                         "$ORIGIN/../p" + std::to_string(k + 1) + ":$ORIGIN/../l",
+                         name};
+    if (k < length) library.needed.push_back("libp" + std::to_string(k + 1) + ".so");
+    tree.objects.push_back(library);
+  }
+  SearchObject shared{"l/libl.so", {}, List::Rpath, "$ORIGIN", "libl.so"};
+  for (int c = 1; c <= 10; ++c) {
+    const std::string child = "libl" + std::to_string(c) + ".so";
+    shared.needed.push_back(child);
+    SearchObject middle{"l/" + child, {}, List::None, {}, child};
+    for (int g = 1; g <= 10; ++g) {
+      const std::string grandchild = "libl" + std::to_string(c) + "g" + std::to_string(g) + ".so";
+      middle.needed.push_back(grandchild);
+      tree.objects.push_back({"l/" + grandchild, {"libleaf.so"}, List::None, {}, grandchild});
+    }
+    tree.objects.push_back(middle);
+  }
+  tree.objects.push_back(shared);
+  tree.objects.push_back({"l/libleaf.so", {}, List::None, {}, "libleaf.so"});
+  return tree;
+}
+
 // Every tree, in the order the benchmark times them.
 inline std::vector<SearchTree> SearchTrees() {
   return {Chain(50, 0), Chain(30, 10), Ring(300, List::Rpath), Ring(300, List::Runpath),
-          Chain(60, 0)};
+          Chain(60, 0), Fan(300)};
 }
 
 // Makes the tree's empty folders in `folder`: "", or why it cannot.

@@ -58,12 +58,17 @@ HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const s
   // A path where nothing is there is looked at again, at no cost: its folder holds no such name.
   if (SUCCEEDED(hr) && at->holds != PathHolds::Nothing) {
     looked_[path] = *at;
-    // By its text, and as it reads without "." and ".." parts: the loader names a library by the
-    // path it opened, whose folder may be written otherwise than the one walked here.
-    tree_->found[path] = at->holds;
-    tree_->found.emplace(std::filesystem::path(path).lexically_normal().string(), at->holds);
+    Record(path, at->holds);
   }
   return hr;
+}
+
+void TreeFiles::Record(const std::string& path, PathHolds holds) {
+  if (holds == PathHolds::Nothing) return;
+  // By its text, and as it reads without "." and ".." parts: the loader names a library by the
+  // path it opened, whose folder may be written otherwise.
+  tree_->found[path] = holds;
+  tree_->found.emplace(std::filesystem::path(path).lexically_normal().string(), holds);
 }
 
 HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const std::string& along,

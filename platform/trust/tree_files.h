@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,6 +63,10 @@ class TreeFiles {
   HRESULT Try(const std::string& name, const std::string& path, const std::string& along,
               AtPath* at, std::string* why);
 
+  // Records for the lines after the load that what is at `path` is `holds`: the path at which
+  // the loader opens a file that Try looked at by another path of its folder.
+  void Record(const std::string& path, PathHolds holds);
+
   const TreeFile& operator[](std::size_t file) const { return files_[file]; }
   std::size_t size() const { return files_.size(); }
 
@@ -81,7 +86,7 @@ class TreeFiles {
   LibraryTree* tree_;
   SearchFolders* folders_;
   HeldDescriptors* held_;
-  std::vector<TreeFile> files_;
+  std::deque<TreeFile> files_;  // each where it was put, as more are found
   // The files that go by each name.
   std::unordered_map<std::string, std::vector<std::size_t>> names_;
   // The paths looked at, each with what was found there.

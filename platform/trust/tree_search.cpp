@@ -259,7 +259,7 @@ class Finder {
   // what it hands down that is new given to the files found for them (all of it to a file found
   // for the first time).
   HRESULT Follow(std::size_t file, std::string* why) {
-    const LibraryNeeds needs = files_[file].needs;  // a copy: more files may be found
+    const LibraryNeeds& needs = files_[file].needs;
     const bool first = !followed_[file].followed;
     if (first) {
       followed_[file].followed = true;
@@ -457,35 +457,42 @@ class Finder {
     SeenFolder& seen = seen_[way.path];
     if (!seen.names) seen.names = folders_.Names(folder.path);
     const bool levels = seen.levels, legacy = seen.legacy;
+    const std::string walked = seen.walked;
     if (!levels && !legacy && seen.names && !seen.names->contains(name)) return S_OK;
     FolderLook look = FolderLook::There;
     AtPath at;
     const std::vector<std::string> candidates =
-        levels ? LibraryCandidates(folder.path, name) : std::vector{InFolder(folder.path, name)};
+        levels ? LibraryCandidates(walked, name) : std::vector{InFolder(walked, name)};
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       // The older subfolders come between the levels' and the folder itself.
       if (i + 1 == candidates.size() && legacy) {
-        if (HRESULT hr = RefuseInLegacy(file, folder, folder.path, name, {}, why); FAILED(hr))
-          return hr;
+        if (HRESULT hr = RefuseInLegacy(file, folder, walked, name, {}, why); FAILED(hr)) return hr;
       }
       if (HRESULT hr = LookAt(file, name, candidates[i], folder, &look, found, &at, why);
           FAILED(hr))
         return hr;
+      // The loader opens it by the path of the folder as the list names it.
+      if (walked != folder.path)
+        files_.Record(InFolder(folder.path, candidates[i].substr(InFolder(walked, "").size())),
+                      at.holds);
     }
     return S_OK;
   }
 
-  // A folder looked in, by the search's number of its path: what its look found, and which
-  // subfolders it may hold that the loader tries before the folder itself (those that are surely
-  // not there need no look for each name), and its names where it was read whole.
+  // A folder looked in, by the search's number of its path: what its look found, its path as the
+  // system reaches it (the files in it are tried there, so that a folder named along several
+  // paths holds each file at one), which subfolders it may hold that the loader tries before the
+  // folder itself (those that are surely not there need no look for each name), and its names
+  // where it was read whole.
   struct SeenFolder {
     bool looked = false;
     FolderLook look = FolderLook::There;
+    std::string walked = {};
     bool levels = true, legacy = true;
     const std::unordered_set<std::string>* names = nullptr;
   };
   SeenFolder SeenOf(FolderLook look, const std::string& folder) {
-    SeenFolder seen{true, look};
+    SeenFolder seen{true, look, folders_.Resolved(folder)};
     if (look == FolderLook::Missing) return seen;
     seen.levels = !LevelSubfolders().empty() && !folders_.Absent(InFolder(folder, "glibc-hwcaps"));
     const std::vector<std::string>& legacy = LegacySubfolderNames();
