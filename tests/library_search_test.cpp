@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/auxv.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,7 +107,8 @@ struct Load {
 };
 
 // How a row's module is loaded: after the loader alone took `held` (relative to the row's
-// folder, when given), within `seconds` (when given: the process is stopped after that), with a
+// folder, when given), within `seconds` of processor time (when given: the process is stopped
+// after that, however busy the machine is and so however long it waits its turn), with a
 // limit of `descriptors` open at once (when given; where the process may not have as many, the
 // load fails).
 struct LoadSettings {
@@ -124,7 +126,11 @@ Load LoadInChild(bool platform, const fs::path& module, const fs::path& here,
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
   const testing_support::ChildChange child =
       testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
-        if (settings.seconds != 0) alarm(settings.seconds);
+        if (settings.seconds != 0) {
+          const itimerval bound{{0, 0}, {static_cast<time_t>(settings.seconds), 0}};
+          if (setitimer(ITIMER_PROF, &bound, nullptr) != 0)
+            return *why = "cannot bound its processor time", E_FAIL;
+        }
         if (settings.descriptors != 0) {
           const rlimit limit{settings.descriptors, settings.descriptors};
           if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
@@ -136,7 +142,7 @@ Load LoadInChild(bool platform, const fs::path& module, const fs::path& here,
           return *why = "cannot load " + held, E_FAIL;
         return testing_support::LoadModule(platform, module.string(), why);
       });
-  const std::string why = child.signal == SIGALRM ? "stopped at its time limit of " +
+  const std::string why = child.signal == SIGPROF ? "stopped at its time limit of " +
                                                         std::to_string(settings.seconds) + " s"
                                                   : child.why;
   return {child.hr, why, Marked(mark, here, folder)};
@@ -1082,15 +1088,15 @@ TEST_F(LibrarySearchTest, LongListsLoadAndASearchPastItsBoundIsRefusedAtOnce) {
   EXPECT_EQ(platform.loaded, std::vector<std::string>{}) << "code of the module or a library ran";
 }
 
-// The time limit of each load of a tree whose search is costly. The loader alone takes each tree
-// in well under a second (0.1 to 0.3 s, its process start included; 0.7 s on a busy machine),
-// and needs no more in the sanitizer build, where the search objects are built without the
-// sanitizers: 5 s leaves it a margin of seven times or more. The platform, which should cost at
-// most a few times the loader's, meets it too; in the sanitizer build its own code is three times
-// slower, and the tests there run beside others on every processor, so that it gets 15 s. One
-// whose cost grows with the tree as a product of its lengths (10 s to minutes for these, more in
-// the sanitizer build) does not, and fails the row instead of holding the suite up. It times
-// nothing: bench/tree_times.sh does.
+// The limit of processor time of each load of a tree whose search is costly: processor time, so
+// that the tests beside it on every processor do not stretch it. The loader alone takes each tree
+// in well under a second (0.1 to 0.3 s, its process start included), and needs no more in the
+// sanitizer build, where the search objects are built without the sanitizers: 5 s leaves it a
+// margin of fifteen times or more. The platform, which should cost at most a few times the
+// loader's, meets it too; in the sanitizer build its own code is three to five times slower, so
+// that it gets 15 s. One whose cost grows with the tree as a product of its lengths (10 s to
+// minutes for these, more in the sanitizer build) does not, and fails the row instead of holding
+// the suite up. It times nothing: bench/tree_times.sh does.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr unsigned kTreeSeconds = 15;
 #else

@@ -64,7 +64,7 @@ HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const s
 }
 
 void TreeFiles::Record(const std::string& path, PathHolds holds) {
-  if (holds == PathHolds::Nothing) return;
+  if (holds == PathHolds::Nothing || tree_->found.contains(path)) return;
   // By its text, and as it reads without "." and ".." parts: the loader names a library by the
   // path it opened, whose folder may be written otherwise.
   tree_->found[path] = holds;

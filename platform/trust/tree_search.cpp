@@ -70,10 +70,12 @@ struct Way {
 struct FoundAt {
   std::string path;
   AtPath at;
+  std::string origin = {};  // Library: the folder the loader opens it in, as walked
 };
 
 // What the search found for a name, wherever it looked for it.
 struct NameRecord {
+  Id id = 0;
   bool held = false;
   std::vector<std::size_t> files;  // the files of the tree
   NotLibraries not_libraries;      // files there that are no libraries
@@ -181,7 +183,11 @@ class Finder {
     }
   }
 
-  NameRecord& Named(const std::string& name) { return names_[name]; }
+  NameRecord& Named(const std::string& name) {
+    const auto [at, added] = names_.try_emplace(name);
+    if (added) at->second.id = static_cast<Id>(names_.size() - 1);
+    return at->second;
+  }
 
   void Queue(std::size_t file) {
     if (followed_[file].queued) return;
@@ -334,9 +340,9 @@ class Finder {
     if (name.starts_with('/')) return S_OK;
     for (const Id way : order) {
       if (HRESULT hr = Step(name, ways_[way].folder.path, why); FAILED(hr)) return hr;
-      std::vector<FoundAt> found;
-      if (HRESULT hr = LookIn(file, name, ways_[way], &found, why); FAILED(hr)) return hr;
-      Link(file, name, found, ways_[way].folder);
+      const std::vector<FoundAt>* found = nullptr;
+      if (HRESULT hr = LookIn(file, name, named.id, ways_[way], &found, why); FAILED(hr)) return hr;
+      if (found) Link(file, name, *found, ways_[way].folder);
     }
     return S_OK;
   }
@@ -358,11 +364,11 @@ class Finder {
   // looked in as the system reaches it, never the one that a link there leads to.
   void Link(std::size_t file, const std::string& name, const std::vector<FoundAt>& found,
             const ListFolder& folder) {
-    for (const auto& [path, at] : found) {
+    for (const auto& [path, at, origin] : found) {
       if (at.holds != PathHolds::Library) continue;
       if (children_.Insert(static_cast<Id>(file), static_cast<Id>(at.file)))
         followed_[file].children.push_back(at.file);
-      Reach(at.file, folders_.Resolved(FolderOf(path)));
+      Reach(at.file, origin);
       Followed& child = followed_[at.file];
       if (at.file != 0 && child.it.empty())
         child.it = "its library " + name + " at " + path + Along(folder), child.name = name;
@@ -382,7 +388,10 @@ class Finder {
                                            : named.not_libraries.passed_over,
               there);
     }
-    if (at.holds != PathHolds::Nothing) found->push_back({path, at});
+    if (at.holds == PathHolds::Library)
+      found->push_back({path, at, folders_.Resolved(FolderOf(path))});
+    else if (at.holds != PathHolds::Nothing)
+      found->push_back({path, at});
   }
 
   // What the loader finds at `path`, where `file` needs `name`, along `folder`: the folder that
@@ -438,8 +447,9 @@ class Finder {
   // processor level subfolders it searches, the older hardware capability subfolders (where a
   // library refuses the load), and the folder itself. Each folder and each path keeps what a look
   // there found, so that a look again costs little.
-  HRESULT LookIn(std::size_t file, const std::string& name, const Way& way,
-                 std::vector<FoundAt>* found, std::string* why) {
+  HRESULT LookIn(std::size_t file, const std::string& name, Id name_id, const Way& way,
+                 const std::vector<FoundAt>** found, std::string* why) {
+    *found = nullptr;
     const ListFolder& folder = way.folder;
     if (!folder.unfollowed.empty()) return Refuse(file, EntryWords(file, name, folder), why);
     // The folder itself first, so that its subfolders that are not there need no walk; one that
@@ -458,24 +468,35 @@ class Finder {
     if (!seen.names) seen.names = folders_.Names(folder.path);
     const bool levels = seen.levels, legacy = seen.legacy;
     const std::string walked = seen.walked;
+    const std::uint64_t key = std::uint64_t{seen.walked_id} << 32 | name_id;
     if (!levels && !legacy && seen.names && !seen.names->contains(name)) return S_OK;
-    FolderLook look = FolderLook::There;
-    AtPath at;
-    const std::vector<std::string> candidates =
-        levels ? LibraryCandidates(walked, name) : std::vector{InFolder(walked, name)};
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      // The older subfolders come between the levels' and the folder itself.
-      if (i + 1 == candidates.size() && legacy) {
-        if (HRESULT hr = RefuseInLegacy(file, folder, walked, name, {}, why); FAILED(hr)) return hr;
+    // A folder named along several paths is looked in once for each name, at its path as walked.
+    if (looked_.Insert(seen.walked_id, name_id)) {
+      std::vector<FoundAt> here;
+      FolderLook look = FolderLook::There;
+      AtPath at;
+      const std::vector<std::string> candidates =
+          levels ? LibraryCandidates(walked, name) : std::vector{InFolder(walked, name)};
+      for (std::size_t i = 0; i < candidates.size(); ++i) {
+        // The older subfolders come between the levels' and the folder itself.
+        if (i + 1 == candidates.size() && legacy) {
+          if (HRESULT hr = RefuseInLegacy(file, folder, walked, name, {}, why); FAILED(hr))
+            return hr;
+        }
+        if (HRESULT hr = LookAt(file, name, candidates[i], folder, &look, &here, &at, why);
+            FAILED(hr))
+          return hr;
       }
-      if (HRESULT hr = LookAt(file, name, candidates[i], folder, &look, found, &at, why);
-          FAILED(hr))
-        return hr;
-      // The loader opens it by the path of the folder as the list names it.
-      if (walked != folder.path)
-        files_.Record(InFolder(folder.path, candidates[i].substr(InFolder(walked, "").size())),
-                      at.holds);
+      if (!here.empty()) looks_[key] = std::move(here);
     }
+    const auto looked = looks_.find(key);
+    if (looked == looks_.end()) return S_OK;
+    // The loader opens each by the path of the folder as the list names it.
+    if (walked != folder.path && named_.Insert(way.path, name_id))
+      for (const FoundAt& one : looked->second)
+        files_.Record(InFolder(folder.path, one.path.substr(InFolder(walked, "").size())),
+                      one.at.holds);
+    *found = &looked->second;
     return S_OK;
   }
 
@@ -488,11 +509,13 @@ class Finder {
     bool looked = false;
     FolderLook look = FolderLook::There;
     std::string walked = {};
+    Id walked_id = 0;
     bool levels = true, legacy = true;
     const std::unordered_set<std::string>* names = nullptr;
   };
   SeenFolder SeenOf(FolderLook look, const std::string& folder) {
     SeenFolder seen{true, look, folders_.Resolved(folder)};
+    seen.walked_id = PathId(seen.walked, false);
     if (look == FolderLook::Missing) return seen;
     seen.levels = !LevelSubfolders().empty() && !folders_.Absent(InFolder(folder, "glibc-hwcaps"));
     const std::vector<std::string>& legacy = LegacySubfolderNames();
@@ -592,6 +615,10 @@ class Finder {
   std::unordered_map<std::string, NameRecord> names_;
   std::size_t unheld_ = 0;
   std::vector<SeenFolder> seen_;
+  // The looks made, each folder (at its path as walked) for each name, and what was found there
+  // where something was; the paths of other names of the folder whose files were recorded.
+  PairSet looked_, named_;
+  std::unordered_map<std::uint64_t, std::vector<FoundAt>> looks_;
   std::unordered_map<std::string, std::pair<std::vector<FoundAt>, Id>> direct_;
 };
 
