@@ -23,40 +23,16 @@ namespace {
 // The search's numbers for the folders it takes, the ways to them, and the names it looks for.
 using Id = std::uint32_t;
 
-// A set of pairs of numbers, each once: which file took which folder. One table for all the
-// files of a tree, open addressing, so that each pair takes a few bytes however many there are.
+// A set of pairs of numbers, each once: which file took which folder, say.
 class PairSet {
  public:
   // Adds the pair; whether it was not there yet.
   bool Insert(Id first, Id second) {
-    const std::uint64_t key = (std::uint64_t{first} << 32 | second) + 1;
-    if (4 * (size_ + 1) > 3 * slots_.size()) Grow();
-    for (std::size_t at = Slot(key);; at = (at + 1) & (slots_.size() - 1)) {
-      if (slots_[at] == key) return false;
-      if (slots_[at] == 0) {
-        slots_[at] = key;
-        ++size_;
-        return true;
-      }
-    }
+    return pairs_.insert(std::uint64_t{first} << 32 | second).second;
   }
 
  private:
-  std::size_t Slot(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
-  }
-  void Grow() {
-    std::vector<std::uint64_t> old(slots_.empty() ? 64 : 2 * slots_.size(), 0);
-    old.swap(slots_);
-    for (const std::uint64_t key : old) {
-      if (key == 0) continue;
-      std::size_t at = Slot(key);
-      while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
-      slots_[at] = key;
-    }
-  }
-  std::vector<std::uint64_t> slots_;
-  std::size_t size_ = 0;
+  std::unordered_set<std::uint64_t> pairs_;
 };
 
 // A folder as a list of the tree names it, with where it comes from, as a line says it: its path
