@@ -23,13 +23,16 @@ namespace {
 // The search's numbers for the folders it takes, the ways to them, and the names it looks for.
 using Id = std::uint32_t;
 
+// A pair of numbers as one key.
+std::uint64_t PairKey(Id first, Id second) {
+  return std::uint64_t{first} << 32 | second;
+}
+
 // A set of pairs of numbers, each once: which file took which folder, say.
 class PairSet {
  public:
   // Adds the pair; whether it was not there yet.
-  bool Insert(Id first, Id second) {
-    return pairs_.insert(std::uint64_t{first} << 32 | second).second;
-  }
+  bool Insert(Id first, Id second) { return pairs_.insert(PairKey(first, second)).second; }
 
  private:
   std::unordered_set<std::uint64_t> pairs_;
@@ -444,7 +447,7 @@ class Finder {
     if (!seen.names) seen.names = folders_.Names(folder.path);
     const bool levels = seen.levels, legacy = seen.legacy;
     const std::string walked = seen.walked;
-    const std::uint64_t key = std::uint64_t{seen.walked_id} << 32 | name_id;
+    const std::uint64_t key = PairKey(seen.walked_id, name_id);
     if (!levels && !legacy && seen.names && !seen.names->contains(name)) return S_OK;
     // A folder named along several paths is looked in once for each name, at its path as walked.
     if (looked_.Insert(seen.walked_id, name_id)) {
