@@ -1,24 +1,25 @@
 #!/usr/bin/env bash
 # Times the loads of the trees of libraries whose search is costly (tests/search_trees.h): each
-# tree's module loaded by the loader alone (origin_open) and through the platform
-# (platform_open), whole processes, in turn; and prints for each tree the median time of each,
-# their ratio (platform / loader alone), and the most memory each process held (its peak
-# resident set, the highest of its runs).
+# tree's module loaded by the loader alone (origin_open), by the loader alone and then asked for
+# each name that the tree needs which object it holds for it, as the platform's look after the
+# load asks (origin_open --ask), and through the platform (platform_open), whole processes, in
+# turn; and prints for each tree the median time of each, their ratios to the loader alone's,
+# and the most memory each process held (its peak resident set, the highest of its runs).
 #
-#   bench/tree_times.sh BIN PAIRS [TREE...]
+#   bench/tree_times.sh BIN RUNS [TREE...]
 #
-# BIN is the bin/ folder of a build with the tests and the benchmarks (-DDD_TESTS=ON
-# -DDD_BENCH=ON): the trees are written by its origin/search/search_trees, into a temporary folder
-# removed at the end, and each run is measured by its measured_run. PAIRS runs of each, loader
-# alone then platform, so that a machine that gets busier weighs on both alike; all trees where
-# none is named (search_trees names them: chain50, chain30_leaves, ring300_rpath,
-# ring300_runpath, chain60, fan300). DD_TREE_SECONDS (default 300) stops each run after that many
-# seconds: such runs are counted at the limit, and the line says how many there were, so that
-# the median is then at least what it shows. A tree that the platform refuses is said so, with the
-# exit status of platform_open (1 refused, 2 not found, 3 anything else) and its first line.
+# BIN is the bin/ folder of a build with the tests and the benchmarks (-DDD_TESTS=ON -DDD_BENCH=ON):
+# the trees are written by its origin/search/search_trees, into a temporary folder removed at the
+# end, and each run is measured by its measured_run. RUNS runs of each, in turn (loader alone,
+# asked, platform), so that a machine that gets busier weighs on all alike; all trees where none is
+# named (search_trees names them: chain50, chain30_leaves, ring300_rpath, ring300_runpath, chain60,
+# fan300). DD_TREE_SECONDS (default 300) stops each run after that many seconds: such runs are
+# counted at the limit, and the line says how many there were, so that the median is then at least
+# what it shows. A tree that the platform refuses is said so, with the exit status of platform_open
+# (1 refused, 2 not found, 3 anything else) and its first line.
 set -euo pipefail
-[ $# -ge 2 ] || { echo "usage: $0 BIN PAIRS [TREE...]" >&2; exit 2; }
-bin=$(cd "$1" && pwd) pairs=$2
+[ $# -ge 2 ] || { echo "usage: $0 BIN RUNS [TREE...]" >&2; exit 2; }
+bin=$(cd "$1" && pwd) runs=$2
 shift 2
 limit=${DD_TREE_SECONDS:-300}
 search=$bin/origin/search
@@ -32,8 +33,9 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 # One run of `program` on `module`: appends "HOW STATUS MICROSECONDS KIB" to the file `into`;
 # what the program said goes to `into`.out.
 run() {
-  local into=$1 program=$2 module=$3
-  "$bin/measured_run" "$limit" "$into.out" "$program" "$module" >>"$into"
+  local into=$1
+  shift
+  "$bin/measured_run" "$limit" "$into.out" "$@" >>"$into"
 }
 # The summary of the runs in `file`: "median-seconds peak-MiB stopped exit-status".
 summary() {
@@ -48,25 +50,31 @@ summary() {
 }
 "$search/search_trees" "$work" "$@" >"$work/trees"
 while read -r name module; do
-  alone=$work/$name.alone platform=$work/$name.platform
+  alone=$work/$name.alone asked=$work/$name.asked platform=$work/$name.platform
   : >"$alone"
+  : >"$asked"
   : >"$platform"
   run "$work/warm" "$search/origin_open" "$module"  # the tree's files read once into the cache
-  for ((i = 0; i < pairs; i++)); do
+  for ((i = 0; i < runs; i++)); do
     run "$alone" "$search/origin_open" "$module"
+    run "$asked" "$search/origin_open" "$module" --ask
     run "$platform" "$search/platform_open" "$module"
   done
   read -r a_median a_peak a_stopped a_status < <(summary "$alone")
+  read -r q_median q_peak q_stopped q_status < <(summary "$asked")
   read -r p_median p_peak p_stopped p_status < <(summary "$platform")
   words=""
-  [ "$p_stopped" = 0 ] || words+="; $p_stopped of $pairs platform runs stopped at ${limit} s"
-  [ "$a_stopped" = 0 ] || words+="; $a_stopped of $pairs loader-alone runs stopped at ${limit} s"
+  [ "$p_stopped" = 0 ] || words+="; $p_stopped of $runs platform runs stopped at ${limit} s"
+  [ "$a_stopped" = 0 ] || words+="; $a_stopped of $runs loader-alone runs stopped at ${limit} s"
   [ "$a_status" = 0 ] || [ "$a_status" = - ] ||
     words+="; the loader alone fails (exit status $a_status): $(head -c 300 "$alone.out" | head -1)"
   [ "$p_status" = 0 ] || [ "$p_status" = - ] ||
     words+="; the platform refuses it (exit status $p_status): $(head -c 300 "$platform.out" | head -1)"
-  awk -v name="$name" -v n="$pairs" -v a="$a_median" -v p="$p_median" -v am="$a_peak" \
-    -v pm="$p_peak" -v words="$words" 'BEGIN {
-    printf "%s: %d pairs, loader alone %.3f s (peak %.1f MiB), platform %.3f s (peak %.1f MiB), ratio %.1f%s\n",
-           name, n, a, am, p, pm, (a > 0) ? p / a : 0, words }'
+  [ "$q_stopped" = 0 ] || words+="; $q_stopped of $runs asked runs stopped at ${limit} s"
+  [ "$q_status" = 0 ] || [ "$q_status" = - ] ||
+    words+="; the loader alone and asked fails (exit status $q_status): $(head -c 300 "$asked.out" | head -1)"
+  awk -v name="$name" -v n="$runs" -v a="$a_median" -v q="$q_median" -v p="$p_median" \
+    -v am="$a_peak" -v pm="$p_peak" -v words="$words" 'BEGIN {
+    printf "%s: %d runs of each, loader alone %.3f s (peak %.1f MiB), loader alone and asked %.3f s (ratio %.1f), platform %.3f s (peak %.1f MiB), ratio %.1f%s\n",
+           name, n, a, am, q, (a > 0) ? q / a : 0, p, pm, (a > 0) ? p / a : 0, words }'
 done <"$work/trees"
