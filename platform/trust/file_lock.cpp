@@ -280,7 +280,6 @@ FileLock::Outcome FileLock::Take(int folder, const std::string& name,
                                  std::chrono::milliseconds bound, const std::string& guarded) {
   Close();
   kind_.clear();
-  file_ = name;
   error_ = 0;
   owner_ = static_cast<uid_t>(-1);
   size_ = 0;

@@ -76,10 +76,8 @@ int MakeUniqueFile(int folder, const std::string& prefix, int flags, std::string
     if (!Draw(&letters)) return -1;
     const std::string candidate = prefix + letters + UniqueNameCheck(letters);
     const int fd = MakePrivateFile(folder, candidate, flags);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return -1;
-    *name = candidate;
-    return fd;
+    if (fd >= 0) *name = candidate;
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
