@@ -147,8 +147,8 @@ bool Absolute(const std::string& path, std::string* absolute) {
 Descriptor MakeFolder(int parent, const std::string& name, bool* made) {
   *made = mkdirat(parent, name.c_str(), 0700) == 0;
   if (!*made) return Descriptor();
-  struct stat first {
-  }, last{};
+  struct stat first {};
+  struct stat last {};
   const Descriptor look(openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!look || fstat(look.Get(), &first) != 0) return Descriptor();
   auto open = [&] {
