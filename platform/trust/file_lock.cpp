@@ -78,32 +78,21 @@ struct FileLock::Waiting {
   TurnMark seen = {};
 };
 
-FileLock::~FileLock() {
-  Close();
-}
-
 void FileLock::Close() {
   // The turn file goes first, while its lock is held: a writer waiting for it then finds its
   // name gone and makes its own.
-  if (turn_fd_ >= 0) {
-    if (NameLeadsTo(folder_, turn_, turn_fd_)) unlinkat(folder_, turn_.c_str(), 0);
-    close(turn_fd_);
-  }
-  if (folder_ >= 0) close(folder_);
-  if (fd_ >= 0) close(fd_);
-  turn_fd_ = folder_ = fd_ = -1;
+  if (turn_fd_ && NameLeadsTo(folder_.Get(), turn_, turn_fd_.Get()))
+    unlinkat(folder_.Get(), turn_.c_str(), 0);
+  turn_fd_ = Descriptor();
+  folder_ = Descriptor();
+  fd_ = Descriptor();
   turn_.clear();
 }
 
-void FileLock::Fail(Step step, int error) {
+FileLock::Turn FileLock::Fail(Step step, int error) {
   step_ = step;
   error_ = error != 0 ? error : EIO;
-}
-
-// The outcome of a Take whose step failed: what Open found, or the step the system refused.
-FileLock::Outcome FileLock::Failed() const {
-  if (owner_ != static_cast<uid_t>(-1)) return Outcome::Foreign;
-  return size_ != 0 ? Outcome::NotEmpty : Outcome::Unusable;
+  return Turn::Failed;
 }
 
 bool FileLock::OthersMayOpen() const {
@@ -111,57 +100,42 @@ bool FileLock::OthersMayOpen() const {
 }
 
 // Opens the lock or turn file `name` in the folder open at `folder` for reading, as the header
-// says: a regular file of the caller's, created where nothing is. Its descriptor; or -1 with
-// *again when it is to be looked at anew, with what is there instead in kind_, its owner in
-// owner_, the bytes it holds in size_, or the step that the system refused in step_ and error_.
-int FileLock::Open(int folder, const std::string& name, bool* again) {
+// says: a regular file of the caller's, created where nothing is. Taken with it open (not yet
+// locked) in *fd; Again when it is to be looked at anew; Failed with what is there instead in
+// kind_, its owner in owner_, the bytes it holds in size_, or the step that the system refused in
+// step_ and error_.
+FileLock::Turn FileLock::Open(int folder, const std::string& name, Descriptor* fd) {
   file_ = name;
   struct stat status {};
   if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) {
-      Fail(Step::Open, errno);
-      return -1;
-    }
-    const int made = MakePrivateFile(folder, name, O_RDONLY);
-    if (made < 0 && errno == EEXIST)
-      *again = true;
-    else if (made < 0)
-      Fail(Step::Make, errno);
-    return made;
+    if (errno != ENOENT) return Fail(Step::Open, errno);
+    *fd = Descriptor(MakePrivateFile(folder, name, O_RDONLY));
+    if (*fd) return Turn::Taken;
+    return errno == EEXIST ? Turn::Again : Fail(Step::Make, errno);
   }
   if (!S_ISREG(status.st_mode)) {
     kind_ = FileKind(status.st_mode);
-    return -1;
+    return Turn::Failed;
   }
   if (status.st_uid != geteuid()) {
     owner_ = status.st_uid;
-    return -1;
+    return Turn::Failed;
   }
-  const int fd =
-      openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ELOOP)
-      *again = true;
-    else
-      Fail(Step::Open, errno);
-    return -1;
-  }
+  *fd = Descriptor(
+      openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!*fd) return errno == ENOENT || errno == ELOOP ? Turn::Again : Fail(Step::Open, errno);
   // What was looked at may have been swapped before the open: only the file looked at is kept,
   // as it is now.
   struct stat open {};
-  if (fstat(fd, &open) != 0 || !SameFile(open, status) || !S_ISREG(open.st_mode) ||
-      open.st_uid != geteuid()) {
-    close(fd);
-    *again = true;
-    return -1;
-  }
+  if (fstat(fd->Get(), &open) != 0 || !SameFile(open, status) || !S_ISREG(open.st_mode) ||
+      open.st_uid != geteuid())
+    return Turn::Again;
   if (open.st_size != 0) {
-    close(fd);
     size_ = open.st_size;
-    return -1;
+    return Turn::Failed;
   }
   mode_ = open.st_mode & 07777;
-  return fd;
+  return Turn::Taken;
 }
 
 // Waits for the lock of the file open at `fd`, as the header says: Taken when it is taken and
@@ -175,10 +149,7 @@ FileLock::Turn FileLock::WaitTurn(int fd, int folder, const std::string& name,
       if (NameLeadsTo(folder, name, fd)) return Turn::Taken;
       return waited ? Turn::Passed : Turn::Again;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      Fail(Step::Lock, errno);
-      return Turn::Failed;
-    }
+    if (errno != EWOULDBLOCK && errno != EINTR) return Fail(Step::Lock, errno);
     if (!NameLeadsTo(folder, name, fd)) return Turn::Passed;
     const Clock::time_point now = Clock::now();
     if (const TurnMark mark = MarkNow(fd, folder, guarded); mark != waiting.seen) {
@@ -200,27 +171,20 @@ FileLock::Turn FileLock::WaitTurn(int fd, int folder, const std::string& name,
 // Replaces the file `name`, whose lock this FileLock holds on *held (the file the name led to
 // once it was taken), by a new one of mode 0600, as the header says. Taken with the new file,
 // locked, in *held, the old one removed; Again when the name came to lead to another file
-// meanwhile, which is put back, or led to nothing; Failed when a step failed. The old file's lock
-// is held until then, so the turn is never free in between. Of the files the name may lead to,
-// only the one held is ever removed.
-FileLock::Turn FileLock::Replace(int folder, const std::string& name, int* held) {
+// meanwhile, which is put back, or led to nothing; Failed when a step failed.
+FileLock::Turn FileLock::Replace(int folder, const std::string& name, Descriptor* held) {
   std::string temp;
-  const int fresh = MakeUniqueFile(folder, name + "-", O_RDONLY, &temp);
-  if (fresh < 0) {
-    Fail(Step::Make, errno);
-    return Turn::Failed;
-  }
+  Descriptor fresh(MakeUniqueFile(folder, name + "-", O_RDONLY, &temp));
+  if (!fresh) return Fail(Step::Make, errno);
   Turn turn = Turn::Again;
   // No one else knows its name yet, so its lock is free: it is taken before the file is put in
   // place, so that a writer that opens it by the file's name waits for this one.
-  if (flock(fresh, LOCK_EX | LOCK_NB) != 0) {
-    Fail(Step::Lock, errno);
-    turn = Turn::Failed;
+  if (flock(fresh.Get(), LOCK_EX | LOCK_NB) != 0) {
+    turn = Fail(Step::Lock, errno);
   } else if (renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
-    if (NameLeadsTo(folder, temp, *held)) {
+    if (NameLeadsTo(folder, temp, held->Get())) {
       unlinkat(folder, temp.c_str(), 0);
-      close(*held);
-      *held = fresh;
+      *held = std::move(fresh);
       return Turn::Taken;
     }
     // Not the file held: someone else changed the name since the lock was taken. What the
@@ -229,49 +193,38 @@ FileLock::Turn FileLock::Replace(int folder, const std::string& name, int* held)
   } else if (errno == EINVAL || errno == ENOSYS) {
     turn = ReplaceApart(folder, name, temp, held);
   } else if (errno != ENOENT) {
-    Fail(Step::Make, errno);
-    turn = Turn::Failed;
+    turn = Fail(Step::Make, errno);
   }
-  if (NameLeadsTo(folder, temp, fresh)) unlinkat(folder, temp.c_str(), 0);
-  close(fresh);
+  if (NameLeadsTo(folder, temp, fresh.Get())) unlinkat(folder, temp.c_str(), 0);
   return turn;
 }
 
-// Replace's way on a file system that cannot exchange two names: what `name` leads to is moved
-// aside, over the name drawn, `aside` (the new file there, under no name then, is given up).
-// Where that is the file held, a new file is made at the name where nothing is (O_EXCL) and
-// locked, and the old one is removed: Taken with the new one in *held. Anything else is put back
-// where nothing has come to the name meanwhile (a link, which takes no one's place), and stays
-// under the name drawn otherwise: Again. While the name leads nowhere, a waiter may make a lock
-// file there and take its lock first: Again then too, as when the name changes hands.
+// Replace's way on a file system that cannot exchange two names, as the header says: what `name`
+// leads to is moved over the name drawn, `aside` (the new file there, under no name then, is
+// given up). Taken with the new file in *held; Again where the name led to another file (put
+// back where nothing has come to the name meanwhile, else left under the name drawn), or where a
+// waiter made a lock file there and took its lock first while the name led nowhere.
 FileLock::Turn FileLock::ReplaceApart(int folder, const std::string& name, const std::string& aside,
-                                      int* held) {
+                                      Descriptor* held) {
   if (renameat(folder, name.c_str(), folder, aside.c_str()) != 0) {
     if (errno == ENOENT) return Turn::Again;
-    Fail(Step::Make, errno);
-    return Turn::Failed;
+    return Fail(Step::Make, errno);
   }
-  if (!NameLeadsTo(folder, aside, *held)) {
+  if (!NameLeadsTo(folder, aside, held->Get())) {
     if (linkat(folder, aside.c_str(), folder, name.c_str(), 0) == 0)
       unlinkat(folder, aside.c_str(), 0);
     return Turn::Again;
   }
   Turn turn = Turn::Again;
-  const int made = MakePrivateFile(folder, name, O_RDONLY);
-  if (made < 0 && errno != EEXIST) {
-    Fail(Step::Make, errno);
-    turn = Turn::Failed;
-  } else if (made >= 0 && flock(made, LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(folder, name, made)) {
+  Descriptor made(MakePrivateFile(folder, name, O_RDONLY));
+  if (!made && errno != EEXIST)
+    turn = Fail(Step::Make, errno);
+  else if (made && flock(made.Get(), LOCK_EX | LOCK_NB) == 0 &&
+           NameLeadsTo(folder, name, made.Get()))
     turn = Turn::Taken;
-  }
-  if (NameLeadsTo(folder, aside, *held)) unlinkat(folder, aside.c_str(), 0);
-  if (turn == Turn::Taken) {
-    close(*held);
-    *held = made;
-  } else if (made >= 0) {
-    // Another waiter took its lock first: the file is that one's.
-    close(made);
-  }
+  if (NameLeadsTo(folder, aside, held->Get())) unlinkat(folder, aside.c_str(), 0);
+  // A file made whose lock another waiter took first is that one's: it is only closed.
+  if (turn == Turn::Taken) *held = std::move(made);
   return turn;
 }
 
@@ -282,34 +235,27 @@ FileLock::Turn FileLock::ReplaceApart(int folder, const std::string& name, const
 // replaced. Taken with the file, locked, in *held; Held when one holder kept it for the whole
 // bound; Failed (with kind_, owner_, size_ or step_ and error_ set) when it cannot be used.
 FileLock::Turn FileLock::Claim(int folder, const std::string& name, const std::string& guarded,
-                               Waiting& waiting, int* held) {
+                               Waiting& waiting, Descriptor* held) {
   for (int look = 0; look < kMostLooks;) {
-    bool again = false;
-    int fd = Open(folder, name, &again);
-    if (again) {
-      ++look;
-      continue;
-    }
-    if (fd < 0) return Turn::Failed;
-    Turn turn = WaitTurn(fd, folder, name, guarded, waiting);
+    Descriptor fd;
+    Turn turn = Open(folder, name, &fd);
+    if (turn == Turn::Taken) turn = WaitTurn(fd.Get(), folder, name, guarded, waiting);
     // Held, it is the caller's to replace when others may open it, as it may be now; one given
     // to another user meanwhile, or written to, is looked at anew.
     struct stat status {};
     if (turn == Turn::Taken &&
-        (fstat(fd, &status) != 0 || status.st_uid != geteuid() || status.st_size != 0))
+        (fstat(fd.Get(), &status) != 0 || status.st_uid != geteuid() || status.st_size != 0))
       turn = Turn::Again;
     else if (turn == Turn::Taken && OpenToOthers(status.st_mode))
       turn = Replace(folder, name, &fd);
     if (turn == Turn::Taken) {
-      *held = fd;
+      *held = std::move(fd);
       return turn;
     }
-    close(fd);
     if (turn == Turn::Held || turn == Turn::Failed) return turn;
     look = turn == Turn::Passed ? 0 : look + 1;
   }
-  Fail(Step::Open, EAGAIN);
-  return Turn::Failed;
+  return Fail(Step::Open, EAGAIN);
 }
 
 // Holding the lock file's lock (fd_, the file `name` leads to), takes the turn file's as the
@@ -318,11 +264,8 @@ FileLock::Turn FileLock::Claim(int folder, const std::string& name, const std::s
 // lock file's name no longer leads to fd_ (look at it anew); else as Claim.
 FileLock::Turn FileLock::ClaimTurn(int folder, const std::string& name, const std::string& guarded,
                                    Waiting& waiting) {
-  folder_ = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  if (folder_ < 0) {
-    Fail(Step::Make, errno);
-    return Turn::Failed;
-  }
+  folder_ = Descriptor(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (!folder_) return Fail(Step::Make, errno);
   const std::string turn = name + kTurnSuffix;
   if (const Turn claimed = Claim(folder, turn, guarded, waiting, &turn_fd_); claimed != Turn::Taken)
     return claimed;
@@ -330,14 +273,13 @@ FileLock::Turn FileLock::ClaimTurn(int folder, const std::string& name, const st
   file_ = name;
   // Whatever happened to the lock file meanwhile, its lock is this writer's still; its name is
   // looked at once more, so that a writer that finds it replaced starts over.
-  return NameLeadsTo(folder, name, fd_) ? Turn::Taken : Turn::Again;
+  return NameLeadsTo(folder, name, fd_.Get()) ? Turn::Taken : Turn::Again;
 }
 
 FileLock::Outcome FileLock::Take(int folder, const std::string& name,
                                  std::chrono::milliseconds bound, const std::string& guarded) {
   Close();
   kind_.clear();
-  file_ = name;
   error_ = 0;
   owner_ = static_cast<uid_t>(-1);
   size_ = 0;
@@ -346,24 +288,20 @@ FileLock::Outcome FileLock::Take(int folder, const std::string& name,
   for (int look = 0; look < kMostLooks; ++look) {
     Turn turn = Claim(folder, name, guarded, waiting, &fd_);
     if (turn == Turn::Taken) turn = ClaimTurn(folder, name, guarded, waiting);
-    switch (turn) {
-      case Turn::Taken:
-        // The turn is this writer's now, for the waiters to see.
-        futimens(fd_, nullptr);
-        return Outcome::Taken;
-      case Turn::Held:
-        Close();
-        return Outcome::Held;
-      case Turn::Failed:
-        Close();
-        return Failed();
-      case Turn::Passed:
-      case Turn::Again:
-        // The lock file's name came to lead to another file while the turn file was claimed:
-        // both are looked at anew.
-        Close();
-        break;
+    if (turn == Turn::Taken) {
+      // The turn is this writer's now, for the waiters to see.
+      futimens(fd_.Get(), nullptr);
+      return Outcome::Taken;
     }
+    Close();
+    if (turn == Turn::Held) return Outcome::Held;
+    // A step failed: what Open found, or the step the system refused.
+    if (turn == Turn::Failed)
+      return owner_ != static_cast<uid_t>(-1) ? Outcome::Foreign
+             : size_ != 0                     ? Outcome::NotEmpty
+                                              : Outcome::Unusable;
+    // Else the lock file's name came to lead to another file while the turn file was claimed:
+    // both are looked at anew.
   }
   Fail(Step::Open, EAGAIN);
   return Outcome::Unusable;

@@ -74,6 +74,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/trust/descriptor.h"
+
 namespace platform {
 
 // What the turn file adds to the lock file's name.
@@ -82,7 +84,7 @@ inline constexpr char kTurnSuffix[] = ".turn";
 class FileLock {
  public:
   FileLock() = default;
-  ~FileLock();
+  ~FileLock() { Close(); }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
@@ -132,23 +134,23 @@ class FileLock {
  private:
   enum class Turn { Taken, Held, Failed, Passed, Again };
   struct Waiting;
-  int Open(int folder, const std::string& name, bool* again);
+  Turn Open(int folder, const std::string& name, Descriptor* fd);
   Turn WaitTurn(int fd, int folder, const std::string& name, const std::string& guarded,
                 Waiting& waiting);
-  Turn Replace(int folder, const std::string& name, int* held);
-  Turn ReplaceApart(int folder, const std::string& name, const std::string& aside, int* held);
+  Turn Replace(int folder, const std::string& name, Descriptor* held);
+  Turn ReplaceApart(int folder, const std::string& name, const std::string& aside,
+                    Descriptor* held);
   Turn Claim(int folder, const std::string& name, const std::string& guarded, Waiting& waiting,
-             int* held);
+             Descriptor* held);
   Turn ClaimTurn(int folder, const std::string& name, const std::string& guarded, Waiting& waiting);
-  void Fail(Step step, int error);
-  Outcome Failed() const;
+  Turn Fail(Step step, int error);
   void Close();
 
-  int fd_ = -1;
+  Descriptor fd_;
   // The turn file while the turn is held: its descriptor (locked), its folder's (a copy), its
   // name.
-  int turn_fd_ = -1;
-  int folder_ = -1;
+  Descriptor turn_fd_;
+  Descriptor folder_;
   std::string turn_;
   std::string file_;
   int error_ = 0;

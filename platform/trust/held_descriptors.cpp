@@ -13,10 +13,8 @@ std::size_t OpenDescriptors() {
   std::size_t open = 0;
   // Far more than a process may open; the count stops there.
   constexpr std::size_t kMostCounted = std::size_t{1} << 20;
-  while (const dirent* entry = readdir(listed)) {
+  for (const dirent* entry; open < kMostCounted && (entry = readdir(listed));)
     if (entry->d_name[0] != '.') ++open;
-    if (open >= kMostCounted) break;
-  }
   closedir(listed);
   return open > 0 ? open - 1 : 0;
 }

@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
+#include <ranges>
 #include <string_view>
 
 #include "platform/trust/access_list.h"
@@ -36,40 +34,32 @@ bool OwnedByCallerOrRoot(uid_t owner) {
 // `path`'s parts in order, without empty ones and ".".
 std::deque<std::string> Parts(std::string_view path) {
   std::deque<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t slash = std::min(path.find('/', start), path.size());
-    const std::string_view part = path.substr(start, slash - start);
+  for (const auto range : std::views::split(path, '/')) {
+    const std::string_view part(range.begin(), range.end());
     if (!part.empty() && part != ".") parts.emplace_back(part);
-    start = slash + 1;
   }
   return parts;
 }
 
-// The folders of the walk so far, from the root folder down, and their names.
-struct Way {
-  std::vector<Descriptor> folders;
-  std::vector<std::string> names;
+// The path of `name` in the folder at `folder`, an absolute path.
+std::string Beside(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
 
-  int Top() const { return folders.back().Get(); }
-  std::string PathOfTop() const {
+// The folders of the walk so far, from the root folder down, each with its path as walked.
+struct Way {
+  struct Folder {
+    Descriptor fd;
     std::string path;
-    for (const std::string& name : names) path += "/" + name;
-    return path.empty() ? "/" : path;
-  }
-  std::string PathOf(const std::string& name) const {
-    return names.empty() ? "/" + name : PathOfTop() + "/" + name;
-  }
+  };
+  std::vector<Folder> folders;
+
+  int Top() const { return folders.back().fd.Get(); }
+  const std::string& PathOfTop() const { return folders.back().path; }
   void Up() {
-    if (folders.size() > 1) {
-      folders.pop_back();
-      names.pop_back();
-    }
+    if (folders.size() > 1) folders.pop_back();
   }
-  void BackToRoot() {
-    folders.resize(1);
-    names.clear();
-  }
+  void BackToRoot() { folders.resize(1); }
 };
 
 // A refusal of the part of this status at `path`, for `fault`; the rest as the fault needs.
@@ -102,12 +92,10 @@ bool FolderMayBeUsed(int fd, const struct stat& status, const std::string& path,
   if ((status.st_mode & S_IWGRP) == 0) return true;
   std::string list;
   ListWriters writers;
-  if (!AccessList(fd, &list)) return refuse(Refusal::Fault::Listed, true);
-  if (list.empty()) {
-    writers.groups.push_back(status.st_gid);
-  } else if (!WritersByList(list, status.st_uid, status.st_gid, &writers)) {
+  if (!AccessList(fd, &list) ||
+      (!list.empty() && !WritersByList(list, status.st_uid, status.st_gid, &writers)))
     return refuse(Refusal::Fault::Listed, true);
-  }
+  if (list.empty()) writers.groups.push_back(status.st_gid);
   if (!writers.users.empty()) {
     refuse(Refusal::Fault::Listed, true);
     refusal->other = Member{.known = true, .uid = writers.users.front(), .name = {}};
@@ -157,11 +145,10 @@ bool Absolute(const std::string& path, std::string* absolute) {
 // invalid one with errno set (EEXIST: something is there already); *made says whether it was
 // made, so that a failure can remove it.
 Descriptor MakeFolder(int parent, const std::string& name, bool* made) {
-  *made = false;
-  if (mkdirat(parent, name.c_str(), 0700) != 0) return Descriptor();
-  *made = true;
-  struct stat first {
-  }, last{};
+  *made = mkdirat(parent, name.c_str(), 0700) == 0;
+  if (!*made) return Descriptor();
+  struct stat first {};
+  struct stat last {};
   const Descriptor look(openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!look || fstat(look.Get(), &first) != 0) return Descriptor();
   auto open = [&] {
@@ -187,26 +174,19 @@ Descriptor MakeFolder(int parent, const std::string& name, bool* made) {
 }  // namespace
 
 bool FileMayBeUsed(int fd, const struct stat& status, const std::string& path, Refusal* refusal) {
-  Refusal::Fault fault;
-  if (!OwnedByCallerOrRoot(status.st_uid))
-    fault = Refusal::Fault::Owner;
-  else if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    fault = Refusal::Fault::Writable;
-  else
-    return true;
-  *refusal = RefusalOf(Refusal::Part::File, fault, path, status);
+  const bool owned = OwnedByCallerOrRoot(status.st_uid);
+  if (owned && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  *refusal = RefusalOf(Refusal::Part::File,
+                       owned ? Refusal::Fault::Writable : Refusal::Fault::Owner, path, status);
   refusal->named = true;
   // An access control list keeps the most it grants its named users and groups in the group's
   // bits: they say whether anyone but the owner and others may write. Whom it lets write is
   // named, as for a folder.
   std::string list;
   ListWriters writers;
-  if (fault != Refusal::Fault::Writable || !AccessList(fd, &list) || list.empty()) {
-    refusal->access_list = !list.empty();
+  refusal->access_list = owned && AccessList(fd, &list) && !list.empty();
+  if (!refusal->access_list || !WritersByList(list, status.st_uid, status.st_gid, &writers))
     return false;
-  }
-  refusal->access_list = true;
-  if (!WritersByList(list, status.st_uid, status.st_gid, &writers)) return false;
   if (!writers.users.empty()) {
     refusal->other = Member{.known = true, .uid = writers.users.front(), .name = {}};
   } else if (!writers.groups.empty()) {
@@ -221,32 +201,22 @@ Walk WalkedPath::Fail(int error) {
   return Walk::Failed;
 }
 
-Walk WalkedPath::Miss(int error, const Descriptor& reached, const std::string& path) {
+Walk WalkedPath::Miss(int error, int reached, const std::string& path) {
   error_ = error;
-  reached_ = Descriptor(fcntl(reached.Get(), F_DUPFD_CLOEXEC, 0));
+  reached_ = Descriptor(fcntl(reached, F_DUPFD_CLOEXEC, 0));
   reached_path_ = path;
   return Walk::Missing;
 }
 
-Walk WalkedPath::Refuse(Refusal refusal) {
-  refusal_ = std::move(refusal);
-  return Walk::Refused;
-}
-
 std::string WalkedPath::PathBeside(const std::string& name) const {
-  return folder_path_ == "/" ? "/" + name : folder_path_ + "/" + name;
+  return Beside(folder_path_, name);
 }
 
 Walk WalkedPath::Go(const std::string& path, WalkFor how) {
-  folder_ = Descriptor();
-  file_ = Descriptor();
-  reached_ = Descriptor();
-  reached_path_.clear();
-  folder_path_.clear();
-  name_.clear();
-  status_ = {};
-  error_ = 0;
-  failed_making_ = false;
+  // Each walk starts afresh, but for the folders that walks made, which are kept for removal.
+  std::vector<Made> made = std::move(made_);
+  *this = WalkedPath();
+  made_ = std::move(made);
   std::string full;
   if (path.empty()) return Fail(ENOENT);
   if (!Absolute(path, &full)) return Fail(errno);
@@ -256,9 +226,9 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
   bool ends_in_folder = NamesAFolder(full);
 
   Way way;
-  way.folders.emplace_back(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  way.folders.push_back({Descriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)), "/"});
   struct stat status {};
-  if (!way.folders.back() || fstat(way.Top(), &status) != 0) return Fail(errno);
+  if (!way.folders.back().fd || fstat(way.Top(), &status) != 0) return Fail(errno);
   if (!FolderMayBeUsed(way.Top(), status, "/", &refusal_)) return Walk::Refused;
 
   int links = 0, retries = 0;
@@ -281,7 +251,7 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
       if (own) own_parts = parts.size();
       return ++retries <= kMostRetries;
     };
-    const std::string here = way.PathOf(name);
+    const std::string here = Beside(way.PathOfTop(), name);
     Descriptor part(openat(way.Top(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     // A folder that a later ".." leaves is not made: the system finds no such folder there.
     if (!part && errno == ENOENT && !last && how.make_folders &&
@@ -297,9 +267,9 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
     }
     if (!part) {
       if (errno != ENOENT) return Fail(errno);
-      Miss(ENOENT, way.folders.back(), way.PathOfTop());
+      Miss(ENOENT, way.Top(), way.PathOfTop());
       if (last) {
-        folder_ = std::move(way.folders.back());
+        folder_ = std::move(way.folders.back().fd);
         folder_path_ = way.PathOfTop();
         name_ = name;
       }
@@ -323,16 +293,17 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
       parts.insert(parts.begin(), leads.begin(), leads.end());
       continue;
     }
-    if (S_ISDIR(status.st_mode) && how.same_in_every_process && InProcessFileSystem(part.Get()))
-      return Refuse(RefusalOf(Refusal::Part::Folder, Refusal::Fault::Process, here, status));
+    if (S_ISDIR(status.st_mode) && how.same_in_every_process && InProcessFileSystem(part.Get())) {
+      refusal_ = RefusalOf(Refusal::Part::Folder, Refusal::Fault::Process, here, status);
+      return Walk::Refused;
+    }
     if (!last || (ends_in_folder && S_ISDIR(status.st_mode))) {
-      if (!S_ISDIR(status.st_mode)) return Miss(ENOTDIR, way.folders.back(), way.PathOfTop());
+      if (!S_ISDIR(status.st_mode)) return Miss(ENOTDIR, way.Top(), way.PathOfTop());
       if (!FolderMayBeUsed(part.Get(), status, here, &refusal_)) return Walk::Refused;
-      way.folders.push_back(std::move(part));
-      way.names.push_back(name);
+      way.folders.push_back({std::move(part), here});
       continue;
     }
-    if (ends_in_folder) return Miss(ENOTDIR, way.folders.back(), way.PathOfTop());
+    if (ends_in_folder) return Miss(ENOTDIR, way.Top(), way.PathOfTop());
     folder_path_ = way.PathOfTop();
     name_ = name;
     status_ = status;
@@ -347,7 +318,7 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
         file_ = std::move(file);
       }
     }
-    folder_ = std::move(way.folders.back());
+    folder_ = std::move(way.folders.back().fd);
     return Walk::Found;
   }
   // The path ends in a folder ("/", "..", "dir/", a link to a folder's path ending in "/"),
@@ -355,7 +326,7 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
   if (fstat(way.Top(), &status_) != 0) return Fail(errno);
   folder_path_ = way.PathOfTop();
   name_ = ".";
-  folder_ = std::move(way.folders.back());
+  folder_ = std::move(way.folders.back().fd);
   return Walk::Found;
 }
 
@@ -371,17 +342,14 @@ bool SearchFolderMayBeUsed(int fd, const struct stat& status, const std::string&
 }
 
 void WalkedPath::RemoveMadeFolders() {
-  while (!made_.empty()) {
-    const Made& made = made_.back();
-    if (unlinkat(made.parent.Get(), made.name.c_str(), AT_REMOVEDIR) != 0) break;
+  while (!made_.empty() &&
+         unlinkat(made_.back().parent.Get(), made_.back().name.c_str(), AT_REMOVEDIR) == 0)
     made_.pop_back();
-  }
   made_.clear();
 }
 
 bool NamesAFolder(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::string_view last = path.substr(path.rfind('/') + 1);  // npos + 1 is 0: all of it
   return last.empty() || last == "." || last == "..";
 }
 

@@ -150,8 +150,7 @@ class WalkedPath {
     std::string name;
   };
   Walk Fail(int error);
-  Walk Refuse(Refusal refusal);
-  Walk Miss(int error, const Descriptor& reached, const std::string& path);
+  Walk Miss(int error, int reached, const std::string& path);
 
   Descriptor folder_;
   std::string folder_path_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -23,18 +24,11 @@ constexpr int kMostLetterDraws = 64;
 // Whether `drawn` holds an upper-case letter, a lower-case letter and a digit, and nothing but
 // letters and digits.
 bool OfTheDrawnForm(std::string_view drawn) {
-  bool upper = false, lower = false, digit = false;
-  for (const char c : drawn) {
-    if (c >= 'A' && c <= 'Z')
-      upper = true;
-    else if (c >= 'a' && c <= 'z')
-      lower = true;
-    else if (c >= '0' && c <= '9')
-      digit = true;
-    else
-      return false;
-  }
-  return upper && lower && digit;
+  const auto holds = [drawn](char first, char last) {
+    return std::ranges::any_of(drawn, [=](char c) { return c >= first && c <= last; });
+  };
+  return drawn.find_first_not_of(kLetters) == std::string_view::npos && holds('A', 'Z') &&
+         holds('a', 'z') && holds('0', '9');
 }
 
 // kUniqueNameDrawn letters drawn at random, of the drawn form; false when the system gave no
@@ -82,10 +76,8 @@ int MakeUniqueFile(int folder, const std::string& prefix, int flags, std::string
     if (!Draw(&letters)) return -1;
     const std::string candidate = prefix + letters + UniqueNameCheck(letters);
     const int fd = MakePrivateFile(folder, candidate, flags);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return -1;
-    *name = candidate;
-    return fd;
+    if (fd >= 0) *name = candidate;
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;

@@ -35,11 +35,9 @@ inline constexpr std::size_t kUniqueNameLetters = kUniqueNameDrawn + kUniqueName
 // mode is removed again.
 int MakePrivateFile(int folder, const std::string& name, int flags);
 
-// Makes a new regular file in the folder open at `folder` (a descriptor, as openat takes one),
-// named `prefix` and a drawn part of the form the header says (kUniqueNameLetters letters and
-// digits): created there (O_CREAT | O_EXCL, never through a link), open as `flags` says
-// (O_RDONLY, O_WRONLY), mode 0600 whatever the umask. Its descriptor (closed on exec), with its
-// name in *name; or -1 with errno set. A name already taken is drawn again, a few times.
+// Makes a new regular file as MakePrivateFile does, named `prefix` and a drawn part of the form
+// the header says (kUniqueNameLetters letters and digits). Its descriptor, with its name in
+// *name; or -1 with errno set. A name already taken is drawn again, a few times.
 int MakeUniqueFile(int folder, const std::string& prefix, int flags, std::string* name);
 
 // Whether `name` is one that MakeUniqueFile makes with `prefix`: the prefix, then a drawn part of
