@@ -155,16 +155,13 @@ using UsersByName = std::unordered_multimap<std::string_view, const User*>;
 // has.
 bool IsOwner(const std::string& name, const UsersByName& users, uid_t owner, Member* other) {
   const auto [first, last] = users.equal_range(name);
-  if (first == last) {
+  const auto another =
+      std::find_if(first, last, [owner](const auto& user) { return user.second->uid != owner; });
+  if (first == last)
     *other = Member{.known = false, .uid = 0, .name = name};
-    return false;
-  }
-  for (auto user = first; user != last; ++user)
-    if (user->second->uid != owner) {
-      *other = Member{.known = true, .uid = user->second->uid, .name = name};
-      return false;
-    }
-  return true;
+  else if (another != last)
+    *other = Member{.known = true, .uid = another->second->uid, .name = name};
+  return first != last && another == last;
 }
 
 }  // namespace
