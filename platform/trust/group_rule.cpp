@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -29,13 +30,6 @@ constexpr char kShadowGroupFile[] = "/etc/gshadow";
 // The most entries read of one file (an entry takes at most kMostEntryBytes).
 constexpr std::size_t kMostEntries = 1'000'000;
 
-// How reading a database file ended.
-enum class Read {
-  Whole,  // to its end, or there is no such file (an empty database), or the caller may not
-          // read it where that is allowed
-  Short,  // not to its end: *finding says why
-};
-
 // The length of the entry where `file` stands, up to its line break, in *length: counted up to
 // one past kMostEntryBytes. The stream is left where it stood. False where it cannot be told.
 bool EntryLength(std::FILE* file, std::size_t* length) {
@@ -46,27 +40,35 @@ bool EntryLength(std::FILE* file, std::size_t* length) {
   return !std::ferror(file) && std::fsetpos(file, &start) == 0;
 }
 
+// Says in *finding why the group is not the owner's own; false, the rule's answer.
+bool Found(GroupFinding* finding, GroupFinding::Reason reason, Member other = {},
+           std::string file = {}) {
+  finding->reason = reason;
+  finding->other = std::move(other);
+  finding->file = std::move(file);
+  return false;
+}
+
 // Reads the database file at `path` entry by entry, through a stream of its own, with `next`
 // (fgetpwent_r, fgetgrent_r or fgetsgent_r) and a buffer that grows while an entry does not fit;
-// hands each entry to `take`. An entry read takes more room than its text (a pointer for each
-// name of a member list, too), so the bound is held on the text: the buffer grows only for an
-// entry of at most kMostEntryBytes in the file, up to the room such an entry takes. Where an
-// entry is larger than that, `own_entry` is asked, with the stream at that entry's start,
-// whether it is the group's own. A file that the caller may not read is read as an empty one
-// where `may_be_denied`.
+// hands each entry to `take`. True where it read the file to its end, or there is no such file
+// (an empty database); else false, with *finding saying why. An entry read takes more room than its
+// text (a pointer for each name of a member list, too), so the bound is held on the text: the
+// buffer grows only for an entry of at most kMostEntryBytes in the file, up to the room such an
+// entry takes. Where an entry is larger than that, `own_entry` is asked, with the stream at that
+// entry's start, whether it is the group's own. A file that the caller may not read is read as an
+// empty one where `may_be_denied`.
 template <class Entry, class Next, class Take, class OwnEntry>
-Read ReadEntries(const char* path, const Next& next, const Take& take, const OwnEntry& own_entry,
+bool ReadEntries(const char* path, const Next& next, const Take& take, const OwnEntry& own_entry,
                  bool may_be_denied, GroupFinding* finding) {
   auto short_read = [&](std::string why, bool own = false) {
-    finding->reason = GroupFinding::Reason::Unreadable;
-    finding->file = path;
     finding->why = std::move(why);
     finding->own_entry = own;
-    return Read::Short;
+    return Found(finding, GroupFinding::Reason::Unreadable, {}, path);
   };
   std::FILE* opened = std::fopen(path, "re");
   if (!opened) {
-    if (errno == ENOENT || (errno == EACCES && may_be_denied)) return Read::Whole;
+    if (errno == ENOENT || (errno == EACCES && may_be_denied)) return true;
     return short_read(std::strerror(errno));
   }
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
@@ -90,16 +92,11 @@ Read ReadEntries(const char* path, const Next& next, const Take& take, const Own
     }
     within = false;
     // The end of the entries is the end of the file, and no read that failed before it.
-    if (error == ENOENT && std::feof(file.get()) && !std::ferror(file.get())) return Read::Whole;
+    if (error == ENOENT && std::feof(file.get()) && !std::ferror(file.get())) return true;
     if (error != 0 || !result) return short_read(std::strerror(error != 0 ? error : EIO));
     if (++entries > kMostEntries) return short_read("it holds more than a million entries");
     take(*result);
   }
-}
-
-// For files where no entry is any group's own.
-bool NoGroupsEntry(std::FILE*) {
-  return false;
 }
 
 // Whether the group file's entry where `file` stands ("name:password:gid:members") gives the
@@ -130,8 +127,7 @@ struct User {
 // (each may be asked for by sg or newgrp), their member lists, and the passwords each file gives
 // it.
 struct GroupEntries {
-  std::vector<std::string> names, members;
-  std::vector<std::string> passwords;
+  std::vector<std::string> names, members, passwords;
 };
 struct ShadowEntries {
   std::vector<std::string> members, administrators, passwords;
@@ -141,11 +137,14 @@ void Append(std::vector<std::string>* to, char** list) {
   for (char** name = list; name && *name; ++name) to->emplace_back(*name);
 }
 
-// A password field that gives no password: empty, locked ("!...") or disabled ("*..."); in the
-// group file also "x", which sends the reader to the shadow group file.
-bool NoPassword(std::string_view field, bool group_file) {
-  return field.empty() || field.starts_with('!') || field.starts_with('*') ||
-         (group_file && field == "x");
+// Whether one of the password fields `fields` gives a password: a field that is empty, locked
+// ("!...") or disabled ("*...") gives none, and in the group file neither does "x", which sends
+// the reader to the shadow group file.
+bool GivesPassword(const std::vector<std::string>& fields, bool group_file) {
+  return std::ranges::any_of(fields, [group_file](std::string_view field) {
+    return !field.empty() && !field.starts_with('!') && !field.starts_with('*') &&
+           !(group_file && field == "x");
+  });
 }
 
 // The users of the user file by name, as a member list names them.
@@ -156,25 +155,13 @@ using UsersByName = std::unordered_multimap<std::string_view, const User*>;
 // has.
 bool IsOwner(const std::string& name, const UsersByName& users, uid_t owner, Member* other) {
   const auto [first, last] = users.equal_range(name);
-  if (first == last) {
+  const auto another =
+      std::find_if(first, last, [owner](const auto& user) { return user.second->uid != owner; });
+  if (first == last)
     *other = Member{.known = false, .uid = 0, .name = name};
-    return false;
-  }
-  for (auto user = first; user != last; ++user)
-    if (user->second->uid != owner) {
-      *other = Member{.known = true, .uid = user->second->uid, .name = name};
-      return false;
-    }
-  return true;
-}
-
-// Says in *finding why the group is not the owner's own; false, the rule's answer.
-bool Found(GroupFinding* finding, GroupFinding::Reason reason, Member other = {},
-           std::string file = {}) {
-  finding->reason = reason;
-  finding->other = std::move(other);
-  finding->file = std::move(file);
-  return false;
+  else if (another != last)
+    *other = Member{.known = true, .uid = another->second->uid, .name = name};
+  return first != last && another == last;
 }
 
 }  // namespace
@@ -206,21 +193,19 @@ bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
   };
   const auto take_shadow = [&](const sgrp& entry) {
     const std::string_view name = entry.sg_namp ? entry.sg_namp : "";
-    if (std::find(group.names.begin(), group.names.end(), name) == group.names.end()) return;
+    if (std::ranges::find(group.names, name) == group.names.end()) return;
     shadow.passwords.emplace_back(entry.sg_passwd ? entry.sg_passwd : "");
     Append(&shadow.members, entry.sg_mem);
     Append(&shadow.administrators, entry.sg_adm);
   };
-  // Every user may read the user and group files. Only root and the group shadow may read the
-  // shadow group file: another caller goes on without it.
-  if (ReadEntries<passwd>(kUserFile, fgetpwent_r, take_user, NoGroupsEntry, false, finding) !=
-          Read::Whole ||
-      ReadEntries<struct group>(
-          kGroupFile, fgetgrent_r, take_group,
-          [gid](std::FILE* file) { return EntryOfGroup(file, gid); }, false,
-          finding) != Read::Whole ||
-      ReadEntries<sgrp>(kShadowGroupFile, fgetsgent_r, take_shadow, NoGroupsEntry, true, finding) !=
-          Read::Whole)
+  // Every user may read the user and group files; only root and the group shadow may read the
+  // shadow group file.
+  // Only an entry of the group file may be the group's own.
+  const auto own_entry = [gid](std::FILE* file) { return EntryOfGroup(file, gid); };
+  const auto none_own = [](std::FILE*) { return false; };
+  if (!ReadEntries<passwd>(kUserFile, fgetpwent_r, take_user, none_own, false, finding) ||
+      !ReadEntries<struct group>(kGroupFile, fgetgrent_r, take_group, own_entry, false, finding) ||
+      !ReadEntries<sgrp>(kShadowGroupFile, fgetsgent_r, take_shadow, none_own, true, finding))
     return false;
 
   const bool unlistable = look.is == SwitchLook::Is::Other;
@@ -232,25 +217,28 @@ bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
   // Another user found in the group ends the rule; the caller found in it is kept while someone
   // else may still be found, as a line that names another member says more than one that says
   // the caller is in the group.
-  GroupFinding callers;
-  bool caller_in = false;
+  std::optional<GroupFinding> callers;
   const auto other_found = [&](GroupFinding::Reason reason, const Member& member) {
     if (member.known && member.uid == geteuid()) {
-      if (!caller_in) Found(&callers, reason, member);
-      caller_in = true;
+      if (!callers) Found(&callers.emplace(), reason, member);
       return false;
     }
     Found(finding, reason, member);
     return true;
   };
   bool owner_in = false;
-  Member other;
-  for (const std::string& name : group.members) {
-    if (IsOwner(name, by_name, owner, &other))
-      owner_in = true;
-    else if (other_found(GroupFinding::Reason::Member, other))
-      return false;
-  }
+  // Whether a member list names another user, which ends the rule; a group file's list that
+  // names the owner puts the owner in the group.
+  const auto lists_other = [&](const std::vector<std::string>& names, GroupFinding::Reason reason) {
+    Member other;
+    for (const std::string& name : names)
+      if (IsOwner(name, by_name, owner, &other))
+        owner_in = owner_in || reason == GroupFinding::Reason::Member;
+      else if (other_found(reason, other))
+        return true;
+    return false;
+  };
+  if (lists_other(group.members, GroupFinding::Reason::Member)) return false;
   for (const User& user : users) {
     if (user.gid != gid) continue;
     if (user.uid == owner)
@@ -259,24 +247,17 @@ bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
                          Member{.known = true, .uid = user.uid, .name = user.name}))
       return false;
   }
-  for (const std::string& name : shadow.members)
-    if (!IsOwner(name, by_name, owner, &other) &&
-        other_found(GroupFinding::Reason::ShadowMember, other))
-      return false;
-  for (const std::string& name : shadow.administrators)
-    if (!IsOwner(name, by_name, owner, &other) &&
-        other_found(GroupFinding::Reason::Administrator, other))
-      return false;
-  for (const std::string& password : shadow.passwords)
-    if (!NoPassword(password, false))
-      return Found(finding, GroupFinding::Reason::Password, {}, kShadowGroupFile);
-  for (const std::string& password : group.passwords)
-    if (!NoPassword(password, true))
-      return Found(finding, GroupFinding::Reason::Password, {}, kGroupFile);
+  if (lists_other(shadow.members, GroupFinding::Reason::ShadowMember) ||
+      lists_other(shadow.administrators, GroupFinding::Reason::Administrator))
+    return false;
+  if (GivesPassword(shadow.passwords, false))
+    return Found(finding, GroupFinding::Reason::Password, {}, kShadowGroupFile);
+  if (GivesPassword(group.passwords, true))
+    return Found(finding, GroupFinding::Reason::Password, {}, kGroupFile);
   // The caller alone found: where the databases cannot be listed whole, the switch is why no
   // one else can be told apart, and the finding says so too.
-  if (caller_in) {
-    *finding = callers;
+  if (callers) {
+    *finding = *callers;
     if (unlistable) finding->switched = look, finding->file = kSwitchFile;
     return false;
   }

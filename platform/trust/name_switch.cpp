@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,25 +22,20 @@ constexpr std::string_view kKnownDatabases[] = {
     "initgroups", "netgroup", "networks", "passwd",       "passwd_compat", "protocols",
     "publickey",  "rpc",      "services", "shadow",       "shadow_compat"};
 
-// The databases that the group rule asks about, in the order it names them: the user and group
-// databases, the shadow group database and the groups a user is given at login. The last two,
-// where they have no line of their own, take the group database's services, which are asked
-// about anyway; where none of them has a line, the C library looks each up in `files`.
+// The databases that the group rule asks about, in the order it names them. The last two, where
+// they have no line of their own, take the group database's services, which are asked anyway.
 constexpr std::string_view kAsked[] = {"passwd", "group", "gshadow", "initgroups"};
 
 // White space as the C library's isspace has it (in the C locale, and in its UTF-8 ones, where no
 // byte beyond ASCII is white space).
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+constexpr std::string_view kSpace = " \t\n\v\f\r";
 
 // Whether `word` is one of `words` (written in capitals), whatever the case of its letters.
 bool OneOf(std::string_view word, std::initializer_list<std::string_view> words) {
-  return std::any_of(words.begin(), words.end(), [word](std::string_view w) {
-    return w.size() == word.size() &&
-           std::equal(w.begin(), w.end(), word.begin(), [](char a, char b) {
-             return a == (b >= 'a' && b <= 'z' ? static_cast<char>(b - 'a' + 'A') : b);
-           });
+  return std::ranges::any_of(words, [word](std::string_view w) {
+    return std::ranges::equal(w, word, [](char a, char b) {
+      return a == (b >= 'a' && b <= 'z' ? static_cast<char>(b - 'a' + 'A') : b);
+    });
   });
 }
 
@@ -53,14 +49,12 @@ class Cursor {
   void Step() { ++at_; }
   // Passes over white space, and over every character of `also`.
   void Pass(std::string_view also = {}) {
-    while (!AtEnd() && (IsSpace(text_[at_]) || also.find(text_[at_]) != std::string_view::npos))
-      ++at_;
+    at_ = std::min(text_.find_first_not_of(std::string(kSpace).append(also), at_), text_.size());
   }
   // The run of characters up to white space, a character of `stops`, or the end.
   std::string_view Run(std::string_view stops) {
     const std::size_t start = at_;
-    while (!AtEnd() && !IsSpace(text_[at_]) && stops.find(text_[at_]) == std::string_view::npos)
-      ++at_;
+    at_ = std::min(text_.find_first_of(std::string(kSpace).append(stops), at_), text_.size());
     return text_.substr(start, at_ - start);
   }
 
@@ -106,11 +100,10 @@ struct DatabaseLine {
 };
 
 // What the C library takes of the switch's lines: the last line of each database it knows; or,
-// where it cannot read a line (`unread`), none.
+// where it cannot read a line (`bad`), none.
 struct Reading {
   std::map<std::string_view, DatabaseLine> lines;
-  bool unread = false;
-  DatabaseLine bad = {};
+  std::optional<DatabaseLine> bad;
 };
 
 // Reads the line `text` (up to a NUL byte in it, without its line break), the line `number`, as
@@ -122,24 +115,20 @@ void ReadLine(std::string_view text, bool ended, std::size_t number, Reading* re
   const std::string_view name = at.Run(":");
   // A line that ends in its database's name says nothing; nor does one that begins with a colon.
   if (name.empty() || (at.AtEnd() && !ended)) return;
-  if (std::find(std::begin(kKnownDatabases), std::end(kKnownDatabases), name) ==
-      std::end(kKnownDatabases))
-    return;
+  if (std::ranges::find(kKnownDatabases, name) == std::end(kKnownDatabases)) return;
   at.Pass(":");
   DatabaseLine line{.number = number, .text = text, .services = {}};
-  if (!ReadServices(at, &line.services)) {
-    reading->unread = true;
+  if (ReadServices(at, &line.services))
+    reading->lines[name] = std::move(line);
+  else
     reading->bad = std::move(line);
-    return;
-  }
-  reading->lines[name] = std::move(line);
 }
 
 // Reads the switch's text line by line, as the C library does: a last line without a line break
 // is passed over, unless `unended` asks that it be read as others read it.
 Reading ReadLines(std::string_view text, bool unended) {
   Reading reading;
-  for (std::size_t number = 1; !text.empty() && !reading.unread; ++number) {
+  for (std::size_t number = 1; !text.empty() && !reading.bad; ++number) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos && !unended) break;
     const std::string_view line = text.substr(0, end);
@@ -152,60 +141,47 @@ Reading ReadLines(std::string_view text, bool unended) {
 
 // What `reading` says of the databases asked about.
 SwitchLook Answer(const Reading& reading) {
-  SwitchLook look;
-  auto name = [&look](const DatabaseLine& line) {
-    look.number = line.number;
-    look.line = line.text;
-  };
-  if (reading.unread) {
-    look.is = SwitchLook::Is::Malformed;
-    name(reading.bad);
-    return look;
-  }
+  if (reading.bad)
+    return {.is = SwitchLook::Is::Malformed,
+            .number = reading.bad->number,
+            .line = std::string(reading.bad->text)};
   for (const std::string_view database : kAsked) {
-    const auto line = reading.lines.find(database);
-    if (line == reading.lines.end()) continue;
-    for (const std::string_view service : line->second.services) {
-      if (service == "files") continue;
-      look.is = SwitchLook::Is::Other;
-      look.database = database;
-      look.service = service;
-      name(line->second);
-      return look;
-    }
+    const auto found = reading.lines.find(database);
+    if (found == reading.lines.end()) continue;
+    const DatabaseLine& line = found->second;
+    const auto other = std::ranges::find_if(line.services, [](auto s) { return s != "files"; });
+    if (other != line.services.end())
+      return {.is = SwitchLook::Is::Other,
+              .database = std::string(database),
+              .service = std::string(*other),
+              .number = line.number,
+              .line = std::string(line.text)};
   }
-  return look;
+  return {};
 }
 
 }  // namespace
 
 SwitchLook LookAtSwitch(const std::string& path) {
-  SwitchLook look;
-  std::string text;
+  const auto unreadable = [](std::string why) {
+    return SwitchLook{.is = SwitchLook::Is::Unreadable, .why = std::move(why)};
+  };
+  std::string why, text;
   RegularFile file;
-  WholeRead read = WholeRead::Failed;
-  if (file.Open(path, &look.why)) {
-    read = ReadWhole(file.Descriptor(), kMostSwitchBytes, &text, &look.why);
-  } else if (file.Error() == ENOENT) {
-    return look;
-  } else {
-    look.why = file.Error() != 0 ? std::strerror(file.Error()) : "it is " + look.why;
+  if (!file.Open(path, &why)) {
+    if (file.Error() == ENOENT) return {};
+    return unreadable(file.Error() != 0 ? std::strerror(file.Error()) : "it is " + why);
   }
-  if (read != WholeRead::Read) {
-    look.is = SwitchLook::Is::Unreadable;
-    if (read == WholeRead::TooLarge) look.why = "it is larger than 64 KiB";
-    return look;
-  }
-  look.why.clear();
-  look = Answer(ReadLines(text, false));
+  const WholeRead read = ReadWhole(file.Descriptor(), kMostSwitchBytes, &text, &why);
+  if (read != WholeRead::Read)
+    return unreadable(read == WholeRead::TooLarge ? "it is larger than 64 KiB" : why);
+  const SwitchLook look = Answer(ReadLines(text, false));
   if (look.is != SwitchLook::Is::FilesAlone || text.empty() || text.back() == '\n') return look;
-  // The last line, which this system's C library passes over, read as others read it.
+  // The last line, which this system's C library passes over, read as others read it: where that
+  // changes the answer, it is that line that the answer names.
   SwitchLook read_on = Answer(ReadLines(text, true));
   if (read_on.is == SwitchLook::Is::FilesAlone) return look;
   read_on.is = SwitchLook::Is::Unended;
-  read_on.number = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-  const std::string_view last = std::string_view(text).substr(text.rfind('\n') + 1);
-  read_on.line = last.substr(0, last.find('\0'));
   return read_on;
 }
 

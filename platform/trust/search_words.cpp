@@ -15,15 +15,47 @@ constexpr char kLoaderFolder[] =
     "start the host with no such folder on LD_LIBRARY_PATH, from a program whose RPATH "
     "(DT_RPATH) names none";
 
-}  // namespace
-
+// The name of a search list in a line: "RUNPATH (DT_RUNPATH)" or "RPATH (DT_RPATH)".
 std::string ListName(bool runpath) {
   return runpath ? "RUNPATH (DT_RUNPATH)" : "RPATH (DT_RPATH)";
 }
 
+// The module as a line names it, "the module", or a library, "the library".
+std::string Noun(bool module) {
+  return module ? "the module" : "the library";
+}
+
+// How to go on where the process may have too few files open: the limit to raise, to `needed`.
+std::string RaiseWords(std::size_t needed, const DescriptorLimits& limits) {
+  const std::string figure = std::to_string(needed);
+  const bool above_hard = limits.hard != 0 && needed > limits.hard;
+  return "raise that limit to at least " + figure + " before the host starts (ulimit -n " + figure +
+         " in the shell that starts it" +
+         (above_hard ? ", as root: it is above the most that the limit may be raised to without "
+                       "root, which ulimit -Hn shows"
+                     : "") +
+         ")";
+}
+
+// The most the process may have open at once, as a line says it.
+std::string MostWords(const DescriptorLimits& limits) {
+  return limits.soft == 0 ? "no more" : std::to_string(limits.soft);
+}
+
+// What the process may have open, and had: "the process may have 32 open at once (its limit,
+// which ulimit -n shows), and had 7 open before the check".
+std::string MayHaveWords(const DescriptorLimits& limits, std::size_t open) {
+  return "the process may have " + MostWords(limits) +
+         " open at once (its limit, which ulimit -n shows), and had " + std::to_string(open) +
+         " open before the check";
+}
+
+}  // namespace
+
 std::string Along(const ListFolder& folder) {
   switch (folder.source) {
     case Source::Own:
+    case Source::Path:
       return "";
     case Source::Inherited:
       return ", looked for along the RPATH (DT_RPATH) that it inherits from " + folder.whose;
@@ -33,8 +65,6 @@ std::string Along(const ListFolder& folder) {
              "program's RPATH and its default folders)";
     case Source::Cache:
       return ", which the loader's cache (" + std::string(LoaderCache::kPath) + ") names";
-    case Source::Path:
-      return "";
   }
   return "";
 }
@@ -50,10 +80,6 @@ RefusalSubject FolderSubject(Source source) {
   RefusalSubject subject = kLibrarySubject.refusal;
   if (source == Source::Loader) subject.own_folder = kLoaderFolder;
   return subject;
-}
-
-std::string Noun(bool module) {
-  return module ? "the module" : "the library";
 }
 
 std::string NeededPathWords(const std::string& name) {
@@ -176,40 +202,13 @@ std::string TooManyStepsWords(const std::string& name, const std::string& folder
          "folder of a DT_RPATH is searched again for every library below its object)";
 }
 
-namespace {
-
-// How to go on where the process may have too few files open: the limit to raise, to `needed`.
-std::string RaiseWords(std::size_t needed, const DescriptorLimits& limits) {
-  const std::string figure = std::to_string(needed);
-  const bool above_hard = limits.hard != 0 && needed > limits.hard;
-  return "raise that limit to at least " + figure + " before the host starts (ulimit -n " + figure +
-         " in the shell that starts it" +
-         (above_hard ? ", as root: it is above the most that the limit may be raised to without "
-                       "root, which ulimit -Hn shows"
-                     : "") +
-         ")";
-}
-
-// The most the process may have open at once, as a line says it.
-std::string MostWords(const DescriptorLimits& limits) {
-  return limits.soft == 0 ? "no more" : std::to_string(limits.soft);
-}
-
-// What the process may have open, and had: "the process may have 32 open at once (its limit,
-// which ulimit -n shows), and had 7 open before the check".
-std::string MayHaveWords(const DescriptorLimits& limits, std::size_t open) {
-  return "the process may have " + MostWords(limits) +
-         " open at once (its limit, which ulimit -n shows), and had " + std::to_string(open) +
-         " open before the check";
-}
-
-}  // namespace
-
 std::string DescriptorWords(const HeldDescriptors& held, std::size_t open) {
   const DescriptorLimits limits = ReadDescriptorLimits();
   const std::string raise = RaiseWords(held.Needed(open), limits);
+  const std::string needs =
+      "it needs more files open at once than the process may have: the check holds each ";
   if (held.Partial())
-    return "it needs more files open at once than the process may have: the check holds each "
+    return needs +
            "file of its libraries that the loader could take open, with its folder, and each "
            "folder it looks in, until the load is over; " +
            MayHaveWords(limits, open) + ", too few to open the next of them, after " +
@@ -217,9 +216,7 @@ std::string DescriptorWords(const HeldDescriptors& held, std::size_t open) {
            " folders, so it could not count them all; " + raise +
            " and try again, and the check then says how many the module needs, or link the "
            "module with fewer libraries";
-  return "it needs more files open at once than the process may have: the check holds each of "
-         "the " +
-         std::to_string(held.Files()) +
+  return needs + "of the " + std::to_string(held.Files()) +
          " files of its libraries that the loader could take open, with its folder, and each of "
          "the " +
          std::to_string(held.Folders()) + " folders it looks in, until the load is over, " +

@@ -14,9 +14,6 @@ namespace platform {
 // Why a refusal matters, after what is refused.
 inline constexpr char kRuns[] = ", and its code would run as you";
 
-// The name of a search list in a line: "RUNPATH (DT_RUNPATH)" or "RPATH (DT_RPATH)".
-std::string ListName(bool runpath);
-
 // Where a folder that the loader looks in for a name comes from.
 enum class Source {
   Own,        // the needing object's own list
@@ -47,9 +44,6 @@ std::string FoundAlong(const ListFolder& folder, bool runpath, const std::string
 
 // How a refusal of a part of the way to a folder of `source` goes on.
 RefusalSubject FolderSubject(Source source);
-
-// The module as a line names it, "the module", or a library, "the library".
-std::string Noun(bool module);
 
 // A needed name with "/" that cannot be followed: one that holds "$", or a relative one ("" for
 // one that can).

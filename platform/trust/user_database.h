@@ -33,14 +33,9 @@ bool FindUser(uid_t uid, UserEntry* user);
 // The same for the user named `name`.
 bool FindUserNamed(const std::string& name, UserEntry* user);
 
-// A group of the group database: its name.
-struct GroupEntry {
-  std::string name;
-};
-
-// Finds the group `gid` in the group database. False when it holds no such group, or cannot be
-// read.
-bool FindGroup(gid_t gid, GroupEntry* group);
+// Finds the group `gid` in the group database, and gives its name in *name. False when it holds
+// no such group, or cannot be read.
+bool FindGroup(gid_t gid, std::string* name);
 
 // A member of a group, as the databases give one: a user of the user database (`known`, by
 // `uid`), or only the name a group's member list gives.

@@ -7,19 +7,13 @@
 #include <string_view>
 
 namespace platform {
-
-std::string UserInWords(uid_t uid) {
-  UserEntry user;
-  const std::string id = "uid " + std::to_string(uid);
-  return FindUser(uid, &user) && !user.name.empty() ? "user " + user.name + " (" + id + ")" : id;
-}
-
-std::string GroupInWords(gid_t gid) {
-  GroupEntry group;
-  return FindGroup(gid, &group) && !group.name.empty() ? group.name : "gid " + std::to_string(gid);
-}
-
 namespace {
+
+// Whether `c` is a printable ASCII character.
+bool Printable(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte < 0x7f;
+}
 
 // A text that a file gives, which may be of any length and hold any bytes, as a line shows it:
 // no more than its first 100 bytes, in quotes where it holds what a shell reads otherwise.
@@ -27,16 +21,6 @@ std::string ShownOf(const std::string& text) {
   constexpr std::size_t kMostShown = 100;
   return ShellWord(text.size() > kMostShown ? text.substr(0, kMostShown) + "..." : text);
 }
-
-}  // namespace
-
-std::string MemberInWords(const Member& member) {
-  // A member list may give any name.
-  return member.known ? UserInWords(member.uid)
-                      : "user " + ShownOf(member.name) + " (a name that /etc/passwd does not hold)";
-}
-
-namespace {
 
 // Who other than its owner may change a part: "not you or root", or "not root" for root.
 std::string NotTheCaller() {
@@ -64,51 +48,6 @@ std::string MendFolder(const Refusal& refusal, const std::string& words, const s
 bool Named(const Member& other) {
   return other.known || !other.name.empty();
 }
-
-}  // namespace
-
-std::string ModeInWords(mode_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
-}
-
-std::string ShellWord(const std::string& path) {
-  constexpr std::string_view kPlain =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,:@%=";
-  if (!path.empty() && path.find_first_not_of(kPlain) == std::string::npos) return path;
-  const bool printable = std::all_of(path.begin(), path.end(), [](char c) {
-    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f;
-  });
-  if (printable) {
-    std::string word = "'";
-    for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-  }
-  std::string word = "$'";
-  for (char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\' || c == '\'') {
-      word += '\\';
-      word += c;
-    } else if (c == '\n') {
-      word += "\\n";
-    } else if (c == '\t') {
-      word += "\\t";
-    } else if (c == '\r') {
-      word += "\\r";
-    } else if (byte < 0x20 || byte >= 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(byte));
-      word += hex;
-    } else {
-      word += c;
-    }
-  }
-  return word + "'";
-}
-
-namespace {
 
 // A line of the name service switch's file `file` as a line names it, in quotes that a shell
 // reads as they are: "line 7 of /etc/nsswitch.conf ('passwd: files systemd')", with no more
@@ -155,9 +94,8 @@ std::string SwitchInWords(const SwitchLook& look, const std::string& file) {
                   : " and look the " + look.database + " database up in " + look.service + " too") +
              " (end it with a line break, or remove it)";
     default:
-      break;
+      return ", and " + ServiceInWords(look, file);
   }
-  return ", and " + ServiceInWords(look, file);
 }
 
 // Why the group that may write a folder is not its owner's own, and so who could put `planted`
@@ -170,16 +108,15 @@ std::string GroupFindingInWords(const GroupFinding& finding, const std::string& 
       // The caller may be the member found, the only one that the files show: then the fault is
       // that the group is not the owner's alone, which whoever else is in it could use; where
       // the switch keeps its members from being listed, who else is cannot be told.
-      if (finding.other.known && finding.other.uid == geteuid() &&
-          finding.switched.is == SwitchLook::Is::Other)
+      if (!finding.other.known || finding.other.uid != geteuid())
+        return ", and " + MemberInWords(finding.other) + " is in that group, who could " + put;
+      if (finding.switched.is == SwitchLook::Is::Other)
         return ", and you are in that group, whose members cannot be listed: " +
                ServiceInWords(finding.switched, finding.file) +
                ", so who else is in it cannot be told; whoever is could " + put;
-      if (finding.other.known && finding.other.uid == geteuid())
-        return ", and you are in that group: it is not its owner's alone, so whoever else is in "
-               "it could " +
-               put;
-      return ", and " + MemberInWords(finding.other) + " is in that group, who could " + put;
+      return ", and you are in that group: it is not its owner's alone, so whoever else is in "
+             "it could " +
+             put;
     case GroupFinding::Reason::ShadowMember:
       return ", and the shadow group database (/etc/gshadow) lets " + MemberInWords(finding.other) +
              " join that group, who could " + put;
@@ -211,44 +148,102 @@ std::string GroupFindingInWords(const GroupFinding& finding, const std::string& 
          put;
 }
 
+// A part's mode as a line gives it after its path, with whether it has an access control list:
+// " (mode 0775, with an access control list)".
+std::string ModeAndList(const Refusal& refusal) {
+  return " (mode " + ModeInWords(refusal.mode) +
+         (refusal.access_list ? ", with an access control list" : "") + ")";
+}
+
+// The group that may write a part, as a line names it: "its group (staff)" where it is the
+// part's own, else "the group wheel".
+std::string WriterGroup(const Refusal& refusal) {
+  return refusal.writer_group == refusal.group ? "its group (" + GroupInWords(refusal.group) + ")"
+                                               : "the group " + GroupInWords(refusal.writer_group);
+}
+
+// Whom a part's access control list lets write it, as a line names them: the user or group it
+// names, or, where the list cannot be read or names no one, "users or groups that its access
+// control list names".
+std::string ListedWriter(const Refusal& refusal) {
+  return Named(refusal.other)
+             ? MemberInWords(refusal.other) + ", whom its access control list names,"
+             : "users or groups that its access control list names";
+}
+
 // Who may write a folder that is refused for it (Group, Listed), why that matters, and who could
 // put `planted` there, as a line begins: "its group (staff) may write the folder /srv/dd (mode
 // 0775), and user bob (uid 1002) is in that group, who could put another store there".
 std::string FolderWriters(const Refusal& refusal, const std::string& planted) {
-  const std::string folder = " the folder " + refusal.path + " (mode " + ModeInWords(refusal.mode) +
-                             (refusal.access_list ? ", with an access control list" : "") + ")";
+  const std::string folder = " the folder " + refusal.path + ModeAndList(refusal);
   if (refusal.fault == Refusal::Fault::Listed)
-    return (!Named(refusal.other)
-                ? "users or groups that its access control list names"
-                : MemberInWords(refusal.other) + ", whom its access control list names,") +
-           " may write" + folder + ", who could put " + planted + " there";
-  const std::string grantee = refusal.writer_group == refusal.group
-                                  ? "its group (" + GroupInWords(refusal.group) + ")"
-                                  : "the group " + GroupInWords(refusal.writer_group);
-  return grantee + " may write" + folder + GroupFindingInWords(refusal.finding, planted);
+    return ListedWriter(refusal) + " may write" + folder + ", who could put " + planted + " there";
+  return WriterGroup(refusal) + " may write" + folder +
+         GroupFindingInWords(refusal.finding, planted);
 }
 
 // Who other than its owner may write a file that is refused for it (Writable), as a line
 // begins: "its group (staff)", "user bob (uid 1002), whom its access control list names,", and
 // every other user.
 std::string FileWriters(const Refusal& refusal) {
-  std::string listed;
-  if (!refusal.access_list)
-    listed = "its group (" + GroupInWords(refusal.group) + ")";
-  else if (Named(refusal.other))
-    listed = MemberInWords(refusal.other) + ", whom its access control list names,";
-  else if (refusal.list_group && refusal.writer_group == refusal.group)
-    listed = "its group (" + GroupInWords(refusal.group) + ")";
-  else if (refusal.list_group)
-    listed = "the group " + GroupInWords(refusal.writer_group) +
-             ", which its access control list names,";
-  else
-    listed = "users or groups that its access control list names";
-  const bool group = (refusal.mode & S_IWGRP) != 0, others = (refusal.mode & S_IWOTH) != 0;
-  return group && others ? listed + " and every other user" : group ? listed : "every other user";
+  if ((refusal.mode & S_IWGRP) == 0) return "every other user";
+  const std::string others = (refusal.mode & S_IWOTH) != 0 ? " and every other user" : "";
+  if (!refusal.access_list) return "its group (" + GroupInWords(refusal.group) + ")" + others;
+  if (!refusal.list_group || Named(refusal.other)) return ListedWriter(refusal) + others;
+  const bool own = refusal.writer_group == refusal.group;
+  return WriterGroup(refusal) + (own ? "" : ", which its access control list names,") + others;
 }
 
 }  // namespace
+
+std::string UserInWords(uid_t uid) {
+  UserEntry user;
+  const std::string id = "uid " + std::to_string(uid);
+  return FindUser(uid, &user) && !user.name.empty() ? "user " + user.name + " (" + id + ")" : id;
+}
+
+std::string GroupInWords(gid_t gid) {
+  std::string name;
+  return FindGroup(gid, &name) && !name.empty() ? name : "gid " + std::to_string(gid);
+}
+
+std::string MemberInWords(const Member& member) {
+  // A member list may give any name.
+  return member.known ? UserInWords(member.uid)
+                      : "user " + ShownOf(member.name) + " (a name that /etc/passwd does not hold)";
+}
+
+std::string ModeInWords(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+std::string ShellWord(const std::string& path) {
+  constexpr std::string_view kPlain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,:@%=";
+  if (!path.empty() && path.find_first_not_of(kPlain) == std::string::npos) return path;
+  if (std::ranges::all_of(path, Printable)) {
+    std::string word = "'";
+    for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+  }
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string word = "$'";
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const std::size_t named = std::string_view("\n\t\r").find(c);
+    if (c == '\\' || c == '\'')
+      word += {'\\', c};
+    else if (named != std::string_view::npos)
+      word += {'\\', "ntr"[named]};
+    else if (Printable(c))
+      word += c;
+    else
+      word += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xf]};
+  }
+  return word + "'";
+}
 
 std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject) {
   const std::string part = refusal.named ? "it" : refusal.path;
@@ -295,8 +290,7 @@ std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject) 
     return UserInWords(refusal.owner) + " owns " + part + ", " + NotTheCaller() + then + "; " +
            subject.own_file;
   const std::string who = FileWriters(refusal);
-  return who + " may write " + part + " (mode " + ModeInWords(refusal.mode) +
-         (refusal.access_list ? ", with an access control list" : "") + ")" + then + "; " +
+  return who + " may write " + part + ModeAndList(refusal) + then + "; " +
          Mend(refusal, "take that right away", "chmod go-w") + ", or " + subject.own_file;
 }
 
