@@ -108,15 +108,10 @@ bool SearchFolders::Absent(const std::string& path, std::string* gone) {
     const auto seen = seen_.find(above);
     if (seen == seen_.end()) continue;
     Seen& folder = looked_[seen->second];
-    if (folder.look == FolderLook::Missing) {
-      if (gone) *gone = above;
-      return true;
-    }
-    if (!Holds(folder, NameIn(below))) {
-      if (gone) *gone = below;
-      return true;
-    }
-    return false;
+    const bool missing = folder.look == FolderLook::Missing;
+    if (!missing && Holds(folder, NameIn(below))) return false;
+    if (gone) *gone = missing ? above : below;
+    return true;
   }
   return false;
 }

@@ -327,25 +327,9 @@ class Finder {
     }
   }
 
-  // Records what was found for `name`, needed by `file`, at `path`, along `folder`.
-  void Record(std::size_t file, const std::string& name, const std::string& path,
-              const ListFolder& folder, const AtPath& at, std::vector<FoundAt>* found) {
-    if (at.holds == PathHolds::Nothing) return;
-    NameRecord& named = names_.at(name);
-    if (at.holds == PathHolds::Library) {
-      AddOnce(named.files, at.file);
-      found->push_back({path, at, folders_.Resolved(FolderOf(path))});
-      return;
-    }
-    const std::string whose = file == 0 ? "the module" : "the library " + followed_[file].name;
-    AddOnce(
-        at.holds == PathHolds::Stops ? named.not_libraries.stops : named.not_libraries.passed_over,
-        path + FoundAlong(folder, files_[file].runpath, whose) + " (" + at.words + ")");
-    found->push_back({path, at});
-  }
-
   // What the loader finds at `path`, where `file` needs `name`, along `folder`: the folder that
   // holds it is looked at (*look), then, where it is there or cannot be read, the path itself.
+  // A file found there is recorded for the name, and added to *found.
   HRESULT LookAt(std::size_t file, const std::string& name, const std::string& path,
                  const ListFolder& folder, FolderLook* look, std::vector<FoundAt>* found,
                  AtPath* at, std::string* why) {
@@ -355,7 +339,18 @@ class Finder {
     if (*look == FolderLook::Missing) return S_OK;
     if (HRESULT hr = files_.Try(name, path, Along(folder), at, why); FAILED(hr))
       return Refuse(file, *why, why, hr);
-    Record(file, name, path, folder, *at, found);
+    if (at->holds == PathHolds::Nothing) return S_OK;
+    NameRecord& named = names_.at(name);
+    if (at->holds == PathHolds::Library) {
+      AddOnce(named.files, at->file);
+      found->push_back({path, *at, folders_.Resolved(FolderOf(path))});
+      return S_OK;
+    }
+    const std::string whose = file == 0 ? "the module" : "the library " + followed_[file].name;
+    AddOnce(
+        at->holds == PathHolds::Stops ? named.not_libraries.stops : named.not_libraries.passed_over,
+        path + FoundAlong(folder, files_[file].runpath, whose) + " (" + at->words + ")");
+    found->push_back({path, *at});
     return S_OK;
   }
 
