@@ -90,32 +90,26 @@ Taken TakenFor(std::uint64_t features) {
   return bits == 0 ? Taken::Yes : Taken::Unsure;
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 }  // namespace
 
 int CompareCacheNames(std::string_view left, std::string_view right) {
   // The character at `i`, as the loader reads it: its own `char`, and a zero past the end.
   auto at = [](std::string_view text, std::size_t i) { return i < text.size() ? text[i] : '\0'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
   // The run of digits at *i, *i moved past it: the number the loader makes of it, digit by
   // digit in an `int` of 32 bits, which wraps.
-  auto number = [&at](std::string_view text, std::size_t* i) {
+  auto number = [&at, &digit](std::string_view text, std::size_t* i) {
     std::uint32_t value = 0;
-    for (char c; IsDigit(c = at(text, *i)); ++*i)
-      value = value * 10 + static_cast<unsigned>(c - '0');
+    for (char c; digit(c = at(text, *i)); ++*i) value = value * 10 + static_cast<unsigned>(c - '0');
     return value;
   };
   std::size_t l = 0, r = 0;
   for (char c; (c = at(left, l)) != '\0';) {
     const char d = at(right, r);
-    if (IsDigit(c)) {
-      if (!IsDigit(d)) return 1;
+    if (digit(c) != digit(d)) return digit(c) ? 1 : -1;
+    if (digit(c)) {
       const std::uint32_t a = number(left, &l), b = number(right, &r);
       if (a != b) return static_cast<std::int32_t>(a - b);
-    } else if (IsDigit(d)) {
-      return -1;
     } else if (c != d) {
       return c - d;
     } else {
@@ -133,20 +127,17 @@ bool LoaderCache::Read() {
   std::string why;
   // The loader reads no cache that it cannot open; nor one that is no regular file.
   if (!file.Open(path_, &why)) return false;
+  auto unfollowed = [this](std::string words) {
+    unfollowed_ = std::move(words);
+    return false;
+  };
   const WholeRead read = ReadWhole(file.Descriptor(), kMostCacheBytes, &bytes, &why);
-  if (read == WholeRead::TooLarge) {
-    unfollowed_ =
-        "it is larger than this check reads (" + std::to_string(kMostCacheBytes >> 20) + " MiB)";
-    return false;
-  }
-  if (read != WholeRead::Read) {
-    unfollowed_ = "it could not be read whole (" + why + ")";
-    return false;
-  }
-  if (bytes.starts_with(kOldMagic)) {
-    unfollowed_ = "it is written in the older form, which this check does not read";
-    return false;
-  }
+  if (read == WholeRead::TooLarge)
+    return unfollowed("it is larger than this check reads (" +
+                      std::to_string(kMostCacheBytes >> 20) + " MiB)");
+  if (read != WholeRead::Read) return unfollowed("it could not be read whole (" + why + ")");
+  if (bytes.starts_with(kOldMagic))
+    return unfollowed("it is written in the older form, which this check does not read");
   // A file of no form the loader takes is one it passes over: one too short for its header and
   // table, and one of the other byte order.
   if (bytes.size() <= kHeaderSize || bytes.compare(0, kMagicSize, kMagic) != 0) return false;
@@ -160,65 +151,53 @@ bool LoaderCache::Read() {
 }
 
 CacheAnswer LoaderCache::Look(const std::string& name) {
-  if (!Read()) {
-    if (unfollowed_.empty()) return {};
-    return NotFollowed(unfollowed_);
-  }
+  if (!Read()) return unfollowed_.empty() ? CacheAnswer{} : NotFollowed(unfollowed_);
   // The loader's own search, step by step: halving the table, which ldconfig sorted by these
   // names from the greatest down, then going back to the first entry of the name and on through
   // the others, up to the last that the halving left; a name's offset past the file ends each
   // step as it ends the loader's. A name that runs to the file's end without its zero byte,
   // which no ldconfig writes, leaves the loader reading past the file: not followed.
   bool unended = false;
-  auto order = [&](std::uint32_t index) -> std::optional<int> {
-    const std::uint32_t offset = EntryAt(bytes_, index).key;
+  auto order = [&](int index) -> std::optional<int> {
+    const std::uint32_t offset = EntryAt(bytes_, static_cast<std::uint32_t>(index)).key;
     const std::optional<std::string_view> key = NameAt(bytes_, offset);
     unended = !key && offset < bytes_.size();
     if (!key) return std::nullopt;
     return CompareCacheNames(name, *key);
   };
+  auto same = [&](int index) { return order(index) == 0; };
   const std::string unended_why = "a name in it runs to the end of the file without a zero byte";
   // The table's indexes fit the loader's `int`, as it holds at most 16 MiB of entries.
-  int left = 0, right = static_cast<int>(At<std::uint32_t>(bytes_, kMagicSize)) - 1;
+  int left = 0, right = static_cast<int>(At<std::uint32_t>(bytes_, kMagicSize)) - 1, middle = 0;
   while (left <= right) {
-    int middle = (left + right) / 2;
-    const std::optional<int> found = order(static_cast<std::uint32_t>(middle));
+    middle = (left + right) / 2;
+    const std::optional<int> found = order(middle);
     if (!found) return unended ? NotFollowed(unended_why) : CacheAnswer{};
-    if (*found != 0) {
-      if (*found < 0)
-        left = middle + 1;
-      else
-        right = middle - 1;
-      continue;
-    }
-    left = middle;
-    for (; middle > 0; --middle) {
-      const std::optional<int> before = order(static_cast<std::uint32_t>(middle - 1));
-      if (unended) return NotFollowed(unended_why);
-      if (!before || *before != 0) break;
-    }
-    for (; middle <= right; ++middle) {
-      if (middle > left) {
-        const std::optional<int> same = order(static_cast<std::uint32_t>(middle));
-        if (unended) return NotFollowed(unended_why);
-        if (!same || *same != 0) break;
-      }
-      const Entry entry = EntryAt(bytes_, static_cast<std::uint32_t>(middle));
-      if (entry.flags != kLibraryFlags || entry.value >= bytes_.size()) continue;
-      const Taken taken = TakenFor(entry.features);
-      if (taken == Taken::No) continue;
-      if (taken == Taken::Unsure)
-        return NotFollowed(
-            "it names a library of that name for some processors only (in a subfolder such as "
-            "glibc-hwcaps/x86-64-v3, haswell or x86_64), where which one the loader takes "
-            "depends on what it finds of this processor, which is not followed");
-      const std::optional<std::string_view> path = NameAt(bytes_, entry.value);
-      if (!path) return NotFollowed(unended_why);
-      return {.is = CacheAnswer::Is::Named, .path = std::string(*path)};
-    }
-    return {};
+    if (*found == 0) break;
+    if (*found < 0)
+      left = middle + 1;
+    else
+      right = middle - 1;
   }
-  return {};
+  if (left > right) return {};
+  int first = middle;
+  while (first > 0 && same(first - 1)) --first;
+  if (unended) return NotFollowed(unended_why);
+  for (int index = first; index <= right && (index <= middle || same(index)); ++index) {
+    const Entry entry = EntryAt(bytes_, static_cast<std::uint32_t>(index));
+    if (entry.flags != kLibraryFlags || entry.value >= bytes_.size()) continue;
+    const Taken taken = TakenFor(entry.features);
+    if (taken == Taken::No) continue;
+    if (taken == Taken::Unsure)
+      return NotFollowed(
+          "it names a library of that name for some processors only (in a subfolder such as "
+          "glibc-hwcaps/x86-64-v3, haswell or x86_64), where which one the loader takes "
+          "depends on what it finds of this processor, which is not followed");
+    const std::optional<std::string_view> path = NameAt(bytes_, entry.value);
+    if (!path) return NotFollowed(unended_why);
+    return {.is = CacheAnswer::Is::Named, .path = std::string(*path)};
+  }
+  return unended ? NotFollowed(unended_why) : CacheAnswer{};
 }
 
 CacheAnswer LoaderCache::NotFollowed(const std::string& why) const {

@@ -39,9 +39,8 @@ HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
     *look = looked_[seen->second].look;
     return S_OK;
   }
-  if (path == folder.path && !LevelsKnown()) {
-    if (HRESULT hr = RefuseUnknownLevels(folder.path, name, why); FAILED(hr)) return hr;
-  }
+  if (path == folder.path && !LevelsKnown() && FAILED(RefuseUnknownLevels(folder.path, name, why)))
+    return E_ACCESSDENIED;
   if (std::string gone; Absent(path, &gone)) {
     // So is every path below the part found missing: one look at it serves them all.
     *look = FolderLook::Missing;
@@ -57,11 +56,12 @@ HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
     return E_ACCESSDENIED;
   };
   WalkedPath walked;
-  held_->Walking(InFolder(path, ""));
-  Walk walk = walked.Go(InFolder(path, ""), {.same_in_every_process = true});
+  const std::string inside = InFolder(path, "");
+  held_->Walking(inside);
+  Walk walk = walked.Go(inside, {.same_in_every_process = true});
   // Out of descriptors: those held are let go, and counted from here on.
   if (walk == Walk::Failed && walked.Error() == EMFILE && held_->RunOut())
-    walk = walked.Go(InFolder(path, ""), {.same_in_every_process = true});
+    walk = walked.Go(inside, {.same_in_every_process = true});
   if (walk == Walk::Failed && walked.Error() == EMFILE) return held_->GiveUp(), CO_E_ERRORINDLL;
   if (walk == Walk::Refused) return refuse(walked.Refused());
   // Neither can the loader look where the walk cannot; the files it tries say what it cannot read.
@@ -84,24 +84,19 @@ HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
       return S_OK;
     }
   }
-  Seen seen{FolderLook::There};
+  Seen seen{FolderLook::There, {}, status.st_dev, status.st_ino, at};
   held_->AddFolder();
   if (held_->Holding()) {
     seen.folder = Descriptor(fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (!seen.folder && errno == EMFILE) held_->RunOut();
   }
-  seen.device = status.st_dev;
-  seen.inode = status.st_ino;
-  seen.walked = at;
-  const std::size_t added = Add(path, std::move(seen));
-  seen_.try_emplace(at, added);
+  seen_.try_emplace(at, Add(path, std::move(seen)));
   return S_OK;
 }
 
 std::size_t SearchFolders::Add(const std::string& path, Seen seen) {
   looked_.push_back(std::move(seen));
-  seen_[path] = looked_.size() - 1;
-  return looked_.size() - 1;
+  return seen_[path] = looked_.size() - 1;
 }
 
 bool SearchFolders::Absent(const std::string& path, std::string* gone) {
@@ -113,24 +108,19 @@ bool SearchFolders::Absent(const std::string& path, std::string* gone) {
     const auto seen = seen_.find(above);
     if (seen == seen_.end()) continue;
     Seen& folder = looked_[seen->second];
-    if (folder.look == FolderLook::Missing) {
-      if (gone) *gone = above;
-      return true;
-    }
-    if (!Holds(folder, NameIn(below))) {
-      if (gone) *gone = below;
-      return true;
-    }
-    return false;
+    const bool missing = folder.look == FolderLook::Missing;
+    if (!missing && Holds(folder, NameIn(below))) return false;
+    if (gone) *gone = missing ? above : below;
+    return true;
   }
   return false;
 }
 
 bool SearchFolders::Holds(Seen& seen, const std::string& name) {
-  if (seen.listed) return seen.names.contains(name);
+  if (seen.names) return seen.names->contains(name);
   if (!seen.folder) return true;
   // A folder asked for many names is read whole once, and asked no more.
-  if (++seen.asked > kAskedBeforeListing && List(seen)) return seen.names.contains(name);
+  if (++seen.asked > kAskedBeforeListing && List(seen)) return seen.names->contains(name);
   struct stat status {};
   return fstatat(seen.folder.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ||
          errno != ENOENT;
@@ -145,20 +135,14 @@ bool SearchFolders::List(Seen& seen) {
     return false;
   }
   std::unordered_set<std::string> names;
-  bool whole = true;
+  const dirent* entry = nullptr;
   errno = 0;
-  while (const dirent* entry = readdir(folder)) {
-    if (names.size() >= kMostListed) {
-      whole = false;
-      break;
-    }
-    names.emplace(entry->d_name);
-  }
-  whole = whole && errno == 0;
+  while ((entry = readdir(folder)) && names.size() < kMostListed) names.emplace(entry->d_name);
+  // Whole where it ended with no entry left over, and no error.
+  const bool whole = !entry && errno == 0;
   closedir(folder);
   if (!whole) return false;
   seen.names = std::move(names);
-  seen.listed = true;
   return true;
 }
 
@@ -170,8 +154,8 @@ std::optional<std::pair<dev_t, ino_t>> SearchFolders::FolderId(const std::string
 
 const std::unordered_set<std::string>* SearchFolders::Names(const std::string& path) const {
   const auto seen = seen_.find(path);
-  return seen != seen_.end() && looked_[seen->second].listed ? &looked_[seen->second].names
-                                                             : nullptr;
+  return seen != seen_.end() && looked_[seen->second].names ? &*looked_[seen->second].names
+                                                            : nullptr;
 }
 
 std::string SearchFolders::Resolved(const std::string& path) const {

@@ -69,8 +69,7 @@ class SearchFolders {
     std::string walked = {};
     // How many names it was asked for, and, once it was read whole, the names it holds.
     std::size_t asked = 0;
-    bool listed = false;
-    std::unordered_set<std::string> names = {};
+    std::optional<std::unordered_set<std::string>> names = {};
   };
   // Whether the folder seen (there) may hold `name`: true where that cannot be told.
   bool Holds(Seen& seen, const std::string& name);

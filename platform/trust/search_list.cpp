@@ -24,30 +24,6 @@ bool OnOrigin(const std::string& entry, std::string* rest) {
   return false;
 }
 
-// The processor levels that the loader searches here, highest first: each needs the features
-// that its record of this processor marks usable (the record that <sys/platform/x86.h> reads,
-// which is the loader's own), and the level below it.
-std::vector<std::string> SearchedLevels() {
-  std::vector<std::string> levels;
-#if defined(__x86_64__)
-  const bool v2 = CPU_FEATURE_ACTIVE(CMPXCHG16B) && CPU_FEATURE_ACTIVE(LAHF64_SAHF64) &&
-                  CPU_FEATURE_ACTIVE(POPCNT) && CPU_FEATURE_ACTIVE(SSE3) &&
-                  CPU_FEATURE_ACTIVE(SSE4_1) && CPU_FEATURE_ACTIVE(SSE4_2) &&
-                  CPU_FEATURE_ACTIVE(SSSE3);
-  const bool v3 =
-      v2 && CPU_FEATURE_ACTIVE(AVX) && CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) &&
-      CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(F16C) && CPU_FEATURE_ACTIVE(FMA) &&
-      CPU_FEATURE_ACTIVE(LZCNT) && CPU_FEATURE_ACTIVE(MOVBE) && CPU_FEATURE_ACTIVE(OSXSAVE);
-  const bool v4 = v3 && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
-                  CPU_FEATURE_ACTIVE(AVX512CD) && CPU_FEATURE_ACTIVE(AVX512DQ) &&
-                  CPU_FEATURE_ACTIVE(AVX512VL);
-  for (const auto& [active, level] :
-       {std::pair{v4, "x86-64-v4"}, std::pair{v3, "x86-64-v3"}, std::pair{v2, "x86-64-v2"}})
-    if (active) levels.push_back(std::string("glibc-hwcaps/") + level);
-#endif
-  return levels;
-}
-
 // The processor platform name the kernel gives this process (AT_PLATFORM), when it is a plain
 // name; "" otherwise.
 std::string KernelPlatform() {
@@ -96,7 +72,29 @@ bool SecureProcess() {
 }
 
 const std::vector<std::string>& LevelSubfolders() {
-  static const std::vector<std::string> levels = SearchedLevels();
+  // The processor levels that the loader searches here, highest first: each needs the features
+  // that its record of this processor marks usable (the record that <sys/platform/x86.h> reads,
+  // which is the loader's own), and the level below it.
+  static const std::vector<std::string> levels = [] {
+    std::vector<std::string> searched;
+#if defined(__x86_64__)
+    const bool v2 = CPU_FEATURE_ACTIVE(CMPXCHG16B) && CPU_FEATURE_ACTIVE(LAHF64_SAHF64) &&
+                    CPU_FEATURE_ACTIVE(POPCNT) && CPU_FEATURE_ACTIVE(SSE3) &&
+                    CPU_FEATURE_ACTIVE(SSE4_1) && CPU_FEATURE_ACTIVE(SSE4_2) &&
+                    CPU_FEATURE_ACTIVE(SSSE3);
+    const bool v3 =
+        v2 && CPU_FEATURE_ACTIVE(AVX) && CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) &&
+        CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(F16C) && CPU_FEATURE_ACTIVE(FMA) &&
+        CPU_FEATURE_ACTIVE(LZCNT) && CPU_FEATURE_ACTIVE(MOVBE) && CPU_FEATURE_ACTIVE(OSXSAVE);
+    const bool v4 = v3 && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
+                    CPU_FEATURE_ACTIVE(AVX512CD) && CPU_FEATURE_ACTIVE(AVX512DQ) &&
+                    CPU_FEATURE_ACTIVE(AVX512VL);
+    for (const auto& [active, level] :
+         {std::pair{v4, "x86-64-v4"}, std::pair{v3, "x86-64-v3"}, std::pair{v2, "x86-64-v2"}})
+      if (active) searched.push_back(std::string("glibc-hwcaps/") + level);
+#endif
+    return searched;
+  }();
   return levels;
 }
 
@@ -140,8 +138,7 @@ const std::vector<std::string>& LegacySubfolderNames() {
     std::vector<std::string> known = {"tls"};
 #endif
     const std::string own = KernelPlatform();
-    if (!own.empty() && std::find(known.begin(), known.end(), own) == known.end())
-      known.push_back(own);
+    if (!own.empty() && std::ranges::find(known, own) == known.end()) known.push_back(own);
     return known;
   }();
   return names;

@@ -25,10 +25,12 @@ bool BeginsAsText(const RegularFile& file) {
   });
 }
 
-// What a file that the loader stops at is, as a line says it.
-std::string StopWords(const CheckedFile& there, bool folder, HRESULT hr, const std::string& words) {
+// What a file that the loader passes over, or stops at, is, as a line says it: `words` where
+// its check failed.
+std::string NotLibraryWords(const CheckedFile& there, bool stops, bool folder, HRESULT hr,
+                            const std::string& words) {
   if (folder) return "a folder";
-  if (there.file.Descriptor() >= 0 && BeginsAsText(there.file))
+  if (stops && there.file.Descriptor() >= 0 && BeginsAsText(there.file))
     return "a text, not a library: a linker script, say, which only the link editor reads";
   return FAILED(hr) ? words : "its identification is not one that the loader of this host takes";
 }
@@ -36,16 +38,17 @@ std::string StopWords(const CheckedFile& there, bool folder, HRESULT hr, const s
 }  // namespace
 
 HRESULT TreeFiles::AddModule(const CheckedFile& module, std::string* why) {
-  TreeFile root{module.walked.Status().st_dev, module.walked.Status().st_ino, {}};
-  if (HRESULT hr = ReadLibraryNeeds(module.file, module.segments, &root.needs, why); FAILED(hr))
+  LibraryNeeds needs;
+  if (HRESULT hr = ReadLibraryNeeds(module.file, module.segments, &needs, why); FAILED(hr))
     return hr;
-  files_.push_back(std::move(root));
-  if (files_[0].needs.has_soname) GoesBy(0, files_[0].needs.soname);
+  Add(std::move(needs));
   return S_OK;
 }
 
-void TreeFiles::GoesBy(std::size_t file, const std::string& name) {
-  AddOnce(names_[name], file);
+std::size_t TreeFiles::Add(LibraryNeeds needs) {
+  files_.push_back(std::move(needs));
+  if (files_.back().has_soname) AddOnce(names_[files_.back().soname], files_.size() - 1);
+  return files_.size() - 1;
 }
 
 HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const std::string& along,
@@ -64,10 +67,9 @@ HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const s
 }
 
 void TreeFiles::Record(const std::string& path, PathHolds holds) {
-  if (holds == PathHolds::Nothing || tree_->found.contains(path)) return;
   // By its text, and as it reads without "." and ".." parts: the loader names a library by the
   // path it opened, whose folder may be written otherwise.
-  tree_->found[path] = holds;
+  if (holds == PathHolds::Nothing || !tree_->found.emplace(path, holds).second) return;
   tree_->found.emplace(std::filesystem::path(path).lexically_normal().string(), holds);
 }
 
@@ -102,15 +104,10 @@ HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const
       hr == CO_E_DLLNOTFOUND && there->walked.File() < 0 && S_ISDIR(there->walked.Status().st_mode);
   LoaderReading reading = folder ? LoaderReading::Stops : LoaderReading::Maps;
   if (hr == CO_E_ERRORINDLL || SUCCEEDED(hr)) reading = HowTheLoaderReads(there->file);
-  if (reading == LoaderReading::PassesOver) {
-    at->holds = PathHolds::PassedOver;
-    at->words =
-        FAILED(hr) ? words : "its identification is not one that the loader of this host takes";
-    return S_OK;
-  }
-  if (reading == LoaderReading::Stops) {
-    at->holds = PathHolds::Stops;
-    at->words = StopWords(*there, folder, hr, words);
+  if (reading != LoaderReading::Maps) {
+    const bool stops = reading == LoaderReading::Stops;
+    *at = {stops ? PathHolds::Stops : PathHolds::PassedOver, 0,
+           NotLibraryWords(*there, stops, folder, hr, words)};
     return S_OK;
   }
   // A refused part on the way is named in the words; the file itself is named here.
@@ -119,19 +116,18 @@ HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const
   if (FAILED(hr)) return *why = library + ": " + words, hr;
   held_->Walking(there->Path());
   const struct stat& status = there->walked.Status();
-  const auto known = by_numbers_.find({status.st_dev, status.st_ino});
-  std::size_t file = files_.size();
+  const std::pair<dev_t, ino_t> numbers{status.st_dev, status.st_ino};
+  const auto known = by_numbers_.find(numbers);
+  std::size_t file = 0;
   if (known != by_numbers_.end()) {
     file = known->second;
   } else {
     LibraryNeeds needs;
     if (hr = ReadLibraryNeeds(there->file, there->segments, &needs, why); FAILED(hr))
       return *why = library + ": " + *why, hr;
-    files_.push_back({status.st_dev, status.st_ino, std::move(needs)});
-    by_numbers_[{status.st_dev, status.st_ino}] = file;
-    if (files_[file].needs.has_soname) GoesBy(file, files_[file].needs.soname);
+    file = by_numbers_[numbers] = Add(std::move(needs));
   }
-  GoesBy(file, name);
+  AddOnce(names_[name], file);
   *at = {PathHolds::Library, file, {}};
   held_->AddFile();
   if (held_->Holding()) tree_->libraries.push_back({name, std::move(there)});
@@ -140,8 +136,8 @@ HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const
 
 bool TreeFiles::GivenBy(const std::string& name, std::size_t but) const {
   const auto named = names_.find(name);
-  return named != names_.end() && std::any_of(named->second.begin(), named->second.end(),
-                                              [but](std::size_t file) { return file != but; });
+  return named != names_.end() &&
+         std::ranges::any_of(named->second, [but](std::size_t file) { return file != but; });
 }
 
 }  // namespace platform

@@ -27,17 +27,10 @@ namespace platform {
 // Adds `value` to `values` where it is not there yet; whether it did.
 template <class T>
 bool AddOnce(std::vector<T>& values, const T& value) {
-  if (std::find(values.begin(), values.end(), value) != values.end()) return false;
+  if (std::ranges::find(values, value) != values.end()) return false;
   values.push_back(value);
   return true;
 }
-
-// A file of the tree: the module, or a library checked, and what it needs.
-struct TreeFile {
-  dev_t device = 0;
-  ino_t inode = 0;
-  LibraryNeeds needs;
-};
 
 struct AtPath {
   PathHolds holds = PathHolds::Nothing;
@@ -67,7 +60,8 @@ class TreeFiles {
   // the loader opens a file that Try looked at by another path of its folder.
   void Record(const std::string& path, PathHolds holds);
 
-  const TreeFile& operator[](std::size_t file) const { return files_[file]; }
+  // What a file of the tree needs: the module, or a library checked.
+  const LibraryNeeds& operator[](std::size_t file) const { return files_[file]; }
   std::size_t size() const { return files_.size(); }
 
   // Whether a file of the tree other than `but` goes by `name`: one it was looked for by, or the
@@ -80,13 +74,13 @@ class TreeFiles {
  private:
   HRESULT TryAt(const std::string& name, const std::string& path, const std::string& along,
                 AtPath* at, std::string* why);
-  // Counts `name` as one that `file` goes by.
-  void GoesBy(std::size_t file, const std::string& name);
+  // Adds a file of the tree, which goes by the name it gives itself (DT_SONAME); its number.
+  std::size_t Add(LibraryNeeds needs);
 
   LibraryTree* tree_;
   SearchFolders* folders_;
   HeldDescriptors* held_;
-  std::deque<TreeFile> files_;  // each where it was put, as more are found
+  std::deque<LibraryNeeds> files_;  // each where it was put, as more are found
   // The files that go by each name.
   std::unordered_map<std::string, std::vector<std::size_t>> names_;
   // The paths looked at, each with what was found there.

@@ -29,13 +29,9 @@ std::uint64_t PairKey(Id first, Id second) {
 }
 
 // A set of pairs of numbers, each once: which file took which folder, say.
-class PairSet {
- public:
+struct PairSet : std::unordered_set<std::uint64_t> {
   // Adds the pair; whether it was not there yet.
-  bool Insert(Id first, Id second) { return pairs_.insert(PairKey(first, second)).second; }
-
- private:
-  std::unordered_set<std::uint64_t> pairs_;
+  bool Insert(Id first, Id second) { return insert(PairKey(first, second)).second; }
 };
 
 // A folder as a list of the tree names it, with where it comes from, as a line says it: its path
@@ -56,8 +52,8 @@ struct FoundAt {
 struct NameRecord {
   Id id = 0;
   bool held = false;
-  std::vector<std::size_t> files;  // the files of the tree
-  NotLibraries not_libraries;      // files there that are no libraries
+  std::vector<std::size_t> files = {};  // the files of the tree
+  NotLibraries not_libraries = {};      // files there that are no libraries
 };
 
 // A file of the tree as the search follows it: how a line names it, the folders it was found in
@@ -68,15 +64,13 @@ struct Followed {
   std::string name;
   std::vector<std::string> origins;
   std::size_t origins_read = 0;
-  // The DT_RPATH ways it inherits, in order; those from `inherited_read` on are new since its
-  // last follow.
+  // The DT_RPATH ways it inherits, in order; from `inherited_read` on, new since its last follow.
   std::vector<Id> inherited;
   std::size_t inherited_read = 0;
-  // What it hands down to the files it needs, in order: its own DT_RPATH before what it
-  // inherited.
+  // What it hands down to the files it needs, in order: its own DT_RPATH, then what it inherited.
   std::vector<Id> handed;
   std::vector<std::size_t> children;
-  bool followed = false, queued = false;
+  bool followed = false, queued = false, searches = false;
 };
 
 // Finds the tree of one module (FindLibraryTree): each file of the tree followed (Follow) with
@@ -135,9 +129,8 @@ class Finder {
   // The search's number for `path`, each once; for an entry that cannot be followed, its text,
   // which names no path.
   Id PathId(const std::string& path, bool entry) {
-    const auto [at, added] =
-        path_ids_.try_emplace(entry ? std::string(1, '\0') + path : path, path_ids_.size());
-    return at->second;
+    return path_ids_.try_emplace(entry ? std::string(1, '\0') + path : path, path_ids_.size())
+        .first->second;
   }
 
   // A way to `folder`, by the search's number.
@@ -162,16 +155,8 @@ class Finder {
     }
   }
 
-  NameRecord& Named(const std::string& name) {
-    const auto [at, added] = names_.try_emplace(name);
-    if (added) at->second.id = static_cast<Id>(names_.size() - 1);
-    return at->second;
-  }
-
   void Queue(std::size_t file) {
-    if (followed_[file].queued) return;
-    followed_[file].queued = true;
-    queue_.push_back(file);
+    if (!std::exchange(followed_[file].queued, true)) queue_.push_back(file);
   }
 
   // File `file` reached at a path in `origin` (the folder the loader opens it in, as walked).
@@ -185,7 +170,7 @@ class Finder {
   HRESULT Inherit(std::size_t child, const std::vector<Id>& ways, std::size_t from,
                   std::string* why) {
     Followed& reached = followed_[child];
-    if (files_[child].needs.needed.empty() || (reached.followed && !searches_[child])) return S_OK;
+    if (files_[child].needed.empty() || (reached.followed && !reached.searches)) return S_OK;
     const std::size_t before = reached.inherited.size();
     for (std::size_t i = from; i < ways.size(); ++i) {
       const Way& way = ways_[ways[i]];
@@ -208,8 +193,7 @@ class Finder {
         if (HRESULT hr = Step(followed.name, entry, why); FAILED(hr)) return hr;
         const SearchEntry read =
             ReadSearchEntry(entry, i == 0, followed.origins[followed.origins_read], secure_);
-        ListFolder folder{read.followed ? read.folder : entry, Source::Own};
-        folder.unfollowed = read.why;
+        const ListFolder folder{read.followed ? read.folder : entry, Source::Own, {}, read.why};
         const Id path = PathId(folder.path, !read.followed);
         // A folder of a DT_RPATH is handed down, and searched, once, whether its own or
         // inherited; a DT_RUNPATH is only searched, after the loader's own list.
@@ -221,19 +205,18 @@ class Finder {
 
   // The checks of `file` at its first follow: a filter refuses; several lists of a kind refuse
   // where a search goes along them (a name not held); each name needed is counted. Whether it
-  // needs a name that the process does not hold, in *searches.
-  HRESULT FirstFollow(std::size_t file, const LibraryNeeds& needs, bool* searches,
-                      std::string* why) {
+  // needs a name that the process does not hold, in its `searches`.
+  HRESULT FirstFollow(std::size_t file, const LibraryNeeds& needs, std::string* why) {
     const bool module = file == 0;
     if (needs.filter) return Refuse(file, FilterWords(module), why);
-    *searches = false;
+    bool& searches = followed_[file].searches;
     for (const std::string& name : needs.needed) {
       if (const std::string words = NeededPathWords(name); !words.empty())
         return Refuse(file, words, why);
       if (HRESULT hr = Register(name, why); FAILED(hr)) return hr;
-      *searches = *searches || !Named(name).held;
+      searches = searches || !names_.at(name).held;
     }
-    if (!*searches) return S_OK;
+    if (!searches) return S_OK;
     for (const auto& [tags, runpath] :
          {std::pair{needs.rpath_tags, false}, std::pair{needs.runpath_tags, true}})
       if (tags > 1) return Refuse(file, ListTagsWords(tags, runpath, module), why);
@@ -244,16 +227,13 @@ class Finder {
   // what it hands down that is new given to the files found for them (all of it to a file found
   // for the first time).
   HRESULT Follow(std::size_t file, std::string* why) {
-    const LibraryNeeds& needs = files_[file].needs;
+    const LibraryNeeds& needs = files_[file];
     const bool first = !followed_[file].followed;
     if (first) {
       followed_[file].followed = true;
-      bool searches = false;
-      if (HRESULT hr = FirstFollow(file, needs, &searches, why); FAILED(hr)) return hr;
-      searches_.resize(files_.size());
-      searches_[file] = searches;
+      if (HRESULT hr = FirstFollow(file, needs, why); FAILED(hr)) return hr;
     }
-    if (!searches_[file]) return S_OK;
+    if (!followed_[file].searches) return S_OK;
     // A DT_RUNPATH folder that the loader's own list names is searched there, before.
     if (first && needs.runpath)
       for (const Id way : loader_) searched_.Insert(static_cast<Id>(file), ways_[way].path);
@@ -264,15 +244,10 @@ class Finder {
                                     followed.inherited.end());
     followed.inherited_read = followed.inherited.size();
     // The loader's order: a DT_RUNPATH after the loader's own list, which comes after the rest.
-    std::vector<Id> order;
-    if (needs.runpath) {
-      if (first) order = loader_;
-      order.insert(order.end(), own.begin(), own.end());
-    } else {
-      order = own;
-      order.insert(order.end(), inherited.begin(), inherited.end());
-      if (first) order.insert(order.end(), loader_.begin(), loader_.end());
-    }
+    std::vector<Id> order = own;
+    if (!needs.runpath) order.insert(order.end(), inherited.begin(), inherited.end());
+    if (first)
+      order.insert(needs.runpath ? order.begin() : order.end(), loader_.begin(), loader_.end());
     const std::size_t children = followed.children.size();
     for (const std::string& name : needs.needed)
       if (HRESULT hr = Need(file, name, order, first, why); FAILED(hr)) return hr;
@@ -294,11 +269,11 @@ class Finder {
         followed.handed.push_back(AddWay(folder));
       }
     followed.handed.insert(followed.handed.end(), inherited.begin(), inherited.end());
-    for (std::size_t i = 0; i < followed.children.size(); ++i)
-      if (HRESULT hr =
-              Inherit(followed.children[i], followed.handed, i < children ? before : 0, why);
-          FAILED(hr))
+    for (std::size_t i = 0; i < followed.children.size(); ++i) {
+      const std::size_t from = i < children ? before : 0;
+      if (HRESULT hr = Inherit(followed.children[i], followed.handed, from, why); FAILED(hr))
         return hr;
+    }
     return S_OK;
   }
 
@@ -306,15 +281,14 @@ class Finder {
   // name itself leads: a path, or the file the loader's cache names.
   HRESULT Need(std::size_t file, const std::string& name, const std::vector<Id>& order, bool first,
                std::string* why) {
-    const NameRecord& named = Named(name);
+    const NameRecord& named = names_.at(name);
     if (named.held) return S_OK;
     if (first) {
       if (!name.starts_with('/') && !loader_unanswered_.empty())
         return Refuse(file, LoaderUnansweredWords(name, loader_unanswered_), why);
-      const std::vector<FoundAt>* direct = nullptr;
-      Id along = 0;
-      if (HRESULT hr = LookDirectly(file, name, &direct, &along, why); FAILED(hr)) return hr;
-      Link(file, name, *direct, ways_[along].folder);
+      const Direct* direct = nullptr;
+      if (HRESULT hr = LookDirectly(file, name, &direct, why); FAILED(hr)) return hr;
+      Link(file, name, direct->found, ways_[direct->along].folder);
     }
     if (name.starts_with('/')) return S_OK;
     for (const Id way : order) {
@@ -329,11 +303,10 @@ class Finder {
   // A name needed for the first time: held where the process holds an object that the loader
   // takes for it, and counted where not.
   HRESULT Register(const std::string& name, std::string* why) {
-    const bool added = names_.find(name) == names_.end();
-    NameRecord& named = Named(name);
+    const auto [at, added] = names_.try_emplace(name, NameRecord{static_cast<Id>(names_.size())});
     if (!added) return S_OK;
-    named.held = tree_->held.Hold(name);
-    if (named.held || ++unheld_ <= kMostLibraries) return S_OK;
+    at->second.held = tree_->held.Hold(name);
+    if (at->second.held || ++unheld_ <= kMostLibraries) return S_OK;
     *why = TooManyNamesWords(name);
     return CO_E_ERRORINDLL;
   }
@@ -354,27 +327,9 @@ class Finder {
     }
   }
 
-  // Records what was found for `name`, needed by `file`, at `path`, along `folder`.
-  void Record(std::size_t file, const std::string& name, const std::string& path,
-              const ListFolder& folder, const AtPath& at, std::vector<FoundAt>* found) {
-    NameRecord& named = Named(name);
-    if (at.holds == PathHolds::Library) AddOnce(named.files, at.file);
-    if (at.holds == PathHolds::PassedOver || at.holds == PathHolds::Stops) {
-      const std::string whose = file == 0 ? "the module" : "the library " + followed_[file].name;
-      const std::string there =
-          path + FoundAlong(folder, files_[file].needs.runpath, whose) + " (" + at.words + ")";
-      AddOnce(at.holds == PathHolds::Stops ? named.not_libraries.stops
-                                           : named.not_libraries.passed_over,
-              there);
-    }
-    if (at.holds == PathHolds::Library)
-      found->push_back({path, at, folders_.Resolved(FolderOf(path))});
-    else if (at.holds != PathHolds::Nothing)
-      found->push_back({path, at});
-  }
-
   // What the loader finds at `path`, where `file` needs `name`, along `folder`: the folder that
   // holds it is looked at (*look), then, where it is there or cannot be read, the path itself.
+  // A file found there is recorded for the name, and added to *found.
   HRESULT LookAt(std::size_t file, const std::string& name, const std::string& path,
                  const ListFolder& folder, FolderLook* look, std::vector<FoundAt>* found,
                  AtPath* at, std::string* why) {
@@ -384,17 +339,33 @@ class Finder {
     if (*look == FolderLook::Missing) return S_OK;
     if (HRESULT hr = files_.Try(name, path, Along(folder), at, why); FAILED(hr))
       return Refuse(file, *why, why, hr);
-    Record(file, name, path, folder, *at, found);
+    if (at->holds == PathHolds::Nothing) return S_OK;
+    NameRecord& named = names_.at(name);
+    if (at->holds == PathHolds::Library) {
+      AddOnce(named.files, at->file);
+      found->push_back({path, *at, folders_.Resolved(FolderOf(path))});
+      return S_OK;
+    }
+    const std::string whose = file == 0 ? "the module" : "the library " + followed_[file].name;
+    AddOnce(
+        at->holds == PathHolds::Stops ? named.not_libraries.stops : named.not_libraries.passed_over,
+        path + FoundAlong(folder, files_[file].runpath, whose) + " (" + at->words + ")");
+    found->push_back({path, *at});
     return S_OK;
   }
 
-  // Where `name`, needed by `file`, itself leads, once: a path, which the loader opens as it is;
-  // else the file that the loader's cache names for it, if any. *along says which way.
-  HRESULT LookDirectly(std::size_t file, const std::string& name,
-                       const std::vector<FoundAt>** found, Id* along, std::string* why) {
+  // What a name itself leads to: the files found there, and the way they were found along.
+  struct Direct {
+    std::vector<FoundAt> found;
+    Id along = 0;
+  };
+
+  // Where `name`, needed by `file`, itself leads, once, into *direct: a path, which the loader
+  // opens as it is; else the file that the loader's cache names for it, if any.
+  HRESULT LookDirectly(std::size_t file, const std::string& name, const Direct** direct,
+                       std::string* why) {
     if (const auto looked = direct_.find(name); looked != direct_.end()) {
-      *found = &looked->second.first;
-      *along = looked->second.second;
+      *direct = &looked->second;
       return S_OK;
     }
     std::string path = name;
@@ -409,17 +380,13 @@ class Finder {
         if (!path.starts_with('/')) return Refuse(file, CachePathWords(name, folder, path), why);
       }
     }
-    auto& [files, way] = direct_[name];
-    way = AddWay(folder);
-    if (path.starts_with('/')) {
-      FolderLook look = FolderLook::There;
-      AtPath at;
-      if (HRESULT hr = LookAt(file, name, path, folder, &look, &files, &at, why); FAILED(hr))
-        return hr;
-    }
-    *found = &files;
-    *along = way;
-    return S_OK;
+    Direct& looked = direct_[name];
+    looked.along = AddWay(folder);
+    *direct = &looked;
+    if (!path.starts_with('/')) return S_OK;
+    FolderLook look = FolderLook::There;
+    AtPath at;
+    return LookAt(file, name, path, folder, &look, &looked.found, &at, why);
   }
 
   // `name`, needed by `file`, along `way`, into *found: every file the loader tries there, in the
@@ -435,30 +402,29 @@ class Finder {
     // is missing is missing for every name, and one read whole says at once that it holds no
     // file and no subfolder that the loader tries for the name.
     if (seen_.size() <= way.path) seen_.resize(path_ids_.size());
-    if (seen_[way.path].look == FolderLook::Missing) return S_OK;
-    if (!seen_[way.path].looked) {
+    SeenFolder& seen = seen_[way.path];
+    if (seen.look == FolderLook::Missing) return S_OK;
+    if (!seen.looked) {
       FolderLook look = FolderLook::There;
       if (HRESULT hr = folders_.Look(name, folder.path, folder, &look, why); FAILED(hr))
         return Refuse(file, *why, why, hr);
-      seen_[way.path] = SeenOf(look, folder.path);
+      seen = SeenOf(look, folder.path);
       if (look == FolderLook::Missing) return S_OK;
     }
-    SeenFolder& seen = seen_[way.path];
     if (!seen.names) seen.names = folders_.Names(folder.path);
-    const bool levels = seen.levels, legacy = seen.legacy;
-    const std::string walked = seen.walked;
+    const std::string& walked = seen.walked;
     const std::uint64_t key = PairKey(seen.walked_id, name_id);
-    if (!levels && !legacy && seen.names && !seen.names->contains(name)) return S_OK;
+    if (!seen.levels && !seen.legacy && seen.names && !seen.names->contains(name)) return S_OK;
     // A folder named along several paths is looked in once for each name, at its path as walked.
     if (looked_.Insert(seen.walked_id, name_id)) {
       std::vector<FoundAt> here;
       FolderLook look = FolderLook::There;
       AtPath at;
       const std::vector<std::string> candidates =
-          levels ? LibraryCandidates(walked, name) : std::vector{InFolder(walked, name)};
+          seen.levels ? LibraryCandidates(walked, name) : std::vector{InFolder(walked, name)};
       for (std::size_t i = 0; i < candidates.size(); ++i) {
         // The older subfolders come between the levels' and the folder itself.
-        if (i + 1 == candidates.size() && legacy) {
+        if (i + 1 == candidates.size() && seen.legacy) {
           if (HRESULT hr = RefuseInLegacy(file, folder, walked, name, {}, why); FAILED(hr))
             return hr;
         }
@@ -497,8 +463,7 @@ class Finder {
     seen.walked_id = PathId(seen.walked, false);
     if (look == FolderLook::Missing) return seen;
     seen.levels = !LevelSubfolders().empty() && !folders_.Absent(InFolder(folder, "glibc-hwcaps"));
-    const std::vector<std::string>& legacy = LegacySubfolderNames();
-    seen.legacy = std::any_of(legacy.begin(), legacy.end(), [&](const std::string& sub) {
+    seen.legacy = std::ranges::any_of(LegacySubfolderNames(), [&](const std::string& sub) {
       return !folders_.Absent(InFolder(folder, sub));
     });
     return seen;
@@ -507,14 +472,9 @@ class Finder {
   // The words of a look along an entry that cannot be followed, by where it comes from.
   std::string EntryWords(std::size_t file, const std::string& name,
                          const ListFolder& folder) const {
-    switch (folder.source) {
-      case Source::Inherited:
-        return InheritedEntryWords(name, folder);
-      case Source::Loader:
-        return LoaderEntryWords(name, folder);
-      default:
-        return OwnEntryWords(files_[file].needs.runpath, folder.path, folder.unfollowed, file == 0);
-    }
+    if (folder.source == Source::Inherited) return InheritedEntryWords(name, folder);
+    if (folder.source == Source::Loader) return LoaderEntryWords(name, folder);
+    return OwnEntryWords(files_[file].runpath, folder.path, folder.unfollowed, file == 0);
   }
 
   // The older hardware capability subfolders of `path` (within `folder`, a folder the loader
@@ -525,7 +485,7 @@ class Finder {
                          std::string* why) {
     if (static_cast<int>(used.size()) >= kLegacyDepth) return S_OK;
     for (const std::string& sub : LegacySubfolderNames()) {
-      if (std::find(used.begin(), used.end(), sub) != used.end()) continue;
+      if (std::ranges::find(used, sub) != used.end()) continue;
       const std::string inner = InFolder(path, sub);
       const std::string candidate = InFolder(inner, name);
       // A subfolder there, or one that cannot be read: the file in it says which.
@@ -554,7 +514,7 @@ class Finder {
     sure[0] = true;
     std::deque<std::size_t> next = {0};
     for (; !next.empty(); next.pop_front())
-      for (const std::string& name : files_[next.front()].needs.needed) {
+      for (const std::string& name : files_[next.front()].needed) {
         const NameRecord& found = names_.at(name);
         if (found.held || found.files.size() != 1 || sure[found.files[0]] ||
             files_.GivenBy(name, found.files[0]))
@@ -564,7 +524,7 @@ class Finder {
       }
     for (std::size_t file = 0; file < files_.size(); ++file) {
       if (!sure[file]) continue;
-      for (const std::string& name : files_[file].needs.needed) {
+      for (const std::string& name : files_[file].needed) {
         const NameRecord& found = names_.at(name);
         if (found.held || !found.files.empty() || files_.GivenBy(name)) continue;
         return Refuse(file, NotFoundWords(name, found.not_libraries), why, CO_E_DLLNOTFOUND);
@@ -586,7 +546,6 @@ class Finder {
   std::unordered_map<std::string, Id> path_ids_;
   std::vector<Way> ways_;
   std::deque<Followed> followed_;
-  std::vector<bool> searches_;
   std::deque<std::size_t> queue_;
   // Which file took which folder: to hand down (and, but for a file with a DT_RUNPATH, to search),
   // to search (a file with a DT_RUNPATH); which file needs which.
@@ -598,15 +557,14 @@ class Finder {
   // where something was; the paths of other names of the folder whose files were recorded.
   PairSet looked_, named_;
   std::unordered_map<std::uint64_t, std::vector<FoundAt>> looks_;
-  std::unordered_map<std::string, std::pair<std::vector<FoundAt>, Id>> direct_;
+  std::unordered_map<std::string, Direct> direct_;
 };
 
 }  // namespace
 
 HRESULT FindLibraryTree(const CheckedFile& module, LibraryTree* tree, std::string* why) {
   *tree = {};
-  Finder finder(tree);
-  return finder.Find(module, why);
+  return Finder(tree).Find(module, why);
 }
 
 }  // namespace platform

@@ -37,12 +37,11 @@
 // bound is refused at once, naming the step.
 //
 // Each folder looked in is held to the rule that no one but the caller and root may add a name to
-// it (SearchFolders::Look), as the loader looks there again when it loads; each file there is
-// walked, opened and checked as the module is (path_walk.h), but for one that the loader passes
-// over or stops at before it maps anything, which must still be one that no one else may change;
-// and the needs of each file found are followed the same way. A name that the process holds an
-// object for, which the loader takes without a search, is not searched: the object is held by the
-// platform from the check on (HeldObjects), so that the loader still takes it at the hand-over.
+// it (SearchFolders::Look), as the loader looks there again when it loads; a file there that the
+// loader passes over or stops at before it maps anything must still be one that no one else may
+// change. A name that the process holds an object for, which the loader takes without a search,
+// is not searched: the platform holds the object from the check on (HeldObjects), so that the
+// loader still takes it at the hand-over.
 #pragma once
 #include <string>
 
