@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,15 +90,6 @@ std::string FoundAt(const LibraryTree& tree, const std::string& name) {
 // How every refusal after the load goes on: the loader keeps what it loaded.
 constexpr char kNotUsed[] = "; its classes are not used; restart the host and try again";
 
-// A reference taken on an object that the look after the load asks the loader for, let go as soon
-// as it was read: each such object is one that the module, held by the loader's handle, needs, so
-// it stays while the module does (and the loader does least work for each when it is let go at
-// once).
-struct LetGoReference {
-  void operator()(void* held) const { LetGo(held); }
-};
-using Reference = std::unique_ptr<void, LetGoReference>;
-
 // After the module's own check: every object that the loader bound the module and its libraries
 // to must be a file checked or an object held since the check. Starting from the module, for each
 // name that each object of the tree needs, in order, the loader is asked which object it holds
@@ -133,7 +123,10 @@ HRESULT CheckBound(const LibraryTree& tree, void* handle, const ProcessMappings&
     }
     for (const std::string& name : needed) {
       if (!asked.insert(name).second) continue;
-      Reference reference(HoldBound(handle, name));
+      // The reference is let go as soon as it was read: each such object is one that the
+      // module, held by the loader's handle, needs, so it stays while the module does (and the
+      // loader does least work for each when it is let go at once).
+      const HeldReference reference(HoldBound(handle, name));
       const Reached next{LinkMapOfHandle(reference.get()), name, i};
       if (!next.object) {
         *why = "cannot tell which object the loader took for " + NeedOf(reached, next) +
