@@ -5,14 +5,6 @@
 #include "platform/trust/elf_image.h"
 
 namespace platform {
-namespace {
-
-// Why a relative module path is not loaded, and how to go on.
-constexpr char kRelative[] =
-    "a relative path, which would be looked for in whatever folder the process runs in, and its "
-    "code would run as you; register it again by its full path";
-
-}  // namespace
 
 const CheckSubject kModuleSubject{
     {", and its code would run as you", "use a module that you or root own",
@@ -32,8 +24,7 @@ HRESULT RefuseDollar(const std::string& path, const CheckSubject& subject, std::
   const std::size_t dollar = path.find('$');
   if (dollar == std::string::npos) return S_OK;
   const std::size_t end = path.find('/', dollar);
-  const std::string part = path.substr(0, end);
-  *why = "its path holds \"$\" in " + part +
+  *why = "its path holds \"$\" in " + path.substr(0, end) +
          ", and the loader reads $ORIGIN, $LIB and $PLATFORM in a path as other folders, so it "
          "would load another file than the one checked" +
          subject.refusal.consequence + "; " +
@@ -43,7 +34,12 @@ HRESULT RefuseDollar(const std::string& path, const CheckSubject& subject, std::
 
 HRESULT WalkToModule(const std::string& path, WalkedPath* walked, Walk* walk, std::string* why,
                      const CheckSubject& subject) {
-  if (!path.starts_with('/')) return *why = kRelative, E_ACCESSDENIED;
+  if (!path.starts_with('/')) {
+    *why =
+        "a relative path, which would be looked for in whatever folder the process runs in, and "
+        "its code would run as you; register it again by its full path";
+    return E_ACCESSDENIED;
+  }
   if (HRESULT hr = RefuseDollar(path, subject, why); FAILED(hr)) return hr;
   *walk = walked->Go(path, {.open_file = true, .same_in_every_process = true});
   if (*walk == Walk::Refused) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 
 namespace platform {
 namespace {
@@ -23,28 +24,12 @@ constexpr unsigned char kByteOrder =
 constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
 
 std::string MachineName(unsigned machine) {
-  switch (machine) {
-    case EM_X86_64:
-      return "x86-64";
-    case EM_386:
-      return "x86";
-    case EM_AARCH64:
-      return "AArch64";
-    case EM_ARM:
-      return "ARM";
-    case EM_RISCV:
-      return "RISC-V";
-    case EM_PPC64:
-      return "64-bit PowerPC";
-    case EM_PPC:
-      return "PowerPC";
-    case EM_S390:
-      return "S/390";
-    case EM_MIPS:
-      return "MIPS";
-    default:
-      return "machine " + std::to_string(machine);
-  }
+  static const std::map<unsigned, std::string> kNames = {
+      {EM_X86_64, "x86-64"}, {EM_386, "x86"},      {EM_AARCH64, "AArch64"},
+      {EM_ARM, "ARM"},       {EM_RISCV, "RISC-V"}, {EM_PPC64, "64-bit PowerPC"},
+      {EM_PPC, "PowerPC"},   {EM_S390, "S/390"},   {EM_MIPS, "MIPS"}};
+  const auto name = kNames.find(machine);
+  return name != kNames.end() ? name->second : "machine " + std::to_string(machine);
 }
 
 // The machine this library was built for, from its own ELF header where the loader mapped it;
@@ -66,16 +51,11 @@ std::string Endianness(unsigned char byte_order) {
 }
 
 std::string NotALibrary(unsigned type) {
-  switch (type) {
-    case ET_EXEC:
-      return "an executable program, not a shared library";
-    case ET_REL:
-      return "an object file, not a shared library";
-    case ET_CORE:
-      return "a core dump, not a shared library";
-    default:
-      return "an ELF file of type " + std::to_string(type) + ", not a shared library";
-  }
+  const std::string what = type == ET_EXEC   ? "an executable program"
+                           : type == ET_REL  ? "an object file"
+                           : type == ET_CORE ? "a core dump"
+                                             : "an ELF file of type " + std::to_string(type);
+  return what + ", not a shared library";
 }
 
 std::string EndsPast(const std::string& what, std::uint64_t end, std::uint64_t size) {
@@ -109,16 +89,26 @@ bool End(std::uint64_t offset, std::uint64_t length, std::uint64_t* end) {
   return true;
 }
 
+// Refuses `what`, `length` bytes at `offset`, unless it ends within the file, `size` bytes long.
+HRESULT WithinFile(const std::string& what, std::uint64_t offset, std::uint64_t length,
+                   std::uint64_t size, std::string* why) {
+  std::uint64_t end = 0;
+  if (!End(offset, length, &end)) return Refuse(why, PastAnyFile(what));
+  return end > size ? Refuse(why, EndsPast(what, end, size)) : S_OK;
+}
+
 // The segment table on its own terms: each segment ends within 64 bits, in the file and in
 // memory, and holds no more bytes in the file than in memory; the loadable segments come in
 // ascending order of address, none overlapping the next; the note and dynamic segments lie
 // within a loadable segment whose bytes in the file are theirs; and every loadable segment
 // ends within the file, `size` bytes long.
 HRESULT CheckSegments(const std::vector<Phdr>& segments, std::uint64_t size, std::string* why) {
-  std::uint64_t end = 0;
+  // The furthest end of a loadable segment says how long the file should be.
+  std::uint64_t end = 0, furthest = 0;
   for (const Phdr& segment : segments) {
     if (!End(segment.p_offset, segment.p_filesz, &end))
       return Refuse(why, PastAnyFile("a segment"));
+    if (segment.p_type == PT_LOAD) furthest = std::max(furthest, end);
     if (!End(segment.p_vaddr, segment.p_memsz, &end))
       return Refuse(why, "damaged: a segment ends past the largest possible address");
     if (segment.p_filesz > segment.p_memsz)
@@ -137,7 +127,7 @@ HRESULT CheckSegments(const std::vector<Phdr>& segments, std::uint64_t size, std
     if (noteOrDynamic.p_type != PT_NOTE && noteOrDynamic.p_type != PT_DYNAMIC) continue;
     const std::string what =
         noteOrDynamic.p_type == PT_NOTE ? "a note segment" : "its dynamic segment";
-    const auto holder = std::find_if(segments.begin(), segments.end(), [&](const Phdr& load) {
+    const auto holder = std::ranges::find_if(segments, [&](const Phdr& load) {
       return load.p_type == PT_LOAD && noteOrDynamic.p_vaddr >= load.p_vaddr &&
              noteOrDynamic.p_vaddr + noteOrDynamic.p_memsz <= load.p_vaddr + load.p_memsz;
     });
@@ -150,11 +140,6 @@ HRESULT CheckSegments(const std::vector<Phdr>& segments, std::uint64_t size, std
         into + noteOrDynamic.p_filesz > holder->p_filesz)
       return Refuse(why, "damaged: " + what + " lies elsewhere in the file than in memory");
   }
-  // The furthest end of a loadable segment says how long the file should be.
-  std::uint64_t furthest = 0;
-  for (const Phdr& segment : segments)
-    if (segment.p_type == PT_LOAD)
-      furthest = std::max(furthest, std::uint64_t{segment.p_offset} + segment.p_filesz);
   if (furthest > size) return Refuse(why, EndsPast("a segment", furthest, size));
   return S_OK;
 }
@@ -169,21 +154,18 @@ HRESULT CheckSectionTable(const RegularFile& file, const Ehdr& header, std::uint
     return Refuse(why, "damaged: its section headers are " + std::to_string(header.e_shentsize) +
                            " bytes each, not " + std::to_string(sizeof(Shdr)));
   const std::string what = "the section header table";
-  std::uint64_t end = 0;
-  if (!End(header.e_shoff, sizeof(Shdr), &end)) return Refuse(why, PastAnyFile(what));
   // A file of more sections than e_shnum can count says 0 there and the number in the size
   // field of its first section header.
   std::uint64_t count = header.e_shnum;
   if (count == 0) {
-    if (end > size) return Refuse(why, EndsPast(what, end, size));
+    if (HRESULT hr = WithinFile(what, header.e_shoff, sizeof(Shdr), size, why); FAILED(hr))
+      return hr;
     Shdr first{};
     if (!ReadAt(file, &first, sizeof first, header.e_shoff, why)) return CO_E_ERRORINDLL;
     count = std::max<std::uint64_t>(first.sh_size, 1);
   }
-  if (count > kLargest / sizeof(Shdr) || !End(header.e_shoff, count * sizeof(Shdr), &end))
-    return Refuse(why, PastAnyFile(what));
-  if (end > size) return Refuse(why, EndsPast(what, end, size));
-  return S_OK;
+  if (count > kLargest / sizeof(Shdr)) return Refuse(why, PastAnyFile(what));
+  return WithinFile(what, header.e_shoff, count * sizeof(Shdr), size, why);
 }
 
 }  // namespace
@@ -221,13 +203,11 @@ HRESULT CheckImage(const RegularFile& file, std::string* why, std::vector<Phdr>*
   if (header.e_phentsize != sizeof(Phdr))
     return Refuse(why, "damaged: its program headers are " + std::to_string(header.e_phentsize) +
                            " bytes each, not " + std::to_string(sizeof(Phdr)));
-
   // At most 65535 headers of a few dozen bytes: the table's length cannot overflow, its end can.
-  const std::string table = "the program header table";
   const std::uint64_t table_length = std::uint64_t{header.e_phnum} * sizeof(Phdr);
-  std::uint64_t table_end = 0;
-  if (!End(header.e_phoff, table_length, &table_end)) return Refuse(why, PastAnyFile(table));
-  if (table_end > size) return Refuse(why, EndsPast(table, table_end, size));
+  if (HRESULT hr = WithinFile("the program header table", header.e_phoff, table_length, size, why);
+      FAILED(hr))
+    return hr;
   std::vector<Phdr> segments(header.e_phnum);
   if (!ReadAt(file, segments.data(), static_cast<std::size_t>(table_length), header.e_phoff, why))
     return CO_E_ERRORINDLL;
@@ -307,8 +287,8 @@ std::vector<std::string> Entries(const std::string& text) {
 HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segments,
                          LibraryNeeds* needs, std::string* why) {
   *needs = {};
-  const auto dynamic = std::find_if(segments.begin(), segments.end(),
-                                    [](const Phdr& s) { return s.p_type == PT_DYNAMIC; });
+  const auto dynamic =
+      std::ranges::find_if(segments, [](const Phdr& s) { return s.p_type == PT_DYNAMIC; });
   if (dynamic == segments.end()) return S_OK;
   if (dynamic->p_filesz > kMostDynamicBytes)
     return Refuse(why, "damaged: its dynamic segment holds more than " +
@@ -316,22 +296,22 @@ HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segme
   std::vector<ElfW(Dyn)> entries(dynamic->p_filesz / sizeof(ElfW(Dyn)));
   if (!ReadAt(file, entries.data(), entries.size() * sizeof(ElfW(Dyn)), dynamic->p_offset, why))
     return CO_E_ERRORINDLL;
-  std::vector<std::uint64_t> needed, rpath, runpath;
-  std::uint64_t table = 0, table_size = 0, soname = 0;
+  std::vector<std::uint64_t> needed;
+  std::uint64_t table = 0, table_size = 0, soname = 0, rpath = 0, runpath = 0;
   bool has_table = false;
   for (const ElfW(Dyn) & entry : entries) {
     if (entry.d_tag == DT_NULL) break;
     if (entry.d_tag == DT_NEEDED) needed.push_back(entry.d_un.d_val);
-    if (entry.d_tag == DT_RPATH) rpath.push_back(entry.d_un.d_val);
-    if (entry.d_tag == DT_RUNPATH) runpath.push_back(entry.d_un.d_val);
+    if (entry.d_tag == DT_RPATH) rpath = entry.d_un.d_val, ++needs->rpath_tags;
+    if (entry.d_tag == DT_RUNPATH) runpath = entry.d_un.d_val, ++needs->runpath_tags;
     if (entry.d_tag == DT_SONAME) soname = entry.d_un.d_val, needs->has_soname = true;
     if (entry.d_tag == DT_FILTER || entry.d_tag == DT_AUXILIARY) needs->filter = true;
     if (entry.d_tag == DT_STRTAB) table = entry.d_un.d_ptr, has_table = true;
     if (entry.d_tag == DT_STRSZ) table_size = entry.d_un.d_val;
   }
-  needs->rpath_tags = static_cast<int>(rpath.size());
-  needs->runpath_tags = static_cast<int>(runpath.size());
-  if (needed.empty() && rpath.empty() && runpath.empty() && !needs->has_soname) return S_OK;
+  needs->runpath = needs->runpath_tags > 0;
+  const bool search = needs->runpath || needs->rpath_tags > 0;
+  if (needed.empty() && !search && !needs->has_soname) return S_OK;
   std::uint64_t at = 0;
   if (!has_table || !FileOffsetOf(segments, table, table_size, &at))
     return Refuse(why, "damaged: its string table lies outside its loadable segments");
@@ -349,21 +329,18 @@ HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segme
     *text = bytes.substr(0, end);
     return S_OK;
   };
-  for (const std::uint64_t offset : needed) {
-    std::string text;
-    if (HRESULT hr = name(offset, kMostNameBytes, &text); FAILED(hr)) return hr;
-    needs->needed.push_back(std::move(text));
-  }
+  needs->needed.resize(needed.size());
+  for (std::size_t i = 0; i < needed.size(); ++i)
+    if (HRESULT hr = name(needed[i], kMostNameBytes, &needs->needed[i]); FAILED(hr)) return hr;
   if (needs->has_soname) {
     if (HRESULT hr = name(soname, kMostNameBytes, &needs->soname); FAILED(hr)) return hr;
   }
   // The loader takes DT_RUNPATH where an image has one, and its DT_RPATH only where not. Of
   // several of a kind (which LibraryNeeds counts, for the caller to refuse) the last is read.
-  needs->runpath = !runpath.empty();
-  const std::vector<std::uint64_t>& lists = needs->runpath ? runpath : rpath;
-  if (!lists.empty()) {
+  if (search) {
     std::string text;
-    if (HRESULT hr = name(lists.back(), table_size, &text); FAILED(hr)) return hr;
+    if (HRESULT hr = name(needs->runpath ? runpath : rpath, table_size, &text); FAILED(hr))
+      return hr;
     needs->search = Entries(text);
   }
   return S_OK;

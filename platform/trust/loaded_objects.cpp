@@ -71,13 +71,6 @@ bool DynamicStrings(const dl_phdr_info& info, ElfW(Sxword) tag, std::vector<std:
   return true;
 }
 
-// The loader's record of the object that `handle` stands for; null when the loader does not say.
-const link_map* LinkMapOf(void* handle) {
-  link_map* map = nullptr;
-  if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return nullptr;
-  return map;
-}
-
 // The loader's record of the object whose image holds `address`; null where it names none.
 const link_map* LinkMapAt(std::uintptr_t address) {
   Dl_info info{};
@@ -96,16 +89,15 @@ std::vector<LoadedObject> LoadedObjects() {
       [](dl_phdr_info* info, std::size_t, void* data) {
         LoadedObject object;
         object.name = info->dlpi_name ? info->dlpi_name : "";
-        object.bias = info->dlpi_addr;
         for (int i = 0; i < info->dlpi_phnum; ++i)
           if (info->dlpi_phdr[i].p_type == PT_LOAD) {
             object.start = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
             break;
           }
-        std::vector<std::string> soname;
         // The loader reads the last, where an object gives itself more than one.
-        object.has_soname = DynamicStrings(*info, DT_SONAME, &soname) && !soname.empty();
-        if (object.has_soname) object.soname = std::move(soname.back());
+        if (std::vector<std::string> soname;
+            DynamicStrings(*info, DT_SONAME, &soname) && !soname.empty())
+          object.soname = std::move(soname.back());
         static_cast<std::vector<LoadedObject>*>(data)->push_back(std::move(object));
         return 0;
       },
@@ -115,77 +107,41 @@ std::vector<LoadedObject> LoadedObjects() {
 
 bool LoaderKnows(const std::string& path) {
   const std::vector<LoadedObject> objects = LoadedObjects();
-  return std::any_of(objects.begin(), objects.end(),
-                     [&path](const LoadedObject& object) { return object.name == path; });
-}
-
-HeldObjects::~HeldObjects() {
-  LetGoAll();
-}
-
-HeldObjects::HeldObjects(HeldObjects&& other) noexcept
-    : listed_(other.listed_),
-      objects_(std::move(other.objects_)),
-      held_(std::move(other.held_)),
-      lasting_(std::move(other.lasting_)) {
-  other.held_.clear();
-}
-
-HeldObjects& HeldObjects::operator=(HeldObjects&& other) noexcept {
-  if (this != &other) {
-    LetGoAll();
-    listed_ = other.listed_;
-    objects_ = std::move(other.objects_);
-    held_ = std::move(other.held_);
-    lasting_ = std::move(other.lasting_);
-    other.held_.clear();
-  }
-  return *this;
-}
-
-void HeldObjects::LetGoAll() {
-  for (const auto& [path, held] : held_) LetGo(held);
-  held_.clear();
+  return std::ranges::find(objects, path, &LoadedObject::name) != objects.end();
 }
 
 bool HeldObjects::Hold(const std::string& name) {
-  if (!listed_) objects_ = LoadedObjects(), listed_ = true;
+  if (!objects_) objects_ = LoadedObjects();
   bool holds = false;
-  for (const LoadedObject& object : objects_) {
-    if (object.name != name && !(object.has_soname && object.soname == name)) continue;
+  for (const LoadedObject& object : *objects_) {
+    if (object.name != name && object.soname != name) continue;
     if (object.name.find('/') == std::string::npos) {
-      if (const link_map* map = LinkMapAt(object.start);
-          map && std::find(lasting_.begin(), lasting_.end(), map) == lasting_.end())
-        lasting_.push_back(map);
+      if (const link_map* map = LinkMapAt(object.start)) lasting_.insert(map);
       holds = true;
       continue;
     }
-    auto held = std::find_if(held_.begin(), held_.end(),
-                             [&object](const auto& one) { return one.first == object.name; });
-    if (held == held_.end()) {
-      WalkedPath walked;
-      const bool regular = walked.Go(object.name, {.same_in_every_process = true}) == Walk::Found &&
-                           S_ISREG(walked.Status().st_mode);
-      held = held_.insert(held_.end(), {object.name, regular ? HoldLoaded(object.name) : nullptr});
-    }
+    const auto [held, added] = held_.try_emplace(object.name);
+    WalkedPath walked;
+    if (added && walked.Go(object.name, {.same_in_every_process = true}) == Walk::Found &&
+        S_ISREG(walked.Status().st_mode))
+      held->second.reset(HoldLoaded(object.name));
     holds = holds || held->second != nullptr;
   }
   return holds;
 }
 
 bool HeldObjects::Holds(const link_map* object) const {
-  if (!object) return false;
-  return std::find(lasting_.begin(), lasting_.end(), object) != lasting_.end() ||
-         std::any_of(held_.begin(), held_.end(), [object](const auto& one) {
-           return one.second && LinkMapOf(one.second) == object;
-         });
+  return object &&
+         (lasting_.contains(object) || std::ranges::any_of(held_, [object](const auto& one) {
+            return one.second && LinkMapOfHandle(one.second.get()) == object;
+          }));
 }
 
 bool NeededNames(const link_map* object, std::vector<std::string>* needed) {
   struct Look {
     const link_map* object;
     std::vector<std::string>* needed;
-    bool found = false, read = false;
+    bool read = false;
   } look{object, needed};
   needed->clear();
   if (!object) return false;
@@ -197,22 +153,23 @@ bool NeededNames(const link_map* object, std::vector<std::string>* needed) {
           if (info->dlpi_phdr[i].p_type == PT_DYNAMIC &&
               info->dlpi_addr + info->dlpi_phdr[i].p_vaddr ==
                   reinterpret_cast<std::uintptr_t>(look->object->l_ld)) {
-            look->found = true;
             look->read = DynamicStrings(*info, DT_NEEDED, look->needed);
             return 1;
           }
         return 0;
       },
       &look);
-  return look.found && look.read;
+  return look.read;
 }
 
 const link_map* LinkMapOfHandle(void* handle) {
-  return LinkMapOf(handle);
+  link_map* map = nullptr;
+  if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return nullptr;
+  return map;
 }
 
 const void* ModuleOfHandle(void* handle) {
-  const link_map* map = LinkMapOf(handle);
+  const link_map* map = LinkMapOfHandle(handle);
   return map ? map->l_ld : nullptr;
 }
 

@@ -7,19 +7,21 @@
 #include <link.h>
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "platform/trust/loader.h"
 
 namespace platform {
 
 struct LoadedObject {
   std::string name;          // the name the loader knows it by (the path it opened it at)
-  std::uintptr_t bias = 0;   // where its image lies: the loader's load bias (link_map l_addr)
   std::uintptr_t start = 0;  // the start of its first loadable segment (0 where it has none)
-  std::string soname;        // the name it gives itself (DT_SONAME), as mapped
-  bool has_soname = false;   // it gives itself one that could be read within its image
-  bool operator==(const LoadedObject&) const = default;
+  // The name it gives itself (DT_SONAME), as mapped, where it could be read within its image.
+  std::optional<std::string> soname;
 };
 
 // The objects the loader holds now, in its order.
@@ -36,13 +38,6 @@ bool LoaderKnows(const std::string& path);
 // when this is destroyed.
 class HeldObjects {
  public:
-  HeldObjects() = default;
-  ~HeldObjects();
-  HeldObjects(HeldObjects&& other) noexcept;
-  HeldObjects& operator=(HeldObjects&& other) noexcept;
-  HeldObjects(const HeldObjects&) = delete;
-  HeldObjects& operator=(const HeldObjects&) = delete;
-
   // Holds each object that the loader listed at the first call and takes for the needed name
   // `name` without a search: one it knows by that name, or one that names itself so. The loader
   // also takes an object for names that its list does not show (the name it was asked for, where
@@ -61,13 +56,11 @@ class HeldObjects {
   bool Holds(const link_map* object) const;
 
  private:
-  void LetGoAll();
-  bool listed_ = false;
-  std::vector<LoadedObject> objects_;
-  // The objects held, by the path they are listed by, each once; null where one could not be.
-  std::vector<std::pair<std::string, void*>> held_;
+  std::optional<std::vector<LoadedObject>> objects_;
+  // The objects held, by the path they are listed by; null where one could not be.
+  std::map<std::string, HeldReference> held_;
   // The loader's records of the objects listed by a name without "/" that Hold counted as held.
-  std::vector<const link_map*> lasting_;
+  std::set<const link_map*> lasting_;
 };
 
 // The names that the loaded object `object` (the loader's record of it) needs (DT_NEEDED), in the

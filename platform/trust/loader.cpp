@@ -55,9 +55,7 @@ HRESULT HandToLoader(const std::string& target, const std::string& told, void** 
   dlerror();
   Tell(ModuleLoad::Loading, told);
   // Into the namespace by its number, so that the loader counts no object of the platform's as
-  // the one that loaded the file: the libraries it then needs are looked for along its own lists
-  // and the main program's, as the platform follows them, and along no list of the object that
-  // happens to call the loader.
+  // the one that loaded the file (loader.h says why).
   *handle = dlmopen(OwnNamespace(), target.c_str(), RTLD_NOW | RTLD_LOCAL);
   Tell(*handle ? ModuleLoad::Loaded : ModuleLoad::Refused, told);
   if (*handle) return S_OK;

@@ -3,6 +3,7 @@
 // that process died.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/hresult.h"
@@ -11,12 +12,12 @@ namespace platform {
 
 // Hands `target` to the system loader (RTLD_NOW | RTLD_LOCAL, into the loader's namespace of the
 // platform's own object, as loaded by no object: so the libraries it needs are looked for along
-// its own lists and the main program's, never along a list of whichever object calls the
-// loader), telling the observer that
-// ObserveModuleLoads set of each step by `told`: S_OK with the loader's handle in *handle, or
-// CO_E_DLLNOTFOUND with the loader's words, without the name it puts in front of them. It hands
-// the path over as it is, unchecked: the module calls (platform/trust/module_file.h) check a
-// file first and refuse a path that holds "$", which the loader would read as another.
+// its own lists and the main program's, as the platform follows them, never along a list of
+// whichever object calls the loader), telling the observer that ObserveModuleLoads set of each
+// step by `told`: S_OK with the loader's handle in *handle, or CO_E_DLLNOTFOUND with the loader's
+// words, without the name it puts in front of them. It hands the path over as it is, unchecked:
+// the module calls (platform/trust/module_file.h) check a file first and refuse a path that holds
+// "$", which the loader would read as another.
 // `last_look`, when given, is the last look before the hand-over, made after the observer was
 // told that the files were checked and before it is told of the load: a failure of it is
 // handed on, with its words, and the observer told that the module was refused, without
@@ -32,6 +33,12 @@ HRESULT HandToLoader(const std::string& target, const std::string& told, void** 
 // regular file that no one else may replace; null where it holds none.
 void* HoldLoaded(const std::string& path);
 void LetGo(void* held);
+
+// A reference that HoldLoaded or HoldBound took, let go when it is destroyed.
+struct LetGoReference {
+  void operator()(void* held) const { LetGo(held); }
+};
+using HeldReference = std::unique_ptr<void, LetGoReference>;
 
 // A reference of the platform's own on the object that the loader holds for the needed name
 // `name` in the namespace of the object that the loader's handle `module` stands for, which is

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <ranges>
 #include <string_view>
 
 #include "platform/regular_file.h"
@@ -42,68 +43,29 @@ bool ReadLine(std::string_view line, Mapping* mapping) {
 
 bool ProcessMappings::Read(std::string* why) {
   std::string reason, text;
-  switch (ReadFileWhole(kMaps, kMostMapsBytes, &text, &reason)) {
-    case WholeRead::Read:
-      break;
-    case WholeRead::TooLarge:
-      *why =
-          std::string(kMaps) + " is longer than " + std::to_string(kMostMapsBytes >> 20) + " MiB";
-      return false;
-    case WholeRead::Failed:
-      *why = "cannot read " + std::string(kMaps) + ": " + reason;
-      return false;
-  }
+  const WholeRead read = ReadFileWhole(kMaps, kMostMapsBytes, &text, &reason);
+  if (read == WholeRead::TooLarge)
+    *why = std::string(kMaps) + " is longer than " + std::to_string(kMostMapsBytes >> 20) + " MiB";
+  if (read == WholeRead::Failed) *why = "cannot read " + std::string(kMaps) + ": " + reason;
+  if (read != WholeRead::Read) return false;
   mappings_.clear();
-  const std::string_view lines = text;
-  for (std::size_t start = 0; start < lines.size();) {
-    const std::size_t end = std::min(lines.find('\n', start), lines.size());
-    if (Mapping read; ReadLine(lines.substr(start, end - start), &read))
-      mappings_.push_back(std::move(read));
-    start = end + 1;
-  }
+  for (const auto line : std::views::split(std::string_view(text), '\n'))
+    if (Mapping mapping; ReadLine(std::string_view(line.begin(), line.end()), &mapping))
+      mappings_.push_back(std::move(mapping));
   // The kernel lists them by address already; a list that does not is read as if it did.
-  std::stable_sort(mappings_.begin(), mappings_.end(),
-                   [](const Mapping& a, const Mapping& b) { return a.from < b.from; });
+  std::ranges::stable_sort(mappings_, {}, &Mapping::from);
   return true;
 }
 
 bool ProcessMappings::At(std::uintptr_t address, Mapping* mapping) const {
   // The first mapping that starts past `address`: the one before it is the only one that may
   // hold it.
-  const auto past =
-      std::upper_bound(mappings_.begin(), mappings_.end(), address,
-                       [](std::uintptr_t at, const Mapping& one) { return at < one.from; });
+  const auto past = std::ranges::upper_bound(mappings_, address, {}, &Mapping::from);
   if (past == mappings_.begin()) return false;
   const Mapping& before = *std::prev(past);
   if (address >= before.to) return false;
   *mapping = before;
   return true;
-}
-
-bool ReadWithFiles(const std::vector<int>& files, ProcessMappings* mappings,
-                   std::vector<std::optional<Mapping>>* opened, std::string* why) {
-  opened->assign(files.size(), std::nullopt);
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  std::vector<void*> views;
-  auto unmap = [&views, page] {
-    for (void* view : views) munmap(view, page);
-  };
-  for (const int fd : files) {
-    void* view = mmap(nullptr, page, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (view == MAP_FAILED) {
-      *why = "cannot map the file checked: " + std::string(std::strerror(errno));
-      unmap();
-      return false;
-    }
-    views.push_back(view);
-  }
-  const bool read = mappings->Read(why);
-  if (read)
-    for (std::size_t i = 0; i < views.size(); ++i)
-      if (Mapping found; mappings->At(reinterpret_cast<std::uintptr_t>(views[i]), &found))
-        (*opened)[i] = std::move(found);
-  unmap();
-  return read;
 }
 
 std::optional<Mapping> LoadedFile(const ProcessMappings& mappings, const void* object) {
@@ -115,23 +77,30 @@ std::optional<Mapping> LoadedFile(const ProcessMappings& mappings, const void* o
   return std::nullopt;
 }
 
-bool CompareMappedFile(const void* address, int fd, bool* same, std::string* why) {
-  *same = false;
-  Dl_info info{};
-  if (!address || dladdr(address, &info) == 0 || !info.dli_fbase) {
-    *why = "the loader names no object there";
-    return false;
+MappingMatch CompareLoaded(const void* object, const std::vector<int>& files,
+                           ProcessMappings* mappings, std::vector<std::optional<Mapping>>* opened,
+                           std::string* why) {
+  opened->assign(files.size(), std::nullopt);
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<void*> views;
+  for (const int fd : files) {
+    void* view = mmap(nullptr, page, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (view == MAP_FAILED) {
+      *why = "cannot map the file checked: " + std::string(std::strerror(errno));
+      break;
+    }
+    views.push_back(view);
   }
-  ProcessMappings mappings;
-  std::vector<std::optional<Mapping>> checked;
-  if (!ReadWithFiles({fd}, &mappings, &checked, why)) return false;
-  const MappingMatch compared = CompareMappings(LoadedFile(mappings, address), checked[0]);
-  if (compared == MappingMatch::Unknown) {
-    *why = std::string(kMaps) + " shows no file mapped there";
-    return false;
+  const bool read = views.size() == files.size() && mappings->Read(why);
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    if (Mapping found; read && mappings->At(reinterpret_cast<std::uintptr_t>(views[i]), &found))
+      (*opened)[i] = std::move(found);
+    munmap(views[i], page);
   }
-  *same = compared == MappingMatch::Same;
-  return true;
+  if (!read) return MappingMatch::Unknown;
+  const MappingMatch match = CompareMappings(LoadedFile(*mappings, object), (*opened)[0]);
+  if (match == MappingMatch::Unknown) *why = std::string(kMaps) + " shows no file mapped there";
+  return match;
 }
 
 MappingMatch CompareMappings(const std::optional<Mapping>& loaded,

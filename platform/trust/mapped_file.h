@@ -45,21 +45,18 @@ enum class MappingMatch { Same, Other, Unknown };
 MappingMatch CompareMappings(const std::optional<Mapping>& loaded,
                              const std::optional<Mapping>& checked);
 
-// The files open for reading at `files`, each as the list shows it, in the same order, in
-// *opened (empty where the list shows none; one page of each file is mapped for the look), and
-// the list as read then in *mappings, for LoadedFile. False, with why in *why, where the list
-// cannot be read (as ProcessMappings::Read says) or a file cannot be mapped.
-bool ReadWithFiles(const std::vector<int>& files, ProcessMappings* mappings,
-                   std::vector<std::optional<Mapping>>* opened, std::string* why);
-
 // The file that the loaded object holding `object` (any address of its image) was mapped from,
 // as `mappings` shows it: empty where the list shows none, or the loader names no object there.
 std::optional<Mapping> LoadedFile(const ProcessMappings& mappings, const void* object);
 
-// Whether the loaded object that holds `address` (any address of its image) was mapped from
-// the file open for reading at `fd`: true or false in *same. False, with why in *why, when that
-// cannot be told: the list cannot be read (as ProcessMappings::Read says), or "/proc/self/maps
-// shows no file mapped there".
-bool CompareMappedFile(const void* address, int fd, bool* same, std::string* why);
+// Maps one page of each file open for reading at `files` and reads the list: the list as read
+// then in *mappings, and each file as it shows it in *opened, in the same order (empty where it
+// shows none). Then compares the loaded object that holds `object` (any address of its image)
+// with the first of `files`: Unknown, with why in *why, where that cannot be told: the list cannot
+// be read (as ProcessMappings::Read says), a file cannot be mapped, or "/proc/self/maps shows no
+// file mapped there".
+MappingMatch CompareLoaded(const void* object, const std::vector<int>& files,
+                           ProcessMappings* mappings, std::vector<std::optional<Mapping>>* opened,
+                           std::string* why);
 
 }  // namespace platform

@@ -16,17 +16,6 @@
 namespace platform {
 namespace {
 
-// S_OK when `path` names a file that the loader can take as a module of this process, as
-// module_file.h lists; otherwise the code and the words that OpenModule hands on. A path that
-// holds "$" is refused before anything is opened.
-HRESULT CheckModuleFile(const std::string& path, std::string* why) {
-  if (path.empty()) return *why = "no module path given", CO_E_DLLNOTFOUND;
-  if (HRESULT hr = RefuseDollar(path, kModuleSubject, why); FAILED(hr)) return hr;
-  RegularFile file;
-  if (!file.Open(path, why)) return CO_E_DLLNOTFOUND;
-  return CheckImage(file, why);
-}
-
 // A call of the module's made with `why` (a place for the words even where the caller gave
 // none), which holds words only when the call fails: the steps on the way leave theirs (a
 // library that the search did not find in a folder it tried, say), and a success is not to hand
@@ -47,7 +36,15 @@ HRESULT OpenModule(const std::string& path, void** handle, std::string* why) {
   if (!handle) return E_POINTER;
   *handle = nullptr;
   return Answered(why, [&](std::string* words) -> HRESULT {
-    if (HRESULT hr = CheckModuleFile(path, words); FAILED(hr)) return hr;
+    // Only a file that the loader can take as a module of this process, as module_file.h lists,
+    // is handed over; a path that holds "$" is refused before anything is opened.
+    if (path.empty()) return *words = "no module path given", CO_E_DLLNOTFOUND;
+    if (HRESULT hr = RefuseDollar(path, kModuleSubject, words); FAILED(hr)) return hr;
+    {  // The file checked is closed before the loader opens the path.
+      RegularFile file;
+      if (!file.Open(path, words)) return CO_E_DLLNOTFOUND;
+      if (HRESULT hr = CheckImage(file, words); FAILED(hr)) return hr;
+    }
     // The loader looks for a name without a slash on its library path; here it means the file
     // in the current folder, as everywhere else.
     const std::string target = path.find('/') == std::string::npos ? "./" + path : path;
@@ -90,19 +87,19 @@ HRESULT RegistrableModulePath(const void* module, std::string* path, std::string
       return E_INVALIDARG;
     // The name the loader was given, read as the system read it then: a relative one from the
     // current folder.
-    std::string named = info.dli_fname;
-    if (!named.starts_with('/')) {
-      std::error_code error;
-      named = (std::filesystem::current_path(error) / named).string();
-    }
+    std::error_code error;
+    const std::string named = std::filesystem::absolute(info.dli_fname, error).string();
     CheckedFile file;
     if (HRESULT hr = OpenChecked(named, &file, words); FAILED(hr)) return hr;
-    bool same = false;
-    if (!CompareMappedFile(module, file.file.Descriptor(), &same, words)) {
+    ProcessMappings mappings;
+    std::vector<std::optional<Mapping>> opened;
+    const MappingMatch match =
+        CompareLoaded(module, {file.file.Descriptor()}, &mappings, &opened, words);
+    if (match == MappingMatch::Unknown) {
       *words = "cannot tell whether the file at " + file.Path() + " is the module's own: " + *words;
       return E_ACCESSDENIED;
     }
-    if (!same) {
+    if (match == MappingMatch::Other) {
       *words = "the file at " + file.Path() +
                " is not the module that runs: it was replaced since the module was loaded; load "
                "the module anew to register it";

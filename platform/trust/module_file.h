@@ -18,9 +18,8 @@ namespace platform {
 
 // Loads the module at `path` (RTLD_NOW | RTLD_LOCAL), the file it names whoever owns it, as a
 // program run by its path is (a module that a user names on a command line, say), when it is a
-// regular file that can be
-// read (only such a file is opened at all, and without waiting) and an ELF shared object of
-// this machine (its class, byte order and machine) whose tables hold together:
+// regular file that can be read (only such a file is opened at all, and without waiting) and an
+// ELF shared object of this machine (its class, byte order and machine) whose tables hold together:
 // - its program header table lies within the file;
 // - no segment is larger in the file than in memory, and each ends within 64 bits;
 // - its loadable segments come in ascending order of address and do not overlap, and all lie
@@ -53,16 +52,14 @@ HRESULT OpenModule(const std::string& path, void** handle, std::string* why);
 // to it and the file itself may be used as platform/trust/path_walk.h says (no link, folder or file
 // on it that another user may change, and no part of the process file system, where a path
 // names another file in each process). The file is opened on that walk and checked on that
-// very descriptor as OpenModule checks a file; the loader then gets its walked path (the links
-// on the way replaced by their targets, no ".."), and the file it mapped must be the file
-// checked (platform/trust/module_load.h), or the module's classes are not to be used. A path that
-// holds "$", which the loader would read as another, is refused. The libraries that the module
-// finds along its own search lists are found and checked as the loader would find them, all
-// before anything is loaded (platform/trust/library_tree.h), and loaded the same way first.
-// No descriptor is kept. A module loaded by that path before is not loaded again. S_OK with
-// the loader's handle, and the walked path in *loaded_by (when given); E_ACCESSDENIED, with
-// what is refused and how to go on in *why, for a path that may not be used and for a file
-// other than the one checked; else as OpenModule.
+// very descriptor as OpenModule checks a file, and the libraries that the module finds along its
+// own search lists are found and checked as the loader would find them, all before anything is
+// loaded (platform/trust/library_tree.h); the loader then gets its walked path (the links on the
+// way replaced by their targets, no ".."), and what it mapped must be the files checked
+// (platform/trust/module_load.h), or the module's classes are not to be used. A module loaded by
+// that path before is not loaded again. S_OK with the loader's handle, and the walked path in
+// *loaded_by (when given); E_ACCESSDENIED, with what is refused and how to go on in *why, for a
+// path that may not be used and for a file other than the one checked; else as OpenModule.
 HRESULT OpenRegisteredModule(const std::string& path, void** handle, std::string* why,
                              std::string* loaded_by = nullptr);
 

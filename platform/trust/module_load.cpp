@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,20 +21,17 @@ namespace {
 // Before the hand-over: each file checked, the module and its libraries, must still be the file
 // at its walked path, or nothing is loaded.
 HRESULT StillInPlace(const CheckedFile& module, const LibraryTree& tree, std::string* why) {
-  auto in_place = [](const CheckedFile& file) {
-    return NameLeadsTo(file.walked.Folder(), file.walked.Name(), file.walked.Status());
+  // Whether `file` was replaced, with `whose` in front of the words and `what` is not loaded.
+  auto replaced = [why](const CheckedFile& file, const std::string& whose, const char* what) {
+    if (NameLeadsTo(file.walked.Folder(), file.walked.Name(), file.walked.Status())) return false;
+    *why = whose + "the file at " + file.Path() + " was replaced after it was checked, so " + what +
+           " is not loaded; try again";
+    return true;
   };
-  if (!in_place(module)) {
-    *why = "the file at " + module.Path() +
-           " was replaced after it was checked, so it is not loaded; try again";
-    return E_ACCESSDENIED;
-  }
+  if (replaced(module, "", "it")) return E_ACCESSDENIED;
   for (const TreeLibrary& library : tree.libraries)
-    if (!in_place(*library.file)) {
-      *why = "its library " + library.needed + ": the file at " + library.file->Path() +
-             " was replaced after it was checked, so the module is not loaded; try again";
+    if (replaced(*library.file, "its library " + library.needed + ": ", "the module"))
       return E_ACCESSDENIED;
-    }
   return S_OK;
 }
 
@@ -75,30 +71,19 @@ std::string FoundAt(const LibraryTree& tree, const std::string& name) {
   if (at == tree.found.end())
     at = tree.found.find(std::filesystem::path(name).lexically_normal().string());
   if (at == tree.found.end()) return ", which is no file checked";
-  switch (at->second) {
-    case PathHolds::PassedOver:
-      return ", where the check found a file that the loader passes over (another was put in its "
-             "place since the check)";
-    case PathHolds::Stops:
-      return ", where the check found a file at which the loader stops (another was put in its "
-             "place since the check)";
-    default:
-      return ", where the check found another file (the one checked there was replaced since the "
-             "check)";
-  }
+  const std::string found = ", where the check found ", since = " since the check)";
+  if (at->second == PathHolds::PassedOver)
+    return found + "a file that the loader passes over (another was put in its place" + since;
+  if (at->second == PathHolds::Stops)
+    return found + "a file at which the loader stops (another was put in its place" + since;
+  return found + "another file (the one checked there was replaced" + since;
 }
 
-// How every refusal after the load goes on: the loader keeps what it loaded.
-constexpr char kNotUsed[] = "; its classes are not used; restart the host and try again";
-
-// A reference taken on an object that the look after the load asks the loader for, let go as soon
-// as it was read: each such object is one that the module, held by the loader's handle, needs, so
-// it stays while the module does (and the loader does least work for each when it is let go at
-// once).
-struct LetGoReference {
-  void operator()(void* held) const { LetGo(held); }
-};
-using Reference = std::unique_ptr<void, LetGoReference>;
+// Refuses the loaded module with `words` and how to go on: the loader keeps what it loaded.
+HRESULT NotUsed(std::string* why, const std::string& words) {
+  *why = words + "; its classes are not used; restart the host and try again";
+  return E_ACCESSDENIED;
+}
 
 // After the module's own check: every object that the loader bound the module and its libraries
 // to must be a file checked or an object held since the check. Starting from the module, for each
@@ -111,13 +96,10 @@ using Reference = std::unique_ptr<void, LetGoReference>;
 HRESULT CheckBound(const LibraryTree& tree, void* handle, const ProcessMappings& mappings,
                    const std::vector<std::optional<Mapping>>& checked, std::string* why) {
   std::vector<Reached> reached = {{LinkMapOfHandle(handle)}};
-  if (!reached[0].object) {
-    *why =
-        "cannot tell which libraries the loader bound the module to: it keeps no record of the "
-        "module" +
-        std::string(kNotUsed);
-    return E_ACCESSDENIED;
-  }
+  if (!reached[0].object)
+    return NotUsed(why,
+                   "cannot tell which libraries the loader bound the module to: it keeps no "
+                   "record of the module");
   std::set<const link_map*> seen = {reached[0].object};
   // A name is asked for once: the loader takes the one object it holds for it for every need.
   std::set<std::string> asked;
@@ -126,23 +108,23 @@ HRESULT CheckBound(const LibraryTree& tree, void* handle, const ProcessMappings&
     // compared by its mapping), not from the check's own reading of that file: what is followed
     // is what the loader bound, and the look needs no record of the search's.
     std::vector<std::string> needed;
-    if (!NeededNames(reached[i].object, &needed)) {
-      *why = "cannot tell which libraries " + ObjectOf(reached, i) +
-             " needs: its dynamic section cannot be read within its image" + kNotUsed;
-      return E_ACCESSDENIED;
-    }
+    if (!NeededNames(reached[i].object, &needed))
+      return NotUsed(why, "cannot tell which libraries " + ObjectOf(reached, i) +
+                              " needs: its dynamic section cannot be read within its image");
     for (const std::string& name : needed) {
       if (!asked.insert(name).second) continue;
-      Reference reference(HoldBound(handle, name));
+      // The reference is let go as soon as it was read: each such object is one that the
+      // module, held by the loader's handle, needs, so it stays while the module does (and the
+      // loader does least work for each when it is let go at once).
+      const HeldReference reference(HoldBound(handle, name));
       const Reached next{LinkMapOfHandle(reference.get()), name, i};
-      if (!next.object) {
-        *why = "cannot tell which object the loader took for " + NeedOf(reached, next) +
-               ": a look by that name finds none in the module's namespace" + kNotUsed;
-        return E_ACCESSDENIED;
-      }
+      if (!next.object)
+        return NotUsed(why, "cannot tell which object the loader took for " +
+                                NeedOf(reached, next) +
+                                ": a look by that name finds none in the module's namespace");
       if (!seen.insert(next.object).second || tree.held.Holds(next.object)) continue;
       const std::optional<Mapping> file = LoadedFile(mappings, next.object->l_ld);
-      if (std::any_of(checked.begin(), checked.end(), [&file](const auto& one) {
+      if (std::ranges::any_of(checked, [&file](const auto& one) {
             return CompareMappings(file, one) == MappingMatch::Same;
           })) {
         reached.push_back(next);
@@ -151,12 +133,10 @@ HRESULT CheckBound(const LibraryTree& tree, void* handle, const ProcessMappings&
       const std::string taken =
           "the loader took " + LoaderName(next.object) + " for " + NeedOf(reached, next);
       if (!file || file->inode == 0)
-        *why = "cannot tell whether " + taken +
-               ", is a file checked: /proc/self/maps shows no file mapped there" + kNotUsed;
-      else
-        *why = taken + ", mapped from " + file->path + FoundAt(tree, LoaderName(next.object)) +
-               kNotUsed;
-      return E_ACCESSDENIED;
+        return NotUsed(why, "cannot tell whether " + taken +
+                                ", is a file checked: /proc/self/maps shows no file mapped there");
+      return NotUsed(
+          why, taken + ", mapped from " + file->path + FoundAt(tree, LoaderName(next.object)));
     }
   }
   return S_OK;
@@ -174,27 +154,22 @@ HRESULT CheckLoaded(const CheckedFile& module, const LibraryTree& tree, void* ha
   ProcessMappings mappings;
   std::vector<std::optional<Mapping>> checked;
   std::string unknown;
-  if (!ReadWithFiles(files, &mappings, &checked, &unknown)) {
+  const MappingMatch match =
+      CompareLoaded(ModuleOfHandle(handle), files, &mappings, &checked, &unknown);
+  if (match == MappingMatch::Unknown) {
     *why = "cannot tell whether the loader mapped the file checked at " + module.Path() + ": " +
            unknown + "; its classes are not used";
     return E_ACCESSDENIED;
   }
-  switch (CompareMappings(LoadedFile(mappings, ModuleOfHandle(handle)), checked[0])) {
-    case MappingMatch::Same:
-      break;
-    case MappingMatch::Unknown:
-      *why = "cannot tell whether the loader mapped the file checked at " + module.Path() +
-             ": /proc/self/maps shows no file mapped there; its classes are not used";
-      return E_ACCESSDENIED;
-    case MappingMatch::Other:
-      *why = known ? "the file at " + module.Path() +
-                         " was replaced since this process loaded it, and the loader keeps the "
-                         "file it loaded for that path, so its classes are not used; restart the "
-                         "host to load the new one"
-                   : "the loader mapped another file than the one checked at " + module.Path() +
-                         " (it was replaced while it was loaded), so its classes are not used; "
-                         "restart the host to load the file there now";
-      return E_ACCESSDENIED;
+  if (match == MappingMatch::Other) {
+    *why = known ? "the file at " + module.Path() +
+                       " was replaced since this process loaded it, and the loader keeps the "
+                       "file it loaded for that path, so its classes are not used; restart the "
+                       "host to load the new one"
+                 : "the loader mapped another file than the one checked at " + module.Path() +
+                       " (it was replaced while it was loaded), so its classes are not used; "
+                       "restart the host to load the file there now";
+    return E_ACCESSDENIED;
   }
   return CheckBound(tree, handle, mappings, checked, why);
 }
