@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "platform/trust/search_list.h"
 
@@ -76,15 +77,11 @@ HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
   *look = there ? FolderLook::There : FolderLook::Missing;
   if (!there) return Add(path, {}), S_OK;
   // One folder reached along two paths is looked at once: it is the folder at its path as walked.
-  if (const auto known = seen_.find(at); known != seen_.end()) {
-    const Seen& same = looked_[known->second];
-    if (same.look == FolderLook::There && same.device == status.st_dev &&
-        same.inode == status.st_ino) {
-      seen_[path] = known->second;
-      return S_OK;
-    }
+  if (FolderId(at) == std::pair{status.st_dev, status.st_ino}) {
+    seen_[path] = seen_.at(at);
+    return S_OK;
   }
-  Seen seen{FolderLook::There, {}, status.st_dev, status.st_ino, at};
+  Seen seen{FolderLook::There, {}, {status.st_dev, status.st_ino}, at};
   held_->AddFolder();
   if (held_->Holding()) {
     seen.folder = Descriptor(fcntl(fd, F_DUPFD_CLOEXEC, 0));
@@ -100,8 +97,6 @@ std::size_t SearchFolders::Add(const std::string& path, Seen seen) {
 }
 
 bool SearchFolders::Absent(const std::string& path, std::string* gone) {
-  // The nearest folder above that was looked at: where it is missing, so is `path`; where it is
-  // there, the part below it on the way to `path` must not be in it.
   std::string below = path;
   for (std::string above = FolderOf(below); above != below && below.starts_with('/');
        below = above, above = FolderOf(above)) {
@@ -119,7 +114,6 @@ bool SearchFolders::Absent(const std::string& path, std::string* gone) {
 bool SearchFolders::Holds(Seen& seen, const std::string& name) {
   if (seen.names) return seen.names->contains(name);
   if (!seen.folder) return true;
-  // A folder asked for many names is read whole once, and asked no more.
   if (++seen.asked > kAskedBeforeListing && List(seen)) return seen.names->contains(name);
   struct stat status {};
   return fstatat(seen.folder.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ||
@@ -127,41 +121,40 @@ bool SearchFolders::Holds(Seen& seen, const std::string& name) {
 }
 
 bool SearchFolders::List(Seen& seen) {
-  const int fd = openat(seen.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  DIR* folder = fdopendir(fd);
-  if (!folder) {
-    close(fd);
-    return false;
-  }
+  Descriptor fd(openat(seen.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(fd ? fdopendir(fd.Get()) : nullptr, closedir);
+  if (!folder) return false;
+  fd.Release();  // the stream closes it
   std::unordered_set<std::string> names;
   const dirent* entry = nullptr;
   errno = 0;
-  while ((entry = readdir(folder)) && names.size() < kMostListed) names.emplace(entry->d_name);
+  while ((entry = readdir(folder.get())) && names.size() < kMostListed)
+    names.emplace(entry->d_name);
   // Whole where it ended with no entry left over, and no error.
-  const bool whole = !entry && errno == 0;
-  closedir(folder);
-  if (!whole) return false;
+  if (entry || errno != 0) return false;
   seen.names = std::move(names);
   return true;
 }
 
-std::optional<std::pair<dev_t, ino_t>> SearchFolders::FolderId(const std::string& path) const {
+const SearchFolders::Seen* SearchFolders::There(const std::string& path) const {
   const auto seen = seen_.find(path);
-  if (seen == seen_.end() || looked_[seen->second].look != FolderLook::There) return std::nullopt;
-  return std::pair{looked_[seen->second].device, looked_[seen->second].inode};
+  if (seen == seen_.end() || looked_[seen->second].look != FolderLook::There) return nullptr;
+  return &looked_[seen->second];
+}
+
+std::optional<std::pair<dev_t, ino_t>> SearchFolders::FolderId(const std::string& path) const {
+  const Seen* seen = There(path);
+  return seen ? std::optional{seen->id} : std::nullopt;
 }
 
 const std::unordered_set<std::string>* SearchFolders::Names(const std::string& path) const {
-  const auto seen = seen_.find(path);
-  return seen != seen_.end() && looked_[seen->second].names ? &*looked_[seen->second].names
-                                                            : nullptr;
+  const Seen* seen = There(path);
+  return seen && seen->names ? &*seen->names : nullptr;
 }
 
 std::string SearchFolders::Resolved(const std::string& path) const {
-  const auto seen = seen_.find(path);
-  if (seen == seen_.end() || looked_[seen->second].look != FolderLook::There) return path;
-  return looked_[seen->second].walked;
+  const Seen* seen = There(path);
+  return seen ? seen->walked : path;
 }
 
 void SearchFolders::LetGo() {

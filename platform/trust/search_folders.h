@@ -37,10 +37,10 @@ class SearchFolders {
   HRESULT Look(const std::string& name, const std::string& path, const ListFolder& folder,
                FolderLook* look, std::string* why);
 
-  // Whether the file at `path` is surely not there: a folder above it was looked at and found
-  // missing, or found there without the next part of the way. No one but the caller and root may
-  // add one to it, so a folder asked for many names is read whole once, and its names kept.
-  // *gone (when given) is set to the path found missing, `path` or one above it.
+  // Whether the file at `path` is surely not there: the nearest folder above it that was looked at
+  // was found missing, or found there without the next part of the way. No one but the caller and
+  // root may add one to it, so a folder asked for many names is read whole once, and its names
+  // kept. *gone (when given) is set to the path found missing, `path` or one above it.
   bool Absent(const std::string& path, std::string* gone = nullptr);
 
   // The folder at `path`, where it was looked at and found there: its device and inode, which
@@ -64,8 +64,7 @@ class SearchFolders {
   struct Seen {
     FolderLook look = FolderLook::Missing;
     Descriptor folder = {};
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::pair<dev_t, ino_t> id = {};
     std::string walked = {};
     // How many names it was asked for, and, once it was read whole, the names it holds.
     std::size_t asked = 0;
@@ -75,9 +74,11 @@ class SearchFolders {
   bool Holds(Seen& seen, const std::string& name);
   // Reads the folder's names whole, within a bound; false where it cannot.
   bool List(Seen& seen);
-  HeldDescriptors* held_;
   // Adds a folder looked at, by `path`; its number.
   std::size_t Add(const std::string& path, Seen seen);
+  // The folder at `path`, where it was looked at and found there; null where not.
+  const Seen* There(const std::string& path) const;
+  HeldDescriptors* held_;
   // The folders looked at, each once, and their numbers by each path looked at and by the path
   // as walked of each that is there.
   std::deque<Seen> looked_;

@@ -39,10 +39,9 @@ std::string NotLibraryWords(const CheckedFile& there, bool stops, bool folder, H
 
 HRESULT TreeFiles::AddModule(const CheckedFile& module, std::string* why) {
   LibraryNeeds needs;
-  if (HRESULT hr = ReadLibraryNeeds(module.file, module.segments, &needs, why); FAILED(hr))
-    return hr;
-  Add(std::move(needs));
-  return S_OK;
+  const HRESULT hr = ReadLibraryNeeds(module.file, module.segments, &needs, why);
+  if (SUCCEEDED(hr)) Add(std::move(needs));
+  return hr;
 }
 
 std::size_t TreeFiles::Add(LibraryNeeds needs) {
@@ -78,13 +77,14 @@ HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const
   *at = {};
   if (folders_->Absent(path)) return S_OK;
   // The same name in a folder reached along another path is the same file, or none.
-  const std::optional<std::pair<dev_t, ino_t>> in = folders_->FolderId(FolderOf(path));
-  const FolderEntry entry = in ? FolderEntry{in->first, in->second, NameIn(path)} : FolderEntry{};
-  if (const auto same = in_folders_.find(entry); in && same != in_folders_.end()) {
-    if (const auto there = looked_.find(same->second); there != looked_.end()) *at = there->second;
-    return S_OK;
+  if (const auto in = folders_->FolderId(FolderOf(path))) {
+    const auto [same, added] = in_folders_.try_emplace({in->first, in->second, NameIn(path)}, path);
+    if (!added) {
+      if (const auto there = looked_.find(same->second); there != looked_.end())
+        *at = there->second;
+      return S_OK;
+    }
   }
-  if (in) in_folders_[entry] = path;
   auto there = std::make_unique<CheckedFile>();
   bool missing = false;
   std::string words;
@@ -117,9 +117,8 @@ HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const
   held_->Walking(there->Path());
   const struct stat& status = there->walked.Status();
   const std::pair<dev_t, ino_t> numbers{status.st_dev, status.st_ino};
-  const auto known = by_numbers_.find(numbers);
   std::size_t file = 0;
-  if (known != by_numbers_.end()) {
+  if (const auto known = by_numbers_.find(numbers); known != by_numbers_.end()) {
     file = known->second;
   } else {
     LibraryNeeds needs;

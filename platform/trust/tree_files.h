@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <optional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -88,8 +87,7 @@ class TreeFiles {
   // Each file of the tree by its device and inode.
   std::map<std::pair<dev_t, ino_t>, std::size_t> by_numbers_;
   // The first path looked at for each name in a folder found there, by the folder's numbers.
-  using FolderEntry = std::tuple<dev_t, ino_t, std::string>;
-  std::map<FolderEntry, std::string> in_folders_;
+  std::map<std::tuple<dev_t, ino_t, std::string>, std::string> in_folders_;
 };
 
 }  // namespace platform

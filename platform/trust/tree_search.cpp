@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <optional>
+#include <ranges>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -93,9 +95,8 @@ class Finder {
     if (HRESULT hr = files_.AddModule(module, why); FAILED(hr)) return hr;
     ReadLoaderList();
     Reach(0, module.walked.FolderPath());
-    while (!queue_.empty()) {
+    for (; !queue_.empty(); queue_.pop_front()) {
       const std::size_t file = queue_.front();
-      queue_.pop_front();
       followed_[file].queued = false;
       if (HRESULT hr = Follow(file, why); FAILED(hr)) return held_.Partial() ? RanOut(why) : hr;
     }
@@ -172,10 +173,9 @@ class Finder {
     Followed& reached = followed_[child];
     if (files_[child].needed.empty() || (reached.followed && !reached.searches)) return S_OK;
     const std::size_t before = reached.inherited.size();
-    for (std::size_t i = from; i < ways.size(); ++i) {
-      const Way& way = ways_[ways[i]];
-      if (HRESULT hr = Step(reached.name, way.folder.path, why); FAILED(hr)) return hr;
-      if (handed_.Insert(static_cast<Id>(child), way.path)) reached.inherited.push_back(ways[i]);
+    for (const Id way : std::views::drop(ways, from)) {
+      if (HRESULT hr = Step(reached.name, ways_[way].folder.path, why); FAILED(hr)) return hr;
+      if (handed_.Insert(static_cast<Id>(child), ways_[way].path)) reached.inherited.push_back(way);
     }
     if (reached.inherited.size() > before) Queue(child);
     return S_OK;
@@ -228,18 +228,15 @@ class Finder {
   // for the first time).
   HRESULT Follow(std::size_t file, std::string* why) {
     const LibraryNeeds& needs = files_[file];
-    const bool first = !followed_[file].followed;
-    if (first) {
-      followed_[file].followed = true;
-      if (HRESULT hr = FirstFollow(file, needs, why); FAILED(hr)) return hr;
-    }
-    if (!followed_[file].searches) return S_OK;
+    Followed& followed = followed_[file];
+    const bool first = !std::exchange(followed.followed, true);
+    if (HRESULT hr = first ? FirstFollow(file, needs, why) : S_OK; FAILED(hr)) return hr;
+    if (!followed.searches) return S_OK;
     // A DT_RUNPATH folder that the loader's own list names is searched there, before.
     if (first && needs.runpath)
       for (const Id way : loader_) searched_.Insert(static_cast<Id>(file), ways_[way].path);
     std::vector<Id> own;
     if (HRESULT hr = ReadOwnList(file, needs, &own, why); FAILED(hr)) return hr;
-    Followed& followed = followed_[file];
     const std::vector<Id> inherited(followed.inherited.begin() + followed.inherited_read,
                                     followed.inherited.end());
     followed.inherited_read = followed.inherited.size();
@@ -286,17 +283,11 @@ class Finder {
     if (first) {
       if (!name.starts_with('/') && !loader_unanswered_.empty())
         return Refuse(file, LoaderUnansweredWords(name, loader_unanswered_), why);
-      const Direct* direct = nullptr;
-      if (HRESULT hr = LookDirectly(file, name, &direct, why); FAILED(hr)) return hr;
-      Link(file, name, direct->found, ways_[direct->along].folder);
+      if (HRESULT hr = LookDirectly(file, name, why); FAILED(hr)) return hr;
     }
     if (name.starts_with('/')) return S_OK;
-    for (const Id way : order) {
-      if (HRESULT hr = Step(name, ways_[way].folder.path, why); FAILED(hr)) return hr;
-      const std::vector<FoundAt>* found = nullptr;
-      if (HRESULT hr = LookIn(file, name, named.id, ways_[way], &found, why); FAILED(hr)) return hr;
-      if (found) Link(file, name, *found, ways_[way].folder);
-    }
+    for (const Id way : order)
+      if (HRESULT hr = LookIn(file, name, named.id, ways_[way], why); FAILED(hr)) return hr;
     return S_OK;
   }
 
@@ -312,8 +303,7 @@ class Finder {
   }
 
   // The files found for `name`, needed by `file`, at paths along `folder`: each library is a
-  // file that `file` hands down to, with the folder it was opened in as its $ORIGIN: the folder
-  // looked in as the system reaches it, never the one that a link there leads to.
+  // file that `file` hands down to, with the folder it was opened in as its $ORIGIN.
   void Link(std::size_t file, const std::string& name, const std::vector<FoundAt>& found,
             const ListFolder& folder) {
     for (const auto& [path, at, origin] : found) {
@@ -328,120 +318,113 @@ class Finder {
   }
 
   // What the loader finds at `path`, where `file` needs `name`, along `folder`: the folder that
-  // holds it is looked at (*look), then, where it is there or cannot be read, the path itself.
-  // A file found there is recorded for the name, and added to *found.
+  // holds it is looked at (into *look, where given), then, where it is there or cannot be read,
+  // the path itself. A file found there is recorded for the name, and added to *found.
   HRESULT LookAt(std::size_t file, const std::string& name, const std::string& path,
-                 const ListFolder& folder, FolderLook* look, std::vector<FoundAt>* found,
-                 AtPath* at, std::string* why) {
-    *at = {};
+                 const ListFolder& folder, std::vector<FoundAt>* found, std::string* why,
+                 FolderLook* look = nullptr) {
+    FolderLook folder_look = FolderLook::There;
+    if (!look) look = &folder_look;
     if (HRESULT hr = folders_.Look(name, FolderOf(path), folder, look, why); FAILED(hr))
       return Refuse(file, *why, why, hr);
     if (*look == FolderLook::Missing) return S_OK;
-    if (HRESULT hr = files_.Try(name, path, Along(folder), at, why); FAILED(hr))
+    AtPath at;
+    if (HRESULT hr = files_.Try(name, path, Along(folder), &at, why); FAILED(hr))
       return Refuse(file, *why, why, hr);
-    if (at->holds == PathHolds::Nothing) return S_OK;
+    if (at.holds == PathHolds::Nothing) return S_OK;
     NameRecord& named = names_.at(name);
-    if (at->holds == PathHolds::Library) {
-      AddOnce(named.files, at->file);
-      found->push_back({path, *at, folders_.Resolved(FolderOf(path))});
+    if (at.holds == PathHolds::Library) {
+      AddOnce(named.files, at.file);
+      found->push_back({path, at, folders_.Resolved(FolderOf(path))});
       return S_OK;
     }
     const std::string whose = file == 0 ? "the module" : "the library " + followed_[file].name;
     AddOnce(
-        at->holds == PathHolds::Stops ? named.not_libraries.stops : named.not_libraries.passed_over,
-        path + FoundAlong(folder, files_[file].runpath, whose) + " (" + at->words + ")");
-    found->push_back({path, *at});
+        at.holds == PathHolds::Stops ? named.not_libraries.stops : named.not_libraries.passed_over,
+        path + FoundAlong(folder, files_[file].runpath, whose) + " (" + at.words + ")");
+    found->push_back({path, at});
     return S_OK;
   }
 
-  // What a name itself leads to: the files found there, and the way they were found along.
+  // What a name itself leads to: the files found there, and the folder they were found along.
   struct Direct {
     std::vector<FoundAt> found;
-    Id along = 0;
+    ListFolder folder;
   };
 
-  // Where `name`, needed by `file`, itself leads, once, into *direct: a path, which the loader
-  // opens as it is; else the file that the loader's cache names for it, if any.
-  HRESULT LookDirectly(std::size_t file, const std::string& name, const Direct** direct,
-                       std::string* why) {
-    if (const auto looked = direct_.find(name); looked != direct_.end()) {
-      *direct = &looked->second;
-      return S_OK;
-    }
-    std::string path = name;
-    ListFolder folder{FolderOf(name), Source::Path};
-    if (!name.starts_with('/')) {
-      const CacheAnswer cached = cache_.Look(name);
-      if (cached.is == CacheAnswer::Is::NotFollowed)
-        return Refuse(file, CacheWords(name, cached.why), why);
-      if (cached.is == CacheAnswer::Is::Named) {
-        path = cached.path;
-        folder = {FolderOf(path), Source::Cache};
-        if (!path.starts_with('/')) return Refuse(file, CachePathWords(name, folder, path), why);
+  // Where `name`, needed by `file`, itself leads, looked at once and linked: a path, which the
+  // loader opens as it is; else the file that the loader's cache names for it, if any.
+  HRESULT LookDirectly(std::size_t file, const std::string& name, std::string* why) {
+    auto looked = direct_.find(name);
+    if (looked == direct_.end()) {
+      std::string path = name;
+      ListFolder folder{FolderOf(name), Source::Path};
+      if (!name.starts_with('/')) {
+        const CacheAnswer cached = cache_.Look(name);
+        if (cached.is == CacheAnswer::Is::NotFollowed)
+          return Refuse(file, CacheWords(name, cached.why), why);
+        if (cached.is == CacheAnswer::Is::Named) {
+          path = cached.path;
+          folder = {FolderOf(path), Source::Cache};
+          if (!path.starts_with('/')) return Refuse(file, CachePathWords(name, folder, path), why);
+        }
       }
+      looked = direct_.emplace(name, Direct{{}, folder}).first;
+      if (path.starts_with('/'))
+        if (HRESULT hr = LookAt(file, name, path, folder, &looked->second.found, why); FAILED(hr))
+          return hr;
     }
-    Direct& looked = direct_[name];
-    looked.along = AddWay(folder);
-    *direct = &looked;
-    if (!path.starts_with('/')) return S_OK;
-    FolderLook look = FolderLook::There;
-    AtPath at;
-    return LookAt(file, name, path, folder, &look, &looked.found, &at, why);
+    Link(file, name, looked->second.found, looked->second.folder);
+    return S_OK;
   }
 
-  // `name`, needed by `file`, along `way`, into *found: every file the loader tries there, in the
-  // processor level subfolders it searches, the older hardware capability subfolders (where a
-  // library refuses the load), and the folder itself. Each folder and each path keeps what a look
-  // there found, so that a look again costs little.
+  // `name`, needed by `file`, along `way`, one step of the search, linked to every file the loader
+  // tries there: in the processor level subfolders it searches, the older hardware capability
+  // subfolders (where a library refuses the load), and the folder itself. Each folder and each
+  // path keeps what a look there found, so that a look again costs little.
   HRESULT LookIn(std::size_t file, const std::string& name, Id name_id, const Way& way,
-                 const std::vector<FoundAt>** found, std::string* why) {
-    *found = nullptr;
+                 std::string* why) {
     const ListFolder& folder = way.folder;
+    if (HRESULT hr = Step(name, folder.path, why); FAILED(hr)) return hr;
     if (!folder.unfollowed.empty()) return Refuse(file, EntryWords(file, name, folder), why);
     // The folder itself first, so that its subfolders that are not there need no walk; one that
     // is missing is missing for every name, and one read whole says at once that it holds no
     // file and no subfolder that the loader tries for the name.
     if (seen_.size() <= way.path) seen_.resize(path_ids_.size());
-    SeenFolder& seen = seen_[way.path];
-    if (seen.look == FolderLook::Missing) return S_OK;
-    if (!seen.looked) {
+    std::optional<SeenFolder>& seen = seen_[way.path];
+    if (!seen) {
       FolderLook look = FolderLook::There;
       if (HRESULT hr = folders_.Look(name, folder.path, folder, &look, why); FAILED(hr))
         return Refuse(file, *why, why, hr);
       seen = SeenOf(look, folder.path);
-      if (look == FolderLook::Missing) return S_OK;
     }
-    if (!seen.names) seen.names = folders_.Names(folder.path);
-    const std::string& walked = seen.walked;
-    const std::uint64_t key = PairKey(seen.walked_id, name_id);
-    if (!seen.levels && !seen.legacy && seen.names && !seen.names->contains(name)) return S_OK;
+    if (seen->look == FolderLook::Missing) return S_OK;
+    if (!seen->names) seen->names = folders_.Names(folder.path);
+    const std::uint64_t key = PairKey(seen->walked_id, name_id);
+    if (!seen->levels && !seen->legacy && seen->names && !seen->names->contains(name)) return S_OK;
     // A folder named along several paths is looked in once for each name, at its path as walked.
-    if (looked_.Insert(seen.walked_id, name_id)) {
+    if (looked_.Insert(seen->walked_id, name_id)) {
       std::vector<FoundAt> here;
-      FolderLook look = FolderLook::There;
-      AtPath at;
-      const std::vector<std::string> candidates =
-          seen.levels ? LibraryCandidates(walked, name) : std::vector{InFolder(walked, name)};
-      for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const std::vector<std::string> candidates = seen->levels
+                                                      ? LibraryCandidates(seen->walked, name)
+                                                      : std::vector{InFolder(seen->walked, name)};
+      for (const std::string& candidate : candidates) {
         // The older subfolders come between the levels' and the folder itself.
-        if (i + 1 == candidates.size() && seen.legacy) {
-          if (HRESULT hr = RefuseInLegacy(file, folder, walked, name, {}, why); FAILED(hr))
+        if (&candidate == &candidates.back() && seen->legacy)
+          if (HRESULT hr = RefuseInLegacy(file, folder, seen->walked, name, {}, why); FAILED(hr))
             return hr;
-        }
-        if (HRESULT hr = LookAt(file, name, candidates[i], folder, &look, &here, &at, why);
-            FAILED(hr))
-          return hr;
+        if (HRESULT hr = LookAt(file, name, candidate, folder, &here, why); FAILED(hr)) return hr;
       }
       if (!here.empty()) looks_[key] = std::move(here);
     }
     const auto looked = looks_.find(key);
     if (looked == looks_.end()) return S_OK;
     // The loader opens each by the path of the folder as the list names it.
-    if (walked != folder.path && named_.Insert(way.path, name_id))
+    if (seen->walked != folder.path && named_.Insert(way.path, name_id))
       for (const FoundAt& one : looked->second)
-        files_.Record(InFolder(folder.path, one.path.substr(InFolder(walked, "").size())),
+        files_.Record(InFolder(folder.path, one.path.substr(InFolder(seen->walked, "").size())),
                       one.at.holds);
-    *found = &looked->second;
+    Link(file, name, looked->second, folder);
     return S_OK;
   }
 
@@ -451,7 +434,6 @@ class Finder {
   // folder itself (those that are surely not there need no look for each name), and its names
   // where it was read whole.
   struct SeenFolder {
-    bool looked = false;
     FolderLook look = FolderLook::There;
     std::string walked = {};
     Id walked_id = 0;
@@ -459,7 +441,7 @@ class Finder {
     const std::unordered_set<std::string>* names = nullptr;
   };
   SeenFolder SeenOf(FolderLook look, const std::string& folder) {
-    SeenFolder seen{true, look, folders_.Resolved(folder)};
+    SeenFolder seen{look, folders_.Resolved(folder)};
     seen.walked_id = PathId(seen.walked, false);
     if (look == FolderLook::Missing) return seen;
     seen.levels = !LevelSubfolders().empty() && !folders_.Absent(InFolder(folder, "glibc-hwcaps"));
@@ -481,8 +463,7 @@ class Finder {
   // looks in), `used` the names that lead there: each that is there is held to the rule of a
   // folder looked in, and a library `name` in any of them refuses the load.
   HRESULT RefuseInLegacy(std::size_t file, const ListFolder& folder, const std::string& path,
-                         const std::string& name, const std::vector<std::string>& used,
-                         std::string* why) {
+                         const std::string& name, std::vector<std::string> used, std::string* why) {
     if (static_cast<int>(used.size()) >= kLegacyDepth) return S_OK;
     for (const std::string& sub : LegacySubfolderNames()) {
       if (std::ranges::find(used, sub) != used.end()) continue;
@@ -491,16 +472,14 @@ class Finder {
       // A subfolder there, or one that cannot be read: the file in it says which.
       FolderLook look = FolderLook::There;
       std::vector<FoundAt> found;
-      AtPath at;
-      if (HRESULT hr = LookAt(file, name, candidate, folder, &look, &found, &at, why); FAILED(hr))
+      if (HRESULT hr = LookAt(file, name, candidate, folder, &found, why, &look); FAILED(hr))
         return hr;
-      if (at.holds == PathHolds::Library)
+      if (!found.empty() && found[0].at.holds == PathHolds::Library)
         return Refuse(file, LegacyWords(name, candidate, folder.path), why);
       if (look != FolderLook::There) continue;
-      std::vector<std::string> deeper = used;
-      deeper.push_back(sub);
-      if (HRESULT hr = RefuseInLegacy(file, folder, inner, name, deeper, why); FAILED(hr))
-        return hr;
+      used.push_back(sub);
+      if (HRESULT hr = RefuseInLegacy(file, folder, inner, name, used, why); FAILED(hr)) return hr;
+      used.pop_back();
     }
     return S_OK;
   }
@@ -512,9 +491,9 @@ class Finder {
   HRESULT RefuseNamesFoundNowhere(std::string* why) {
     std::vector<bool> sure(files_.size(), false);
     sure[0] = true;
-    std::deque<std::size_t> next = {0};
-    for (; !next.empty(); next.pop_front())
-      for (const std::string& name : files_[next.front()].needed) {
+    std::vector<std::size_t> next = {0};
+    for (std::size_t i = 0; i < next.size(); ++i)
+      for (const std::string& name : files_[next[i]].needed) {
         const NameRecord& found = names_.at(name);
         if (found.held || found.files.size() != 1 || sure[found.files[0]] ||
             files_.GivenBy(name, found.files[0]))
@@ -522,14 +501,14 @@ class Finder {
         sure[found.files[0]] = true;
         next.push_back(found.files[0]);
       }
-    for (std::size_t file = 0; file < files_.size(); ++file) {
-      if (!sure[file]) continue;
+    // Each sure file in the order the search found them.
+    std::ranges::sort(next);
+    for (const std::size_t file : next)
       for (const std::string& name : files_[file].needed) {
         const NameRecord& found = names_.at(name);
-        if (found.held || !found.files.empty() || files_.GivenBy(name)) continue;
-        return Refuse(file, NotFoundWords(name, found.not_libraries), why, CO_E_DLLNOTFOUND);
+        if (!found.held && found.files.empty() && !files_.GivenBy(name))
+          return Refuse(file, NotFoundWords(name, found.not_libraries), why, CO_E_DLLNOTFOUND);
       }
-    }
     return S_OK;
   }
 
@@ -552,7 +531,7 @@ class Finder {
   PairSet handed_, searched_, children_;
   std::unordered_map<std::string, NameRecord> names_;
   std::size_t unheld_ = 0;
-  std::vector<SeenFolder> seen_;
+  std::vector<std::optional<SeenFolder>> seen_;
   // The looks made, each folder (at its path as walked) for each name, and what was found there
   // where something was; the paths of other names of the folder whose files were recorded.
   PairSet looked_, named_;
