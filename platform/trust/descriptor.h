@@ -2,6 +2,8 @@
 #pragma once
 #include <unistd.h>
 
+#include <utility>
+
 namespace platform {
 
 class Descriptor {
@@ -13,20 +15,14 @@ class Descriptor {
   }
   Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
   Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) close(fd_);
-      fd_ = other.Release();
-    }
+    // The descriptor held before closes with `old`; one moved into itself keeps its own.
+    const Descriptor old(std::exchange(fd_, other.Release()));
     return *this;
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int Get() const { return fd_; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
+  int Release() { return std::exchange(fd_, -1); }
   explicit operator bool() const { return fd_ >= 0; }
 
  private:

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <thread>
+#include <tuple>
 
 #include "platform/regular_file.h"
 #include "platform/trust/unique_file.h"
@@ -26,34 +26,19 @@ bool OpenToOthers(mode_t mode) {
 }
 
 // What shows that the lock changed hands, seen without holding it: the lock file's
-// modification time, which each holder stamps, and who and what the guarded file is, which
-// most holders replace.
-struct TurnMark {
-  std::int64_t lock_stamp_sec = 0, lock_stamp_nsec = 0;
-  // The guarded file: which file it is, how large, and when it was last written and changed.
-  std::int64_t guarded_device = 0, guarded_inode = 0, guarded_size = 0;
-  std::int64_t guarded_written_sec = 0, guarded_written_nsec = 0;
-  std::int64_t guarded_changed_sec = 0, guarded_changed_nsec = 0;
-  bool operator==(const TurnMark&) const = default;
-};
+// modification time, which each holder stamps, and which file the guarded file is, how large,
+// and when it was last written and changed, as most holders replace it.
+using TurnMark = std::tuple<time_t, long, dev_t, ino_t, off_t, time_t, long, time_t, long>;
 
 TurnMark MarkNow(int lock_fd, int folder, const std::string& guarded) {
-  TurnMark mark;
-  struct stat status {};
-  if (fstat(lock_fd, &status) == 0) {
-    mark.lock_stamp_sec = status.st_mtim.tv_sec;
-    mark.lock_stamp_nsec = status.st_mtim.tv_nsec;
-  }
-  if (!guarded.empty() && fstatat(folder, guarded.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-    mark.guarded_device = static_cast<std::int64_t>(status.st_dev);
-    mark.guarded_inode = static_cast<std::int64_t>(status.st_ino);
-    mark.guarded_size = status.st_size;
-    mark.guarded_written_sec = status.st_mtim.tv_sec;
-    mark.guarded_written_nsec = status.st_mtim.tv_nsec;
-    mark.guarded_changed_sec = status.st_ctim.tv_sec;
-    mark.guarded_changed_nsec = status.st_ctim.tv_nsec;
-  }
-  return mark;
+  struct stat lock {};
+  struct stat file {};
+  if (fstat(lock_fd, &lock) != 0) lock = {};
+  if (guarded.empty() || fstatat(folder, guarded.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0)
+    file = {};
+  return TurnMark(lock.st_mtim.tv_sec, lock.st_mtim.tv_nsec, file.st_dev, file.st_ino, file.st_size,
+                  file.st_mtim.tv_sec, file.st_mtim.tv_nsec, file.st_ctim.tv_sec,
+                  file.st_ctim.tv_nsec);
 }
 
 // How long a waiter pauses between two tries: short, as a freed lock goes to whoever tries
@@ -99,11 +84,10 @@ bool FileLock::OthersMayOpen() const {
   return OpenToOthers(mode_);
 }
 
-// Opens the lock or turn file `name` in the folder open at `folder` for reading, as the header
-// says: a regular file of the caller's, created where nothing is. Taken with it open (not yet
-// locked) in *fd; Again when it is to be looked at anew; Failed with what is there instead in
-// kind_, its owner in owner_, the bytes it holds in size_, or the step that the system refused in
-// step_ and error_.
+// Opens the lock or turn file `name` in the folder open at `folder`, as the header says. Taken with
+// it open (not yet locked) in *fd; Again when it is to be looked at anew; Failed with what is there
+// instead in kind_, its owner in owner_, the bytes it holds in size_, or the step that the system
+// refused in step_ and error_.
 FileLock::Turn FileLock::Open(int folder, const std::string& name, Descriptor* fd) {
   file_ = name;
   struct stat status {};
@@ -206,10 +190,8 @@ FileLock::Turn FileLock::Replace(int folder, const std::string& name, Descriptor
 // waiter made a lock file there and took its lock first while the name led nowhere.
 FileLock::Turn FileLock::ReplaceApart(int folder, const std::string& name, const std::string& aside,
                                       Descriptor* held) {
-  if (renameat(folder, name.c_str(), folder, aside.c_str()) != 0) {
-    if (errno == ENOENT) return Turn::Again;
-    return Fail(Step::Make, errno);
-  }
+  if (renameat(folder, name.c_str(), folder, aside.c_str()) != 0)
+    return errno == ENOENT ? Turn::Again : Fail(Step::Make, errno);
   if (!NameLeadsTo(folder, aside, held->Get())) {
     if (linkat(folder, aside.c_str(), folder, name.c_str(), 0) == 0)
       unlinkat(folder, aside.c_str(), 0);
@@ -229,39 +211,32 @@ FileLock::Turn FileLock::ReplaceApart(int folder, const std::string& name, const
 }
 
 // Takes the turn that the file `name` stands for, the lock file or the turn file, as the header
-// says: opens it (made, mode 0600, where nothing is), waits for its lock while another holds it,
-// and looks at it anew where its name came to lead to another file; once its lock is held, a
-// file given to another user meanwhile is looked at anew, and one that others may open is
-// replaced. Taken with the file, locked, in *held; Held when one holder kept it for the whole
-// bound; Failed (with kind_, owner_, size_ or step_ and error_ set) when it cannot be used.
+// says: opened, waited for, looked at anew, replaced. Taken with the file, locked, in *held; Held
+// when one holder kept it for the whole bound; Failed (with kind_, owner_, size_ or step_ and
+// error_ set) when it cannot be used.
 FileLock::Turn FileLock::Claim(int folder, const std::string& name, const std::string& guarded,
                                Waiting& waiting, Descriptor* held) {
   for (int look = 0; look < kMostLooks;) {
     Descriptor fd;
     Turn turn = Open(folder, name, &fd);
     if (turn == Turn::Taken) turn = WaitTurn(fd.Get(), folder, name, guarded, waiting);
-    // Held, it is the caller's to replace when others may open it, as it may be now; one given
-    // to another user meanwhile, or written to, is looked at anew.
+    // Held, one given to another user meanwhile, or written to, is looked at anew; one that
+    // others may open now is the caller's to replace.
     struct stat status {};
     if (turn == Turn::Taken &&
         (fstat(fd.Get(), &status) != 0 || status.st_uid != geteuid() || status.st_size != 0))
       turn = Turn::Again;
     else if (turn == Turn::Taken && OpenToOthers(status.st_mode))
       turn = Replace(folder, name, &fd);
-    if (turn == Turn::Taken) {
-      *held = std::move(fd);
-      return turn;
-    }
-    if (turn == Turn::Held || turn == Turn::Failed) return turn;
+    if (turn == Turn::Taken) *held = std::move(fd);
+    if (turn == Turn::Taken || turn == Turn::Held || turn == Turn::Failed) return turn;
     look = turn == Turn::Passed ? 0 : look + 1;
   }
   return Fail(Step::Open, EAGAIN);
 }
 
-// Holding the lock file's lock (fd_, the file `name` leads to), takes the turn file's as the
-// lock file's is taken: a turn file that a writer killed in its turn left, whose lock is free, is
-// this writer's then, and is removed at the end of its turn. Taken with it held; Again when the
-// lock file's name no longer leads to fd_ (look at it anew); else as Claim.
+// Holding the lock file's lock (fd_), takes the turn file's as the header says. Taken with it
+// held; Again when the lock file's name no longer leads to fd_ (look at it anew); else as Claim.
 FileLock::Turn FileLock::ClaimTurn(int folder, const std::string& name, const std::string& guarded,
                                    Waiting& waiting) {
   folder_ = Descriptor(fcntl(folder, F_DUPFD_CLOEXEC, 0));

@@ -3,8 +3,6 @@
 #include <dirent.h>
 #include <sys/resource.h>
 
-#include <algorithm>
-
 namespace platform {
 
 std::size_t OpenDescriptors() {
@@ -26,18 +24,6 @@ DescriptorLimits ReadDescriptorLimits() {
     return value == RLIM_INFINITY ? std::size_t{0} : static_cast<std::size_t>(value);
   };
   return {figure(limit.rlim_cur), figure(limit.rlim_max)};
-}
-
-void HeldDescriptors::Walking(const std::string& path) {
-  // The root folder, each folder below it, and the file.
-  deepest_ = std::max<std::size_t>(deepest_, std::count(path.begin(), path.end(), '/') + 1);
-}
-
-std::size_t HeldDescriptors::Needed(std::size_t open) const {
-  // The loader opens a library's file while it maps it, its cache, and a file to compare with
-  // what it holds; a few more spare.
-  constexpr std::size_t kLoader = 8;
-  return open + Held() + deepest_ + kLoader;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 // only counts them, so that its line can say how many the module needs: the figure at which it
 // loads.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -36,12 +37,13 @@ class HeldDescriptors {
   void AddFolder() { ++folders_; }
   // A walk to `path` is about to be made: it holds a descriptor for each folder on the way, and
   // one for the file, at once.
-  void Walking(const std::string& path);
+  void Walking(const std::string& path) {
+    deepest_ = std::max<std::size_t>(deepest_, std::ranges::count(path, '/') + 1);
+  }
   // The process ran out of descriptors: all are let go, to be counted from here on. False where
   // it ran out before, with nothing held to let go.
   bool RunOut() {
-    if (short_) return false;
-    short_ = true;
+    if (std::exchange(short_, true)) return false;
     let_go_();
     return true;
   }
@@ -54,11 +56,13 @@ class HeldDescriptors {
   // The descriptors held at once, at the most: two for each file, one for each folder.
   std::size_t Held() const { return 2 * files_ + folders_; }
   // How many the process needs to be able to have open at once for the check and the load,
-  // besides the `open` it had before: those held, the deepest walk's, and a few for the loader,
-  // which opens a library's file while it maps it, and its cache.
-  std::size_t Needed(std::size_t open) const;
+  // besides the `open` it had before: those held, the deepest walk's, and a few for the loader.
+  std::size_t Needed(std::size_t open) const { return open + Held() + deepest_ + kLoader; }
 
  private:
+  // The loader opens a library's file while it maps it, its cache, and a file to compare with
+  // what it holds; a few more spare.
+  static constexpr std::size_t kLoader = 8;
   std::function<void()> let_go_;
   bool short_ = false, partial_ = false;
   std::size_t files_ = 0, folders_ = 0, deepest_ = 0;

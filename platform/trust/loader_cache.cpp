@@ -69,7 +69,6 @@ Entry EntryAt(const std::string& bytes, std::uint32_t index) {
 // The name at `offset` of the file, up to its zero byte; none where the file ends before one
 // (the loader would read on past the file's end), or `offset` lies past it.
 std::optional<std::string_view> NameAt(const std::string& bytes, std::uint32_t offset) {
-  if (offset >= bytes.size()) return std::nullopt;
   const std::size_t end = bytes.find('\0', offset);
   if (end == std::string::npos) return std::nullopt;
   return std::string_view(bytes).substr(offset, end - offset);
@@ -162,8 +161,7 @@ CacheAnswer LoaderCache::Look(const std::string& name) {
     const std::uint32_t offset = EntryAt(bytes_, static_cast<std::uint32_t>(index)).key;
     const std::optional<std::string_view> key = NameAt(bytes_, offset);
     unended = !key && offset < bytes_.size();
-    if (!key) return std::nullopt;
-    return CompareCacheNames(name, *key);
+    return key ? std::optional(CompareCacheNames(name, *key)) : std::nullopt;
   };
   auto same = [&](int index) { return order(index) == 0; };
   const std::string unended_why = "a name in it runs to the end of the file without a zero byte";

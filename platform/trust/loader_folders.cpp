@@ -9,13 +9,10 @@
 #include <memory>
 
 namespace platform {
-namespace {
 
 // The most folders, and bytes of their names, that the loader's answer may hold.
 constexpr unsigned kMostLoaderFolders = 4096;
 constexpr std::size_t kMostLoaderBytes = std::size_t{1} << 20;
-
-}  // namespace
 
 bool LoaderSearchFolders(std::vector<std::string>* folders, std::string* why) {
   folders->clear();

@@ -1,6 +1,7 @@
 #include "platform/trust/path_walk.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -10,9 +11,9 @@
 #include <cstdlib>
 #include <deque>
 #include <ranges>
-#include <string_view>
 
 #include "platform/trust/access_list.h"
+#include "platform/trust/search_list.h"
 
 namespace platform {
 
@@ -23,8 +24,6 @@ constexpr int kMostLinks = 40;
 // How often a walk looks at one part again when it changed between two steps (a folder made by
 // another process at once, a link put where a file was).
 constexpr int kMostRetries = 3;
-// The process file system's magic number (statfs).
-constexpr long kProcessFileSystem = 0x9fa0;
 
 bool OwnedByCallerOrRoot(uid_t owner) {
   // Root first: most folders on a way are root's, and asking for the caller costs a call.
@@ -41,11 +40,6 @@ std::deque<std::string> Parts(std::string_view path) {
   return parts;
 }
 
-// The path of `name` in the folder at `folder`, an absolute path.
-std::string Beside(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // The folders of the walk so far, from the root folder down, each with its path as walked.
 struct Way {
   struct Folder {
@@ -56,23 +50,18 @@ struct Way {
 
   int Top() const { return folders.back().fd.Get(); }
   const std::string& PathOfTop() const { return folders.back().path; }
-  void Up() {
-    if (folders.size() > 1) folders.pop_back();
-  }
-  void BackToRoot() { folders.resize(1); }
 };
 
 // A refusal of the part of this status at `path`, for `fault`; the rest as the fault needs.
 Refusal RefusalOf(Refusal::Part part, Refusal::Fault fault, const std::string& path,
                   const struct stat& status) {
-  Refusal refusal;
-  refusal.part = part;
-  refusal.fault = fault;
-  refusal.path = path;
-  refusal.owner = status.st_uid;
-  refusal.group = refusal.writer_group = status.st_gid;
-  refusal.mode = status.st_mode;
-  return refusal;
+  return {.part = part,
+          .fault = fault,
+          .path = path,
+          .owner = status.st_uid,
+          .group = status.st_gid,
+          .mode = status.st_mode,
+          .writer_group = status.st_gid};
 }
 
 // The folder rule, for the folder open at `fd` (as a path only), of this status at `path`:
@@ -115,7 +104,7 @@ bool FolderMayBeUsed(int fd, const struct stat& status, const std::string& path,
 // Whether the folder open at `fd` belongs to the process file system.
 bool InProcessFileSystem(int fd) {
   struct statfs system {};
-  return fstatfs(fd, &system) == 0 && system.f_type == kProcessFileSystem;
+  return fstatfs(fd, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
 }
 
 // The target of the symbolic link open (as a path only) at `link`; false with errno set.
@@ -139,18 +128,16 @@ bool Absolute(const std::string& path, std::string* absolute) {
 }
 
 // Makes the folder `name` in the folder open at `parent`: private first, then given mode 0755
-// through a descriptor of its own (by its name in `parent` where the umask left its owner no
-// right to open it, and `parent` is a folder that no one but the caller or root may change),
-// and checked to be the folder made, the caller's, with that mode. Its descriptor, or an
-// invalid one with errno set (EEXIST: something is there already); *made says whether it was
-// made, so that a failure can remove it.
+// through a descriptor of its own (by its name in `parent`, which no one but the caller or root may
+// change, where the umask left its owner no right to open it), and checked to be the folder made,
+// the caller's, with that mode. Its descriptor, or an invalid one with errno set (EEXIST: something
+// is there already); *made says whether it was made, for a failure to remove it.
 Descriptor MakeFolder(int parent, const std::string& name, bool* made) {
   *made = mkdirat(parent, name.c_str(), 0700) == 0;
   if (!*made) return Descriptor();
   struct stat first {};
   struct stat last {};
-  const Descriptor look(openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (!look || fstat(look.Get(), &first) != 0) return Descriptor();
+  if (fstatat(parent, name.c_str(), &first, AT_SYMLINK_NOFOLLOW) != 0) return Descriptor();
   auto open = [&] {
     return Descriptor(
         openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -209,7 +196,7 @@ Walk WalkedPath::Miss(int error, int reached, const std::string& path) {
 }
 
 std::string WalkedPath::PathBeside(const std::string& name) const {
-  return Beside(folder_path_, name);
+  return InFolder(folder_path_, name);
 }
 
 Walk WalkedPath::Go(const std::string& path, WalkFor how) {
@@ -242,7 +229,7 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
     if (own) own_parts = parts.size();
     if (name == "..") {
       // The folder this walk came from: the one it checked, whatever ".." names there now.
-      way.Up();
+      if (way.folders.size() > 1) way.folders.pop_back();
       continue;
     }
     const bool last = parts.empty();
@@ -251,9 +238,8 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
       if (own) own_parts = parts.size();
       return ++retries <= kMostRetries;
     };
-    const std::string here = Beside(way.PathOfTop(), name);
+    const std::string here = InFolder(way.PathOfTop(), name);
     Descriptor part(openat(way.Top(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    // A folder that a later ".." leaves is not made: the system finds no such folder there.
     if (!part && errno == ENOENT && !last && how.make_folders &&
         std::find(parts.begin(), parts.end(), "..") == parts.end()) {
       bool made = false;
@@ -288,7 +274,7 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
       if (!LinkTarget(part.Get(), &target)) return Fail(errno);
       if (target.empty()) return Fail(ENOENT);
       if (last && NamesAFolder(target)) ends_in_folder = true;
-      if (target.starts_with('/')) way.BackToRoot();
+      if (target.starts_with('/')) way.folders.resize(1);
       std::deque<std::string> leads = Parts(target);
       parts.insert(parts.begin(), leads.begin(), leads.end());
       continue;

@@ -46,18 +46,15 @@ struct Refusal {
                // owner's own (`finding` says why)
     Listed,    // a folder, not sticky, that its access control list lets a user (`other`) write,
                // or whose list cannot be read (no `other`)
-    Process,   // a folder of the process file system: what a path there names depends on the
-               // process that reads it (/proc/self), so the same path names another file in
-               // another process (WalkFor::same_in_every_process)
+    Process,   // a folder of the process file system, where a path (/proc/self) names another
+               // file in another process (WalkFor::same_in_every_process)
     Writable,  // a file that its group or others may write
     Sticky,    // a sticky folder that every user may write, where the system loader looks for
-               // a library by its name (SearchFolderMayBeUsed): anyone may add a library there,
-               // or a subfolder that the loader tries first
+               // a library by its name (SearchFolderMayBeUsed)
   };
   Part part = Part::File;
   Fault fault = Fault::Owner;
-  std::string path =
-      {};  // the part, as walked: absolute, the links before it replaced by their ends
+  std::string path;  // the part, as walked: absolute, the links before it replaced by their ends
   uid_t owner = 0;
   gid_t group = 0;
   mode_t mode = 0;
@@ -70,7 +67,6 @@ struct Refusal {
   // Group, and Writable by a list's group: the group that may write the part (its own, or one
   // its access control list names).
   gid_t writer_group = 0;
-  // Group: why that group is not the owner's own.
   GroupFinding finding = {};
   // Whether the part refused is the one the path names, which a line calls "it": the file the
   // path leads to, or a link that is the path's own last part (not one that a link led to).

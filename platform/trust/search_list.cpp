@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/trust/path_walk.h"
+
 #if defined(__x86_64__)
 #include <sys/platform/x86.h>
 #endif
@@ -30,9 +32,7 @@ std::string KernelPlatform() {
   const auto* platform = reinterpret_cast<const char*>(getauxval(AT_PLATFORM));
   if (!platform) return "";
   const std::string name(platform, strnlen(platform, 64));
-  const bool plain =
-      !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-  return plain ? name : "";
+  return name.find('/') == std::string::npos && !NamesAFolder(name) ? name : "";
 }
 
 }  // namespace

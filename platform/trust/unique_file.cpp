@@ -2,12 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+
+#include "platform/trust/descriptor.h"
 
 namespace platform {
 namespace {
@@ -36,13 +37,10 @@ bool OfTheDrawnForm(std::string_view drawn) {
 bool Draw(std::string* letters) {
   for (int draw = 0; draw < kMostLetterDraws; ++draw) {
     unsigned char bytes[kUniqueNameDrawn];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-      const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      got += static_cast<std::size_t>(n);
-    }
+    // Up to 256 bytes come whole; a wait for the system's first random bytes may be interrupted.
+    ssize_t got = 0;
+    while ((got = getrandom(bytes, sizeof bytes, 0)) < 0 && errno == EINTR) continue;
+    if (got != static_cast<ssize_t>(sizeof bytes)) return false;
     letters->clear();
     // 256 is no multiple of 62: the first letters come up slightly more often, which leaves far
     // more names than anyone could try.
@@ -56,18 +54,16 @@ bool Draw(std::string* letters) {
 }  // namespace
 
 int MakePrivateFile(int folder, const std::string& name, int flags) {
-  const int fd = openat(folder, name.c_str(),
-                        flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0) return -1;
+  Descriptor fd(openat(folder, name.c_str(),
+                       flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
   // The umask may have taken the owner's rights; the mode is given whole.
-  if (fchmod(fd, 0600) != 0) {
+  if (fd && fchmod(fd.Get(), 0600) != 0) {
     const int error = errno;
-    close(fd);
+    fd = Descriptor();
     unlinkat(folder, name.c_str(), 0);
     errno = error;
-    return -1;
   }
-  return fd;
+  return fd.Release();
 }
 
 int MakeUniqueFile(int folder, const std::string& prefix, int flags, std::string* name) {

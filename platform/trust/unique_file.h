@@ -22,8 +22,7 @@
 
 namespace platform {
 
-// How many characters a unique name adds to its prefix, each a letter or a digit: the drawn
-// ones, then their check characters.
+// The letters and digits a unique name adds to its prefix: the drawn ones, their check ones.
 inline constexpr std::size_t kUniqueNameDrawn = 10;
 inline constexpr std::size_t kUniqueNameCheck = 6;
 inline constexpr std::size_t kUniqueNameLetters = kUniqueNameDrawn + kUniqueNameCheck;
