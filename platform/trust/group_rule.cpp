@@ -120,9 +120,8 @@ struct User {
   gid_t gid;
 };
 
-// What the group file or the shadow group file says of a group: the names its entries give it
-// (each may be asked for by sg or newgrp), their member lists, its administrators (the shadow
-// group file's) and whether one of its entries there gives it a password.
+// What the group file or the shadow group file says of a group: its names (each may be asked for
+// by sg or newgrp), member lists, administrators, and whether an entry gives it a password.
 struct GroupEntries {
   std::vector<std::string> names, members, administrators;
   bool password = false;

@@ -11,12 +11,10 @@
 // is bounded: an entry of at most 1 MiB, at most a million entries; a file that cannot be read
 // to its end within them is not read whole, and no group is the owner's own on it.
 //
-// The rule reads these files only where the name service switch (/etc/nsswitch.conf), read as
-// the C library reads it (name_switch.h), looks the user, group and shadow group databases up in
-// them alone (and the groups a user is given at login, initgroups): a database that another
+// The rule trusts these files only where the name service switch (name_switch.h) looks those
+// databases, and the groups a user is given at login, up in them alone: a database that another
 // service gives too (systemd, sss, ldap, ...) may hold users and members that no file shows, and
-// cannot be listed whole, so the rule does not take the group as the owner's own there; nor
-// where the switch cannot be read as the C library reads it.
+// cannot be listed whole; nor where the switch cannot be read as the C library reads it.
 #pragma once
 #include <sys/types.h>
 

@@ -70,8 +70,6 @@ std::string ServiceInWords(const SwitchLook& look, const std::string& file) {
   std::string words = SwitchLineInWords(look, file) + " has the " + look.database +
                       " database looked up in " + look.service +
                       ", a service that this check cannot list whole";
-  // The C library reads no comment after a database's name: "#", and each word after it, is a
-  // service to it.
   if (look.service.starts_with('#'))
     words +=
         " (the C library takes a '#' on a database's line, and each word after it, for a "
@@ -138,7 +136,6 @@ std::string GroupFindingInWords(const GroupFinding& finding, const std::string& 
     case GroupFinding::Reason::Switch:
       return SwitchInWords(finding.switched, finding.file) + whoever;
     case GroupFinding::Reason::Unreadable:
-      // The one entry that is too large to be read is the group's own.
       if (finding.own_entry)
         return ", and its entry in " + finding.file + " is larger than this check reads (1 MiB)" +
                whoever;
