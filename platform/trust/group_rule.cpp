@@ -42,10 +42,12 @@ bool EntryLength(std::FILE* file, std::size_t* length) {
 
 // Says in *finding why the group is not the owner's own; false, the rule's answer.
 bool Found(GroupFinding* finding, GroupFinding::Reason reason, Member other = {},
-           std::string file = {}) {
+           std::string file = {}, std::string why = {}, bool own_entry = false) {
   finding->reason = reason;
   finding->other = std::move(other);
   finding->file = std::move(file);
+  finding->why = std::move(why);
+  finding->own_entry = own_entry;
   return false;
 }
 
@@ -75,9 +77,7 @@ template <class Entry, class Next, class Take>
 bool ReadEntries(const char* path, const Next& next, const Take& take, GroupFinding* finding,
                  std::optional<gid_t> own_gid = {}, bool may_be_denied = false) {
   auto short_read = [&](std::string why, bool own = false) {
-    finding->why = std::move(why);
-    finding->own_entry = own;
-    return Found(finding, GroupFinding::Reason::Unreadable, {}, path);
+    return Found(finding, GroupFinding::Reason::Unreadable, {}, path, std::move(why), own);
   };
   std::FILE* opened = std::fopen(path, "re");
   if (!opened) {
@@ -161,10 +161,8 @@ bool IsOwner(const std::string& name, const UsersByName& users, uid_t owner, Mem
 bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
   *finding = {};
   const SwitchLook look = LookAtSwitch(kSwitchFile);
-  if (look.is == SwitchLook::Is::Unreadable) {
-    finding->why = look.why;
-    return Found(finding, GroupFinding::Reason::Unreadable, {}, kSwitchFile);
-  }
+  if (look.is == SwitchLook::Is::Unreadable)
+    return Found(finding, GroupFinding::Reason::Unreadable, {}, kSwitchFile, look.why);
   auto switched = [&] {
     finding->switched = look;
     return Found(finding, GroupFinding::Reason::Switch, {}, kSwitchFile);
