@@ -28,19 +28,18 @@ constexpr std::uint16_t kWrite = 2;
 }  // namespace
 
 bool AccessList(int fd, std::string* list) {
-  std::string buffer(kMostListBytes, '\0');
-  ssize_t n = fgetxattr(fd, kListName, buffer.data(), buffer.size());
+  list->assign(kMostListBytes, '\0');
+  ssize_t n = fgetxattr(fd, kListName, list->data(), list->size());
   // A descriptor open as a path only gives nothing of its own attributes.
   if (n < 0 && errno == EBADF) {
     const Descriptor readable(openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    n = readable ? fgetxattr(readable.Get(), kListName, buffer.data(), buffer.size())
+    n = readable ? fgetxattr(readable.Get(), kListName, list->data(), list->size())
                  : getxattr(("/proc/self/fd/" + std::to_string(fd)).c_str(), kListName,
-                            buffer.data(), buffer.size());
+                            list->data(), list->size());
   }
-  if (n < 0 && (errno == ENODATA || errno == ENOTSUP)) return list->clear(), true;
+  if (n < 0 && (errno == ENODATA || errno == ENOTSUP)) n = 0;
   if (n < 0) return false;
-  buffer.resize(static_cast<std::size_t>(n));
-  *list = std::move(buffer);
+  list->resize(static_cast<std::size_t>(n));
   return true;
 }
 

@@ -42,11 +42,27 @@ bool EntryLength(std::FILE* file, std::size_t* length) {
 
 // Says in *finding why the group is not the owner's own; false, the rule's answer.
 bool Found(GroupFinding* finding, GroupFinding::Reason reason, Member other = {},
-           std::string file = {}) {
+           std::string file = {}, std::string why = {}, bool own_entry = false) {
   finding->reason = reason;
   finding->other = std::move(other);
   finding->file = std::move(file);
+  finding->why = std::move(why);
+  finding->own_entry = own_entry;
   return false;
+}
+
+// Whether the group file's entry where `file` stands ("name:password:gid:members") gives the
+// group id `gid`, by its first 4 KiB.
+bool EntryOfGroup(std::FILE* file, gid_t gid) {
+  char start[4096];
+  if (!std::fgets(start, sizeof start, file)) return false;
+  const char* name_end = std::strchr(start, ':');
+  const char* field = name_end ? std::strchr(name_end + 1, ':') : nullptr;
+  if (!field) return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long id = std::strtoull(++field, &end, 10);
+  return end != field && *end == ':' && errno == 0 && id == gid;
 }
 
 // Reads the database file at `path` entry by entry, through a stream of its own, with `next`
@@ -55,16 +71,13 @@ bool Found(GroupFinding* finding, GroupFinding::Reason reason, Member other = {}
 // (an empty database); else false, with *finding saying why. An entry read takes more room than its
 // text (a pointer for each name of a member list, too), so the bound is held on the text: the
 // buffer grows only for an entry of at most kMostEntryBytes in the file, up to the room such an
-// entry takes. Where an entry is larger than that, `own_entry` is asked, with the stream at that
-// entry's start, whether it is the group's own. A file that the caller may not read is read as an
-// empty one where `may_be_denied`.
-template <class Entry, class Next, class Take, class OwnEntry>
-bool ReadEntries(const char* path, const Next& next, const Take& take, const OwnEntry& own_entry,
-                 bool may_be_denied, GroupFinding* finding) {
+// entry takes; a larger one in the group file of the group `own_gid` is told apart as the group's
+// own. A file that the caller may not read is read as an empty one where `may_be_denied`.
+template <class Entry, class Next, class Take>
+bool ReadEntries(const char* path, const Next& next, const Take& take, GroupFinding* finding,
+                 std::optional<gid_t> own_gid = {}, bool may_be_denied = false) {
   auto short_read = [&](std::string why, bool own = false) {
-    finding->why = std::move(why);
-    finding->own_entry = own;
-    return Found(finding, GroupFinding::Reason::Unreadable, {}, path);
+    return Found(finding, GroupFinding::Reason::Unreadable, {}, path, std::move(why), own);
   };
   std::FILE* opened = std::fopen(path, "re");
   if (!opened) {
@@ -83,7 +96,8 @@ bool ReadEntries(const char* path, const Next& next, const Take& take, const Own
       std::size_t length = 0;
       if (!within && !EntryLength(file.get(), &length)) return short_read(std::strerror(errno));
       if (!within && length > kMostEntryBytes)
-        return short_read("an entry in it is larger than 1 MiB", own_entry(file.get()));
+        return short_read("an entry in it is larger than 1 MiB",
+                          own_gid && EntryOfGroup(file.get(), *own_gid));
       within = true;
       if (buffer.size() >= kMostEntryRoom)
         return short_read("an entry in it takes more room than this check gives one (8 MiB)");
@@ -99,23 +113,6 @@ bool ReadEntries(const char* path, const Next& next, const Take& take, const Own
   }
 }
 
-// Whether the group file's entry where `file` stands ("name:password:gid:members") gives the
-// group id `gid`, by its first 4 KiB.
-bool EntryOfGroup(std::FILE* file, gid_t gid) {
-  char start[4096];
-  if (!std::fgets(start, sizeof start, file)) return false;
-  const char* field = start;
-  for (int colons = 0; colons < 2; ++colons) {
-    field = std::strchr(field, ':');
-    if (!field) return false;
-    ++field;
-  }
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long id = std::strtoull(field, &end, 10);
-  return end != field && *end == ':' && errno == 0 && id == gid;
-}
-
 // A user of the user file.
 struct User {
   std::string name;
@@ -123,36 +120,31 @@ struct User {
   gid_t gid;
 };
 
-// What the group file and the shadow group file say of a group: the names its entries give it
-// (each may be asked for by sg or newgrp), their member lists, and the passwords each file gives
-// it.
+// What the group file or the shadow group file says of a group: its names (each may be asked for
+// by sg or newgrp), member lists, administrators, and whether an entry gives it a password.
 struct GroupEntries {
-  std::vector<std::string> names, members, passwords;
-};
-struct ShadowEntries {
-  std::vector<std::string> members, administrators, passwords;
+  std::vector<std::string> names, members, administrators;
+  bool password = false;
 };
 
 void Append(std::vector<std::string>* to, char** list) {
   for (char** name = list; name && *name; ++name) to->emplace_back(*name);
 }
 
-// Whether one of the password fields `fields` gives a password: a field that is empty, locked
-// ("!...") or disabled ("*...") gives none, and in the group file neither does "x", which sends
-// the reader to the shadow group file.
-bool GivesPassword(const std::vector<std::string>& fields, bool group_file) {
-  return std::ranges::any_of(fields, [group_file](std::string_view field) {
-    return !field.empty() && !field.starts_with('!') && !field.starts_with('*') &&
-           !(group_file && field == "x");
-  });
+// Whether the password field `field` gives a password: a field that is empty, locked ("!...") or
+// disabled ("*...") gives none, and in the group file neither does "x", which sends the reader to
+// the shadow group file.
+bool GivesPassword(const char* field, bool group_file) {
+  const std::string_view text = field ? field : "";
+  return !text.empty() && !text.starts_with('!') && !text.starts_with('*') &&
+         !(group_file && text == "x");
 }
 
 // The users of the user file by name, as a member list names them.
 using UsersByName = std::unordered_multimap<std::string_view, const User*>;
 
 // Whether the name `name` of a member list is the owner: every user of that name has the owner's
-// user id. Else false, with the member in *other: a user of another id, or a name that no user
-// has.
+// user id. Else false, with the member in *other: a user of another id, or an unknown name.
 bool IsOwner(const std::string& name, const UsersByName& users, uid_t owner, Member* other) {
   const auto [first, last] = users.equal_range(name);
   const auto another =
@@ -169,10 +161,8 @@ bool IsOwner(const std::string& name, const UsersByName& users, uid_t owner, Mem
 bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
   *finding = {};
   const SwitchLook look = LookAtSwitch(kSwitchFile);
-  if (look.is == SwitchLook::Is::Unreadable) {
-    finding->why = look.why;
-    return Found(finding, GroupFinding::Reason::Unreadable, {}, kSwitchFile);
-  }
+  if (look.is == SwitchLook::Is::Unreadable)
+    return Found(finding, GroupFinding::Reason::Unreadable, {}, kSwitchFile, look.why);
   auto switched = [&] {
     finding->switched = look;
     return Found(finding, GroupFinding::Reason::Switch, {}, kSwitchFile);
@@ -180,32 +170,26 @@ bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
   // A switch that the C library reads otherwise, or not at all, tells nothing of the databases.
   if (look.is == SwitchLook::Is::Malformed || look.is == SwitchLook::Is::Unended) return switched();
   std::vector<User> users;
-  GroupEntries group;
-  ShadowEntries shadow;
+  GroupEntries group, shadow;
   const auto take_user = [&](const passwd& user) {
     users.push_back(User{user.pw_name ? user.pw_name : "", user.pw_uid, user.pw_gid});
   };
   const auto take_group = [&](const struct group& entry) {
     if (entry.gr_gid != gid) return;
     group.names.emplace_back(entry.gr_name ? entry.gr_name : "");
-    group.passwords.emplace_back(entry.gr_passwd ? entry.gr_passwd : "");
+    group.password = group.password || GivesPassword(entry.gr_passwd, true);
     Append(&group.members, entry.gr_mem);
   };
   const auto take_shadow = [&](const sgrp& entry) {
     const std::string_view name = entry.sg_namp ? entry.sg_namp : "";
     if (std::ranges::find(group.names, name) == group.names.end()) return;
-    shadow.passwords.emplace_back(entry.sg_passwd ? entry.sg_passwd : "");
+    shadow.password = shadow.password || GivesPassword(entry.sg_passwd, false);
     Append(&shadow.members, entry.sg_mem);
     Append(&shadow.administrators, entry.sg_adm);
   };
-  // Every user may read the user and group files; only root and the group shadow may read the
-  // shadow group file.
-  // Only an entry of the group file may be the group's own.
-  const auto own_entry = [gid](std::FILE* file) { return EntryOfGroup(file, gid); };
-  const auto none_own = [](std::FILE*) { return false; };
-  if (!ReadEntries<passwd>(kUserFile, fgetpwent_r, take_user, none_own, false, finding) ||
-      !ReadEntries<struct group>(kGroupFile, fgetgrent_r, take_group, own_entry, false, finding) ||
-      !ReadEntries<sgrp>(kShadowGroupFile, fgetsgent_r, take_shadow, none_own, true, finding))
+  if (!ReadEntries<passwd>(kUserFile, fgetpwent_r, take_user, finding) ||
+      !ReadEntries<struct group>(kGroupFile, fgetgrent_r, take_group, finding, gid) ||
+      !ReadEntries<sgrp>(kShadowGroupFile, fgetsgent_r, take_shadow, finding, {}, true))
     return false;
 
   const bool unlistable = look.is == SwitchLook::Is::Other;
@@ -215,8 +199,7 @@ bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
   UsersByName by_name;
   for (const User& user : users) by_name.emplace(user.name, &user);
   // Another user found in the group ends the rule; the caller found in it is kept while someone
-  // else may still be found, as a line that names another member says more than one that says
-  // the caller is in the group.
+  // else may still be found, as a line that names another member says more.
   std::optional<GroupFinding> callers;
   const auto other_found = [&](GroupFinding::Reason reason, const Member& member) {
     if (member.known && member.uid == geteuid()) {
@@ -250,10 +233,8 @@ bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
   if (lists_other(shadow.members, GroupFinding::Reason::ShadowMember) ||
       lists_other(shadow.administrators, GroupFinding::Reason::Administrator))
     return false;
-  if (GivesPassword(shadow.passwords, false))
-    return Found(finding, GroupFinding::Reason::Password, {}, kShadowGroupFile);
-  if (GivesPassword(group.passwords, true))
-    return Found(finding, GroupFinding::Reason::Password, {}, kGroupFile);
+  if (shadow.password) return Found(finding, GroupFinding::Reason::Password, {}, kShadowGroupFile);
+  if (group.password) return Found(finding, GroupFinding::Reason::Password, {}, kGroupFile);
   // The caller alone found: where the databases cannot be listed whole, the switch is why no
   // one else can be told apart, and the finding says so too.
   if (callers) {

@@ -44,9 +44,12 @@ class Cursor {
  public:
   explicit Cursor(std::string_view text) : text_(text) {}
   bool AtEnd() const { return at_ == text_.size(); }
-  // Whether the cursor stands on `c` (never at the end).
-  bool On(char c) const { return !AtEnd() && text_[at_] == c; }
-  void Step() { ++at_; }
+  // Steps over `c` where the cursor stands on it: whether it did.
+  bool Take(char c) {
+    if (AtEnd() || text_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
   // Passes over white space, and over every character of `also`.
   void Pass(std::string_view also = {}) {
     at_ = std::min(text_.find_first_not_of(std::string(kSpace).append(also), at_), text_.size());
@@ -64,9 +67,7 @@ class Cursor {
 };
 
 // Reads the services of a line, after its database's name, into *services as the C library
-// reads them: each up to white space or a bracket, each followed by an action in brackets or
-// not; a bracket where a service would begin ends them. False where an action is not one that
-// the C library can read.
+// reads them (name_switch.h). False where an action is not one that the C library can read.
 bool ReadServices(Cursor at, std::vector<std::string_view>* services) {
   for (;;) {
     at.Pass();
@@ -74,21 +75,18 @@ bool ReadServices(Cursor at, std::vector<std::string_view>* services) {
     if (service.empty()) return true;
     services->push_back(service);
     at.Pass();
-    if (!at.On('[')) continue;
-    at.Step();
+    if (!at.Take('[')) continue;
     at.Pass();
     // "[STATUS=ACTION ...]", each status maybe after "!": all the statuses but that one.
     do {
-      if (at.On('!')) at.Step();
+      at.Take('!');
       if (!OneOf(at.Run("=]"), {"SUCCESS", "NOTFOUND", "UNAVAIL", "TRYAGAIN"})) return false;
       at.Pass();
-      if (!at.On('=')) return false;
-      at.Step();
+      if (!at.Take('=')) return false;
       at.Pass();
       if (!OneOf(at.Run("=]"), {"RETURN", "CONTINUE", "MERGE"})) return false;
       at.Pass();
-    } while (!at.On(']'));
-    at.Step();
+    } while (!at.Take(']'));
   }
 }
 
@@ -124,9 +122,10 @@ void ReadLine(std::string_view text, bool ended, std::size_t number, Reading* re
     reading->bad = std::move(line);
 }
 
-// Reads the switch's text line by line, as the C library does: a last line without a line break
-// is passed over, unless `unended` asks that it be read as others read it.
-Reading ReadLines(std::string_view text, bool unended) {
+// Reads the switch's text line by line, as the C library does, and says what it reads of the
+// databases asked about: a last line without a line break is passed over, unless `unended` asks
+// that it be read as others read it.
+SwitchLook ReadSwitch(std::string_view text, bool unended) {
   Reading reading;
   for (std::size_t number = 1; !text.empty() && !reading.bad; ++number) {
     const std::size_t end = text.find('\n');
@@ -136,11 +135,6 @@ Reading ReadLines(std::string_view text, bool unended) {
     const std::size_t nul = line.find('\0');
     ReadLine(line.substr(0, nul), nul == std::string_view::npos, number, &reading);
   }
-  return reading;
-}
-
-// What `reading` says of the databases asked about.
-SwitchLook Answer(const Reading& reading) {
   if (reading.bad)
     return {.is = SwitchLook::Is::Malformed,
             .number = reading.bad->number,
@@ -175,11 +169,11 @@ SwitchLook LookAtSwitch(const std::string& path) {
   const WholeRead read = ReadWhole(file.Descriptor(), kMostSwitchBytes, &text, &why);
   if (read != WholeRead::Read)
     return unreadable(read == WholeRead::TooLarge ? "it is larger than 64 KiB" : why);
-  const SwitchLook look = Answer(ReadLines(text, false));
+  const SwitchLook look = ReadSwitch(text, false);
   if (look.is != SwitchLook::Is::FilesAlone || text.empty() || text.back() == '\n') return look;
   // The last line, which this system's C library passes over, read as others read it: where that
   // changes the answer, it is that line that the answer names.
-  SwitchLook read_on = Answer(ReadLines(text, true));
+  SwitchLook read_on = ReadSwitch(text, true);
   if (read_on.is == SwitchLook::Is::FilesAlone) return look;
   read_on.is = SwitchLook::Is::Unended;
   return read_on;

@@ -4,20 +4,18 @@
 // (systemd, sss, ldap, compat, ...) gives entries that no file shows, and that cannot be listed
 // whole from here.
 //
-// The file is read as the C library (glibc) reads it, line by line. White space at a line's
-// start is passed over; the database's name runs up to white space or a colon (a line that ends
-// there says nothing); then white space and colons are passed over together, so that
-// `group:: files`, ` group :files` and `group files` all give `files`. The name is matched, case
-// and all, against the databases that the C library knows (`GROUP: ldap` is no line of the
-// group database); a line of another name is passed over. The services run to the line's end,
-// each ending at white space or at an action in brackets (`[NOTFOUND=return]`); a word that
-// begins with a bracket ends them. A `#` is no comment there: a line that begins with one names
-// no database the C library knows, but after a database's name it is a service's name, as every
-// word after it is. A later line of a database takes the place of an earlier one; a line is read
-// up to a NUL byte in it. Where a database has no line, the shadow group database and the groups
-// a user is given at login (initgroups) take the group database's services; the user and group
-// databases, and the shadow group database without either line, are looked up in `files`. A
-// line that names no service leaves its database looked up in none.
+// The file is read as the C library (glibc) reads it, line by line, each up to a NUL byte in it.
+// A line's database name runs from its first non-blank to white space or a colon (a line that
+// ends there says nothing); white space and colons after it are passed over together, so that
+// `group:: files`, ` group :files` and `group files` all give `files`. The name must be, case
+// and all, one that the C library knows (`GROUP: ldap` is no line of the group database). The
+// services run to the line's end, each ending at white space or at an action in brackets
+// (`[NOTFOUND=return]`); a word that begins with a bracket ends them. A `#` is no comment there:
+// after a database's name it is a service's name, as every word after it is. A later line of a
+// database takes the place of an earlier one. Where a database has no line, the shadow group
+// database and the groups a user is given at login (initgroups) take the group database's
+// services; the user and group databases, and the shadow group database without either line,
+// are looked up in `files`. A line that names no service leaves its database looked up in none.
 //
 // Two readings make the whole switch unsure. A database's line with an action in brackets that
 // the C library cannot read (a status other than SUCCESS, NOTFOUND, UNAVAIL and TRYAGAIN, each
@@ -31,8 +29,7 @@
 
 namespace platform {
 
-// What the switch says of the databases that the group rule reads: the user, group and shadow
-// group databases, and the groups a user is given at login (initgroups).
+// What the switch says of the databases that the group rule reads (LookAtSwitch).
 struct SwitchLook {
   enum class Is {
     FilesAlone,  // each is looked up in its file alone (or in no service at all)
@@ -40,12 +37,10 @@ struct SwitchLook {
                  // `number`, `line`
     Unreadable,  // the switch's file could not be read whole, for the reason `why` (in words:
                  // "Permission denied", "it is a directory", "it is larger than 64 KiB")
-    Malformed,   // the line `number`, `line`, of a database gives an action in brackets that the
-                 // C library cannot read, so that it reads none of the switch
-    Unended,     // the last line, `number`, `line`, ends without a line break: this system's C
-                 // library passes over it, but read as others read it, it would have `database`
-                 // looked up in `service` (when `service` is not empty), or leave the switch
-                 // unread
+    Malformed,   // the line `number`, `line`, has an action that the C library cannot read
+    Unended,     // the last line, `number`, `line`, has no line break: read as others read it, it
+                 // would have `database` looked up in `service`, or (`service` empty) leave the
+                 // switch unread
   };
   Is is = Is::FilesAlone;
   std::string database = {}, service = {};
@@ -55,8 +50,9 @@ struct SwitchLook {
 };
 
 // Reads the switch's file at `path` (a regular file of at most 64 KiB) as the C library reads it,
-// and says whether each of passwd, group, gshadow and initgroups is looked up in its file alone;
-// the first that is not is named, in that order.
+// and says whether each database that the group rule reads (passwd, group, gshadow and the
+// groups a user is given at login, initgroups) is looked up in its file alone; the first that is
+// not is named, in that order.
 SwitchLook LookAtSwitch(const std::string& path);
 
 }  // namespace platform

@@ -7,8 +7,8 @@
 namespace platform {
 namespace {
 
-// How an entry that cannot be followed goes on, as a line says it after what is wrong.
-constexpr char kUnchecked[] = "; so the loader could take a library from there that no check saw";
+// How to go on where a search list names what cannot be followed.
+constexpr char kOwnList[] = " with a search list of $ORIGIN and absolute folders only";
 
 // How to go on, for a folder of the loader's own list: it does not say which list it comes from.
 constexpr char kLoaderFolder[] =
@@ -18,6 +18,12 @@ constexpr char kLoaderFolder[] =
 // The name of a search list in a line: "RUNPATH (DT_RUNPATH)" or "RPATH (DT_RPATH)".
 std::string ListName(bool runpath) {
   return runpath ? "RUNPATH (DT_RUNPATH)" : "RPATH (DT_RPATH)";
+}
+
+// A search list's entry that cannot be followed, and why, as a line says it after the list.
+std::string Unfollowed(const std::string& entry, const std::string& why) {
+  return " names \"" + entry + "\", " + why +
+         "; so the loader could take a library from there that no check saw" + kRuns;
 }
 
 // The module as a line names it, "the module", or a library, "the library".
@@ -112,16 +118,14 @@ std::string FilterWords(bool module) {
 
 std::string OwnEntryWords(bool runpath, const std::string& entry, const std::string& why,
                           bool module) {
-  return "its " + ListName(runpath) + " names \"" + entry + "\", " + why + kUnchecked + kRuns +
-         "; link " + Noun(module) + " with a search list of $ORIGIN and absolute folders only";
+  return "its " + ListName(runpath) + Unfollowed(entry, why) + "; link " + Noun(module) + kOwnList;
 }
 
 std::string LoaderEntryWords(const std::string& name, const ListFolder& folder) {
   return "its library " + name +
          " is looked for in the folders that the loader searches for every library "
-         "(LD_LIBRARY_PATH, the main program's RPATH and its default folders), and that list names "
-         "\"" +
-         folder.path + "\", " + folder.unfollowed + kUnchecked + kRuns +
+         "(LD_LIBRARY_PATH, the main program's RPATH and its default folders), and that list" +
+         Unfollowed(folder.path, folder.unfollowed) +
          "; start the host with an LD_LIBRARY_PATH of absolute folders only (an empty entry, "
          "which a \":\" at its start or end or two together make, as \"$LD_LIBRARY_PATH:/opt/lib\" "
          "does where it was unset, reads as \".\"), from a program whose RPATH (DT_RPATH) names "
@@ -155,9 +159,8 @@ std::string LegacyWords(const std::string& name, const std::string& path,
 }
 
 std::string InheritedEntryWords(const std::string& name, const ListFolder& folder) {
-  return "its library " + name + Along(folder) + ", which names \"" + folder.path + "\", " +
-         folder.unfollowed + kUnchecked + kRuns + "; link " + folder.whose +
-         " with a search list of $ORIGIN and absolute folders only";
+  return "its library " + name + Along(folder) + ", which" +
+         Unfollowed(folder.path, folder.unfollowed) + "; link " + folder.whose + kOwnList;
 }
 
 std::string NotFoundWords(const std::string& name, const NotLibraries& found) {

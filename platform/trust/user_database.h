@@ -1,9 +1,8 @@
 // The user and group databases, as the system's name service gives them: who a user is, where
-// their home folder is, and what a group is called, one entry at a time. Every look-up
-// takes a buffer of its own that grows while the database says it is too small, within a bound,
-// and reads an entry as untrusted input. These are point look-ups (by id or name), which share
-// no cursor with other threads; the group rule, which must list the databases whole, reads their
-// files itself (group_rule.h).
+// their home folder is, and what a group is called, one entry at a time. Every look-up takes a
+// buffer of its own, within a bound, and reads an entry as untrusted input. These are point
+// look-ups (by id or name), which share no cursor with other threads; the group rule, which must
+// list the databases whole, reads their files itself (group_rule.h).
 #pragma once
 #include <sys/types.h>
 
@@ -27,14 +26,13 @@ struct UserEntry {
   uid_t uid = 0;
 };
 
-// Finds the user `uid` in the user database. False when it holds no such user, or cannot be
-// read.
+// Finds the user `uid` in the user database: false when it holds none, or cannot be read.
 bool FindUser(uid_t uid, UserEntry* user);
 // The same for the user named `name`.
 bool FindUserNamed(const std::string& name, UserEntry* user);
 
-// Finds the group `gid` in the group database, and gives its name in *name. False when it holds
-// no such group, or cannot be read.
+// Finds the name of the group `gid` in the group database: false when it holds none, or cannot
+// be read.
 bool FindGroup(gid_t gid, std::string* name);
 
 // A member of a group, as the databases give one: a user of the user database (`known`, by

@@ -15,11 +15,18 @@ bool Printable(char c) {
   return byte >= 0x20 && byte < 0x7f;
 }
 
-// A text that a file gives, which may be of any length and hold any bytes, as a line shows it:
-// no more than its first 100 bytes, in quotes where it holds what a shell reads otherwise.
+// A text that a file gives, of any length and bytes, as a line shows it: its first 100 bytes at
+// most, as ShellWord gives them.
 std::string ShownOf(const std::string& text) {
   constexpr std::size_t kMostShown = 100;
   return ShellWord(text.size() > kMostShown ? text.substr(0, kMostShown) + "..." : text);
+}
+
+// A member of a group as a line names one: "user sync (uid 4)", or "user bob (a name that
+// /etc/passwd does not hold)" for a name of a member list that the user file does not hold.
+std::string MemberInWords(const Member& member) {
+  return member.known ? UserInWords(member.uid)
+                      : "user " + ShownOf(member.name) + " (a name that /etc/passwd does not hold)";
 }
 
 // Who other than its owner may change a part: "not you or root", or "not root" for root.
@@ -35,9 +42,8 @@ std::string Mend(const Refusal& refusal, const std::string& words, const std::st
   return "ask " + UserInWords(refusal.owner) + ", its owner, to " + run;
 }
 
-// The way on for a folder refused for who may write it: the change it needs, as Mend says it,
-// or a folder of the caller's own; to the folder's own owner, the change alone, as the folder is
-// theirs already.
+// The way on for a folder refused for who may write it: the change it needs (Mend), or, but to
+// its owner, whose folder it is already, a folder of the caller's own.
 std::string MendFolder(const Refusal& refusal, const std::string& words, const std::string& command,
                        const RefusalSubject& subject) {
   const std::string mend = Mend(refusal, words, command);
@@ -49,25 +55,21 @@ bool Named(const Member& other) {
   return other.known || !other.name.empty();
 }
 
-// A line of the name service switch's file `file` as a line names it, in quotes that a shell
-// reads as they are: "line 7 of /etc/nsswitch.conf ('passwd: files systemd')", with no more
-// than its first 100 bytes.
+// A line of the switch's file `file` as a line names it, quoted for a shell and its first 100
+// bytes at most: "line 7 of /etc/nsswitch.conf ('passwd: files systemd')".
 std::string SwitchLineInWords(const SwitchLook& look, const std::string& file) {
   std::string word = ShownOf(look.line);
   if (!word.starts_with('\'') && !word.starts_with('$')) word = "'" + word + "'";
   return "line " + std::to_string(look.number) + " of " + file + " (" + word + ")";
 }
 
-// The line of the name service switch that has a database looked up in another service than its
-// file, and that this keeps it from being listed: "line 7 of /etc/nsswitch.conf ('passwd: files
-// systemd') has the passwd database looked up in systemd, a service that this check cannot list
-// whole".
+// The switch's line that has a database looked up in another service than its file: "line 7 of
+// ... ('passwd: files systemd') has the passwd database looked up in systemd, a service that
+// this check cannot list whole".
 std::string ServiceInWords(const SwitchLook& look, const std::string& file) {
   std::string words = SwitchLineInWords(look, file) + " has the " + look.database +
                       " database looked up in " + look.service +
                       ", a service that this check cannot list whole";
-  // The C library reads no comment after a database's name: "#", and each word after it, is a
-  // service to it.
   if (look.service.starts_with('#'))
     words +=
         " (the C library takes a '#' on a database's line, and each word after it, for a "
@@ -134,7 +136,6 @@ std::string GroupFindingInWords(const GroupFinding& finding, const std::string& 
     case GroupFinding::Reason::Switch:
       return SwitchInWords(finding.switched, finding.file) + whoever;
     case GroupFinding::Reason::Unreadable:
-      // The one entry that is too large to be read is the group's own.
       if (finding.own_entry)
         return ", and its entry in " + finding.file + " is larger than this check reads (1 MiB)" +
                whoever;
@@ -163,8 +164,7 @@ std::string WriterGroup(const Refusal& refusal) {
 }
 
 // Whom a part's access control list lets write it, as a line names them: the user or group it
-// names, or, where the list cannot be read or names no one, "users or groups that its access
-// control list names".
+// names, else "users or groups that its access control list names".
 std::string ListedWriter(const Refusal& refusal) {
   return Named(refusal.other)
              ? MemberInWords(refusal.other) + ", whom its access control list names,"
@@ -188,10 +188,11 @@ std::string FolderWriters(const Refusal& refusal, const std::string& planted) {
 std::string FileWriters(const Refusal& refusal) {
   if ((refusal.mode & S_IWGRP) == 0) return "every other user";
   const std::string others = (refusal.mode & S_IWOTH) != 0 ? " and every other user" : "";
-  if (!refusal.access_list) return "its group (" + GroupInWords(refusal.group) + ")" + others;
-  if (!refusal.list_group || Named(refusal.other)) return ListedWriter(refusal) + others;
-  const bool own = refusal.writer_group == refusal.group;
-  return WriterGroup(refusal) + (own ? "" : ", which its access control list names,") + others;
+  if (refusal.access_list && (!refusal.list_group || Named(refusal.other)))
+    return ListedWriter(refusal) + others;
+  // Without a list, the group that may write is the file's own.
+  const bool listed = refusal.writer_group != refusal.group;
+  return WriterGroup(refusal) + (listed ? ", which its access control list names," : "") + others;
 }
 
 }  // namespace
@@ -205,12 +206,6 @@ std::string UserInWords(uid_t uid) {
 std::string GroupInWords(gid_t gid) {
   std::string name;
   return FindGroup(gid, &name) && !name.empty() ? name : "gid " + std::to_string(gid);
-}
-
-std::string MemberInWords(const Member& member) {
-  // A member list may give any name.
-  return member.known ? UserInWords(member.uid)
-                      : "user " + ShownOf(member.name) + " (a name that /etc/passwd does not hold)";
 }
 
 std::string ModeInWords(mode_t mode) {
@@ -232,11 +227,9 @@ std::string ShellWord(const std::string& path) {
   std::string word = "$'";
   for (char c : path) {
     const auto byte = static_cast<unsigned char>(c);
-    const std::size_t named = std::string_view("\n\t\r").find(c);
-    if (c == '\\' || c == '\'')
-      word += {'\\', c};
-    else if (named != std::string_view::npos)
-      word += {'\\', "ntr"[named]};
+    const std::size_t named = std::string_view("\n\t\r\\'").find(c);
+    if (named != std::string_view::npos)
+      word += {'\\', "ntr\\'"[named]};
     else if (Printable(c))
       word += c;
     else
@@ -289,8 +282,7 @@ std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject) 
   if (refusal.fault == Refusal::Fault::Owner)
     return UserInWords(refusal.owner) + " owns " + part + ", " + NotTheCaller() + then + "; " +
            subject.own_file;
-  const std::string who = FileWriters(refusal);
-  return who + " may write " + part + ModeAndList(refusal) + then + "; " +
+  return FileWriters(refusal) + " may write " + part + ModeAndList(refusal) + then + "; " +
          Mend(refusal, "take that right away", "chmod go-w") + ", or " + subject.own_file;
 }
 

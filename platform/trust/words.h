@@ -16,11 +16,6 @@ std::string UserInWords(uid_t uid);
 // A group as a line names one: its name, or "gid 1234" for one with no name.
 std::string GroupInWords(gid_t gid);
 
-// A member of a group as a line names one: "user sync (uid 4)", or "user bob (a name that
-// /etc/passwd does not hold)" for a name of a member list that the user file does not hold (its
-// first 100 bytes, as ShellWord gives them).
-std::string MemberInWords(const Member& member);
-
 // A mode's permission bits as a line gives them: "0644", "1777".
 std::string ModeInWords(mode_t mode);
 
@@ -37,8 +32,7 @@ struct RefusalSubject {
   std::string consequence;
   // The way on, when the file is refused: "use a store of your own".
   std::string own_file;
-  // The way on, when a part on the way is: "use a store in a folder of your own" (not to the
-  // owner of a folder refused for who may write it, who is told what to change, and no more).
+  // The way on, when a part on the way is: "use a store in a folder of your own".
   std::string own_folder;
   // What another user could put in the place of a part ("another store", "other code").
   std::string planted;
