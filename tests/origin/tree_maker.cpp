@@ -4,15 +4,41 @@
 //   search_trees FOLDER [NAME...]
 //
 // writes each named tree (every tree where none is named) into FOLDER/NAME, and prints a line
-// "NAME MODULE" for each, MODULE the path of its module. Exit status 0 when all were written; 1,
-// with why on standard error, for a name it does not know or a tree it cannot write; 2 for no
-// folder.
+// "NAME MODULE" for each, MODULE the path of its module. Besides the trees that the tests load, a
+// ring of any size from 2 to 1000 is named ringN_rpath or ringN_runpath, so that the benchmark can
+// show how a cost grows with the ring. Exit status 0 when all were written; 1, with why on standard
+// error, for a name it does not know or a tree it cannot write; 2 for no folder.
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "search_trees.h"
+
+namespace {
+
+constexpr int kMostInRing = 1000;
+
+// The ring that `name` names (ringN_rpath or ringN_runpath, N from 2 to kMostInRing), if it names
+// one.
+std::optional<testing_support::SearchTree> NamedRing(std::string_view name) {
+  if (!name.starts_with("ring")) return std::nullopt;
+  name.remove_prefix(4);
+  int size = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), size);
+  if (error != std::errc() || size < 2 || size > kMostInRing) return std::nullopt;
+  const std::string_view kind(end, name.data() + name.size() - end);
+  if (kind == "_rpath") return testing_support::Ring(size, testing_support::List::Rpath);
+  if (kind == "_runpath") return testing_support::Ring(size, testing_support::List::Runpath);
+  return std::nullopt;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -22,26 +48,25 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = std::filesystem::absolute(argv[1]);
   const std::vector<std::string> names(argv + 2, argv + argc);
   const std::vector<testing_support::SearchTree> trees = testing_support::SearchTrees();
-  std::vector<const testing_support::SearchTree*> chosen;
-  for (const testing_support::SearchTree& tree : trees)
-    if (names.empty()) chosen.push_back(&tree);
+  std::vector<testing_support::SearchTree> chosen;
+  if (names.empty()) chosen = trees;
   for (const std::string& name : names) {
-    const testing_support::SearchTree* found = nullptr;
-    for (const testing_support::SearchTree& tree : trees)
-      if (tree.name == name) found = &tree;
+    const auto listed = std::ranges::find(trees, name, &testing_support::SearchTree::name);
+    std::optional<testing_support::SearchTree> found =
+        listed != trees.end() ? std::optional(*listed) : NamedRing(name);
     if (!found) {
       std::fprintf(stderr, "no tree is named %s\n", name.c_str());
       return 1;
     }
-    chosen.push_back(found);
+    chosen.push_back(std::move(*found));
   }
-  for (const testing_support::SearchTree* tree : chosen) {
-    const std::filesystem::path at = folder / tree->name;
-    if (const std::string why = testing_support::SearchTreeUnwritten(at, *tree); !why.empty()) {
-      std::fprintf(stderr, "%s: %s\n", tree->name.c_str(), why.c_str());
+  for (const testing_support::SearchTree& tree : chosen) {
+    const std::filesystem::path at = folder / tree.name;
+    if (const std::string why = testing_support::SearchTreeUnwritten(at, tree); !why.empty()) {
+      std::fprintf(stderr, "%s: %s\n", tree.name.c_str(), why.c_str());
       return 1;
     }
-    std::printf("%s %s\n", tree->name.c_str(), (at / tree->objects.front().path).c_str());
+    std::printf("%s %s\n", tree.name.c_str(), (at / tree.objects.front().path).c_str());
   }
   return 0;
 }
