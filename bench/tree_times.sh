@@ -13,10 +13,11 @@
 # end, and each run is measured by its measured_run. RUNS runs of each, in turn (loader alone,
 # asked, platform), so that a machine that gets busier weighs on all alike; all trees where none is
 # named (search_trees names them: chain50, chain30_leaves, ring300_rpath, ring300_runpath, chain60,
-# fan300; it also writes a ring of any size from 2 to 1000, named ringN_rpath or ringN_runpath). DD_TREE_SECONDS (default 300) stops each run after that many seconds: such runs are
-# counted at the limit, and the line says how many there were, so that the median is then at least
-# what it shows. A tree that the platform refuses is said so, with the exit status of platform_open
-# (1 refused, 2 not found, 3 anything else) and its first line.
+# fan300; it also writes a ring of any size from 2 to 1000, named ringN_rpath or ringN_runpath).
+# DD_TREE_SECONDS (default 300) stops each run after that many seconds: such runs are counted at
+# the limit, and the line says how many there were, so that the median is then at least what it
+# shows. A tree that the platform refuses is said so, with the exit status of platform_open (1
+# refused, 2 not found, 3 anything else) and its first line.
 set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 BIN RUNS [TREE...]" >&2; exit 2; }
 bin=$(cd "$1" && pwd) runs=$2
