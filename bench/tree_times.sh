@@ -49,6 +49,14 @@ summary() {
               if (f[4] > peak) peak = f[4]; if (f[1] == "exit") status = f[2] }
             printf "%.3f %.1f %d %s\n", m / 1000000, peak / 1024, stopped, status }'
 }
+# Adds to `words` what the runs of one kind (KIND, their summary's STOPPED and STATUS, their
+# output OUT) did otherwise than end well: "FAILS" is what a failing exit is said as.
+remark() {
+  local kind=$1 stopped=$2 status=$3 out=$4 fails=$5
+  [ "$stopped" = 0 ] || words+="; $stopped of $runs $kind runs stopped at ${limit} s"
+  [ "$status" = 0 ] || [ "$status" = - ] ||
+    words+="; $fails (exit status $status): $(head -c 300 "$out" | head -1)"
+}
 "$search/search_trees" "$work" "$@" >"$work/trees"
 while read -r name module; do
   alone=$work/$name.alone asked=$work/$name.asked platform=$work/$name.platform
@@ -65,15 +73,9 @@ while read -r name module; do
   read -r q_median q_peak q_stopped q_status < <(summary "$asked")
   read -r p_median p_peak p_stopped p_status < <(summary "$platform")
   words=""
-  [ "$p_stopped" = 0 ] || words+="; $p_stopped of $runs platform runs stopped at ${limit} s"
-  [ "$a_stopped" = 0 ] || words+="; $a_stopped of $runs loader-alone runs stopped at ${limit} s"
-  [ "$a_status" = 0 ] || [ "$a_status" = - ] ||
-    words+="; the loader alone fails (exit status $a_status): $(head -c 300 "$alone.out" | head -1)"
-  [ "$p_status" = 0 ] || [ "$p_status" = - ] ||
-    words+="; the platform refuses it (exit status $p_status): $(head -c 300 "$platform.out" | head -1)"
-  [ "$q_stopped" = 0 ] || words+="; $q_stopped of $runs asked runs stopped at ${limit} s"
-  [ "$q_status" = 0 ] || [ "$q_status" = - ] ||
-    words+="; the loader alone and asked fails (exit status $q_status): $(head -c 300 "$asked.out" | head -1)"
+  remark loader-alone "$a_stopped" "$a_status" "$alone.out" "the loader alone fails"
+  remark asked "$q_stopped" "$q_status" "$asked.out" "the loader alone and asked fails"
+  remark platform "$p_stopped" "$p_status" "$platform.out" "the platform refuses it"
   awk -v name="$name" -v n="$runs" -v a="$a_median" -v q="$q_median" -v p="$p_median" \
     -v am="$a_peak" -v pm="$p_peak" -v words="$words" 'BEGIN {
     printf "%s: %d runs of each, loader alone %.3f s (peak %.1f MiB), loader alone and asked %.3f s (ratio %.1f), platform %.3f s (peak %.1f MiB), ratio %.1f%s\n",
