@@ -220,8 +220,8 @@ FileLock::Turn FileLock::Claim(int folder, const std::string& name, const std::s
     Descriptor fd;
     Turn turn = Open(folder, name, &fd);
     if (turn == Turn::Taken) turn = WaitTurn(fd.Get(), folder, name, guarded, waiting);
-    // Held, one given to another user meanwhile, or written to, is looked at anew; one that
-    // others may open now is the caller's to replace.
+    // Once its lock is taken, one given to another user meanwhile, or written to, is looked at
+    // anew; one that others may open now is the caller's to replace.
     struct stat status {};
     if (turn == Turn::Taken &&
         (fstat(fd.Get(), &status) != 0 || status.st_uid != geteuid() || status.st_size != 0))
