@@ -38,7 +38,7 @@ bool AccessList(int fd, std::string* list) {
                             list->data(), list->size());
   }
   if (n < 0 && (errno == ENODATA || errno == ENOTSUP)) n = 0;
-  if (n < 0) return false;
+  if (n < 0) return list->clear(), false;
   list->resize(static_cast<std::size_t>(n));
   return true;
 }

@@ -12,10 +12,10 @@
 namespace platform {
 
 // Reads the access control list of the file open at `fd` (for reading, or as a path only): ""
-// when it has none, or its file system keeps none; false when it cannot be read. A descriptor
-// open as a path only is read through one of its own where the caller may open it for reading,
-// else through /proc/self/fd, so that a folder that the caller may pass through but not list is
-// read too.
+// when it has none, or its file system keeps none; false, with "", when it cannot be read. A
+// descriptor open as a path only is read through one of its own where the caller may open it for
+// reading, else through /proc/self/fd, so that a folder that the caller may pass through but not
+// list is read too.
 bool AccessList(int fd, std::string* list);
 
 // Who besides the owner a list lets write its file.

@@ -185,9 +185,10 @@ FileLock::Turn FileLock::Replace(int folder, const std::string& name, Descriptor
 
 // Replace's way on a file system that cannot exchange two names, as the header says: what `name`
 // leads to is moved over the name drawn, `aside` (the new file there, under no name then, is
-// given up). Taken with the new file in *held; Again where the name led to another file (put
-// back where nothing has come to the name meanwhile, else left under the name drawn), or where a
-// waiter made a lock file there and took its lock first while the name led nowhere.
+// given up). Taken with the new file in *held; Again where the name led to nothing, or to another
+// file (put back where nothing has come to the name meanwhile, else left under the name drawn),
+// or where a waiter made a lock file there and took its lock first while the name led nowhere;
+// Failed when a step failed.
 FileLock::Turn FileLock::ReplaceApart(int folder, const std::string& name, const std::string& aside,
                                       Descriptor* held) {
   if (renameat(folder, name.c_str(), folder, aside.c_str()) != 0)
@@ -220,8 +221,8 @@ FileLock::Turn FileLock::Claim(int folder, const std::string& name, const std::s
     Descriptor fd;
     Turn turn = Open(folder, name, &fd);
     if (turn == Turn::Taken) turn = WaitTurn(fd.Get(), folder, name, guarded, waiting);
-    // Held, one given to another user meanwhile, or written to, is looked at anew; one that
-    // others may open now is the caller's to replace.
+    // Once its lock is taken, one given to another user meanwhile, or written to, is looked at
+    // anew; one that others may open now is the caller's to replace.
     struct stat status {};
     if (turn == Turn::Taken &&
         (fstat(fd.Get(), &status) != 0 || status.st_uid != geteuid() || status.st_size != 0))
