@@ -124,7 +124,7 @@ bool HeldObjects::Hold(const std::string& name) {
     WalkedPath walked;
     if (added && walked.Go(object.name, {.same_in_every_process = true}) == Walk::Found &&
         S_ISREG(walked.Status().st_mode))
-      held->second.reset(HoldLoaded(object.name));
+      held->second = HoldLoaded(object.name);
     holds = holds || held->second != nullptr;
   }
   return holds;

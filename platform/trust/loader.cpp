@@ -63,23 +63,23 @@ HRESULT HandToLoader(const std::string& target, const std::string& told, void** 
   return CO_E_DLLNOTFOUND;
 }
 
-void* HoldLoaded(const std::string& path) {
-  void* held = dlmopen(OwnNamespace(), path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+void LetGoReference::operator()(void* held) const {
+  dlclose(held);
+}
+
+HeldReference HoldLoaded(const std::string& path) {
+  HeldReference held(dlmopen(OwnNamespace(), path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD));
   if (!held) dlerror();
   return held;
 }
 
-void* HoldBound(void* module, const std::string& name) {
+HeldReference HoldBound(void* module, const std::string& name) {
   Lmid_t space = LM_ID_BASE;
-  void* held = module && dlinfo(module, RTLD_DI_LMID, &space) == 0
-                   ? dlmopen(space, name.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD)
-                   : nullptr;
+  HeldReference held(module && dlinfo(module, RTLD_DI_LMID, &space) == 0
+                         ? dlmopen(space, name.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD)
+                         : nullptr);
   if (!held) dlerror();
   return held;
-}
-
-void LetGo(void* held) {
-  if (held) dlclose(held);
 }
 
 }  // namespace platform

@@ -26,27 +26,26 @@ HRESULT HandToLoader(const std::string& target, const std::string& told, void** 
                      std::string* why,
                      const std::function<HRESULT(std::string* why)>& last_look = {});
 
-// A reference of the platform's own on the object that the loader holds by the path `path`
-// (the name it lists the object by), in the platform's namespace: the loader keeps that object
-// until LetGo. Nothing is loaded (RTLD_NOLOAD): where no object is known by that path, the loader
-// opens the file there only to compare it with the objects it holds, so `path` must lead to a
-// regular file that no one else may replace; null where it holds none.
-void* HoldLoaded(const std::string& path);
-void LetGo(void* held);
-
-// A reference that HoldLoaded or HoldBound took, let go when it is destroyed.
+// A reference of the platform's own on an object that the loader holds: the loader keeps the
+// object until the reference is let go, when it is destroyed.
 struct LetGoReference {
-  void operator()(void* held) const { LetGo(held); }
+  void operator()(void* held) const;
 };
 using HeldReference = std::unique_ptr<void, LetGoReference>;
 
-// A reference of the platform's own on the object that the loader holds for the needed name
-// `name` in the namespace of the object that the loader's handle `module` stands for, which is
-// the object it binds that name to there: the one it opened by that name, found by it, or that
-// gives itself that name (DT_SONAME). Nothing is loaded (RTLD_NOLOAD): for a name it never
-// matched, it looks for a file by that name only to compare it with the objects it holds. Null
-// where it holds none; let go by LetGo.
-void* HoldBound(void* module, const std::string& name);
+// A reference on the object that the loader holds by the path `path` (the name it lists the
+// object by), in the platform's namespace. Nothing is loaded (RTLD_NOLOAD): where no object is
+// known by that path, the loader opens the file there only to compare it with the objects it
+// holds, so `path` must lead to a regular file that no one else may replace; null where it holds
+// none.
+HeldReference HoldLoaded(const std::string& path);
+
+// A reference on the object that the loader holds for the needed name `name` in the namespace of
+// the object that the loader's handle `module` stands for, which is the object it binds that name
+// to there: the one it opened by that name, found by it, or that gives itself that name
+// (DT_SONAME). Nothing is loaded (RTLD_NOLOAD): for a name it never matched, it looks for a file
+// by that name only to compare it with the objects it holds. Null where it holds none.
+HeldReference HoldBound(void* module, const std::string& name);
 
 // The steps of a load that OpenModule tells an observer of: the module and the libraries it
 // needs passed the checks, and the last look that each is still the file checked comes next

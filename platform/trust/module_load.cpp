@@ -116,7 +116,7 @@ HRESULT CheckBound(const LibraryTree& tree, void* handle, const ProcessMappings&
       // The reference is let go as soon as it was read: each such object is one that the
       // module, held by the loader's handle, needs, so it stays while the module does (and the
       // loader does least work for each when it is let go at once).
-      const HeldReference reference(HoldBound(handle, name));
+      const HeldReference reference = HoldBound(handle, name);
       const Reached next{LinkMapOfHandle(reference.get()), name, i};
       if (!next.object)
         return NotUsed(why, "cannot tell which object the loader took for " +

@@ -40,8 +40,8 @@ HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
     *look = looked_[seen->second].look;
     return S_OK;
   }
-  if (path == folder.path && !LevelsKnown() && FAILED(RefuseUnknownLevels(folder.path, name, why)))
-    return E_ACCESSDENIED;
+  if (path == folder.path && !LevelsKnown())
+    if (HRESULT hr = RefuseUnknownLevels(folder.path, name, why); FAILED(hr)) return hr;
   if (std::string gone; Absent(path, &gone)) {
     // So is every path below the part found missing: one look at it serves them all.
     *look = FolderLook::Missing;
