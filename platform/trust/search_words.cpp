@@ -43,17 +43,18 @@ std::string RaiseWords(std::size_t needed, const DescriptorLimits& limits) {
          ")";
 }
 
-// The most the process may have open at once, as a line says it.
+// The most the process may have open at once, as a line says it: "the process may have 32 open
+// at once (its limit, which ulimit -n shows)".
 std::string MostWords(const DescriptorLimits& limits) {
-  return limits.soft == 0 ? "no more" : std::to_string(limits.soft);
+  return "the process may have " +
+         (limits.soft == 0 ? std::string("no more") : std::to_string(limits.soft)) +
+         " open at once (its limit, which ulimit -n shows)";
 }
 
 // What the process may have open, and had: "the process may have 32 open at once (its limit,
 // which ulimit -n shows), and had 7 open before the check".
 std::string MayHaveWords(const DescriptorLimits& limits, std::size_t open) {
-  return "the process may have " + MostWords(limits) +
-         " open at once (its limit, which ulimit -n shows), and had " + std::to_string(open) +
-         " open before the check";
+  return MostWords(limits) + ", and had " + std::to_string(open) + " open before the check";
 }
 
 }  // namespace
@@ -224,8 +225,7 @@ std::string DescriptorWords(const HeldDescriptors& held, std::size_t open) {
          "the " +
          std::to_string(held.Folders()) + " folders it looks in, until the load is over, " +
          std::to_string(held.Held()) + " descriptors besides the " + std::to_string(open) +
-         " that the process had open before, and the process may have " + MostWords(limits) +
-         " open at once (its limit, which ulimit -n shows); " + raise +
+         " that the process had open before, and " + MostWords(limits) + "; " + raise +
          ", or link the module with fewer libraries";
 }
 

@@ -34,7 +34,7 @@ struct ListFolder {
 };
 
 // Where a library was looked for, as a line goes on after "its library libdep.so (at ...)": ""
-// for the needing object's own list.
+// for the needing object's own list, and for a name with "/" (Path).
 std::string Along(const ListFolder& folder);
 
 // Where a file that is no library was found, as a line goes on after its path: along `folder`,

@@ -80,15 +80,14 @@ std::string ServiceInWords(const SwitchLook& look, const std::string& file) {
 // What the name service switch says that keeps the group rule from listing the databases, as a
 // line goes on after "... may write the folder /srv/dd (mode 0775)".
 std::string SwitchInWords(const SwitchLook& look, const std::string& file) {
-  const std::string line = SwitchLineInWords(look, file);
   switch (look.is) {
     case SwitchLook::Is::Malformed:
-      return ", and the C library cannot read " + line +
+      return ", and the C library cannot read " + SwitchLineInWords(look, file) +
              ": an action in brackets there is not one it knows (one is written as "
              "[NOTFOUND=return] is), so it reads none of that file, and no user or group can be "
              "looked up until that line is mended";
     case SwitchLook::Is::Unended:
-      return ", and " + line +
+      return ", and " + SwitchLineInWords(look, file) +
              ", the file's last, ends without a line break: this system's C library passes over "
              "such a line, where others read it" +
              (look.service.empty()
