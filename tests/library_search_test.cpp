@@ -681,7 +681,7 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {"elsewhere/libq.so", "m.so", "x/libq.so"},
        true,
        E_ACCESSDENIED,
-       "its library {row}/x/libq.so at {row}/x/libq.so: {nobody} owns it, not root, and its code "
+       "its library {row}/x/libq.so: {nobody} owns it, not root, and its code "
        "would run as you; use a library that you or root own",
        {"elsewhere/libq.so"}},
       // A library reached along a second way that hands it more of a DT_RPATH than the first:
@@ -972,7 +972,7 @@ TEST_F(LibrarySearchTest, ALibraryOpenedAtALinkSearchesFromTheLinksFolder) {
                                  "its library libfoo.so at {row}/a/libfoo.so"));
   shapes.push_back(beside_link("a library needed by an absolute path that is a link",
                                Module(List::None, {}, {"{row}/a/libfoo.so"}), List::Runpath,
-                               "its library {row}/a/libfoo.so at {row}/a/libfoo.so"));
+                               "its library {row}/a/libfoo.so"));
   shapes.push_back(
       {"a library of the module's list at a link, its RUNPATH $ORIGIN/../lib",
        {{"m/m.so", {"libfoo.so"}, List::Runpath, "$ORIGIN"},
@@ -1039,8 +1039,10 @@ TEST_F(LibrarySearchTest, LibrariesThatNeedEachOtherOrLieTwiceAreFollowedOnceEac
 // Lists of many folders, most of them not there, as the loader takes them in its stride: eight
 // libraries, each in a folder of its own with a list of 150 folders of its own, load as under the
 // loader alone. A chain of such libraries, each needing the next, in which each inherits the
-// DT_RPATH of every library above it, long enough that the search would take more steps than a
-// module's may: refused at once, naming the step past the bound, before anything is loaded.
+// DT_RPATH of every library above it, its folders there (empty), so that each is looked in for
+// every library below (a folder found missing is looked in once), long enough that the search
+// would take more steps than a module's may: refused at once, naming the step past the bound,
+// before anything is loaded.
 TEST_F(LibrarySearchTest, LongListsLoadAndASearchPastItsBoundIsRefusedAtOnce) {
   std::string own;
   for (int n = 1; n <= 149; ++n) own += "$ORIGIN/" + std::to_string(n) + ":";
@@ -1073,6 +1075,9 @@ TEST_F(LibrarySearchTest, LongListsLoadAndASearchPastItsBoundIsRefusedAtOnce) {
   }
   for (const SearchObject& object : objects)
     ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(folder / object.path, object));
+  for (int n = 1; n <= length; ++n)
+    for (int f = 1; f <= 149; ++f)
+      ASSERT_TRUE(fs::create_directory(folder / ("d" + std::to_string(n)) / std::to_string(f)));
   const Load platform = LoadInChild(true, folder / "m.so", folder, {.seconds = 60}, folder);
   EXPECT_EQ(platform.hr, CO_E_ERRORINDLL) << platform.why;
   const std::regex line(

@@ -49,8 +49,11 @@ struct LibraryTree {
   std::vector<TreeLibrary> libraries;
   // What the search found at each path where it found a file, by the path it looked at.
   std::unordered_map<std::string, PathHolds> found;
-  // The objects the loader holds for names of the tree, held until the tree is let go.
+  // The objects the loader holds for names of the tree, held until the tree is let go, and its
+  // list as the check began.
   HeldObjects held;
+  // How many names the files of the tree need: each name once, and all their needs.
+  std::size_t names = 0, needs = 0;
 };
 
 }  // namespace platform

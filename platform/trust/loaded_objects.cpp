@@ -4,10 +4,14 @@
 #include <link.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/trust/loader.h"
 #include "platform/trust/path_walk.h"
+#include "platform/trust/search_words.h"
 
 namespace platform {
 namespace {
@@ -81,14 +85,38 @@ const link_map* LinkMapAt(std::uintptr_t address) {
   return map;
 }
 
-}  // namespace
-
-std::vector<LoadedObject> LoadedObjects() {
-  std::vector<LoadedObject> objects;
+// The names that the loader may keep for an object it holds without listing them, those it was
+// asked for it by: each name that an object it holds needs, and the last part of each path that it
+// lists an object by (the name it found the object by along a search, which it opened there).
+std::unordered_set<std::string> RequestedNames() {
+  std::unordered_set<std::string> names;
   dl_iterate_phdr(
       [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* names = static_cast<std::unordered_set<std::string>*>(data);
+        const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+        names->emplace(name.substr(name.rfind('/') + 1));  // npos + 1 is 0: all of it
+        if (std::vector<std::string> needed; DynamicStrings(*info, DT_NEEDED, &needed))
+          names->insert(needed.begin(), needed.end());
+        return 0;
+      },
+      &names);
+  return names;
+}
+
+}  // namespace
+
+LoaderList ReadLoaderList() {
+  LoaderList list;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* list = static_cast<LoaderList*>(data);
+        // The counts are the same in every call of one walk of the list.
+        list->adds = info->dlpi_adds;
+        list->subs = info->dlpi_subs;
         LoadedObject object;
         object.name = info->dlpi_name ? info->dlpi_name : "";
+        object.bias = info->dlpi_addr;
+        object.headers = info->dlpi_phdr;
         for (int i = 0; i < info->dlpi_phnum; ++i)
           if (info->dlpi_phdr[i].p_type == PT_LOAD) {
             object.start = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
@@ -98,36 +126,73 @@ std::vector<LoadedObject> LoadedObjects() {
         if (std::vector<std::string> soname;
             DynamicStrings(*info, DT_SONAME, &soname) && !soname.empty())
           object.soname = std::move(soname.back());
-        static_cast<std::vector<LoadedObject>*>(data)->push_back(std::move(object));
+        list->objects.push_back(std::move(object));
         return 0;
       },
-      &objects);
-  return objects;
+      &list);
+  return list;
 }
 
-bool LoaderKnows(const std::string& path) {
-  const std::vector<LoadedObject> objects = LoadedObjects();
-  return std::ranges::find(objects, path, &LoadedObject::name) != objects.end();
+void HeldObjects::Begin() {
+  before_ = ReadLoaderList();
 }
 
-bool HeldObjects::Hold(const std::string& name) {
-  if (!objects_) objects_ = LoadedObjects();
-  bool holds = false;
-  for (const LoadedObject& object : *objects_) {
-    if (object.name != name && object.soname != name) continue;
+HRESULT HeldObjects::HoldListed(const std::string& name, bool* listed, bool* held,
+                                std::string* why) {
+  *listed = *held = ran_out_ = false;
+  for (const LoadedObject& object : before_.objects) {
+    const bool by_path = object.name == name;
+    if (!by_path && object.soname != name) continue;
+    // The loader takes an object for a name only in the namespace that it loads in.
+    const link_map* map = LinkMapAt(object.start);
+    if (!InOwnNamespace(map)) continue;
+    *listed = true;
     if (object.name.find('/') == std::string::npos) {
-      if (const link_map* map = LinkMapAt(object.start)) lasting_.insert(map);
-      holds = true;
+      lasting_.insert(map);
+      *held = true;
       continue;
     }
-    const auto [held, added] = held_.try_emplace(object.name);
-    WalkedPath walked;
-    if (added && walked.Go(object.name, {.same_in_every_process = true}) == Walk::Found &&
-        S_ISREG(walked.Status().st_mode))
-      held->second = HoldLoaded(object.name);
-    holds = holds || held->second != nullptr;
+    const std::string how = by_path ? "" : " (which gives itself that name)";
+    if (HRESULT hr = HoldAt(object.name, name, how, nullptr, held, why); FAILED(hr)) return hr;
   }
-  return holds;
+  return S_OK;
+}
+
+HRESULT HeldObjects::HoldAnswered(const std::string& name, bool* held, std::string* why) {
+  *held = ran_out_ = false;
+  if (!requested_) requested_ = RequestedNames();
+  if (!requested_->contains(name)) return S_OK;
+  HeldReference found = HoldLoaded(name);
+  const link_map* map = LinkMapOfHandle(found.get());
+  if (!map) return S_OK;
+  const std::string path = map->l_name ? map->l_name : "";
+  if (path.find('/') == std::string::npos) {
+    lasting_.insert(map);
+    *held = true;
+    return S_OK;
+  }
+  return HoldAt(path, name, " (which the loader knows by that name)", std::move(found), held, why);
+}
+
+HRESULT HeldObjects::HoldAt(const std::string& path, const std::string& name,
+                            const std::string& how, HeldReference reference, bool* held,
+                            std::string* why) {
+  const auto [at, added] = held_.try_emplace(path);
+  if (added) {
+    WalkedPath walked;
+    const Walk walk = walked.Go(path, {.open_file = true, .same_in_every_process = true});
+    if (walk != Walk::Found || walked.File() < 0) {
+      held_.erase(at);
+      ran_out_ = walk == Walk::Failed && walked.Error() == EMFILE;
+      *why = HeldObjectWords(name, path, how, walked, walk);
+      return E_ACCESSDENIED;
+    }
+    // Taken where the look by the name did not take it already: where the object listed was let
+    // go since, the loader answers with the object of the file there now, if it holds one.
+    at->second = reference ? std::move(reference) : HoldLoaded(path);
+  }
+  *held = *held || at->second != nullptr;
+  return S_OK;
 }
 
 bool HeldObjects::Holds(const link_map* object) const {

@@ -67,10 +67,16 @@ void LetGoReference::operator()(void* held) const {
   dlclose(held);
 }
 
-HeldReference HoldLoaded(const std::string& path) {
-  HeldReference held(dlmopen(OwnNamespace(), path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD));
+HeldReference HoldLoaded(const std::string& name) {
+  HeldReference held(dlmopen(OwnNamespace(), name.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD));
   if (!held) dlerror();
   return held;
+}
+
+bool InOwnNamespace(const link_map* object) {
+  Lmid_t space = LM_ID_BASE;
+  return object && dlinfo(const_cast<link_map*>(object), RTLD_DI_LMID, &space) == 0 &&
+         space == OwnNamespace();
 }
 
 HeldReference HoldBound(void* module, const std::string& name) {

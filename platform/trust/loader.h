@@ -2,6 +2,8 @@
 // that loads modules in a process it can lose learns from it what was being loaded there when
 // that process died.
 #pragma once
+#include <link.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,12 +35,19 @@ struct LetGoReference {
 };
 using HeldReference = std::unique_ptr<void, LetGoReference>;
 
-// A reference on the object that the loader holds by the path `path` (the name it lists the
-// object by), in the platform's namespace. Nothing is loaded (RTLD_NOLOAD): where no object is
-// known by that path, the loader opens the file there only to compare it with the objects it
-// holds, so `path` must lead to a regular file that no one else may replace; null where it holds
-// none.
-HeldReference HoldLoaded(const std::string& path);
+// A reference on the object that the loader holds by the name `name`, in the platform's namespace:
+// a path it lists an object by, or a needed name, which it matches as it matches one that an
+// object of that namespace needs (the path it opened an object at, a name it found or opened one
+// by, the name one gives itself). Nothing is loaded (RTLD_NOLOAD): where no object goes by the
+// name, the loader looks for the file it names (at the path, or along the lists of the platform's
+// own object, which has none, and its own folders) only to compare it with the objects it holds.
+// Null where it holds none.
+HeldReference HoldLoaded(const std::string& name);
+
+// Whether the object that the loader's record `object` stands for is in the loader's namespace of
+// the platform's own object, where HandToLoader loads: the only one whose objects the loader takes
+// for the names that a module loaded there needs.
+bool InOwnNamespace(const link_map* object);
 
 // A reference on the object that the loader holds for the needed name `name` in the namespace of
 // the object that the loader's handle `module` stands for, which is the object it binds that name

@@ -7,6 +7,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/trust/library_tree.h"
@@ -142,10 +144,54 @@ HRESULT CheckBound(const LibraryTree& tree, void* handle, const ProcessMappings&
   return S_OK;
 }
 
+// What the loader's list shows after the load beside the list read as the check began.
+enum class Since {
+  Checked,    // it let nothing go, and each object it added was mapped from a file checked
+  LetGo,      // it let objects go, so that it may have bound the module to one no list showed
+  Unchecked,  // it let nothing go, but added objects that no check saw (another thread's load)
+};
+
+// The objects the loader lists in `after` and did not in `before`, where it let none go between,
+// each of them compared by the file it was mapped from (as `mappings` shows it) with the files
+// checked (`checked`); into *unchecked how many of them are none of those.
+Since SinceTheCheck(const LoaderList& before, const LoaderList& after,
+                    const ProcessMappings& mappings,
+                    const std::vector<std::optional<Mapping>>& checked, std::size_t* unchecked) {
+  *unchecked = 0;
+  if (after.subs != before.subs) return Since::LetGo;
+  using Key = std::pair<std::uintptr_t, const void*>;
+  std::set<Key> held;
+  for (const LoadedObject& object : before.objects) held.emplace(object.bias, object.headers);
+  std::set<std::tuple<unsigned, unsigned, std::uint64_t>> files;
+  for (const std::optional<Mapping>& file : checked)
+    if (file && file->inode != 0) files.emplace(file->major, file->minor, file->inode);
+  std::size_t added = 0;
+  for (const LoadedObject& object : after.objects) {
+    if (held.contains({object.bias, object.headers})) continue;
+    ++added;
+    Mapping file;
+    if (!mappings.At(object.start, &file) || !files.contains({file.major, file.minor, file.inode}))
+      ++*unchecked;
+  }
+  // With nothing let go, the list holds every object it held and what it added since, no more.
+  if (added != after.adds - before.adds) return Since::LetGo;
+  return *unchecked == 0 ? Since::Checked : Since::Unchecked;
+}
+
+// The most work that asking the loader name by name may cost it (CheckBound), where its list
+// cannot tell what it bound the module to: for each name asked, the loader works out the list of
+// what the object it holds for it needs, comparing each name needed along it with those of the
+// objects in its namespace; in all at most names times needs times objects comparisons, of which
+// it makes some hundred million a second.
+constexpr unsigned long long kMostAskWork = 1ULL << 28;
+
 // After the hand-over: the module must be the file checked (by the device and inode it was mapped
 // from, as /proc/self/maps shows both), and every object the module and its libraries are bound
-// to a file checked or an object held since the check (CheckBound), all compared with one read
-// of the list. `known` says whether the loader held an object of the module's path before.
+// to a file checked or an object held since the check. The loader's list tells that at once
+// where it let nothing go since the check began and added only files checked; else the loader is
+// asked name by name (CheckBound), where that costs it little enough. All are compared with one
+// read of /proc/self/maps. `known` says whether the loader held an object of the module's path
+// before.
 HRESULT CheckLoaded(const CheckedFile& module, const LibraryTree& tree, void* handle, bool known,
                     std::string* why) {
   std::vector<int> files = {module.file.Descriptor()};
@@ -171,6 +217,25 @@ HRESULT CheckLoaded(const CheckedFile& module, const LibraryTree& tree, void* ha
                        "restart the host to load the file there now";
     return E_ACCESSDENIED;
   }
+  const LoaderList after = ReadLoaderList();
+  std::size_t unchecked = 0;
+  const Since since = SinceTheCheck(tree.held.Before(), after, mappings, checked, &unchecked);
+  if (since == Since::Checked) return S_OK;
+  const unsigned long long work = static_cast<unsigned long long>(tree.names) *
+                                  std::max<std::size_t>(tree.needs, 1) * after.objects.size();
+  if (work > kMostAskWork) {
+    *why = (since == Since::LetGo
+                ? std::string("the loader let go of objects")
+                : "the loader added " + std::to_string(unchecked) +
+                      (unchecked == 1 ? " object" : " objects") + " that no check saw") +
+           " while the module was loaded (another thread of the host loaded or let go of "
+           "libraries), so its list cannot tell which objects it bound the module to, and asking "
+           "it for each of the " +
+           std::to_string(tree.names) +
+           " names that the module and its libraries need would take it too long; its classes "
+           "are not used; try again";
+    return E_ACCESSDENIED;
+  }
   return CheckBound(tree, handle, mappings, checked, why);
 }
 
@@ -181,7 +246,8 @@ HRESULT LoadChecked(const CheckedFile& module, const std::string& told, void** h
   *handle = nullptr;
   LibraryTree tree;
   if (HRESULT hr = FindLibraryTree(module, &tree, why); FAILED(hr)) return hr;
-  const bool known = LoaderKnows(module.Path());
+  const std::vector<LoadedObject>& held = tree.held.Before().objects;
+  const bool known = std::ranges::find(held, module.Path(), &LoadedObject::name) != held.end();
   void* loaded = nullptr;
   // The last look, once the observer was told: every file checked still where it was.
   auto in_place = [&](std::string* words) { return StillInPlace(module, tree, words); };

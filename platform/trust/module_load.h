@@ -10,16 +10,20 @@
 //
 // The libraries that the module needs, and theirs, the whole tree that the loader loads with
 // it, are found before the load wherever the loader could find them, and held to the same rule,
-// every file and every folder looked in (platform/trust/tree_search.h). Then the loader gets the
-// module alone, and finds and binds its libraries itself, in one load, as it loads any module:
-// in folders where no one but the caller and root may add a name, so it takes files that were
-// checked. After the load, every object that the module and its libraries are bound to is a file
-// checked or an object held since the check: the loader is asked, name by name, which object it
-// bound each name that the module and each library checked need to, in the module's namespace,
-// wherever the search looked or did not; each such object must be mapped from a file checked (and
+// every file and every folder looked in (platform/trust/tree_search.h); so is every object that the
+// process holds under a name of the tree, which the loader takes without a search. Then the loader
+// gets the module alone, and finds and binds its libraries itself, in one load, as it loads any
+// module: in folders where no one but the caller and root may add a name, so it takes files that
+// were checked. After the load, every object that the module and its libraries are bound to is a
+// file checked or an object held since the check: the loader's list of the objects it holds tells
+// that at once where it let none go since the check began and each object it added is mapped
+// from a file checked, as the loader binds names only to objects it holds. Only where the list
+// cannot tell (another thread of the host loaded or let go of libraries meanwhile) is the loader
+// asked, name by name, which object it bound each name that the module and each library checked
+// need to, in the module's namespace; each such object must be mapped from a file checked (and
 // its own needs are followed the same way) or be one that the platform held from the check on.
-// What another thread loads meanwhile is not looked at, unless the loader bound a name of the
-// module's tree to it.
+// That look costs the loader work for each name that grows with the tree, so it is made only
+// where that work is bounded, and the module is refused otherwise, to be tried again.
 #pragma once
 #include <string>
 
@@ -40,7 +44,8 @@ namespace platform {
 // which the loader keeps: the module stays loaded, and its code may have run), for an object that
 // the loader bound a name of the tree to that is neither (the module stays loaded too: the line
 // names the object, the file it was mapped from, the name and the object that needs it, and what
-// the check found at that path), and where the loader or /proc/self/maps cannot tell;
+// the check found at that path), where the loader or /proc/self/maps cannot tell, and where
+// another thread's loads meanwhile leave only a look by each name that would cost too much;
 // CO_E_DLLNOTFOUND with the loader's words where it refuses the module, and for a library found
 // nowhere; CO_E_ERRORINDLL for a library that no loader could take, and for more libraries than a
 // module may need.

@@ -53,7 +53,9 @@ HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
   auto refuse = [&](Refusal refusal) {
     refusal.named = false;
     *why = "its library " + name + Along(folder) + ": " +
-           RefusalWords(refusal, FolderSubject(folder.source));
+           (folder.source == Source::Path && refusal.fault == Refusal::Fault::Sticky
+                ? NothingAtPathWords(refusal)
+                : RefusalWords(refusal, FolderSubject(folder.source)));
     return E_ACCESSDENIED;
   };
   WalkedPath walked;

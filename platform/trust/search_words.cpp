@@ -1,5 +1,8 @@
 #include "platform/trust/search_words.h"
 
+#include <cstring>
+
+#include "platform/regular_file.h"
 #include "platform/trust/checked_file.h"
 #include "platform/trust/library_tree.h"
 #include "platform/trust/loader_cache.h"
@@ -14,6 +17,11 @@ constexpr char kOwnList[] = " with a search list of $ORIGIN and absolute folders
 constexpr char kLoaderFolder[] =
     "start the host with no such folder on LD_LIBRARY_PATH, from a program whose RPATH "
     "(DT_RPATH) names none";
+
+// How to go on, for a needed path whose folder may not be used.
+constexpr char kPathFolder[] =
+    "put that library at that path in a folder of your own or root's, or link what needs it with "
+    "its libraries by their names";
 
 // The name of a search list in a line: "RUNPATH (DT_RUNPATH)" or "RPATH (DT_RPATH)".
 std::string ListName(bool runpath) {
@@ -59,6 +67,10 @@ std::string MayHaveWords(const DescriptorLimits& limits, std::size_t open) {
 
 }  // namespace
 
+std::string LibraryAt(const std::string& name, const std::string& path) {
+  return "its library " + name + (name == path ? "" : " at " + path);
+}
+
 std::string Along(const ListFolder& folder) {
   switch (folder.source) {
     case Source::Own:
@@ -86,7 +98,15 @@ std::string FoundAlong(const ListFolder& folder, bool runpath, const std::string
 RefusalSubject FolderSubject(Source source) {
   RefusalSubject subject = kLibrarySubject.refusal;
   if (source == Source::Loader) subject.own_folder = kLoaderFolder;
+  if (source == Source::Path) subject.own_folder = kPathFolder;
   return subject;
+}
+
+std::string NothingAtPathWords(const Refusal& refusal) {
+  return "nothing is at that path now, and every user may add files to the folder " + refusal.path +
+         " (mode " + ModeInWords(refusal.mode) +
+         "), so anyone may put a library there, which the loader would take" + kRuns + "; " +
+         kPathFolder;
 }
 
 std::string NeededPathWords(const std::string& name) {
@@ -195,6 +215,31 @@ std::string TooManyNamesWords(const std::string& nth) {
          " libraries that the process does not hold already (the " +
          std::to_string(kMostLibraries + 1) + "th: " + nth +
          "), more than a module may; link it with fewer libraries";
+}
+
+std::string HeldObjectWords(const std::string& name, const std::string& path,
+                            const std::string& how, const WalkedPath& walked, Walk walk) {
+  const std::string held = "it needs " + name + ", and the process holds " + path + how +
+                           ": the loader takes it for that name before it looks for any file, "
+                           "and ";
+  if (walk == Walk::Refused) {
+    Refusal refusal = walked.Refused();
+    refusal.named = false;
+    return held + RefusalWords(refusal, {", and the module would be bound to its code",
+                                         "restart the host without that library, or with one "
+                                         "that you or root own",
+                                         "restart the host without that library, or with one "
+                                         "from a folder of your own or root's",
+                                         "other code",
+                                         "restart the host with that library loaded by the path "
+                                         "it leads to"});
+  }
+  const std::string now =
+      walk == Walk::Missing ? "nothing is at that path now"
+      : walk == Walk::Failed
+          ? "that path cannot be read now (" + std::string(std::strerror(walked.Error())) + ")"
+          : "what is at that path now is " + FileKind(walked.Status().st_mode);
+  return held + now + ", so whose code it is cannot be told; restart the host and try again";
 }
 
 std::string TooManyStepsWords(const std::string& name, const std::string& folder) {

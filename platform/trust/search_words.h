@@ -33,6 +33,10 @@ struct ListFolder {
   std::string unfollowed = {};
 };
 
+// A library as a line names it: "its library libdep.so at /opt/dd/libdep.so", or, for a needed
+// path, which is where the file is, "its library /opt/dd/libdep.so".
+std::string LibraryAt(const std::string& name, const std::string& path);
+
 // Where a library was looked for, as a line goes on after "its library libdep.so (at ...)": ""
 // for the needing object's own list, and for a name with "/" (Path).
 std::string Along(const ListFolder& folder);
@@ -44,6 +48,10 @@ std::string FoundAlong(const ListFolder& folder, bool runpath, const std::string
 
 // How a refusal of a part of the way to a folder of `source` goes on.
 RefusalSubject FolderSubject(Source source);
+
+// A needed path where nothing is, in a sticky folder that every user may add files to
+// (`refusal`, Refusal::Fault::Sticky).
+std::string NothingAtPathWords(const Refusal& refusal);
 
 // A needed name with "/" that cannot be followed: one that holds "$", or a relative one ("" for
 // one that can).
@@ -84,6 +92,12 @@ struct NotLibraries {
 // `name`, needed by the module or a library that the loader is sure to take, found nowhere the
 // loader looks for it, or only in files that are no libraries (`found`).
 std::string NotFoundWords(const std::string& name, const NotLibraries& found);
+
+// `name`, needed by an object of the tree, goes by the object that the process holds at `path`
+// (`how`: " (which gives itself that name)" and the like), which the loader takes for it before it
+// looks for any file, and which cannot be held under the rule: `walk` (`walked`) says why.
+std::string HeldObjectWords(const std::string& name, const std::string& path,
+                            const std::string& how, const WalkedPath& walked, Walk walk);
 
 // More names that the process does not hold than a module may need (`nth` the first past the
 // bound); more steps than a module's search may take (the one past the bound: `name` looked for,

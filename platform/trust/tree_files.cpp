@@ -112,7 +112,7 @@ HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const
   }
   // A refused part on the way is named in the words; the file itself is named here.
   const bool way = hr == E_ACCESSDENIED && !there->walked.Refused().named;
-  const std::string library = "its library " + name + (way ? "" : " at " + path) + along;
+  const std::string library = (way ? "its library " + name : LibraryAt(name, path)) + along;
   if (FAILED(hr)) return *why = library + ": " + words, hr;
   held_->Walking(there->Path());
   const struct stat& status = there->walked.Status();

@@ -91,6 +91,7 @@ class Finder {
         secure_(SecureProcess()) {}
 
   HRESULT Find(const CheckedFile& module, std::string* why) {
+    tree_->held.Begin();
     open_ = OpenDescriptors();
     if (HRESULT hr = files_.AddModule(module, why); FAILED(hr)) return hr;
     ReadLoaderList();
@@ -101,6 +102,7 @@ class Finder {
       if (HRESULT hr = Follow(file, why); FAILED(hr)) return held_.Partial() ? RanOut(why) : hr;
     }
     if (held_.Short()) return RanOut(why);
+    tree_->names = names_.size();
     return RefuseNamesFoundNowhere(why);
   }
 
@@ -174,6 +176,7 @@ class Finder {
     if (files_[child].needed.empty() || (reached.followed && !reached.searches)) return S_OK;
     const std::size_t before = reached.inherited.size();
     for (const Id way : std::views::drop(ways, from)) {
+      if (FoundMissing(ways_[way].path)) continue;
       if (HRESULT hr = Step(reached.name, ways_[way].folder.path, why); FAILED(hr)) return hr;
       if (handed_.Insert(static_cast<Id>(child), ways_[way].path)) reached.inherited.push_back(way);
     }
@@ -210,10 +213,11 @@ class Finder {
     const bool module = file == 0;
     if (needs.filter) return Refuse(file, FilterWords(module), why);
     bool& searches = followed_[file].searches;
+    tree_->needs += needs.needed.size();
     for (const std::string& name : needs.needed) {
       if (const std::string words = NeededPathWords(name); !words.empty())
         return Refuse(file, words, why);
-      if (HRESULT hr = Register(name, why); FAILED(hr)) return hr;
+      if (HRESULT hr = Register(file, name, why); FAILED(hr)) return hr;
       searches = searches || !names_.at(name).held;
     }
     if (!searches) return S_OK;
@@ -291,15 +295,48 @@ class Finder {
     return S_OK;
   }
 
-  // A name needed for the first time: held where the process holds an object that the loader
-  // takes for it, and counted where not.
-  HRESULT Register(const std::string& name, std::string* why) {
+  // A name that `file` needs, met for the first time: held where the process holds an object that
+  // the loader takes for it, and counted where not.
+  HRESULT Register(std::size_t file, const std::string& name, std::string* why) {
     const auto [at, added] = names_.try_emplace(name, NameRecord{static_cast<Id>(names_.size())});
     if (!added) return S_OK;
-    at->second.held = tree_->held.Hold(name);
-    if (at->second.held || ++unheld_ <= kMostLibraries) return S_OK;
+    bool& held = at->second.held;
+    HRESULT hr = HoldFor(name, &held, why);
+    // Out of descriptors: those held are let go, and counted from here on.
+    if (FAILED(hr) && tree_->held.RanOut() && held_.RunOut()) hr = HoldFor(name, &held, why);
+    if (FAILED(hr) && tree_->held.RanOut()) return held_.GiveUp(), CO_E_ERRORINDLL;
+    if (FAILED(hr)) return Refuse(file, *why, why, hr);
+    if (held || ++unheld_ <= kMostLibraries) return S_OK;
     *why = TooManyNamesWords(name);
     return CO_E_ERRORINDLL;
+  }
+
+  // Holds what the process holds for `name` (HeldObjects): an object listed by it, else the
+  // loader's answer to a look by it. That look goes along the loader's own folders, where no
+  // object goes by the name, so it is made only once they were found fit to be searched (those
+  // that are not refuse the name's search); a path is looked at by the search itself.
+  HRESULT HoldFor(const std::string& name, bool* held, std::string* why) {
+    bool listed = false;
+    if (HRESULT hr = tree_->held.HoldListed(name, &listed, held, why); FAILED(hr) || listed)
+      return hr;
+    if (name.starts_with('/') || !LoaderFoldersMayBeSearched(name)) return S_OK;
+    return tree_->held.HoldAnswered(name, held, why);
+  }
+
+  // Whether every folder of the loader's own list may be searched (each looked at once, with
+  // `name` for the first name that needs a look).
+  bool LoaderFoldersMayBeSearched(const std::string& name) {
+    if (loader_fit_) return *loader_fit_;
+    loader_fit_ = loader_unanswered_.empty();
+    for (const Id way : loader_) {
+      const ListFolder& folder = ways_[way].folder;
+      FolderLook look = FolderLook::There;
+      std::string why;
+      if (!folder.unfollowed.empty() ||
+          FAILED(folders_.Look(name, folder.path, folder, &look, &why)))
+        loader_fit_ = false;
+    }
+    return *loader_fit_;
   }
 
   // The files found for `name`, needed by `file`, at paths along `folder`: each library is a
@@ -313,7 +350,7 @@ class Finder {
       Reach(at.file, origin);
       Followed& child = followed_[at.file];
       if (at.file != 0 && child.it.empty())
-        child.it = "its library " + name + " at " + path + Along(folder), child.name = name;
+        child.it = LibraryAt(name, path) + Along(folder), child.name = name;
     }
   }
 
@@ -325,13 +362,21 @@ class Finder {
                  FolderLook* look = nullptr) {
     FolderLook folder_look = FolderLook::There;
     if (!look) look = &folder_look;
-    if (HRESULT hr = folders_.Look(name, FolderOf(path), folder, look, why); FAILED(hr))
-      return Refuse(file, *why, why, hr);
+    // A needed path is the one file that the loader opens for it: where a file is there that no
+    // one else may change (as Try walks to it), no name that another adds beside it is taken, so
+    // its folder is held to the rule of a folder looked in only where nothing is there.
+    const bool needed_path = folder.source == Source::Path;
+    auto look_at_folder = [&] {
+      const HRESULT hr = folders_.Look(name, FolderOf(path), folder, look, why);
+      return FAILED(hr) ? Refuse(file, *why, why, hr) : hr;
+    };
+    if (!needed_path)
+      if (HRESULT hr = look_at_folder(); FAILED(hr)) return hr;
     if (*look == FolderLook::Missing) return S_OK;
     AtPath at;
     if (HRESULT hr = files_.Try(name, path, Along(folder), &at, why); FAILED(hr))
       return Refuse(file, *why, why, hr);
-    if (at.holds == PathHolds::Nothing) return S_OK;
+    if (at.holds == PathHolds::Nothing) return needed_path ? look_at_folder() : S_OK;
     NameRecord& named = names_.at(name);
     if (at.holds == PathHolds::Library) {
       AddOnce(named.files, at.file);
@@ -385,6 +430,8 @@ class Finder {
   HRESULT LookIn(std::size_t file, const std::string& name, Id name_id, const Way& way,
                  std::string* why) {
     const ListFolder& folder = way.folder;
+    // A folder found missing is missing for every name: only its first look is a step.
+    if (FoundMissing(way.path)) return S_OK;
     if (HRESULT hr = Step(name, folder.path, why); FAILED(hr)) return hr;
     if (!folder.unfollowed.empty()) return Refuse(file, EntryWords(file, name, folder), why);
     // The folder itself first, so that its subfolders that are not there need no walk; one that
@@ -449,6 +496,11 @@ class Finder {
       return !folders_.Absent(InFolder(folder, sub));
     });
     return seen;
+  }
+
+  // Whether the folder of the search's number `path` was looked at and found missing.
+  bool FoundMissing(Id path) const {
+    return path < seen_.size() && seen_[path] && seen_[path]->look == FolderLook::Missing;
   }
 
   // The words of a look along an entry that cannot be followed, by where it comes from.
@@ -531,6 +583,7 @@ class Finder {
   PairSet handed_, searched_, children_;
   std::unordered_map<std::string, NameRecord> names_;
   std::size_t unheld_ = 0;
+  std::optional<bool> loader_fit_;
   std::vector<std::optional<SeenFolder>> seen_;
   // The looks made, each folder (at its path as walked) for each name, and what was found there
   // where something was; the paths of other names of the folder whose files were recorded.
