@@ -41,7 +41,8 @@
 // loader passes over or stops at before it maps anything must still be one that no one else may
 // change. A name that the process holds an object for, which the loader takes without a search,
 // is not searched: the platform holds the object from the check on (HeldObjects), so that the
-// loader still takes it at the hand-over.
+// loader still takes it at the hand-over, where its file is one that no one but the caller and
+// root may change; else the module is refused before anything is loaded.
 #pragma once
 #include <string>
 
@@ -69,7 +70,9 @@ namespace platform {
 // where it was looked for, and the part refused), for: an entry of a list that cannot be followed
 // (search_list.h) where a search goes along it (for a name that the process does not hold),
 // several DT_RPATH or DT_RUNPATH tags where a search goes along them, a filter (DT_FILTER,
-// DT_AUXILIARY), a needed path that holds "$" or is relative, a folder looked in that others may
+// DT_AUXILIARY), a needed path that holds "$" or is relative, an object that the process holds
+// for a name of the tree whose file others may change (or cannot be told), a folder looked in
+// that others may
 // add names to, a way or a file that may not be used, a file that the loader could map and that
 // cannot be read or checked, a library in an older hardware capability subfolder, and a cache
 // entry that cannot be followed. CO_E_DLLNOTFOUND for a name found nowhere, or only in files that
