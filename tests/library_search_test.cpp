@@ -172,6 +172,14 @@ struct Row {
   bool measured = false;
 };
 
+// The platform's words where it handed the module over and the loader refused it: the loader's
+// own (`alone`), and, where the loader stopped at a file that the check found, what that is.
+void ExpectLoaderWords(const std::string& platform, const std::string& alone) {
+  ASSERT_TRUE(platform.starts_with(alone)) << platform;
+  const std::string rest = platform.substr(alone.size());
+  EXPECT_TRUE(rest.empty() || rest.starts_with("; the check found there ")) << rest;
+}
+
 class LibrarySearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -209,14 +217,17 @@ class LibrarySearchTest : public ::testing::Test {
     const Load platform = LoadInChild(true, module, here, row.settings, folder);
     if (row.measured && FAILED(alone.hr)) {
       EXPECT_EQ(platform.hr, CO_E_DLLNOTFOUND) << platform.why;
-      EXPECT_EQ(platform.why, alone.why);
+      ExpectLoaderWords(platform.why, alone.why);
       EXPECT_EQ(platform.loaded, std::vector<std::string>{})
           << "code of the module or a library ran";
       return;
     }
     if (row.refused) {
       EXPECT_EQ(platform.hr, row.hr) << platform.why;
-      EXPECT_EQ(platform.why, row.why.empty() ? alone.why : Filled(row.why, values));
+      if (row.why.empty())
+        ExpectLoaderWords(platform.why, alone.why);
+      else
+        EXPECT_EQ(platform.why, Filled(row.why, values));
       const std::vector<std::string> only_held = row.settings.held.empty()
                                                      ? std::vector<std::string>{}
                                                      : std::vector<std::string>{row.settings.held};
@@ -739,6 +750,21 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
         Library("g/libn.so", "libn.so")},
        {},
        {"f1/libl.so", "f1/libp.so", "g/libn.so", "m.so"}},
+      // The folder of the list is a link to another: the file is named at the path the loader
+      // opens, in the folder as the list names it.
+      {"a folder in the library's place, in a folder that the list names by a link",
+       {Module(List::Rpath, "$ORIGIN/alias")},
+       {},
+       {},
+       true,
+       CO_E_DLLNOTFOUND,
+       StopsWords("{row}/alias/libdep.so, found along the RPATH (DT_RPATH) of the module (a "
+                  "folder)"),
+       {},
+       [](const fs::path& folder) {
+         fs::create_directories(folder / "real" / "libdep.so");
+         fs::create_directory_symlink("real", folder / "alias");
+       }},
       {"a folder in the library's place",
        {Module(List::Rpath, "$ORIGIN")},
        {},

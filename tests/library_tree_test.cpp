@@ -270,7 +270,8 @@ TEST(AfterTheLoadTest, AnotherThreadsLoadIsNotTheModules) {
 
 // The loader binds a needed name to an object it holds by that name without a search: a module
 // needs lib0.so, which needs lib1.so, both beside it (RUNPATH $ORIGIN). The process loads, by its
-// path, a library from a folder that no search of the module reaches, which gives itself one of
+// path, a library from a folder that no search of the module reaches (its name holds a line
+// break, which the line gives as it is, as the loader names it), which gives itself one of
 // those names. Loaded as the module is handed to the loader (after the check), it is the object
 // that the module, or its library, is then bound to: its code runs, but the module's classes are
 // not used, and the line names it, the name and the object that needs it. Loaded before the check
@@ -297,7 +298,8 @@ TEST(AfterTheLoadTest, AnObjectBoundToIsAFileCheckedOrHeldSinceTheCheck) {
     HRESULT hr;
     std::string needer, loaded;  // who needs that name; the marks after the library's
   };
-  const std::string unchecked = (temp.Path() / "unchecked" / "libplug.so").string();
+  // In a folder whose name holds a line break, which /proc/self/maps writes as "\012".
+  const std::string unchecked = (temp.Path() / "un\nchecked" / "libplug.so").string();
   const std::string refused = ", mapped from " + unchecked +
                               ", which is no file checked; its classes are not used; restart the "
                               "host and try again";

@@ -12,6 +12,7 @@
 
 #include "platform/trust/checked_file.h"
 #include "platform/trust/loaded_objects.h"
+#include "platform/trust/search_words.h"
 
 namespace platform {
 
@@ -23,9 +24,10 @@ inline constexpr std::size_t kMostLibraries = 1024;
 // How much work the search may do, in steps: each folder taken for a file of the tree, to look
 // in for the names it needs or to hand down to the files it needs (a folder of a DT_RPATH goes to
 // every file below its object), and each name looked for in each such folder, most of them
-// answered from an earlier look. A module that the loader alone loads within a second takes the
+// answered from an earlier look; a folder found missing is a step only at its first look, as it
+// is missing for every name. A module that the loader alone loads within a second takes the
 // search far fewer (a chain of 200 libraries, each with a DT_RPATH of 20 folders that the ones
-// below it inherit, takes about a million); the search does these many in well under a second.
+// below it inherit, takes some 800,000); the search does these many in well under a second.
 inline constexpr std::size_t kMostSteps = std::size_t{1} << 21;
 
 // A file that the loader could take for a name of the tree, checked and held open at the path
@@ -44,11 +46,19 @@ enum class PathHolds {
   Library,     // a file checked, one of the tree's
 };
 
+// A file found at a path: what the loader does with it, and, for one that is no library, what it
+// is and where it was looked for, as a line says both ("a folder"; ", looked for in ...").
+struct FoundFile {
+  PathHolds holds = PathHolds::Nothing;
+  std::string what = {}, along = {};
+  Source source = Source::Own;
+};
+
 struct LibraryTree {
   // Every file checked that the loader could take, in the order the search found them.
   std::vector<TreeLibrary> libraries;
   // What the search found at each path where it found a file, by the path it looked at.
-  std::unordered_map<std::string, PathHolds> found;
+  std::unordered_map<std::string, FoundFile> found;
   // The objects the loader holds for names of the tree, held until the tree is let go, and its
   // list as the check began.
   HeldObjects held;

@@ -41,6 +41,13 @@ bool ReadLine(std::string_view line, Mapping* mapping) {
 
 }  // namespace
 
+std::string Mapping::File() const {
+  std::string file = path;
+  for (std::size_t at = 0; (at = file.find("\\012", at)) != std::string::npos; ++at)
+    file.replace(at, 4, "\n");
+  return file;
+}
+
 bool ProcessMappings::Read(std::string* why) {
   std::string reason, text;
   const WholeRead read = ReadFileWhole(kMaps, kMostMapsBytes, &text, &reason);

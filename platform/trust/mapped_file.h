@@ -21,6 +21,9 @@ struct Mapping {
   unsigned major = 0, minor = 0;
   std::uint64_t inode = 0;
   std::string path;
+  // The path as the system names the file, the list's "\012" read back as the line break it
+  // stands for (the list writes no other character so).
+  std::string File() const;
 };
 
 // The list as read once: read within 16 MiB, and each line taken as untrusted text (a line

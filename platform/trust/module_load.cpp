@@ -74,11 +74,23 @@ std::string FoundAt(const LibraryTree& tree, const std::string& name) {
     at = tree.found.find(std::filesystem::path(name).lexically_normal().string());
   if (at == tree.found.end()) return ", which is no file checked";
   const std::string found = ", where the check found ", since = " since the check)";
-  if (at->second == PathHolds::PassedOver)
+  if (at->second.holds == PathHolds::PassedOver)
     return found + "a file that the loader passes over (another was put in its place" + since;
-  if (at->second == PathHolds::Stops)
+  if (at->second.holds == PathHolds::Stops)
     return found + "a file at which the loader stops (another was put in its place" + since;
   return found + "another file (the one checked there was replaced" + since;
+}
+
+// Where the loader refused the module, in `words` ("PATH: file too short"), at a file that the
+// check found and that the loader stops at before it maps anything: what that file is, where the
+// check found it, and how to go on, as the line goes on after the loader's words; else "".
+std::string StoppedAt(const LibraryTree& tree, const std::string& words) {
+  for (std::size_t at = words.find(": "); at != std::string::npos; at = words.find(": ", at + 1)) {
+    const auto found = tree.found.find(words.substr(0, at));
+    if (found == tree.found.end() || found->second.holds != PathHolds::Stops) continue;
+    return StoppedAtWords(found->second.what, found->second.along, found->second.source);
+  }
+  return "";
 }
 
 // Refuses the loaded module with `words` and how to go on: the loader keeps what it loaded.
@@ -138,7 +150,7 @@ HRESULT CheckBound(const LibraryTree& tree, void* handle, const ProcessMappings&
         return NotUsed(why, "cannot tell whether " + taken +
                                 ", is a file checked: /proc/self/maps shows no file mapped there");
       return NotUsed(
-          why, taken + ", mapped from " + file->path + FoundAt(tree, LoaderName(next.object)));
+          why, taken + ", mapped from " + file->File() + FoundAt(tree, LoaderName(next.object)));
     }
   }
   return S_OK;
@@ -251,7 +263,10 @@ HRESULT LoadChecked(const CheckedFile& module, const std::string& told, void** h
   void* loaded = nullptr;
   // The last look, once the observer was told: every file checked still where it was.
   auto in_place = [&](std::string* words) { return StillInPlace(module, tree, words); };
-  if (HRESULT hr = HandToLoader(module.Path(), told, &loaded, why, in_place); FAILED(hr)) return hr;
+  if (HRESULT hr = HandToLoader(module.Path(), told, &loaded, why, in_place); FAILED(hr)) {
+    if (hr == CO_E_DLLNOTFOUND) *why += StoppedAt(tree, *why);
+    return hr;
+  }
   // The loader keeps what it loaded, whatever it was: its code may have run already. The
   // objects held for the tree are let go with it, after this check.
   if (HRESULT hr = CheckLoaded(module, tree, loaded, known, why); FAILED(hr)) return hr;

@@ -242,6 +242,13 @@ std::string HeldObjectWords(const std::string& name, const std::string& path,
   return held + now + ", so whose code it is cannot be told; restart the host and try again";
 }
 
+std::string StoppedAtWords(const std::string& what, const std::string& along, Source source) {
+  return "; the check found there " + what + along +
+         ": the loader tries it before any library of that name, and stops there; take it out of "
+         "the way" +
+         (source == Source::Loader ? std::string(", or ") + kLoaderFolder : "");
+}
+
 std::string TooManyStepsWords(const std::string& name, const std::string& folder) {
   return "its libraries would have the search take more than " + std::to_string(kMostSteps) +
          " steps (a folder taken for a library, to look in for a name it needs or to hand down "

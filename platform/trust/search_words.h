@@ -99,6 +99,11 @@ std::string NotFoundWords(const std::string& name, const NotLibraries& found);
 std::string HeldObjectWords(const std::string& name, const std::string& path,
                             const std::string& how, const WalkedPath& walked, Walk walk);
 
+// The loader refused a module at a file at which it stops before it maps anything, that the check
+// found (`what` it is, and where it was looked for, `along` from `source`), as the line goes on
+// after the loader's words.
+std::string StoppedAtWords(const std::string& what, const std::string& along, Source source);
+
 // More names that the process does not hold than a module may need (`nth` the first past the
 // bound); more steps than a module's search may take (the one past the bound: `name` looked for,
 // or handed down, in `folder`).

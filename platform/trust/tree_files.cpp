@@ -50,26 +50,27 @@ std::size_t TreeFiles::Add(LibraryNeeds needs) {
   return files_.size() - 1;
 }
 
-HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const std::string& along,
+HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const ListFolder& folder,
                        AtPath* at, std::string* why) {
   if (const auto looked = looked_.find(path); looked != looked_.end()) {
     *at = looked->second;
     return S_OK;
   }
-  const HRESULT hr = TryAt(name, path, along, at, why);
+  const HRESULT hr = TryAt(name, path, Along(folder), at, why);
   // A path where nothing is there is looked at again, at no cost: its folder holds no such name.
   if (SUCCEEDED(hr) && at->holds != PathHolds::Nothing) {
     looked_[path] = *at;
-    Record(path, at->holds);
+    Record(path, *at, folder);
   }
   return hr;
 }
 
-void TreeFiles::Record(const std::string& path, PathHolds holds) {
+void TreeFiles::Record(const std::string& path, const AtPath& at, const ListFolder& folder) {
   // By its text, and as it reads without "." and ".." parts: the loader names a library by the
   // path it opened, whose folder may be written otherwise.
-  if (holds == PathHolds::Nothing || !tree_->found.emplace(path, holds).second) return;
-  tree_->found.emplace(std::filesystem::path(path).lexically_normal().string(), holds);
+  const FoundFile found{at.holds, at.words, Along(folder), folder.source};
+  if (at.holds == PathHolds::Nothing || !tree_->found.emplace(path, found).second) return;
+  tree_->found.emplace(std::filesystem::path(path).lexically_normal().string(), found);
 }
 
 HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const std::string& along,

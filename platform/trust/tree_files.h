@@ -45,19 +45,19 @@ class TreeFiles {
   // The module, checked by OpenChecked: the first file, 0.
   HRESULT AddModule(const CheckedFile& module, std::string* why);
 
-  // The file at `path`, where the loader tries `name` (looked for as `along` says: ", looked for
-  // along ..."), into *at: nothing there; a file the loader passes over, or stops at before it
-  // maps anything (HowTheLoaderReads), which must still be one that no one but the caller and root
-  // may change; or a file of the tree checked there (one file reached by two paths, through a link
-  // to a folder say, is one). A failure refuses the load, with why in *why, naming the file ("its
-  // library libdep.so at PATH, ...: ..."): one that the loader could map and that may not be used
-  // or cannot be checked. Each path is looked at once.
-  HRESULT Try(const std::string& name, const std::string& path, const std::string& along,
+  // The file at `path`, where the loader tries `name` (looked for along `folder`), into *at:
+  // nothing there; a file the loader passes over, or stops at before it maps anything
+  // (HowTheLoaderReads), which must still be one that no one but the caller and root may change; or
+  // a file of the tree checked there (one file reached by two paths, through a link to a folder
+  // say, is one). A failure refuses the load, with why in *why, naming the file ("its library
+  // libdep.so at PATH, ...: ..."): one that the loader could map and that may not be used or cannot
+  // be checked. Each path is looked at once.
+  HRESULT Try(const std::string& name, const std::string& path, const ListFolder& folder,
               AtPath* at, std::string* why);
 
-  // Records for the lines after the load that what is at `path` is `holds`: the path at which
-  // the loader opens a file that Try looked at by another path of its folder.
-  void Record(const std::string& path, PathHolds holds);
+  // Records for the lines after the load what is at `path` (looked for along `folder`): the path
+  // at which the loader opens a file that Try looked at by another path of its folder.
+  void Record(const std::string& path, const AtPath& at, const ListFolder& folder);
 
   // What a file of the tree needs: the module, or a library checked.
   const LibraryNeeds& operator[](std::size_t file) const { return files_[file]; }

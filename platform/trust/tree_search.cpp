@@ -374,7 +374,7 @@ class Finder {
       if (HRESULT hr = look_at_folder(); FAILED(hr)) return hr;
     if (*look == FolderLook::Missing) return S_OK;
     AtPath at;
-    if (HRESULT hr = files_.Try(name, path, Along(folder), &at, why); FAILED(hr))
+    if (HRESULT hr = files_.Try(name, path, folder, &at, why); FAILED(hr))
       return Refuse(file, *why, why, hr);
     if (at.holds == PathHolds::Nothing) return needed_path ? look_at_folder() : S_OK;
     NameRecord& named = names_.at(name);
@@ -386,9 +386,17 @@ class Finder {
     const std::string whose = file == 0 ? "the module" : "the library " + followed_[file].name;
     AddOnce(
         at.holds == PathHolds::Stops ? named.not_libraries.stops : named.not_libraries.passed_over,
-        path + FoundAlong(folder, files_[file].runpath, whose) + " (" + at.words + ")");
+        OpenedAt(path, folder.path) + FoundAlong(folder, files_[file].runpath, whose) + " (" +
+            at.words + ")");
     found->push_back({path, at});
     return S_OK;
+  }
+
+  // `path`, looked at in the folder `listed` as the system reaches it, as the loader opens it: in
+  // `listed` as the list names it.
+  std::string OpenedAt(const std::string& path, const std::string& listed) const {
+    const std::string inside = InFolder(folders_.Resolved(listed), "");
+    return path.starts_with(inside) ? InFolder(listed, path.substr(inside.size())) : path;
   }
 
   // What a name itself leads to: the files found there, and the folder they were found along.
@@ -469,8 +477,7 @@ class Finder {
     // The loader opens each by the path of the folder as the list names it.
     if (seen->walked != folder.path && named_.Insert(way.path, name_id))
       for (const FoundAt& one : looked->second)
-        files_.Record(InFolder(folder.path, one.path.substr(InFolder(seen->walked, "").size())),
-                      one.at.holds);
+        files_.Record(OpenedAt(one.path, folder.path), one.at, folder);
     Link(file, name, looked->second, folder);
     return S_OK;
   }
