@@ -68,7 +68,7 @@ std::string NeedOf(const std::vector<Reached>& reached, const Reached& one) {
 // (looked up by that name, and as it reads without "." and ".." parts), in words that go on after
 // the file the object was mapped from: what was there, where the check found a file at that path;
 // else only that it is no file checked.
-std::string FoundAt(const LibraryTree& tree, const std::string& name) {
+std::string CheckedAt(const LibraryTree& tree, const std::string& name) {
   auto at = tree.found.find(name);
   if (at == tree.found.end())
     at = tree.found.find(std::filesystem::path(name).lexically_normal().string());
@@ -150,7 +150,7 @@ HRESULT CheckBound(const LibraryTree& tree, void* handle, const ProcessMappings&
         return NotUsed(why, "cannot tell whether " + taken +
                                 ", is a file checked: /proc/self/maps shows no file mapped there");
       return NotUsed(
-          why, taken + ", mapped from " + file->File() + FoundAt(tree, LoaderName(next.object)));
+          why, taken + ", mapped from " + file->File() + CheckedAt(tree, LoaderName(next.object)));
     }
   }
   return S_OK;

@@ -13,7 +13,6 @@
 #include <ranges>
 
 #include "platform/trust/access_list.h"
-#include "platform/trust/search_list.h"
 
 namespace platform {
 
@@ -332,11 +331,6 @@ void WalkedPath::RemoveMadeFolders() {
          unlinkat(made_.back().parent.Get(), made_.back().name.c_str(), AT_REMOVEDIR) == 0)
     made_.pop_back();
   made_.clear();
-}
-
-bool NamesAFolder(std::string_view path) {
-  const std::string_view last = path.substr(path.rfind('/') + 1);  // npos + 1 is 0: all of it
-  return last.empty() || last == "." || last == "..";
 }
 
 }  // namespace platform

@@ -32,6 +32,7 @@
 
 #include "platform/trust/descriptor.h"
 #include "platform/trust/group_rule.h"
+#include "platform/trust/path_text.h"
 #include "platform/trust/user_database.h"
 
 namespace platform {
@@ -178,9 +179,5 @@ bool FileMayBeUsed(int fd, const struct stat& status, const std::string& path, R
 // with the folder's own mode).
 bool SearchFolderMayBeUsed(int fd, const struct stat& status, const std::string& path,
                            Refusal* refusal);
-
-// Whether a path's last part names a folder, as the system reads it: "" (a path ending in "/"),
-// "." or "..".
-bool NamesAFolder(std::string_view path);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/trust/path_text.h"
 #include "platform/trust/search_list.h"
 
 namespace platform {
@@ -37,7 +38,7 @@ HRESULT RefuseUnknownLevels(const std::string& folder, const std::string& name, 
 HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
                             const ListFolder& folder, FolderLook* look, std::string* why) {
   if (const auto seen = seen_.find(path); seen != seen_.end()) {
-    *look = looked_[seen->second].look;
+    *look = records_[seen->second].look;
     return S_OK;
   }
   if (path == folder.path && !LevelsKnown())
@@ -94,8 +95,8 @@ HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
 }
 
 std::size_t SearchFolders::Add(const std::string& path, Seen seen) {
-  looked_.push_back(std::move(seen));
-  return seen_[path] = looked_.size() - 1;
+  records_.push_back(std::move(seen));
+  return seen_[path] = records_.size() - 1;
 }
 
 bool SearchFolders::Absent(const std::string& path, std::string* gone) {
@@ -104,7 +105,7 @@ bool SearchFolders::Absent(const std::string& path, std::string* gone) {
        below = above, above = FolderOf(above)) {
     const auto seen = seen_.find(above);
     if (seen == seen_.end()) continue;
-    Seen& folder = looked_[seen->second];
+    Seen& folder = records_[seen->second];
     const bool missing = folder.look == FolderLook::Missing;
     if (!missing && Holds(folder, NameIn(below))) return false;
     if (gone) *gone = missing ? above : below;
@@ -140,8 +141,8 @@ bool SearchFolders::List(Seen& seen) {
 
 const SearchFolders::Seen* SearchFolders::There(const std::string& path) const {
   const auto seen = seen_.find(path);
-  if (seen == seen_.end() || looked_[seen->second].look != FolderLook::There) return nullptr;
-  return &looked_[seen->second];
+  if (seen == seen_.end() || records_[seen->second].look != FolderLook::There) return nullptr;
+  return &records_[seen->second];
 }
 
 std::optional<std::pair<dev_t, ino_t>> SearchFolders::FolderId(const std::string& path) const {
@@ -160,7 +161,7 @@ std::string SearchFolders::Resolved(const std::string& path) const {
 }
 
 void SearchFolders::LetGo() {
-  for (Seen& seen : looked_) seen.folder = Descriptor();
+  for (Seen& seen : records_) seen.folder = Descriptor();
 }
 
 }  // namespace platform

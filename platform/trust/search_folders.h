@@ -81,7 +81,7 @@ class SearchFolders {
   HeldDescriptors* held_;
   // The folders looked at, each once, and their numbers by each path looked at and by the path
   // as walked of each that is there.
-  std::deque<Seen> looked_;
+  std::deque<Seen> records_;
   std::unordered_map<std::string, std::size_t> seen_;
 };
 

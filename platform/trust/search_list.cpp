@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/trust/path_walk.h"
+#include "platform/trust/path_text.h"
 
 #if defined(__x86_64__)
 #include <sys/platform/x86.h>
@@ -36,11 +36,6 @@ std::string KernelPlatform() {
 }
 
 }  // namespace
-
-std::string Trimmed(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
 
 SearchEntry ReadSearchEntry(const std::string& entry, bool first, const std::string& origin,
                             bool secure) {
@@ -104,21 +99,6 @@ bool LevelsKnown() {
 #else
   return false;
 #endif
-}
-
-std::string InFolder(const std::string& folder, const std::string& name) {
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameIn(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::vector<std::string> LibraryCandidates(const std::string& folder, const std::string& name) {

@@ -59,15 +59,4 @@ std::vector<std::string> LibraryCandidates(const std::string& folder, const std:
 const std::vector<std::string>& LegacySubfolderNames();
 inline constexpr int kLegacyDepth = 4;
 
-// The folder `folder` names, as the loader keeps it: without trailing slashes, but for "/".
-std::string Trimmed(std::string folder);
-
-// `folder` and `name` joined by one "/".
-std::string InFolder(const std::string& folder, const std::string& name);
-
-// The folder of the file that `path` names, as the loader reads it ("/" for a file in the root
-// folder, "." for a name without a "/"), and the file's name in it.
-std::string FolderOf(const std::string& path);
-std::string NameIn(const std::string& path);
-
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/trust/path_text.h"
 #include "platform/trust/search_list.h"
 
 namespace platform {
@@ -52,14 +53,14 @@ std::size_t TreeFiles::Add(LibraryNeeds needs) {
 
 HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const ListFolder& folder,
                        AtPath* at, std::string* why) {
-  if (const auto looked = looked_.find(path); looked != looked_.end()) {
+  if (const auto looked = tried_.find(path); looked != tried_.end()) {
     *at = looked->second;
     return S_OK;
   }
   const HRESULT hr = TryAt(name, path, Along(folder), at, why);
   // A path where nothing is there is looked at again, at no cost: its folder holds no such name.
   if (SUCCEEDED(hr) && at->holds != PathHolds::Nothing) {
-    looked_[path] = *at;
+    tried_[path] = *at;
     Record(path, *at, folder);
   }
   return hr;
@@ -81,8 +82,7 @@ HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const
   if (const auto in = folders_->FolderId(FolderOf(path))) {
     const auto [same, added] = in_folders_.try_emplace({in->first, in->second, NameIn(path)}, path);
     if (!added) {
-      if (const auto there = looked_.find(same->second); there != looked_.end())
-        *at = there->second;
+      if (const auto there = tried_.find(same->second); there != tried_.end()) *at = there->second;
       return S_OK;
     }
   }

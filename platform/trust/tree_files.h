@@ -82,8 +82,8 @@ class TreeFiles {
   std::deque<LibraryNeeds> files_;  // each where it was put, as more are found
   // The files that go by each name.
   std::unordered_map<std::string, std::vector<std::size_t>> names_;
-  // The paths looked at, each with what was found there.
-  std::unordered_map<std::string, AtPath> looked_;
+  // The paths tried, each with what was found there.
+  std::unordered_map<std::string, AtPath> tried_;
   // Each file of the tree by its device and inode.
   std::map<std::pair<dev_t, ino_t>, std::size_t> by_numbers_;
   // The first path looked at for each name in a folder found there, by the folder's numbers.

@@ -14,6 +14,7 @@
 #include "platform/trust/held_descriptors.h"
 #include "platform/trust/loader_cache.h"
 #include "platform/trust/loader_folders.h"
+#include "platform/trust/path_text.h"
 #include "platform/trust/search_folders.h"
 #include "platform/trust/search_list.h"
 #include "platform/trust/search_words.h"
@@ -458,7 +459,7 @@ class Finder {
     const std::uint64_t key = PairKey(seen->walked_id, name_id);
     if (!seen->levels && !seen->legacy && seen->names && !seen->names->contains(name)) return S_OK;
     // A folder named along several paths is looked in once for each name, at its path as walked.
-    if (looked_.Insert(seen->walked_id, name_id)) {
+    if (looked_in_.Insert(seen->walked_id, name_id)) {
       std::vector<FoundAt> here;
       const std::vector<std::string> candidates = seen->levels
                                                       ? LibraryCandidates(seen->walked, name)
@@ -594,7 +595,7 @@ class Finder {
   std::vector<std::optional<SeenFolder>> seen_;
   // The looks made, each folder (at its path as walked) for each name, and what was found there
   // where something was; the paths of other names of the folder whose files were recorded.
-  PairSet looked_, named_;
+  PairSet looked_in_, named_;
   std::unordered_map<std::uint64_t, std::vector<FoundAt>> looks_;
   std::unordered_map<std::string, Direct> direct_;
 };
