@@ -4,17 +4,17 @@
 # processes, in turn: each tree's module loaded
 # - by the loader alone (origin_open);
 # - by the loader alone, then asked with one no-load open (dlopen RTLD_NOLOAD) for each name that
-#   the module and its libraries need which object it holds for it (origin_open --ask): the
-#   loader's own share of the platform's look after a load where its check of the lists cannot
-#   tell which file the loader took;
+#   the module and its libraries need which object it holds for it (origin_open --ask): what the
+#   loader costs the platform's look after a load where its comparison of the loader's lists
+#   before and after the load cannot tell which file the loader took, were it so for every name;
 # - through the platform (platform_open), its check before the load and its look after included.
-# It prints a line for each tree: the median time of each, that of the last two as a multiple of
+# It prints a line for each tree: the median time of each, those of the last two as multiples of
 # the loader alone's, and the peak resident set (RSS, the highest of the runs) of the loader alone
 # and of the platform:
 #
-#   dense200 (3 runs of each, medians): loader alone 0.145 s, peak RSS 15.1 MiB | loader alone
-#   then one no-load open per needed name 13.843 s, 95.5x loader alone | platform 13.605 s, 93.8x
-#   loader alone, peak RSS 19.4 MiB
+#   dense200 (3 runs of each, medians): loader alone 0.424 s, peak RSS 15.1 MiB | loader alone
+#   then one no-load open per needed name 18.817 s, 44.4x loader alone | platform 0.825 s, 1.9x
+#   loader alone, peak RSS 19.5 MiB
 #
 # (one line, cut here), with what went otherwise after a ";" (runs stopped at the limit, a failing
 # load, a refusal).
