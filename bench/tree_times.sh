@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
-# Times the loads of the trees of libraries whose search is costly (tests/search_trees.h): each
-# tree's module loaded by the loader alone (origin_open), by the loader alone and then asked for
-# each name that the tree needs which object it holds for it, as the platform's look after the
-# load asks (origin_open --ask), and through the platform (platform_open), whole processes, in
-# turn; and prints for each tree the median time of each, their ratios to the loader alone's,
-# and the most memory each process held (its peak resident set, the highest of its runs).
+# Times the loads of the trees of libraries whose search is costly (tests/search_trees.h), and of a
+# module that needs every library of the loader's cache that loads together (cache_all), whole
+# processes, in turn: each tree's module loaded
+# - by the loader alone (origin_open);
+# - by the loader alone, then asked with one no-load open (dlopen RTLD_NOLOAD) for each name that
+#   the module and its libraries need which object it holds for it (origin_open --ask): what the
+#   loader costs the platform's look after a load where its comparison of the loader's lists
+#   before and after the load cannot tell which file the loader took, were it so for every name;
+# - through the platform (platform_open), its check before the load and its look after included.
+# It prints a line for each tree: the median time of each, those of the last two as multiples of
+# the loader alone's, and the peak resident set (RSS, the highest of the runs) of the loader alone
+# and of the platform:
+#
+#   dense200 (3 runs of each, medians): loader alone 0.424 s, peak RSS 15.1 MiB | loader alone
+#   then one no-load open per needed name 18.817 s, 44.4x loader alone | platform 0.825 s, 1.9x
+#   loader alone, peak RSS 19.5 MiB
+#
+# (one line, cut here), with what went otherwise after a ";" (runs stopped at the limit, a failing
+# load, a refusal).
 #
 #   bench/tree_times.sh BIN RUNS [TREE...]
 #
 # BIN is the bin/ folder of a build with the tests and the benchmarks (-DDD_TESTS=ON -DDD_BENCH=ON):
 # the trees are written by its origin/search/search_trees, into a temporary folder removed at the
 # end, and each run is measured by its measured_run. RUNS runs of each, in turn (loader alone,
-# asked, platform), so that a machine that gets busier weighs on all alike; all trees where none is
-# named (search_trees names them: chain50, chain30_leaves, ring300_rpath, ring300_runpath, chain60,
-# fan300; it also writes a ring of any size from 2 to 1000, named ringN_rpath or ringN_runpath).
-# DD_TREE_SECONDS (default 300) stops each run after that many seconds: such runs are counted at
-# the limit, and the line says how many there were, so that the median is then at least what it
-# shows. A tree that the platform refuses is said so, with the exit status of platform_open (1
-# refused, 2 not found, 3 anything else) and its first line.
+# loader alone then asked, platform), so that a machine that gets busier weighs on all alike; all
+# trees where none is named (search_trees names them: chain50, chain30_leaves, ring300_rpath,
+# ring300_runpath, chain60, fan300, dense200, layers40x12, ring500_rpath, ring500_runpath, and
+# cache_all, whose libraries search_trees finds by trying loads, some seconds, and says on standard
+# error how many; it also writes a ring of any size from 2 to 1000, named ringN_rpath or
+# ringN_runpath). DD_TREE_SECONDS (default 300) stops each run after that many seconds: such runs
+# are counted at the limit, and the line says how many there were, so that the median is then at
+# least what it shows. A tree that the platform refuses is said so, with the exit status of
+# platform_open (1 refused, 2 not found, 3 anything else) and its first line.
 set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 BIN RUNS [TREE...]" >&2; exit 2; }
 bin=$(cd "$1" && pwd) runs=$2
@@ -73,11 +88,12 @@ while read -r name module; do
   read -r q_median q_peak q_stopped q_status < <(summary "$asked")
   read -r p_median p_peak p_stopped p_status < <(summary "$platform")
   words=""
-  remark loader-alone "$a_stopped" "$a_status" "$alone.out" "the loader alone fails"
-  remark asked "$q_stopped" "$q_status" "$asked.out" "the loader alone and asked fails"
+  remark "loader alone" "$a_stopped" "$a_status" "$alone.out" "the loader alone fails"
+  remark "loader alone then asked" "$q_stopped" "$q_status" "$asked.out" \
+    "the loader alone then asked fails"
   remark platform "$p_stopped" "$p_status" "$platform.out" "the platform refuses it"
   awk -v name="$name" -v n="$runs" -v a="$a_median" -v q="$q_median" -v p="$p_median" \
     -v am="$a_peak" -v pm="$p_peak" -v words="$words" 'BEGIN {
-    printf "%s: %d runs of each, loader alone %.3f s (peak %.1f MiB), loader alone and asked %.3f s (ratio %.1f), platform %.3f s (peak %.1f MiB), ratio %.1f%s\n",
-           name, n, a, am, q, (a > 0) ? q / a : 0, p, pm, (a > 0) ? p / a : 0, words }'
+    printf "%s (%d runs of each, medians): loader alone %.3f s, peak RSS %.1f MiB | loader alone then one no-load open per needed name %.3f s, %.1fx loader alone | platform %.3f s, %.1fx loader alone, peak RSS %.1f MiB%s\n",
+           name, n, a, am, q, (a > 0) ? q / a : 0, p, (a > 0) ? p / a : 0, pm, words }'
 done <"$work/trees"

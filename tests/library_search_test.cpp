@@ -1121,9 +1121,10 @@ TEST_F(LibrarySearchTest, LongListsLoadAndASearchPastItsBoundIsRefusedAtOnce) {
 
 // The limit of processor time of each load of a tree whose search is costly: processor time, so
 // that the tests beside it on every processor do not stretch it. The loader alone takes each tree
-// in well under a second (0.1 to 0.3 s, its process start included), and needs no more in the
+// in under a second (0.1 to 0.3 s, its process start included, and 0.6 to 0.7 s for the rings of
+// 500, whose paths of some 3,900 bytes each system call walks), and needs no more in the
 // sanitizer build, where the search objects are built without the sanitizers: 5 s leaves it a
-// margin of fifteen times or more. The platform, which should cost at most a few times the
+// margin of seven times or more. The platform, which should cost at most a few times the
 // loader's, meets it too; in the sanitizer build its own code is three to five times slower, so
 // that it gets 15 s. One whose cost grows with the tree as a product of its lengths (10 s to
 // minutes for these, more in the sanitizer build) does not, and fails the row instead of holding
@@ -1134,10 +1135,11 @@ constexpr unsigned kTreeSeconds = 15;
 constexpr unsigned kTreeSeconds = 5;
 #endif
 
-// The trees of libraries whose search is costly (tests/search_trees.h): long chains that each
-// hand their DT_RPATH down, one whose libraries each need ten more beside them, a ring along "..",
-// with a DT_RPATH and with a DT_RUNPATH. Each loads through the platform as under the loader
-// alone, every library of it, within kTreeSeconds.
+// The trees of libraries whose search is costly (tests/search_trees.h, SearchTrees()): long chains
+// that each hand their DT_RPATH down, one whose libraries each need ten more beside them, rings of
+// 300 and 500 along "..", with a DT_RPATH and with a DT_RUNPATH, a fan, 200 libraries that each
+// need all 200, and 40 layers of 12 that each need all of the next layer. Each loads through the
+// platform as under the loader alone, every library of it, within kTreeSeconds.
 class CostlyTreeTest : public LibrarySearchTest,
                        public ::testing::WithParamInterface<std::string> {};
 

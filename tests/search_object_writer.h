@@ -1,10 +1,12 @@
 // Modules and libraries for the tables of how a module's libraries are found: copies of the
 // search object (tests/origin/search.cpp), each rewritten in place to give itself a name
 // (DT_SONAME) or none, to need up to kSearchSlots names (DT_NEEDED), and to search a list of
-// folders (DT_RPATH or DT_RUNPATH) or none. The names are written into the bytes of the object's
-// long placeholder search list, and its entries pointed at them; an entry not wanted is retyped to
-// one the loader passes over (DT_DEBUG). Each copy writes the name the loader knows it by into
-// the file that DD_ORIGIN_LOADED names when it is loaded.
+// folders (DT_RPATH or DT_RUNPATH) or none. A copy that needs more names, up to
+// kWideSearchSlots, is a copy of the wide search object, the same object built with spare
+// entries at the end of its dynamic section in place of the stubs' needed names. The names are
+// written into the bytes of the object's long placeholder search list, and its entries pointed at
+// them; an entry not wanted is retyped to one the loader passes over (DT_DEBUG). Each copy writes
+// the name the loader knows it by into the file that DD_ORIGIN_LOADED names when it is loaded.
 //
 // This is the writer itself, which says what went wrong in words, for the tests
 // (tests/search_object.h, which ends a test on them) and for the program that writes the trees of
@@ -30,6 +32,12 @@ enum class List { None, Rpath, Runpath };
 // the slots that a copy's needed names and further entries take.
 inline constexpr std::size_t kSearchSlots = 12;
 
+// How many spare entries the wide search object is built with beyond the one that ends its
+// dynamic section (tests/CMakeLists.txt): each a DT_NULL, of which the loader reads none past the
+// first, that a copy's needed names and further entries take in turn, those not taken left as
+// they are, so that the first of them ends the section.
+inline constexpr std::size_t kWideSearchSlots = 1024;
+
 struct SearchObject {
   std::string path;  // where it lies, relative to a test's folder
   std::vector<std::string> needed = {};
@@ -50,6 +58,12 @@ struct SearchObject {
 // The built search object.
 inline std::string SearchObjectFile() {
   return std::string(DD_SEARCH_FOLDER) + "/libsearch.so";
+}
+
+// The built wide search object, with a placeholder list long enough for the names of the loader's
+// whole cache.
+inline std::string WideSearchObjectFile() {
+  return std::string(DD_SEARCH_FOLDER) + "/libsearchwide.so";
 }
 
 // An ELF file's bytes and its dynamic section: where the section and its string table lie in the
@@ -115,12 +129,18 @@ inline std::string RunnableUnwritten(const std::filesystem::path& file, const st
   return ec ? "cannot make " + file.string() + " runnable: " + ec.message() : "";
 }
 
-// Writes `object` at `file`: a copy of the search object, rewritten as it says. "", or why it
-// cannot.
+// Writes `object` at `file`: a copy of the search object, rewritten as it says, or of the wide
+// one where its names take more than kSearchSlots entries. "", or why it cannot.
 inline std::string SearchObjectUnwritten(const std::filesystem::path& file,
                                          const SearchObject& object) {
+  const std::size_t entries =
+      object.needed.size() + object.more.size() + (object.flags_1 != 0 ? 1 : 0);
+  if (entries > kWideSearchSlots) return "too many names for " + object.path;
+  const bool wide = entries > kSearchSlots;
   DynamicSection dynamic;
-  if (std::string why = DynamicSectionUnread(SearchObjectFile(), &dynamic); !why.empty())
+  if (std::string why =
+          DynamicSectionUnread(wide ? WideSearchObjectFile() : SearchObjectFile(), &dynamic);
+      !why.empty())
     return why;
   std::string& bytes = dynamic.bytes;
   const std::uint64_t table = dynamic.table;
@@ -132,17 +152,21 @@ inline std::string SearchObjectUnwritten(const std::filesystem::path& file,
   for (ElfW(Dyn) & e : dynamic.entries) {
     if (e.d_tag == DT_RUNPATH) list = &e;
     if (e.d_tag == DT_SONAME) soname = &e;
-    if (e.d_tag == DT_NEEDED && text(e.d_un.d_val).starts_with("libsearchstub"))
+    if (!wide && e.d_tag == DT_NEEDED && text(e.d_un.d_val).starts_with("libsearchstub"))
       slots.push_back(&e);
+    if (wide && e.d_tag == DT_NULL) slots.push_back(&e);
     if (e.d_tag == DT_NEEDED && text(e.d_un.d_val).starts_with("libc.so")) c_library = &e;
   }
   if (!list || !soname || !c_library)
     return "the search object has no RUNPATH, no SONAME or no need of the C library";
-  if (slots.size() != kSearchSlots)
+  // The wide object's last DT_NULL stays the end of its section, whatever the others take.
+  if (wide && !slots.empty()) slots.pop_back();
+  if (!wide && slots.size() != kSearchSlots)
     return "the search object needs " + std::to_string(slots.size()) + " stubs, not " +
            std::to_string(kSearchSlots);
-  if (object.needed.size() + object.more.size() + (object.flags_1 != 0) > slots.size())
-    return "too many names for " + object.path;
+  if (wide && slots.size() != kWideSearchSlots)
+    return "the wide search object has " + std::to_string(slots.size()) +
+           " spare entries in its dynamic section, not " + std::to_string(kWideSearchSlots);
   // The placeholder's bytes, from its start to its ending zero, take the names.
   const std::uint64_t area = list->d_un.d_val, room = text(area).size();
   std::uint64_t used = 0;
@@ -164,7 +188,8 @@ inline std::string SearchObjectUnwritten(const std::filesystem::path& file,
     slots[slot]->d_tag = DT_FLAGS_1;
     slots[slot++]->d_un.d_val = object.flags_1;
   }
-  for (; slot < slots.size(); ++slot) *slots[slot] = ElfW(Dyn){DT_DEBUG, {0}};
+  if (!wide)
+    for (; slot < slots.size(); ++slot) *slots[slot] = ElfW(Dyn){DT_DEBUG, {0}};
   if (!object.c_library) *c_library = ElfW(Dyn){DT_DEBUG, {0}};
   if (object.soname)
     put(*object.soname, soname, DT_SONAME);

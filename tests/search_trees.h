@@ -1,11 +1,13 @@
 // Trees of libraries whose search costs the platform the most beside the loader's own: long
-// chains of libraries that each hand their DT_RPATH down to the next, a ring of libraries that
-// reach each other along "..", and a fan whose shared library is reached along ever more ways. The
-// loader alone takes each in well under a second; the platform looks at every file the loader could
-// take along every list each file inherits (tree_search.h), so that what it does grows with the
-// chain's length times the lists' lengths. The tests load each both ways within a time limit
-// (tests/library_search_test.cpp); the program search_trees (tests/origin/tree_maker.cpp) writes
-// them for bench/tree_times.sh.
+// chains of libraries that each hand their DT_RPATH down to the next, rings of libraries that
+// reach each other along "..", a fan whose shared library is reached along ever more ways, a dense
+// tree of libraries that each need all the others, and layers of libraries that each need all of
+// the next layer. The loader alone takes each in under a second; the platform looks at every file
+// the loader could take along every list each file inherits (tree_search.h), so that what it does
+// grows with the chain's length times the lists' lengths. The tests load each both ways within a
+// time limit (tests/library_search_test.cpp); the program search_trees
+// (tests/origin/tree_maker.cpp) writes them for bench/tree_times.sh, and beside them a module that
+// needs the loader's whole cache (tests/origin/cache_tree.h).
 #pragma once
 #include <filesystem>
 #include <string>
@@ -131,10 +133,79 @@ inline SearchTree Fan(int length) {
   return tree;
 }
 
-// Every tree, in the order the benchmark times them.
+// A dense tree: `size` libraries, libd1.so to libdN.so, in one folder d/, each needing all
+// `size` of them (itself among them, which the loader holds by its name by then), and the module
+// m.so needing them all too. Each finds them along its DT_RUNPATH "$ORIGIN" (the module's:
+// "$ORIGIN/d"): a DT_RUNPATH rather than a DT_RPATH, because what this tree weighs is the number of
+// needed names, `size` + 1 times `size` of them, and no list handed down, which the chains, the
+// rings and the fan weigh; a DT_RUNPATH, which the loader hands down to no one, keeps each
+// library's search to its own list (and it is the list that the linker writes by default). The
+// loader finds the `size` libraries once, for the module, and holds them by their names for every
+// name the libraries need after; a check that looks or asks again for each needed name does
+// `size` times more.
+inline SearchTree Dense(int size) {
+  const std::string n = std::to_string(size);
+  std::vector<std::string> all;
+  for (int i = 1; i <= size; ++i) all.push_back("libd" + std::to_string(i) + ".so");
+  SearchTree tree{"dense" + n,
+                  n + " libraries in one folder, each needing all " + n +
+                      " along its DT_RUNPATH $ORIGIN, and the module needing them all",
+                  {{"m.so", all, List::Runpath, "$ORIGIN/d"}}};
+  for (const std::string& name : all)
+    tree.objects.push_back({"d/" + name, all, List::Runpath, "$ORIGIN", name});
+  return tree;
+}
+
+// Layers: `layers` layers of `width` libraries each, libk1_1.so to libkL_W.so, layer k in a folder
+// of its own, lk/; each library of layer k needs all `width` libraries of layer k+1 along its
+// DT_RPATH "$ORIGIN/../lk+1" (the last layer needs none and has no list), and the module m.so needs
+// the `width` libraries of the first layer along its DT_RPATH "$ORIGIN/l1". A DT_RPATH, handed
+// down, so that a library of layer k searches, beside its own list, those of the k-1 layers above
+// it and the module's, a folder more each layer down, and is reached along `width` ways, one from
+// each library of the layer above: the width of the dense tree and the depth of the chains at
+// once.
+inline SearchTree Layers(int layers, int width) {
+  const std::string name = "layers" + std::to_string(layers) + "x" + std::to_string(width);
+  auto layer = [width](int k) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= width; ++i)
+      names.push_back("libk" + std::to_string(k) + "_" + std::to_string(i) + ".so");
+    return names;
+  };
+  SearchTree tree{name,
+                  std::to_string(layers) + " layers of " + std::to_string(width) +
+                      " libraries, each layer in a folder of its own, each library needing all " +
+                      std::to_string(width) +
+                      " of the next layer along its DT_RPATH $ORIGIN/../next",
+                  {{"m.so", layer(1), List::Rpath, "$ORIGIN/l1"}}};
+  for (int k = 1; k <= layers; ++k) {
+    const std::string at = "l" + std::to_string(k) + "/";
+    for (const std::string& own : layer(k)) {
+      if (k < layers)
+        tree.objects.push_back(
+            {at + own, layer(k + 1), List::Rpath, "$ORIGIN/../l" + std::to_string(k + 1), own});
+      else
+        tree.objects.push_back({at + own, {}, List::None, {}, own});
+    }
+  }
+  return tree;
+}
+
+// Every tree, in the order the benchmark times them. The rings of 500 are about the largest the
+// loader takes: the path of their last library is some 3,900 bytes and the folder the tree is
+// written into, which it starts with, of fewer than about 190 (past 4,095 a system call refuses
+// it).
 inline std::vector<SearchTree> SearchTrees() {
-  return {Chain(50, 0), Chain(30, 10), Ring(300, List::Rpath), Ring(300, List::Runpath),
-          Chain(60, 0), Fan(300)};
+  return {Chain(50, 0),
+          Chain(30, 10),
+          Ring(300, List::Rpath),
+          Ring(300, List::Runpath),
+          Chain(60, 0),
+          Fan(300),
+          Dense(200),
+          Layers(40, 12),
+          Ring(500, List::Rpath),
+          Ring(500, List::Runpath)};
 }
 
 // Makes the tree's empty folders in `folder`: "", or why it cannot.

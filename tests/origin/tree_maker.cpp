@@ -6,8 +6,12 @@
 // writes each named tree (every tree where none is named) into FOLDER/NAME, and prints a line
 // "NAME MODULE" for each, MODULE the path of its module. Besides the trees that the tests load, a
 // ring of any size from 2 to 1000 is named ringN_rpath or ringN_runpath, so that the benchmark can
-// show how a cost grows with the ring. Exit status 0 when all were written; 1, with why on standard
-// error, for a name it does not know or a tree it cannot write; 2 for no folder.
+// show how a cost grows with the ring; and cache_all is a module that needs every library of the
+// loader's cache that the loader alone loads together (origin/cache_tree.h), made by trying loads
+// with the program origin_open beside this one (some seconds), and said on standard error
+// ("cache_all: a module needing the N libraries ..."), as the machine's libraries vary. Exit
+// status 0 when all were written; 1, with why on standard error, for a name it does not know or a
+// tree it cannot make or write; 2 for no folder.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -18,11 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "origin/cache_tree.h"
 #include "search_trees.h"
 
 namespace {
 
 constexpr int kMostInRing = 1000;
+constexpr char kCacheTree[] = "cache_all";
 
 // The ring that `name` names (ringN_rpath or ringN_runpath, N from 2 to kMostInRing), if it names
 // one.
@@ -50,7 +56,22 @@ int main(int argc, char** argv) {
   const std::vector<testing_support::SearchTree> trees = testing_support::SearchTrees();
   std::vector<testing_support::SearchTree> chosen;
   if (names.empty()) chosen = trees;
-  for (const std::string& name : names) {
+  const bool every = names.empty();
+  for (const std::string& name : every ? std::vector<std::string>{kCacheTree} : names) {
+    if (name == kCacheTree) {
+      testing_support::SearchTree tree;
+      const std::filesystem::path origin_open =
+          std::filesystem::read_symlink("/proc/self/exe").parent_path() / "origin_open";
+      if (const std::string why =
+              testing_support::CacheTreeUnmade(folder / (name + ".tries"), origin_open, &tree);
+          !why.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
+        return 1;
+      }
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), tree.what.c_str());
+      chosen.push_back(std::move(tree));
+      continue;
+    }
     const auto listed = std::ranges::find(trees, name, &testing_support::SearchTree::name);
     std::optional<testing_support::SearchTree> found =
         listed != trees.end() ? std::optional(*listed) : NamedRing(name);
