@@ -1119,6 +1119,27 @@ TEST_F(LibrarySearchTest, LongListsLoadAndASearchPastItsBoundIsRefusedAtOnce) {
   EXPECT_EQ(platform.loaded, std::vector<std::string>{}) << "code of the module or a library ran";
 }
 
+// A module that needs as many libraries as a module may, all beside it, along a RUNPATH of
+// $ORIGIN and then 2,048 folders that are not there: the loader finds each library in its first
+// folder, and a folder it found missing once it never tries again. A folder found missing is one
+// step of the search, not one for each name, so the module loads as under the loader alone,
+// where a step for each name in each folder would pass the bound (1,024 names times more than
+// 2,048 folders).
+TEST_F(LibrarySearchTest, FoldersFoundMissingCostOneStepEach) {
+  static_assert(std::size_t{1024} * 2049 > platform::kMostSteps);
+  Row row{"a module needing 1,024 libraries, with 2,048 missing folders on its RUNPATH",
+          {Module(List::Runpath, "$ORIGIN", {})}};
+  for (int n = 0; n < 2048; ++n) row.objects.front().search += ":$ORIGIN/none/" + std::to_string(n);
+  for (int n = 0; n < 1024; ++n) {
+    const std::string name = "l" + std::to_string(n) + ".so";
+    row.objects.front().needed.push_back(name);
+    row.objects.push_back(Library(name, name));
+  }
+  row.alone = Paths(row.objects);
+  row.settings.seconds = 30;
+  ASSERT_NO_FATAL_FAILURE(Check(row, 1));
+}
+
 // The limit of processor time of each load of a tree whose search is costly: processor time, so
 // that the tests beside it on every processor do not stretch it. The loader alone takes each tree
 // in under a second (0.1 to 0.3 s, its process start included, and 0.6 to 0.7 s for the rings of

@@ -194,8 +194,8 @@ Since SinceTheCheck(const LoaderList& before, const LoaderList& after,
 // cannot tell what it bound the module to: for each name asked, the loader works out the list of
 // what the object it holds for it needs, comparing each name needed along it with those of the
 // objects in its namespace; in all at most names times needs times objects comparisons, of which
-// it makes some hundred million a second.
-constexpr unsigned long long kMostAskWork = 1ULL << 28;
+// it makes some hundred million a second: this many take it about a second.
+constexpr unsigned long long kMostAskWork = 1ULL << 27;
 
 // After the hand-over: the module must be the file checked (by the device and inode it was mapped
 // from, as /proc/self/maps shows both), and every object the module and its libraries are bound
