@@ -92,6 +92,26 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// In a child of the test's, which it ends after a minute: puts `cache` in place of the loader's
+// own, in a mount namespace of the child's own, so that the system's is untouched. False where it
+// cannot.
+bool CacheInPlace(const fs::path& cache) {
+  alarm(60);
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(cache.c_str(), LoaderCache::kPath, nullptr, MS_BIND, nullptr) == 0;
+}
+
+// Loads `module` in a child of the test's with `cache` in place of the loader's own: through the
+// platform, or by the loader alone.
+testing_support::ChildChange LoadWithCache(const fs::path& cache, bool platform,
+                                           const fs::path& module) {
+  return testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
+    if (!CacheInPlace(cache)) return *why = "cannot put the cache in place", E_FAIL;
+    return testing_support::LoadModule(platform, module.string(), why);
+  });
+}
+
 // A look of the loader's for `name`, with `cache` in place of its own.
 struct LoaderLook {
   fs::path cache;
@@ -107,11 +127,7 @@ void LoaderTakes(const std::vector<LoaderLook>& looks, std::vector<std::string>*
     SCOPED_TRACE(look.name);
     const testing_support::ChildChange child =
         testing_support::ChangeAs(std::nullopt, [&look](std::string* why) -> HRESULT {
-          alarm(60);
-          if (unshare(CLONE_NEWNS) != 0 ||
-              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-              mount(look.cache.c_str(), LoaderCache::kPath, nullptr, MS_BIND, nullptr) != 0)
-            return *why = "cannot put the cache in place", E_FAIL;
+          if (!CacheInPlace(look.cache)) return *why = "cannot put the cache in place", E_FAIL;
           void* handle = dlopen(look.name.c_str(), RTLD_NOW | RTLD_LOCAL);
           link_map* map = nullptr;
           if (!handle) return S_FALSE;
@@ -651,17 +667,8 @@ TEST_F(LoaderCacheReadTest, ACacheEntryOutsideTheDefaultFoldersCountsForEveryObj
         SCOPED_TRACE(std::string(needer ? "its library needs it" : "the module needs it") +
                      (theirs ? ", another user's library" : ", root's library") +
                      (platform ? ", through the platform" : ", by the loader alone"));
-        const testing_support::ChildChange loaded =
-            testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
-              alarm(60);
-              if (unshare(CLONE_NEWNS) != 0 ||
-                  mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                  mount(cache.c_str(), LoaderCache::kPath, nullptr, MS_BIND, nullptr) != 0)
-                return *why = "cannot put the cache in place", E_FAIL;
-              return testing_support::LoadModule(platform, module.string(), why);
-            });
-        const std::string marked = testing_support::ReadFile(mark.string());
-        fs::remove(mark);
+        const testing_support::ChildChange loaded = LoadWithCache(cache, platform, module);
+        const std::string marked = testing_support::TakeMark(mark);
         const std::string by_mid =
             needer ? "its library libmid.so at " + needer->string() + ": " : "";
         if (theirs && platform) {

@@ -32,14 +32,7 @@ using testing_support::kCached;
 using testing_support::List;
 using testing_support::Result;
 using testing_support::RunWith;
-
-// The files that the search objects of a run marked (DD_ORIGIN_LOADED) in `mark`, in order, and
-// the mark removed.
-std::string TakeMark(const fs::path& mark) {
-  const std::string marked = testing_support::ReadFile(mark.string());
-  fs::remove(mark);
-  return marked;
-}
+using testing_support::TakeMark;
 
 // A root's module with RUNPATH $ORIGIN needs libq.so, which lies beside it and names itself by no
 // DT_SONAME, or by another name, or by that one. Another user keeps a libq.so where the loader

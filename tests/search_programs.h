@@ -83,6 +83,15 @@ inline void PassedOver(const std::string& row, const std::string& why) {
   std::printf("passed over the row \"%s\": %s\n", row.c_str(), why.c_str());
 }
 
+// The files that the search objects of a load marked (DD_ORIGIN_LOADED) in `mark`, in order, and
+// the mark removed.
+inline std::string TakeMark(const std::filesystem::path& mark) {
+  const std::string marked = ReadFile(mark.string());
+  std::error_code ec;
+  std::filesystem::remove(mark, ec);
+  return marked;
+}
+
 // Loads `module` in this process (a child of a test's), through the platform as a host loads a
 // registered module, or by the loader alone (a plain dlopen): S_OK, or the failure and its words
 // in *why.
