@@ -686,4 +686,58 @@ TEST_F(LoaderCacheReadTest, ACacheEntryOutsideTheDefaultFoldersCountsForEveryObj
   }
 }
 
+// A library that the loader's cache names reads $ORIGIN in its search list as the folder of the
+// path that the cache names, as the loader reads it: its "$ORIGIN/sub" (a DT_RPATH, or a
+// DT_RUNPATH) is the folder sub beside it, where the loader takes the library it needs, before
+// root's copy beside the module, along the module's RPATH, which a DT_RPATH inherits. Root's
+// library in sub loads, as under the loader alone; another user's there refuses the module,
+// naming it, and none of its code runs.
+TEST_F(LoaderCacheReadTest, ACachedLibrarysOriginIsTheFolderOfThePathTheCacheNames) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  const std::string name = "libdd-origin.so.1", needed = "libdd-sub.so";
+  const fs::path library = temp_.Path() / "libs" / name;
+  const fs::path sub = temp_.Path() / "libs" / "sub" / needed;
+  const fs::path module = temp_.Path() / "module" / "m.so";
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      module, {"m.so", {name}, testing_support::List::Rpath, "$ORIGIN"}));
+  for (const fs::path& copy : {sub, module.parent_path() / needed})
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        copy, {needed, {}, testing_support::List::None, {}, needed}));
+  const fs::path cache = temp_.Path() / "cache";
+  WriteBytes(cache, CacheBytes({{name, library.string()}}));
+  const fs::path mark = temp_.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const std::string taken = sub.string() + "\n" + library.string() + "\n" + module.string() + "\n";
+  for (const testing_support::List list :
+       {testing_support::List::Rpath, testing_support::List::Runpath}) {
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::WriteSearchObject(library, {name, {needed}, list, "$ORIGIN/sub", name}));
+    ASSERT_EQ(chown(sub.c_str(), 0, 0), 0);
+    for (const bool theirs : {false, true}) {
+      SCOPED_TRACE(std::string(list == testing_support::List::Rpath ? "RPATH" : "RUNPATH") +
+                   (theirs ? ", another user's library in sub" : ", root's library in sub"));
+      if (theirs) {
+        ASSERT_EQ(chown(sub.c_str(), nobody->uid, nobody->gid), 0);
+      }
+      const testing_support::ChildChange alone = LoadWithCache(cache, false, module);
+      ASSERT_EQ(alone.hr, S_OK) << alone.why;
+      ASSERT_EQ(testing_support::TakeMark(mark), taken) << "the loader alone takes another library";
+      const testing_support::ChildChange loaded = LoadWithCache(cache, true, module);
+      const std::string marked = testing_support::TakeMark(mark);
+      if (!theirs) {
+        EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
+        EXPECT_EQ(marked, taken);
+        continue;
+      }
+      EXPECT_EQ(loaded.hr, E_ACCESSDENIED) << loaded.why;
+      EXPECT_EQ(loaded.why,
+                "its library " + name + " at " + library.string() +
+                    ", which the loader's cache (/etc/ld.so.cache) names: its library " + needed +
+                    " at " + sub.string() + ": " + testing_support::OwnedByNobody(*nobody));
+      EXPECT_EQ(marked, "") << "code of the module or of a library ran";
+    }
+  }
+}
+
 }  // namespace
