@@ -343,6 +343,30 @@ Row SecondWayRow(bool of_the_first) {
                          inherited};
 }
 
+// A library libx.so that lies in two folders, f1 and f2, one file (a hard link), whose RUNPATH
+// $ORIGIN finds libleaf.so beside it: root's in f1, another user's in f2. `objects` are the module
+// and the libraries through which the search reaches libx.so in both, and `alone` what the loader
+// alone loads: the module is refused, naming libx.so at f1 and the library of f2.
+Row HardLinkRow(const std::string& what, std::vector<SearchObject> objects,
+                std::vector<std::string> alone) {
+  objects.insert(objects.end(),
+                 {Library("f1/libx.so", "libx.so", {"libleaf.so"}, List::Runpath, "$ORIGIN"),
+                  Library("f1/libleaf.so", "libleaf.so"), Library("f2/libleaf.so", "libleaf.so")});
+  return {what,
+          std::move(objects),
+          {"f2/libleaf.so"},
+          std::move(alone),
+          true,
+          E_ACCESSDENIED,
+          "its library libx.so at {row}/f1/libx.so: its library libleaf.so at {row}/f2/libleaf.so: "
+          "{nobody} owns it, not root, and its code would run as you; use a library that you or "
+          "root own",
+          {},
+          [](const fs::path& folder) {
+            fs::create_hard_link(folder / "f1/libx.so", folder / "f2/libx.so");
+          }};
+}
+
 // The folders of the module's search list, the RPATH it hands down and the DT_RUNPATH that it
 // does not, an absolute entry and a second $ORIGIN one, are followed as the loader follows them:
 // the library found is the loader's, another user's refuses the load before any code runs; an
@@ -699,22 +723,21 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
       // followed again along those folders, and the libraries it found before given them too.
       SecondWayRow(true),
       SecondWayRow(false),
-      {"a library found in two folders, one file (a hard link), another user's library beside "
-       "the second",
-       {Module(List::Runpath, "$ORIGIN/f1:$ORIGIN/f2", {"libx.so"}),
-        Library("f1/libx.so", "libx.so", {"libleaf.so"}, List::Runpath, "$ORIGIN"),
-        Library("f1/libleaf.so", "libleaf.so"), Library("f2/libleaf.so", "libleaf.so")},
-       {"f2/libleaf.so"},
-       {"f1/libleaf.so", "f1/libx.so", "m.so"},
-       true,
-       E_ACCESSDENIED,
-       "its library libx.so at {row}/f1/libx.so: its library libleaf.so at {row}/f2/libleaf.so: "
-       "{nobody} owns it, not root, and its code would run as you; use a library that you or "
-       "root own",
-       {},
-       [](const fs::path& folder) {
-         fs::create_hard_link(folder / "f1/libx.so", folder / "f2/libx.so");
-       }},
+      HardLinkRow("a library found in two folders, one file (a hard link), another user's library "
+                  "beside the second",
+                  {Module(List::Runpath, "$ORIGIN/f1:$ORIGIN/f2", {"libx.so"})},
+                  {"f1/libleaf.so", "f1/libx.so", "m.so"}),
+      // libx.so is followed from f1, where the second libp.so, which the loader does not take,
+      // finds it, before liby.so, found later, reaches it in f2, where the loader takes it: its
+      // list is then followed from there too.
+      HardLinkRow("a library found again in a second folder, one file (a hard link), only "
+                  "through a library found later, another user's library beside the second",
+                  {Module(List::Runpath, "$ORIGIN/a:$ORIGIN/b", {"libp.so", "libq.so"}),
+                   Library("a/libp.so", "libp.so"),
+                   Library("b/libp.so", "libp.so", {"libx.so"}, List::Runpath, "$ORIGIN/../f1"),
+                   Library("a/libq.so", "libq.so", {"liby.so"}, List::Runpath, "$ORIGIN"),
+                   Library("a/liby.so", "liby.so", {"libx.so"}, List::Runpath, "$ORIGIN/../f2")},
+                  {"a/libp.so", "a/libq.so", "a/liby.so", "f2/libleaf.so", "f2/libx.so", "m.so"}),
       {"a library with DT_RUNPATH is not looked for along the RPATH it inherits, another user's "
        "library of its need there",
        {Module(List::Rpath, "$ORIGIN/a:$ORIGIN/t", {"libmid.so"}),
