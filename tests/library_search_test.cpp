@@ -285,12 +285,18 @@ std::string StopsWords(const std::string& file) {
          "search list names";
 }
 
+// How the words of a module refused for an entry of a search list (`entry`, `what` it is) go on
+// after the list.
+std::string NamesEntry(const std::string& entry, const std::string& what) {
+  return "names \"" + entry + "\", " + what +
+         "; so the loader could take a library from there that no check saw, and its code would "
+         "run as you; link the module with a search list of $ORIGIN and absolute folders only";
+}
+
 // The words of a module refused for an entry of its search list.
 std::string EntryRefused(const std::string& list, const std::string& entry,
                          const std::string& what) {
-  return "its " + list + " names \"" + entry + "\", " + what +
-         "; so the loader could take a library from there that no check saw, and its code would "
-         "run as you; link the module with a search list of $ORIGIN and absolute folders only";
+  return "its " + list + " " + NamesEntry(entry, what);
 }
 const std::string kRelativeEntry =
     "a relative path, which the loader reads from whatever folder the process runs in";
@@ -814,6 +820,35 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        }},
   };
   rows.insert(rows.end(), fixed.begin(), fixed.end());
+  // An entry of the module's RPATH that cannot be followed, along which the module itself never
+  // looks (it needs its one library by its path), and which that library inherits: refused where
+  // the library's need is looked for along it, naming the entry, as the loader could take a
+  // library from there: for "lib", another user's in the folder the process runs in; for "$LIB",
+  // from whatever folder the loader makes of it, so that what the loader alone takes is measured
+  // (none given).
+  struct Unfollowed {
+    std::string entry, why;
+    std::vector<std::string> theirs, alone;
+  };
+  for (const Unfollowed& inherited : {Unfollowed{"lib",
+                                                 kRelativeEntry,
+                                                 {"here/lib", "here/lib/libdep.so"},
+                                                 {"here/lib/libdep.so", "libmid.so", "m.so"}},
+                                      Unfollowed{"$LIB", kDollarEntry, {}, {}}}) {
+    Row row{"an RPATH entry " + inherited.entry + " that the module's library inherits",
+            {Module(List::Rpath, inherited.entry + ":$ORIGIN", {"{row}/libmid.so"}),
+             Library("libmid.so", "libmid.so", {"libdep.so"}), Library("here/lib/libdep.so"),
+             Library("libdep.so")},
+            inherited.theirs,
+            inherited.alone,
+            true,
+            E_ACCESSDENIED,
+            "its library {row}/libmid.so: its library libdep.so, looked for "
+            "along the RPATH (DT_RPATH) that it inherits from the module, which " +
+                NamesEntry(inherited.entry, inherited.why)};
+    row.measured = inherited.alone.empty();
+    rows.push_back(std::move(row));
+  }
   // A library that the loader finds in its cache, and which needs another: along the RPATH that
   // it inherits from the module first, where another user's copy lies.
   if (const std::string why = testing_support::NotInMachineCache({"libselinux.so.1"});
