@@ -779,6 +779,19 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
         Library("g/libn.so", "libn.so")},
        {},
        {"f1/libl.so", "f1/libp.so", "g/libn.so", "m.so"}},
+      // The same, where the second libn.so, which the loader takes for libl.so, was looked at
+      // before by the path that the module needs it by, which it alone goes by: the first goes by
+      // the name alone, and is no more sure to be taken for it.
+      {"a library that lies nowhere, needed by the first of two libraries of a name, the second "
+       "also needed by its path",
+       {Module(List::Runpath, "$ORIGIN/f1:$ORIGIN/f2", {"{row}/x/libn.so", "libp.so", "libl.so"}),
+        Library("f1/libp.so", "libp.so"),
+        Library("f2/libp.so", "libp.so", {"libn.so"}, List::Runpath, "$ORIGIN"),
+        Library("f2/libn.so", "libn.so", {"libgone.so"}),
+        Library("f1/libl.so", "libl.so", {"libn.so"}, List::Runpath, "$ORIGIN/../x"),
+        Library("x/libn.so", std::nullopt)},
+       {},
+       {"f1/libl.so", "f1/libp.so", "m.so", "x/libn.so"}},
       // The folder of the list is a link to another: the file is named at the path the loader
       // opens, in the folder as the list names it.
       {"a folder in the library's place, in a folder that the list names by a link",
