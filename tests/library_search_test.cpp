@@ -33,6 +33,7 @@
 #include "platform/trust/held_descriptors.h"
 #include "platform/trust/library_tree.h"
 #include "platform/trust/loader_cache.h"
+#include "platform/trust/loader_folders.h"
 #include "platform/trust/module_file.h"
 #include "platform/trust/search_list.h"
 #include "search_object.h"
@@ -1133,6 +1134,28 @@ TEST_F(LibrarySearchTest, LibrariesThatNeedEachOtherOrLieTwiceAreFollowedOnceEac
   for (const Row& row : rows) ASSERT_NO_FATAL_FAILURE(Check(row, ++n));
 }
 
+// The line that refuses a module whose search would take more steps than a module's may, the one
+// past the bound being `next` ("libdep.so in /opt/lib").
+std::string TooManySteps(const std::string& next) {
+  return "its libraries would have the search take more than " +
+         std::to_string(platform::kMostSteps) +
+         " steps (a folder taken for a library, to look in for a name it needs or to hand down to "
+         "the libraries below it; the next: " +
+         next +
+         "), more than a module's may; link it and its libraries with shorter search lists (each "
+         "folder of a DT_RPATH is searched again for every library below its object)";
+}
+
+// That line as a pattern, where which step is the one past the bound is not worked out: a name
+// that `name` matches, in any folder, after the libraries whose lines come first, if any.
+std::regex TooManyStepsPattern(const std::string& name) {
+  const std::string line =
+      std::regex_replace(TooManySteps("\n"), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  const std::size_t next = line.find('\n');
+  return std::regex("(its library [^ ]+ at [^:]*: )*" + line.substr(0, next) + name + " in [^)]+" +
+                    line.substr(next + 1));
+}
+
 // Lists of many folders, most of them not there, as the loader takes them in its stride: eight
 // libraries, each in a folder of its own with a list of 150 folders of its own, load as under the
 // loader alone. A chain of such libraries, each needing the next, in which each inherits the
@@ -1177,16 +1200,150 @@ TEST_F(LibrarySearchTest, LongListsLoadAndASearchPastItsBoundIsRefusedAtOnce) {
       ASSERT_TRUE(fs::create_directory(folder / ("d" + std::to_string(n)) / std::to_string(f)));
   const Load platform = LoadInChild(true, folder / "m.so", folder, {.seconds = 60}, folder);
   EXPECT_EQ(platform.hr, CO_E_ERRORINDLL) << platform.why;
-  const std::regex line(
-      "(its library libt[0-9]+\\.so at [^:]*: )*its libraries would have the "
-      "search take more than " +
-      std::to_string(platform::kMostSteps) +
-      " steps \\(a folder taken for a library, to look in for a name it needs "
-      "or to hand down to the libraries below it; the next: libt[0-9]+\\.so in "
-      "[^)]+\\), more than a module's may; link it and its libraries "
-      "with shorter search lists \\(each folder of a DT_RPATH is searched again "
-      "for every library below its object\\)");
-  EXPECT_TRUE(std::regex_match(platform.why, line)) << platform.why;
+  EXPECT_TRUE(std::regex_match(platform.why, TooManyStepsPattern("libt[0-9]+\\.so")))
+      << platform.why;
+  EXPECT_EQ(platform.loaded, std::vector<std::string>{}) << "code of the module or a library ran";
+}
+
+// A chain of libraries whose search takes as many steps as StepsOf says. The module m.so needs
+// libs1.so; its DT_RPATH names d1, l and `module_folders` - 2 folders m/1 and on. Library k
+// (libsk.so in dk/) needs library k+1 and `shared` libraries of l/ (libl1.so and on), each of
+// which needs libleaf.so beside it; its DT_RPATH names the next one's folder and `folders` - 1
+// folders of s/, as "$ORIGIN/../dk+1" and "$ORIGIN/../s/1" and on, each a folder of its own to the
+// search, which takes folders by their paths as the lists name them; and then that first folder
+// again, as many times as makes `repeats` over the libraries, the first ones once more than the
+// rest. The last library needs nothing, not even the C library, and has no list. Every folder
+// named is there, made empty where nothing lies in it.
+struct StepChain {
+  int length = 0, folders = 1, module_folders = 2, repeats = 0, shared = 0;
+};
+
+SearchTree StepTree(const StepChain& chain) {
+  SearchTree tree{"steps",
+                  "a chain of " + std::to_string(chain.length) + " libraries",
+                  {Module(List::Rpath, "$ORIGIN/d1:$ORIGIN/l", {"libs1.so"})},
+                  {"l"}};
+  for (int f = 1; f <= chain.module_folders - 2; ++f) {
+    tree.objects.front().search += ":$ORIGIN/m/" + std::to_string(f);
+    tree.folders.push_back("m/" + std::to_string(f));
+  }
+  std::string own;
+  for (int f = 1; f < chain.folders; ++f) {
+    own += ":$ORIGIN/../s/" + std::to_string(f);
+    tree.folders.push_back("s/" + std::to_string(f));
+  }
+  std::vector<std::string> shared;
+  for (int n = 1; n <= chain.shared; ++n) {
+    shared.push_back("libl" + std::to_string(n) + ".so");
+    tree.objects.push_back(Library("l/" + shared.back(), shared.back(), {"libleaf.so"}));
+  }
+  if (chain.shared > 0)
+    tree.objects.push_back({"l/libleaf.so", {}, List::None, {}, "libleaf.so", {}, 0, false});
+  const auto name = [](int k) { return "libs" + std::to_string(k) + ".so"; };
+  const int libraries = chain.length - 1;
+  for (int k = 1; k <= libraries; ++k) {
+    std::vector<std::string> needed = {name(k + 1)};
+    needed.insert(needed.end(), shared.begin(), shared.end());
+    const std::string next = "$ORIGIN/../d" + std::to_string(k + 1);
+    std::string search = next + own;
+    for (int r = chain.repeats / libraries + (k <= chain.repeats % libraries); r > 0; --r)
+      search += ":" + next;
+    tree.objects.push_back(
+        Library("d" + std::to_string(k) + "/" + name(k), name(k), needed, List::Rpath, search));
+  }
+  const std::string last = "d" + std::to_string(chain.length) + "/" + name(chain.length);
+  tree.objects.push_back({last, {}, List::None, {}, name(chain.length), {}, 0, false});
+  return tree;
+}
+
+// The steps of the search of `chain` (tree_search.h), where the loader's own list names `loader`
+// folders, each there. One step is each entry of an object's list read (once: each file is found
+// in one folder), each name looked for in each folder that the object takes (those of its own
+// list, those it inherits, and, at its first look, the loader's), and each folder handed down to
+// a library that needs a name: every one handed (`every_hand`), or else only those new to it. Each
+// library takes and hands down every folder it inherits and those of its own list; the first
+// inherits the module's; the shared libraries are handed them by every library but the last, and
+// look for libleaf.so in each once.
+std::size_t StepsOf(const StepChain& chain, std::size_t loader, bool every_hand) {
+  const auto own = static_cast<std::size_t>(chain.folders);
+  const auto shared = static_cast<std::size_t>(chain.shared);
+  std::size_t inherited = static_cast<std::size_t>(chain.module_folders);
+  // The repeats read; the module's list read, libs1.so looked for along it and the loader's, its
+  // folders handed to library 1.
+  std::size_t steps = static_cast<std::size_t>(chain.repeats) + 3 * inherited + loader;
+  for (int k = 1; k < chain.length; ++k) {
+    const std::size_t taken = inherited + own;
+    steps += own + (1 + shared) * (taken + loader);
+    if (k + 1 < chain.length) steps += taken;
+    steps += shared * (every_hand || k == 1 ? taken : own);
+    inherited = taken;
+  }
+  return steps + shared * (inherited + loader);
+}
+
+// The bound of a search's steps (kMostSteps) is the last step that a module's may take: a module
+// whose search takes exactly so many loads as under the loader alone; one whose search takes one
+// more (a list names a folder once more) is refused, naming that step, the last of its search
+// (the last library's name looked for in the last folder of the loader's own list), and nothing of
+// it runs. So is a fan whose shared libraries are handed the folders of every library of a chain:
+// its search passes the bound only as every folder handed down counts, new to the library or not.
+// The folders of the loader's own list must all be there, as all those of the trees are: a look in
+// a folder found missing may cost a step only the first time.
+TEST_F(LibrarySearchTest, ASearchOfExactlyItsBoundLoadsAndOneStepMoreIsRefused) {
+  std::vector<std::string> loader;
+  std::string unanswered;
+  ASSERT_TRUE(platform::LoaderSearchFolders(&loader, &unanswered)) << unanswered;
+  for (const std::string& folder : loader)
+    if (!folder.starts_with('/') || !fs::is_directory(folder))
+      GTEST_SKIP() << "the folders that the loader searches for every library include \"" << folder
+                   << "\", which is no folder here, where the steps of a search "
+                   << "would depend on how a look at a missing folder counts";
+  const auto steps = [&loader](const StepChain& chain, bool every_hand = true) {
+    return StepsOf(chain, loader.size(), every_hand);
+  };
+  // The widest lists of a chain of 300 libraries within the bound, the module's widest, and as
+  // many repeats as make up the rest.
+  const auto widest = [&steps](StepChain chain, int StepChain::*part) {
+    for (StepChain wider = chain; ++(wider.*part), steps(wider) <= platform::kMostSteps;)
+      chain = wider;
+    return chain;
+  };
+  StepChain exact =
+      widest(widest({.length = 300}, &StepChain::folders), &StepChain::module_folders);
+  exact.repeats = static_cast<int>(platform::kMostSteps - steps(exact));
+  StepChain over = exact;
+  ++over.repeats;
+  int n = 0;
+  for (const StepChain& chain : {exact, over}) {
+    const SearchTree tree = StepTree(chain);
+    Row row{tree.what + " whose search takes " + std::to_string(steps(chain)) + " steps",
+            tree.objects,
+            {},
+            Paths(tree.objects)};
+    if (chain.repeats > exact.repeats) {
+      row.refused = true;
+      row.hr = CO_E_ERRORINDLL;
+      row.why = TooManySteps("libs" + std::to_string(chain.length) + ".so in " + loader.back());
+    }
+    row.settings.seconds = 60;
+    row.then = [tree](const fs::path& folder) {
+      ASSERT_EQ(testing_support::TreeFoldersUnmade(folder, tree), "");
+    };
+    ASSERT_NO_FATAL_FAILURE(Check(row, ++n));
+  }
+  // The shortest fan of four shared libraries past the bound.
+  StepChain fan{.length = 3, .folders = 20, .shared = 4};
+  while (steps(fan) <= platform::kMostSteps) ++fan.length;
+  ASSERT_LE(steps(fan, false), platform::kMostSteps) << "the fan passes the bound in any case";
+  const SearchTree tree = StepTree(fan);
+  const fs::path folder = temp_.Path() / "fan";
+  ASSERT_EQ(testing_support::SearchTreeUnwritten(folder, tree), "");
+  const Load alone = LoadInChild(false, folder / "m.so", folder, {.seconds = 60}, folder);
+  ASSERT_EQ(alone.loaded, Paths(tree.objects)) << alone.why;
+  const Load platform = LoadInChild(true, folder / "m.so", folder, {.seconds = 60}, folder);
+  EXPECT_EQ(platform.hr, CO_E_ERRORINDLL) << platform.why;
+  EXPECT_TRUE(std::regex_match(platform.why, TooManyStepsPattern("lib[a-z0-9]+\\.so")))
+      << platform.why;
   EXPECT_EQ(platform.loaded, std::vector<std::string>{}) << "code of the module or a library ran";
 }
 
