@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "module_copy.h"
 #include "other_user.h"
 #include "platform/trust/loader_cache.h"
+#include "platform/trust/loader_folders.h"
 #include "platform/trust/module_file.h"
 #include "search_object.h"
 #include "search_programs.h"
@@ -340,6 +342,59 @@ TEST(ProgramListTest, AnRpathOfMissingFoldersIsNoListOfTheLoaders) {
   if (loaded.hr == S_FALSE) GTEST_SKIP() << loaded.why;
   EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
   EXPECT_EQ(TakeMark(mark), module.string() + "\n");
+}
+
+// The last folder that the loader searches for every library (the last of its default folders,
+// /usr/lib here) is looked in too: a module that needs a library that lies there alone loads
+// through the platform, with that library, as it loads by the loader alone. Another folder of the
+// loader's list may lead to the same folder (/lib, a link to usr/lib where /lib is merged into
+// /usr), so each load runs in a child of its own with a root of the test's, in a mount namespace
+// of its own, that holds the test's folder at its own path and a folder of the test's, with the
+// library, at the last folder's path, and nothing at those of the other folders of the list. The
+// module and the library need nothing else, not even the C library.
+TEST(LoaderListTest, ALibraryInTheLastFolderOfTheLoadersListIsFoundThere) {
+  std::vector<std::string> loader;
+  std::string unanswered;
+  ASSERT_TRUE(platform::LoaderSearchFolders(&loader, &unanswered)) << unanswered;
+  ASSERT_FALSE(loader.empty());
+  const fs::path last = loader.back();
+  if (!last.is_absolute() || std::count(loader.begin(), loader.end(), loader.back()) > 1)
+    GTEST_SKIP() << "the last folder that the loader searches for every library, " << last
+                 << ", is no absolute path, or the loader's list names it twice";
+  const testing_support::TempFolder temp;
+  const fs::path files = temp.Path() / "files", root = temp.Path() / "root";
+  const fs::path module = files / "m.so", library = files / "last" / "libdd-last.so";
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      module, {"m.so", {"libdd-last.so"}, List::None, {}, std::nullopt, {}, 0, false}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      library, {"libdd-last.so", {}, List::None, {}, "libdd-last.so", {}, 0, false}));
+  // Each folder of the test's, and where the child's root holds it.
+  const std::pair<fs::path, fs::path> binds[] = {
+      {"/proc", root / "proc"},
+      {files, root / files.relative_path()},
+      {library.parent_path(), root / last.relative_path()}};
+  for (const auto& [folder, at] : binds) fs::create_directories(at);
+  const fs::path mark = files / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const std::string taken = (last / library.filename()).string() + "\n" + module.string() + "\n";
+  for (const bool platform : {false, true}) {
+    SCOPED_TRACE(platform ? "through the platform" : "by the loader alone");
+    const testing_support::ChildChange loaded =
+        testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
+          if (unshare(CLONE_NEWNS) != 0 ||
+              mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return *why = "no mount namespace of its own", S_FALSE;
+          for (const auto& [folder, at] : binds)
+            if (mount(folder.c_str(), at.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+              return *why = "cannot put " + folder.string() + " at " + at.string(), E_FAIL;
+          if (chroot(root.c_str()) != 0 || chdir("/") != 0)
+            return *why = "cannot take " + root.string() + " for its root", E_FAIL;
+          return testing_support::LoadModule(platform, module.string(), why);
+        });
+    if (loaded.hr == S_FALSE) GTEST_SKIP() << loaded.why;
+    EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
+    EXPECT_EQ(TakeMark(mark), taken);
+  }
 }
 
 // The folder name that the loader makes of $PLATFORM in a search list, as it says it for an
