@@ -106,21 +106,23 @@ inline HRESULT LoadModule(bool platform, const std::string& module, std::string*
   return CO_E_DLLNOTFOUND;
 }
 
-// Writes at `file` a copy of the program `name` of the search folder whose DT_RPATH, built as a
-// long placeholder (tests/CMakeLists.txt), is rewritten to `rpath`: folders of the test's own,
-// which no built program could name wherever the tests run.
+// Writes at `file` a copy of the program `name` of the search folder whose search list (its
+// DT_RPATH, or its DT_RUNPATH), built as a long placeholder (tests/CMakeLists.txt), is rewritten
+// to `folders`: folders of the test's own, which no built program could name wherever the tests
+// run.
 inline void WriteProgram(const std::filesystem::path& file, const std::string& name,
-                         const std::string& rpath) {
+                         const std::string& folders) {
   DynamicSection dynamic;
   ASSERT_NO_FATAL_FAILURE(ReadDynamicSection(std::string(DD_SEARCH_FOLDER) + "/" + name, &dynamic));
-  const auto list = std::find_if(dynamic.entries.begin(), dynamic.entries.end(),
-                                 [](const ElfW(Dyn) & e) { return e.d_tag == DT_RPATH; });
-  ASSERT_NE(list, dynamic.entries.end()) << name << " has no DT_RPATH";
+  const auto list = std::find_if(
+      dynamic.entries.begin(), dynamic.entries.end(),
+      [](const ElfW(Dyn) & e) { return e.d_tag == DT_RPATH || e.d_tag == DT_RUNPATH; });
+  ASSERT_NE(list, dynamic.entries.end()) << name << " has no search list";
   const std::string placeholder = dynamic.Text(list->d_un.d_val);
-  ASSERT_TRUE(placeholder.starts_with("/program-list-")) << name << "'s DT_RPATH: " << placeholder;
-  ASSERT_LT(rpath.size(), placeholder.size()) << "the list does not fit the placeholder";
-  std::memcpy(dynamic.bytes.data() + dynamic.table + list->d_un.d_val, rpath.c_str(),
-              rpath.size() + 1);
+  ASSERT_TRUE(placeholder.starts_with("/program-list-")) << name << "'s list: " << placeholder;
+  ASSERT_LT(folders.size(), placeholder.size()) << "the list does not fit the placeholder";
+  std::memcpy(dynamic.bytes.data() + dynamic.table + list->d_un.d_val, folders.c_str(),
+              folders.size() + 1);
   ASSERT_NO_FATAL_FAILURE(WriteRunnable(file, dynamic.bytes));
 }
 

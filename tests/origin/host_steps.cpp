@@ -2,15 +2,23 @@
 // loader holds and remembers while a module is checked and loaded: the loader's state that a
 // program builds up as it runs (the folders it found missing along LD_LIBRARY_PATH, which it
 // reads at the program's start, and the objects another thread holds for a moment), and what the
-// program changes beside it (the environment it started with).
+// program changes beside it (the environment it started with). Built a second time as
+// host_steps_runpath, whose DT_RUNPATH a test writes: a library that `try` names without a "/" is
+// looked for along it, as a host looks for its plug-ins along its own list.
 //
 //   host_steps STEP...
-//     try PATH             the loader alone loads PATH; whether it can does not matter
+//     try PATH             the loader alone loads PATH (a path, or a name it looks for); whether
+//                          it can does not matter
 //     mkdir PATH           makes the folder PATH
 //     copy FROM TO         copies the file FROM to TO
 //     platform PATH        loads PATH as a host loads a module that a registration store names
 //     race FAILING PATH    as `platform PATH`, while another thread has the loader alone load
 //                          FAILING again and again, which fails midway
+//     at-hand-over load|cycle PATH
+//                          at the next hand-over of a module to the loader (of a `platform` or
+//                          `race` step), another thread has the loader alone load PATH, and keep
+//                          it (load) or let it go again (cycle), as a host thread that loads a
+//                          plug-in of its own meanwhile
 //     clear-environment    overwrites the environment the process started with, where it lies
 //                          (what /proc/self/environ shows), as a program that sets its title does
 //     cut-library-path     cuts LD_LIBRARY_PATH's value in the environment the process started
@@ -66,6 +74,21 @@ HRESULT Race(const char* failing, const char* path, std::string* why) {
   return hr;
 }
 
+// What another thread does at the next hand-over (the observer takes no context): has the loader
+// alone load this library, and let it go again where `cycle`; nothing where it is empty.
+std::string at_hand_over;
+bool cycle = false;
+
+void AtHandOver(platform::ModuleLoad step, const std::string&) {
+  if (step != platform::ModuleLoad::Loading || at_hand_over.empty()) return;
+  std::thread other([] {
+    void* loaded = dlopen(at_hand_over.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (loaded && cycle) dlclose(loaded);
+  });
+  other.join();
+  at_hand_over.clear();
+}
+
 // Each string of the environment the process started with, where it lies.
 template <class Change>
 void InPlace(const Change& change) {
@@ -75,6 +98,7 @@ void InPlace(const Change& change) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ObserveModuleLoads(&AtHandOver);
   int status = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view step = argv[i];
@@ -98,6 +122,12 @@ int main(int argc, char** argv) {
         if (std::string_view(entry).starts_with("LD_LIBRARY_PATH="))
           if (char* colon = std::strchr(entry, ':')) *colon = '\0';
       });
+    } else if (step == "at-hand-over" && left >= 2 &&
+               (std::string_view(argv[i + 1]) == "load" ||
+                std::string_view(argv[i + 1]) == "cycle")) {
+      cycle = std::string_view(argv[i + 1]) == "cycle";
+      at_hand_over = argv[i + 2];
+      i += 2;
     } else if (step == "race" && left >= 2) {
       status = Outcome(Race(argv[i + 1], argv[i + 2], &why), why);
       i += 2;
