@@ -4,18 +4,25 @@
 // check and the hand-over. Every file the loader could take is checked, and what the check counts
 // as held is held.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ddhost_process.h"
@@ -35,6 +42,7 @@ namespace fs = std::filesystem;
 using testing_support::List;
 using testing_support::Observing;
 using testing_support::RunWith;
+using testing_support::TakeMark;
 
 // A library of the search objects' that gives itself the name it is needed by.
 testing_support::SearchObject Named(const std::string& path, const std::string& name,
@@ -96,6 +104,153 @@ TEST(HeldForAMomentTest, AnotherThreadsFailingLoadLetsNoOtherUsersLibraryRun) {
     ASSERT_EQ(loaded.status, 0) << loaded.err;
     ASSERT_EQ(testing_support::ReadFile(mark.string()), own);
     fs::remove(mark);
+  }
+}
+
+// A host that holds a library that the loader takes for the name libfoo.so before it looks for any
+// file, with the module that needs that name: root's m.so, with its own libfoo.so beside it
+// (RUNPATH $ORIGIN), and a copy of host_steps_runpath whose DT_RUNPATH names the host's folder
+// (and the platform's), which it opens libraries by their names along.
+class HeldByNameTest : public ::testing::Test {
+ protected:
+  // How the host holds its library: its libraries, in its folder, in the order they are loaded
+  // (the one taken for libfoo.so first), and the steps that load them ("{host}" standing for that
+  // folder), or a library that the host starts with (LD_PRELOAD); how a line says the loader knows
+  // it by that name.
+  struct Form {
+    const char* what;
+    std::vector<testing_support::SearchObject> libraries;
+    std::vector<std::string> steps;
+    std::string how;
+    bool preloaded = false;
+  };
+
+  // The four forms: opened by that name along the host's own list, naming itself by no DT_SONAME
+  // or by another name; needed by that name by a library of the host's, found along its RUNPATH;
+  // and started with, giving itself that name. The loader lists the first three by their paths
+  // alone, keeping the name they were opened or needed by without listing it.
+  static std::vector<Form> Forms() {
+    const std::string unlisted = " (which the loader knows by that name)";
+    return {
+        {"opened by that name, with no DT_SONAME",
+         {{"libfoo.so", {}, List::None, {}, std::nullopt}},
+         {"try", "libfoo.so"},
+         unlisted},
+        {"opened by that name, with the DT_SONAME libfoo.so.1",
+         {Named("libfoo.so", "libfoo.so.1")},
+         {"try", "libfoo.so"},
+         unlisted},
+        {"needed by that name by a library of the host's",
+         {{"lib/libfoo.so", {}, List::None, {}, std::nullopt},
+          {"libhost.so", {"libfoo.so"}, List::Runpath, "$ORIGIN/lib", "libhost.so"}},
+         {"try", "{host}/libhost.so"},
+         unlisted},
+        {"started with (LD_PRELOAD), giving itself that name",
+         {Named("libfoo.so", "libfoo.so")},
+         {},
+         " (which gives itself that name)",
+         true},
+    };
+  }
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        module_, {"m.so", {"libfoo.so"}, List::Runpath, "$ORIGIN"}));
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(module_.parent_path() / "libfoo.so",
+                                                               Named("", "libfoo.so")));
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(plugin_, Named("", "plugin.so")));
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteProgram(program_, "host_steps_runpath",
+                                                          host_.string() + ":" + DD_BIN_DIR));
+  }
+
+  // Writes the host's libraries of `form`: the path of the one taken for libfoo.so, and the marks
+  // that loading them leaves, in order.
+  void WriteHost(const Form& form, fs::path* taken, std::string* marks) {
+    fs::remove_all(host_);
+    marks->clear();
+    for (const testing_support::SearchObject& library : form.libraries) {
+      ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(host_ / library.path, library));
+      *marks += (host_ / library.path).string() + "\n";
+    }
+    *taken = host_ / form.libraries.front().path;
+  }
+
+  // Runs the host: the steps of `form`, then `then`; what came of it.
+  testing_support::Result Run(const Form& form, const std::vector<std::string>& then) {
+    std::vector<std::string> words = {program_.string()};
+    for (std::string step : form.steps) {
+      if (step.starts_with("{host}")) step.replace(0, 6, host_.string());
+      words.push_back(step);
+    }
+    words.insert(words.end(), then.begin(), then.end());
+    if (!form.preloaded) return RunWith(words, {});
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const testing_support::Setting preload("LD_PRELOAD",
+                                           (host_ / form.libraries.front().path).string());
+    const testing_support::Setting sanitizer(
+        "ASAN_OPTIONS", std::string(options ? options : "") + testing_support::kPreloadedOptions);
+    return RunWith(words, {});
+  }
+
+  const testing_support::TempFolder temp_;
+  const fs::path host_ = temp_.Path() / "host", module_ = temp_.Path() / "module" / "m.so";
+  const fs::path plugin_ = temp_.Path() / "plug" / "plugin.so";
+  const fs::path program_ = temp_.Path() / "host_steps";
+  const fs::path mark_ = temp_.Path() / "mark";
+  const testing_support::Setting marking_{"DD_ORIGIN_LOADED", mark_.string()};
+};
+
+// In each form, root's library: the loader alone binds the module to the host's object, not to
+// the module's own libfoo.so; through the platform the module loads bound to it too, and so it
+// does where another thread of the host loads a plug-in and lets it go as the module is handed to
+// the loader, so that the loader is asked which object it took for each name.
+TEST_F(HeldByNameTest, TheHostsLibraryServesTheModuleAsUnderTheLoaderAlone) {
+  for (const Form& form : Forms()) {
+    SCOPED_TRACE(form.what);
+    fs::path taken;
+    std::string host;
+    ASSERT_NO_FATAL_FAILURE(WriteHost(form, &taken, &host));
+    const std::string m = module_.string() + "\n";
+    const testing_support::Result alone = Run(form, {"try", module_.string()});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    ASSERT_EQ(TakeMark(mark_), host + m) << "the loader alone does not take the host's library";
+    const testing_support::Result quiet = Run(form, {"platform", module_.string()});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(TakeMark(mark_), host + m);
+    const testing_support::Result busy =
+        Run(form, {"at-hand-over", "cycle", plugin_.string(), "platform", module_.string()});
+    EXPECT_EQ(busy.status, 0) << busy.err;
+    EXPECT_EQ(TakeMark(mark_), host + plugin_.string() + "\n" + m);
+  }
+}
+
+// In each form, another user's library (as root's host may load a plug-in of anyone's): the
+// loader alone binds the module to it. Through the platform the module is refused before anything
+// of it runs, naming the library and the name, and so is it when the host opens it again.
+TEST_F(HeldByNameTest, AnotherUsersLibraryRefusesTheModuleBeforeItRuns) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  for (const Form& form : Forms()) {
+    SCOPED_TRACE(form.what);
+    fs::path taken;
+    std::string host;
+    ASSERT_NO_FATAL_FAILURE(WriteHost(form, &taken, &host));
+    ASSERT_NO_FATAL_FAILURE(GiveTo(*nobody, taken));
+    const testing_support::Result alone = Run(form, {"try", module_.string()});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    ASSERT_EQ(TakeMark(mark_), host + module_.string() + "\n")
+        << "the loader alone does not take the host's library";
+    const testing_support::Result refused =
+        Run(form, {"platform", module_.string(), "platform", module_.string()});
+    EXPECT_EQ(refused.status, 1);
+    const std::string line =
+        "it needs libfoo.so, and the process holds " + taken.string() + form.how +
+        ": the loader takes it for that name before it looks for any file, and user nobody (uid " +
+        std::to_string(nobody->uid) + ") owns " + taken.string() +
+        ", not root, and the module would be bound to its code; restart the host without that "
+        "library, or with one that you or root own\n";
+    EXPECT_EQ(refused.err, line + line);
+    EXPECT_EQ(TakeMark(mark_), host) << "code of the module ran";
   }
 }
 
@@ -361,6 +516,99 @@ TEST(HeldUntilCheckedTest, ALibraryReplacedAlongParentFoldersServesNoClass) {
         ReplacedAtTheHandOver(b / ".." / last / "lib2.so", "lib2.so",
                               "its library lib1.so at " + (b / "lib1.so").string(), mark));
   }
+}
+
+// Lets go of the host's object `handle` of the library at `path`, in a thread of its own, the
+// first time that the process opens that file from here on, before that open goes on: a
+// permission event of fanotify holds the opener until the thread has answered it. Every later open
+// goes on at once.
+class LetGoWhenOpened {
+ public:
+  LetGoWhenOpened(const fs::path& path, void* handle) : handle_(handle) {
+    watch_ = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+    if (watch_ < 0 ||
+        fanotify_mark(watch_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, path.c_str()) != 0) {
+      unwatched_ =
+          "cannot hold an open of a file here (fanotify: " + std::string(std::strerror(errno)) +
+          ")";
+      return;
+    }
+    answering_ = std::thread([this] { Answer(); });
+  }
+  ~LetGoWhenOpened() {
+    done_ = true;
+    if (answering_.joinable()) answering_.join();
+    if (watch_ >= 0) close(watch_);
+  }
+  LetGoWhenOpened(const LetGoWhenOpened&) = delete;
+  LetGoWhenOpened& operator=(const LetGoWhenOpened&) = delete;
+
+  // Why no open can be held here; "" where it can.
+  const std::string& Unwatched() const { return unwatched_; }
+  // Whether the object was let go.
+  bool LetGo() const { return let_go_; }
+
+ private:
+  void Answer() {
+    while (!done_) {
+      pollfd polled{watch_, POLLIN, 0};
+      if (poll(&polled, 1, 10) <= 0) continue;
+      alignas(fanotify_event_metadata) char events[4096];
+      ssize_t left = read(watch_, events, sizeof events);
+      for (auto* event = reinterpret_cast<fanotify_event_metadata*>(events);
+           FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+        if (!let_go_.exchange(true)) dlclose(handle_);
+        const fanotify_response allow{event->fd, FAN_ALLOW};
+        if (write(watch_, &allow, sizeof allow) < 0) {
+        }
+        if (event->fd >= 0) close(event->fd);
+      }
+    }
+  }
+
+  void* handle_;
+  int watch_ = -1;
+  std::string unwatched_;
+  std::atomic<bool> done_ = false, let_go_ = false;
+  std::thread answering_;
+};
+
+// The host holds root's library that gives itself libfoo.so, from a folder of its own, when it
+// creates the class of a module that needs that name, with another user's libfoo.so beside it (as
+// `tar x` by root leaves an archive's owners). Another thread of the host lets that library go
+// just as the check walks to its file to hold it: the check found it listed, but can take no
+// reference on it, so the name is not held, and is searched for. The module is refused before
+// anything of it runs, naming the other user's library, which the loader would take now.
+TEST(HeldUntilCheckedTest, AnObjectLetGoAsItIsHeldLeavesItsNameSearched) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  const testing_support::TempFolder temp;
+  const fs::path module = temp.Path() / "module", plug = temp.Path() / "plug" / "libfoo.so";
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      module / "m.so", {"m.so", {"libfoo.so"}, List::Runpath, "$ORIGIN"}));
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(module / "libfoo.so", Named("", "libfoo.so")));
+  ASSERT_NO_FATAL_FAILURE(GiveTo(*nobody, module / "libfoo.so"));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(plug, Named("", "libfoo.so")));
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const testing_support::ChildChange loaded =
+      testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
+        void* plugin = dlopen(plug.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!plugin) return *why = "the host cannot load its plug-in", E_FAIL;
+        const LetGoWhenOpened letting_go(plug, plugin);
+        if (!letting_go.Unwatched().empty()) return *why = letting_go.Unwatched(), E_NOTIMPL;
+        void* handle = nullptr;
+        const HRESULT hr = platform::OpenRegisteredModule((module / "m.so").string(), &handle, why);
+        if (!letting_go.LetGo()) return *why = "nothing opened the plug-in's file: " + *why, E_FAIL;
+        return hr;
+      });
+  if (loaded.hr == E_NOTIMPL) GTEST_SKIP() << loaded.why;
+  EXPECT_EQ(loaded.hr, E_ACCESSDENIED) << loaded.why;
+  EXPECT_EQ(loaded.why, "its library libfoo.so at " + (module / "libfoo.so").string() + ": " +
+                            testing_support::OwnedByNobody(*nobody));
+  EXPECT_EQ(testing_support::ReadFile(mark.string()), plug.string() + "\n")
+      << "code of the module or of the other user's library ran";
 }
 
 }  // namespace
