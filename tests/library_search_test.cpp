@@ -312,6 +312,12 @@ const std::string kTheirFolder =
     "its code would run as you; move the module and its libraries to a folder of your own or "
     "root's";
 
+// Makes the row's folder sticky/, which every user may write, as /tmp.
+void MakeSticky(const fs::path& folder) {
+  fs::create_directories(folder / "sticky");
+  fs::permissions(folder / "sticky", fs::perms(01777));
+}
+
 // A library reached along two ways, the second of which hands it more of a DT_RPATH: the module
 // (RUNPATH) needs libp.so, whose RUNPATH finds libx.so beside it, and libmid.so, whose RPATH
 // ($ORIGIN/r, then $ORIGIN) libmid2.so inherits and hands on to libx.so, which it needs too.
@@ -683,6 +689,40 @@ TEST_F(LibrarySearchTest, TheLibrariesFoundAreTheLoadersOwn) {
        {Module(List::None, {}, {"{row}/abs/libdep.so"}), Library("abs/libdep.so")},
        {},
        {"abs/libdep.so", "m.so"}},
+      // A needed absolute path is the one file that the loader opens for it, walked to as the
+      // module's own path is: in a sticky folder that every user may write (as /tmp), root's
+      // file is taken, another user's refused, and where nothing is, anyone may put a library.
+      {"a needed absolute path in a sticky folder, root's file there",
+       {Module(List::None, {}, {"{row}/sticky/libdep.so"}), Library("sticky/libdep.so")},
+       {},
+       {"m.so", "sticky/libdep.so"},
+       false,
+       S_OK,
+       {},
+       {},
+       MakeSticky},
+      {"a needed absolute path in a sticky folder, another user's file there",
+       {Module(List::None, {}, {"{row}/sticky/libdep.so"}), Library("sticky/libdep.so")},
+       {"sticky/libdep.so"},
+       {"m.so", "sticky/libdep.so"},
+       true,
+       E_ACCESSDENIED,
+       "its library {row}/sticky/libdep.so: {nobody} owns it, not root, and its code would run "
+       "as you; use a library that you or root own",
+       {},
+       MakeSticky},
+      {"a needed absolute path in a sticky folder, nothing there",
+       {Module(List::None, {}, {"{row}/sticky/libdep.so"})},
+       {},
+       {},
+       true,
+       E_ACCESSDENIED,
+       "its library {row}/sticky/libdep.so: nothing is at that path now, and every user may add "
+       "files to the folder {row}/sticky (mode 1777), so anyone may put a library there, which "
+       "the loader would take, and its code would run as you; put that library at that path in "
+       "a folder of your own or root's, or link what needs it with its libraries by their names",
+       {},
+       MakeSticky},
       // The loader's cache counts for every object, as its default folders do: where the loader
       // passes them over, it refuses the module in its own words.
       {"a module that asks for no default folder, its library in the loader's cache only",
