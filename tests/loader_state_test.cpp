@@ -244,11 +244,7 @@ TEST_F(HeldByNameTest, AnotherUsersLibraryRefusesTheModuleBeforeItRuns) {
         Run(form, {"platform", module_.string(), "platform", module_.string()});
     EXPECT_EQ(refused.status, 1);
     const std::string line =
-        "it needs libfoo.so, and the process holds " + taken.string() + form.how +
-        ": the loader takes it for that name before it looks for any file, and user nobody (uid " +
-        std::to_string(nobody->uid) + ") owns " + taken.string() +
-        ", not root, and the module would be bound to its code; restart the host without that "
-        "library, or with one that you or root own\n";
+        testing_support::HeldOfNobody("libfoo.so", taken.string(), form.how, *nobody) + "\n";
     EXPECT_EQ(refused.err, line + line);
     EXPECT_EQ(TakeMark(mark_), host) << "code of the module ran";
   }

@@ -32,6 +32,18 @@ inline std::string OwnedByNobody(const OtherUser& user) {
          ") owns it, not root, and its code would run as you; use a library that you or root own";
 }
 
+// Why a module is refused that needs `name`, which goes by the object that the process holds at
+// `path` (`how` it goes by it: " (which gives itself that name)"), a library that the user nobody
+// (`user`) owns.
+inline std::string HeldOfNobody(const std::string& name, const std::string& path,
+                                const std::string& how, const OtherUser& user) {
+  return "it needs " + name + ", and the process holds " + path + how +
+         ": the loader takes it for that name before it looks for any file, and user nobody (uid " +
+         std::to_string(user.uid) + ") owns " + path +
+         ", not root, and the module would be bound to its code; restart the host without that "
+         "library, or with one that you or root own";
+}
+
 // Why a test that needs another user cannot run here.
 inline constexpr char kNoOtherUser[] =
     "needs another user: running as root, with the user nobody on the system";
