@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -268,6 +270,15 @@ TEST(AfterTheLoadTest, AnotherThreadsLoadIsNotTheModules) {
   }
 }
 
+// Why the classes of a module are not used that the loader bound to the object at `taken`, which
+// no check saw, for the name `name`, which `needer` needs ("the module", "its library ...").
+std::string NoFileChecked(const std::string& taken, const std::string& name,
+                          const std::string& needer) {
+  return "the loader took " + taken + " for the library " + name + ", which " + needer +
+         " needs, mapped from " + taken +
+         ", which is no file checked; its classes are not used; restart the host and try again";
+}
+
 // The loader binds a needed name to an object it holds by that name without a search: a module
 // needs lib0.so, which needs lib1.so, both beside it (RUNPATH $ORIGIN). The process loads, by its
 // path, a library from a folder that no search of the module reaches (its name holds a line
@@ -300,9 +311,6 @@ TEST(AfterTheLoadTest, AnObjectBoundToIsAFileCheckedOrHeldSinceTheCheck) {
   };
   // In a folder whose name holds a line break, which /proc/self/maps writes as "\012".
   const std::string unchecked = (temp.Path() / "un\nchecked" / "libplug.so").string();
-  const std::string refused = ", mapped from " + unchecked +
-                              ", which is no file checked; its classes are not used; restart the "
-                              "host and try again";
   const std::string by_lib0 = "its library lib0.so at " + lib0.string();
   const Row rows[] = {
       {"the module's library, loaded at the hand-over", module, "lib0.so", true, E_ACCESSDENIED,
@@ -342,12 +350,238 @@ TEST(AfterTheLoadTest, AnObjectBoundToIsAFileCheckedOrHeldSinceTheCheck) {
         });
     EXPECT_EQ(loaded.hr, row.hr) << loaded.why;
     if (row.hr == E_ACCESSDENIED) {
-      EXPECT_EQ(loaded.why, "the loader took " + unchecked + " for the library " + row.name +
-                                ", which " + row.needer + " needs" + refused);
+      EXPECT_EQ(loaded.why, NoFileChecked(unchecked, row.name, row.needer));
     }
     EXPECT_EQ(testing_support::ReadFile(mark.string()), marks)
         << "the loader did not bind the name to the library loaded by its path";
     fs::remove(mark);
+  }
+}
+
+// A module m.so that needs libd0.so, and `count` libraries libd0.so to libdN-1.so beside it
+// (RUNPATH $ORIGIN), each needing the next twelve of them (as many as a search object may, the last
+// ones the first) and the C library: each library is needed by twelve others.
+std::vector<SearchObject> DenseTree(int count) {
+  std::vector<SearchObject> objects = {{"m.so", {"libd0.so"}, List::Runpath, "$ORIGIN"}};
+  const auto name = [](int n) { return "libd" + std::to_string(n) + ".so"; };
+  for (int n = 0; n < count; ++n) {
+    SearchObject library{name(n), {}, List::Runpath, "$ORIGIN", name(n)};
+    for (int next = 1; next <= std::min<int>(count - 1, testing_support::kSearchSlots); ++next)
+      library.needed.push_back(name((n + next) % count));
+    objects.push_back(std::move(library));
+  }
+  return objects;
+}
+
+// Writes `objects` into `folder`.
+void WriteObjects(const fs::path& folder, const std::vector<SearchObject>& objects) {
+  for (const SearchObject& object : objects)
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(folder / object.path, object));
+}
+
+// How a line ends that refuses a module whose look after the load would cost the loader too
+// much, `names` the names the tree needs, after what the loader's list showed.
+std::string TryAgain(const std::string& shown, int names) {
+  return shown +
+         " while the module was loaded (another thread of the host loaded or let go of libraries), "
+         "so its list cannot tell which objects it bound the module to, and asking it for each of "
+         "the " +
+         std::to_string(names) +
+         " names that the module and its libraries need would take it too long; its classes are "
+         "not used; try again";
+}
+
+// Another thread of the host loads a plug-in of its own as a module is handed to the loader, and
+// keeps it or lets it go again, or loads a library again and again that fails midway, so that the
+// loader's list no longer shows what it bound the module to: it is asked name by name, where that
+// costs it little. A small tree (three libraries that need each other) loads at once. A tree of
+// 360 libraries each needed by twelve others is refused at once: the look would cost the loader
+// some names times needs times objects comparisons, here more than 361 x 4,682 x 361 (its 360
+// names and the C library's, 13 needs for each library and 2 for the module, and more objects
+// than those), over 6 x 10^8, more than four times the most it may (2^27). The line says what the
+// list showed and to try again, and the module loads on the next try in the same process, where
+// nothing was loaded meanwhile. Both load what the loader alone loads.
+TEST(AfterTheLoadTest, AnotherThreadsLoadsMeanwhileLeaveTheClassesUsedOrATryAgain) {
+  const testing_support::TempFolder temp;
+  const fs::path plugin = temp.Path() / "plug" / "plugin.so";
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(plugin, {"", {}, List::None, {}, "plugin.so"}));
+  const fs::path failing = temp.Path() / "failing" / "failing.so";
+  ASSERT_NO_FATAL_FAILURE(WriteObjects(
+      failing.parent_path(),
+      {{"failing.so", {"libf.so", "libnowhere.so"}, List::Runpath, "$ORIGIN", "failing.so"},
+       {"libf.so", {}, List::None, {}, "libf.so"}}));
+  struct Tree {
+    fs::path module;
+    bool past_the_bound;
+  };
+  const Tree trees[] = {{temp.Path() / "small" / "m.so", false},
+                        {temp.Path() / "large" / "m.so", true}};
+  ASSERT_NO_FATAL_FAILURE(WriteObjects(trees[0].module.parent_path(), DenseTree(3)));
+  ASSERT_NO_FATAL_FAILURE(WriteObjects(trees[1].module.parent_path(), DenseTree(360)));
+  struct Meanwhile {
+    std::vector<std::string> steps;
+    std::string marks, shown;  // "": either
+  };
+  const Meanwhile meanwhiles[] = {
+      {{"at-hand-over", "load", plugin.string(), "platform"},
+       plugin.string() + "\n",
+       "the loader added 1 object that no check saw"},
+      {{"at-hand-over", "cycle", plugin.string(), "platform"},
+       plugin.string() + "\n",
+       "the loader let go of objects"},
+      {{"race", failing.string()}, "", ""},
+  };
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  for (const Tree& tree : trees) {
+    SCOPED_TRACE(tree.module.string());
+    const testing_support::Result alone =
+        testing_support::RunWith({"host_steps", "try", tree.module.string()}, {});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const std::string loaded = testing_support::TakeMark(mark);
+    for (const Meanwhile& meanwhile : meanwhiles) {
+      SCOPED_TRACE(meanwhile.steps[0] + " " + meanwhile.steps[1]);
+      std::vector<std::string> words = {"host_steps"};
+      words.insert(words.end(), meanwhile.steps.begin(), meanwhile.steps.end());
+      words.insert(words.end(), {tree.module.string(), "platform", tree.module.string()});
+      const testing_support::Result twice = testing_support::RunWith(words, {});
+      EXPECT_EQ(twice.status, 0) << twice.err;
+      EXPECT_EQ(testing_support::TakeMark(mark), meanwhile.marks + loaded);
+      const std::string again = TryAgain(meanwhile.shown, 361) + "\n";
+      if (!tree.past_the_bound)
+        EXPECT_EQ(twice.err, "");
+      else if (!meanwhile.shown.empty())
+        EXPECT_EQ(twice.err, again);
+      else  // whatever the failing load had done by the look after the load
+        EXPECT_TRUE(twice.err.empty() ||
+                    (twice.err.starts_with("the loader ") && twice.err.ends_with(again)))
+            << twice.err;
+    }
+  }
+}
+
+// A module needs lib0.so, its own beside it (RUNPATH $ORIGIN). As it is handed to the loader,
+// another thread of the host loads a plug-in of its own that gives itself that name, from a folder
+// that no search of the module's reaches: the loader binds the module to it, its classes are not
+// used, and the module stays loaded. The host opens the module again: the plug-in is now an object
+// that the process holds under a name of the tree, held to the rule before the loader is given the
+// module. Another user's refuses the module again, naming it; root's serves it, as a plug-in that
+// the host loaded before the module would.
+TEST(AfterTheLoadTest, AModuleRefusedAfterItsLoadIsLookedAtAnewWhenOpenedAgain) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  const testing_support::TempFolder temp;
+  const fs::path module = temp.Path() / "module" / "m.so";
+  ASSERT_NO_FATAL_FAILURE(
+      WriteObjects(module.parent_path(), {{"m.so", {"lib0.so"}, List::Runpath, "$ORIGIN"},
+                                          {"lib0.so", {}, List::None, {}, "lib0.so"}}));
+  const fs::path plugin = temp.Path() / "plug" / "libplug.so";
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(plugin, {"", {}, List::None, {}, "lib0.so"}));
+  const std::string bound = NoFileChecked(plugin.string(), "lib0.so", "the module") + "\n";
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  for (const bool theirs : {false, true}) {
+    SCOPED_TRACE(theirs ? "another user's plug-in" : "root's plug-in");
+    if (theirs) {
+      ASSERT_EQ(chown(plugin.c_str(), nobody->uid, nobody->gid), 0);
+    }
+    const testing_support::Result twice =
+        testing_support::RunWith({"host_steps", "at-hand-over", "load", plugin.string(), "platform",
+                                  module.string(), "platform", module.string()},
+                                 {});
+    EXPECT_EQ(twice.status, theirs ? 1 : 0);
+    EXPECT_EQ(twice.err, bound + (theirs ? testing_support::HeldOfNobody(
+                                               "lib0.so", plugin.string(),
+                                               " (which gives itself that name)", *nobody) +
+                                               "\n"
+                                         : ""));
+    EXPECT_EQ(testing_support::TakeMark(mark), plugin.string() + "\n" + module.string() + "\n")
+        << "the loader did not bind the module to the plug-in, or loaded more";
+  }
+}
+
+// The loader's objects whose names lie in `folder`, each as "NAME; ", or "".
+std::string ListedIn(const fs::path& folder) {
+  struct Look {
+    std::string folder, listed;
+  } look{folder.string() + "/", ""};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* look = static_cast<Look*>(data);
+        if (info->dlpi_name && std::string_view(info->dlpi_name).starts_with(look->folder))
+          look->listed += std::string(info->dlpi_name) + "; ";
+        return 0;
+      },
+      &look);
+  return look.listed;
+}
+
+// A module needs lib0.so and lib1.so beside it (RUNPATH $ORIGIN). The host loads it through the
+// platform, then lets it go (and its own plug-in, where it has one): the loader holds none of the
+// module's libraries any more, as the references that the look took on them are let go. So where
+// the loader's list tells what it bound the module to, the host holding a plug-in that gives
+// itself lib0.so, which the check holds; and where it is asked name by name, another thread of the
+// host having loaded a plug-in and let it go as the module was handed to the loader.
+TEST(AfterTheLoadTest, TheLookLeavesNoReferenceOnTheModulesLibraries) {
+  const testing_support::TempFolder temp;
+  const fs::path folder = temp.Path() / "module";
+  at_loading = folder / "m.so";
+  ASSERT_NO_FATAL_FAILURE(
+      WriteObjects(folder, {{"m.so", {"lib0.so", "lib1.so"}, List::Runpath, "$ORIGIN"},
+                            {"lib0.so", {"lib1.so"}, List::Runpath, "$ORIGIN", "lib0.so"},
+                            {"lib1.so", {}, List::None, {}, "lib1.so"}}));
+  const fs::path lib0 = folder / "lib0.so", lib1 = folder / "lib1.so";
+  const fs::path plugin = temp.Path() / "plug" / "plugin.so";
+  const fs::path host_lib0 = temp.Path() / "plug" / "libhost.so";
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(plugin, {"", {}, List::None, {}, "plugin.so"}));
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(host_lib0, {"", {}, List::None, {}, "lib0.so"}));
+  struct Row {
+    const char* what;
+    fs::path held, at_hand_over;  // the host's plug-in; the other thread's (none where empty)
+    std::string marks;
+  };
+  const std::string m = at_loading.string() + "\n";
+  const Row rows[] = {
+      {"the list tells", host_lib0, {}, host_lib0.string() + "\n" + lib1.string() + "\n" + m},
+      {"asked name by name",
+       {},
+       plugin,
+       plugin.string() + "\n" + lib1.string() + "\n" + lib0.string() + "\n" + m},
+  };
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    library = row.at_hand_over;
+    const testing_support::ChildChange loaded =
+        testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
+          void* held = row.held.empty() ? nullptr : dlopen(row.held.c_str(), RTLD_NOW | RTLD_LOCAL);
+          if (!row.held.empty() && !held) return *why = "the host cannot load its plug-in", E_FAIL;
+          const Observing loading([](platform::ModuleLoad step, const std::string& path) {
+            if (step != platform::ModuleLoad::Loading || path != at_loading.string() ||
+                library.empty())
+              return;
+            std::thread host([] {
+              if (void* loaded = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)) dlclose(loaded);
+            });
+            host.join();
+          });
+          void* handle = nullptr;
+          if (HRESULT hr = platform::OpenRegisteredModule(at_loading.string(), &handle, why);
+              FAILED(hr))
+            return hr;
+          dlclose(handle);
+          if (held) dlclose(held);
+          const std::string listed = ListedIn(temp.Path());
+          if (!listed.empty()) return *why = "the loader holds still: " + listed, E_FAIL;
+          return S_OK;
+        });
+    EXPECT_EQ(loaded.hr, S_OK) << loaded.why;
+    EXPECT_EQ(testing_support::TakeMark(mark), row.marks);
   }
 }
 
