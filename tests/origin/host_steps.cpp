@@ -7,8 +7,8 @@
 // looked for along it, as a host looks for its plug-ins along its own list.
 //
 //   host_steps STEP...
-//     try PATH             the loader alone loads PATH (a path, or a name it looks for); whether
-//                          it can does not matter
+//     try PATH             the loader alone loads PATH (a path, or a name it looks for along the
+//                          program's lists too); whether it can does not matter
 //     mkdir PATH           makes the folder PATH
 //     copy FROM TO         copies the file FROM to TO
 //     platform PATH        loads PATH as a host loads a module that a registration store names
@@ -106,7 +106,10 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::string why;
     if (step == "try" && left >= 1) {
-      dlopen(argv[++i], RTLD_NOW | RTLD_LOCAL);
+      // Into the first namespace by its number, which is the namespace of dlopen: the sanitizer's
+      // runtime stands between the program and dlopen, so that the loader would count the runtime
+      // as the object that opens the library, and look along its lists instead of the program's.
+      dlmopen(LM_ID_BASE, argv[++i], RTLD_NOW | RTLD_LOCAL);
     } else if (step == "mkdir" && left >= 1) {
       if (!std::filesystem::create_directory(argv[++i], error)) return 5;
     } else if (step == "copy" && left >= 2) {
