@@ -55,6 +55,16 @@ void GiveTo(const testing_support::OtherUser& user, const fs::path& path) {
   ASSERT_EQ(chown(path.c_str(), user.uid, user.gid), 0) << path;
 }
 
+// Writes root's module m.so in `folder`, which needs `name` (RUNPATH $ORIGIN), with a library of
+// that name beside it that `user` owns, as `tar x` by root leaves an archive's owners.
+void WriteBesideTheirs(const fs::path& folder, const std::string& name,
+                       const testing_support::OtherUser& user) {
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      folder / "m.so", {"m.so", {name}, List::Runpath, "$ORIGIN"}));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(folder / name, Named("", name)));
+  ASSERT_NO_FATAL_FAILURE(GiveTo(user, folder / name));
+}
+
 // Two threads of one root host: one has the loader alone load module A, which needs libzz.so.1
 // (beside it) and libbad.so, whose own need lies nowhere, so that each load maps libzz.so.1 and
 // fails; the other creates the class of module B through the platform, which needs libzz.so.1
@@ -335,11 +345,7 @@ TEST(RememberedMissingTest, AFolderMadeAfterTheStartShieldsNoOtherUsersLibrary) 
   const testing_support::TempFolder temp;
   const fs::path module = temp.Path() / "module", late = temp.Path() / "late";
   const fs::path roots = temp.Path() / "roots" / "libdep.so";
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
-      module / "m.so", {"m.so", {"libdep.so"}, List::Runpath, "$ORIGIN"}));
-  ASSERT_NO_FATAL_FAILURE(
-      testing_support::WriteSearchObject(module / "libdep.so", Named("", "libdep.so")));
-  ASSERT_NO_FATAL_FAILURE(GiveTo(*nobody, module / "libdep.so"));
+  ASSERT_NO_FATAL_FAILURE(WriteBesideTheirs(module, "libdep.so", *nobody));
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(roots, Named("", "libdep.so")));
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
@@ -580,11 +586,7 @@ TEST(HeldUntilCheckedTest, AnObjectLetGoAsItIsHeldLeavesItsNameSearched) {
   if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
   const testing_support::TempFolder temp;
   const fs::path module = temp.Path() / "module", plug = temp.Path() / "plug" / "libfoo.so";
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
-      module / "m.so", {"m.so", {"libfoo.so"}, List::Runpath, "$ORIGIN"}));
-  ASSERT_NO_FATAL_FAILURE(
-      testing_support::WriteSearchObject(module / "libfoo.so", Named("", "libfoo.so")));
-  ASSERT_NO_FATAL_FAILURE(GiveTo(*nobody, module / "libfoo.so"));
+  ASSERT_NO_FATAL_FAILURE(WriteBesideTheirs(module, "libfoo.so", *nobody));
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(plug, Named("", "libfoo.so")));
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
