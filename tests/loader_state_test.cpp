@@ -133,12 +133,15 @@ class HeldByNameTest : public ::testing::Test {
     std::vector<std::string> steps;
     std::string how;
     bool preloaded = false;
+    std::string link = {};  // a link in the host's folder by that name to the first library
   };
 
-  // The four forms: opened by that name along the host's own list, naming itself by no DT_SONAME
+  // The five forms: opened by that name along the host's own list, naming itself by no DT_SONAME
   // or by another name; needed by that name by a library of the host's, found along its RUNPATH;
-  // and started with, giving itself that name. The loader lists the first three by their paths
-  // alone, keeping the name they were opened or needed by without listing it.
+  // started with, giving itself that name; and opened by its own path, then by that name, a link
+  // to it along the host's own list, which the loader finds to be the object it holds. The loader
+  // lists all but the fourth by their paths alone, keeping the name they were opened or needed by
+  // without listing it.
   static std::vector<Form> Forms() {
     const std::string unlisted = " (which the loader knows by that name)";
     return {
@@ -160,6 +163,12 @@ class HeldByNameTest : public ::testing::Test {
          {},
          " (which gives itself that name)",
          true},
+        {"opened by its path, then by that name, a link to it along the host's own list",
+         {{"libreal.so", {}, List::None, {}, std::nullopt}},
+         {"try", "{host}/libreal.so", "try", "libfoo.so"},
+         unlisted,
+         false,
+         "libfoo.so"},
     };
   }
 
@@ -183,6 +192,7 @@ class HeldByNameTest : public ::testing::Test {
       *marks += (host_ / library.path).string() + "\n";
     }
     *taken = host_ / form.libraries.front().path;
+    if (!form.link.empty()) fs::create_symlink(taken->filename(), host_ / form.link);
   }
 
   // Runs the host: the steps of `form`, then `then`; what came of it.

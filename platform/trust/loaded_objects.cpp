@@ -16,6 +16,10 @@
 namespace platform {
 namespace {
 
+// How the path of an object that the process holds is walked: to a file that no one but the caller
+// and root may change.
+constexpr WalkFor kHeldWalk = {.open_file = true, .same_in_every_process = true};
+
 // The most of an object's dynamic section read, and of a name in its string table.
 constexpr std::size_t kMostDynamicEntries = 4096;
 constexpr std::size_t kMostNameBytes = 4096;
@@ -135,6 +139,21 @@ LoaderList ReadLoaderList() {
 
 void HeldObjects::Begin() {
   before_ = ReadLoaderList();
+  ProcessMappings mappings;
+  std::string unread;
+  const bool read = mappings.Read(&unread);
+  for (const LoadedObject& object : before_.objects) {
+    if (object.name.find('/') == std::string::npos) continue;
+    const link_map* map = LinkMapAt(object.start);
+    if (!InOwnNamespace(map)) continue;
+    Mapping file;
+    WalkedPath walked;
+    if (read && mappings.At(object.start, &file) && file.inode != 0 &&
+        walked.Go(object.name, kHeldWalk) == Walk::Found && walked.File() >= 0)
+      as_checked_.try_emplace(map, AsChecked{map->l_addr, map->l_ld, std::move(file)});
+    else
+      others_ = true;
+  }
 }
 
 HRESULT HeldObjects::HoldListed(const std::string& name, bool* listed, bool* held,
@@ -160,8 +179,8 @@ HRESULT HeldObjects::HoldListed(const std::string& name, bool* listed, bool* hel
 
 HRESULT HeldObjects::HoldAnswered(const std::string& name, bool* held, std::string* why) {
   *held = ran_out_ = false;
-  if (!requested_) requested_ = RequestedNames();
-  if (!requested_->contains(name)) return S_OK;
+  if (!others_ && !requested_) requested_ = RequestedNames();
+  if (!others_ && !requested_->contains(name)) return S_OK;
   HeldReference found = HoldLoaded(name);
   const link_map* map = LinkMapOfHandle(found.get());
   if (!map) return S_OK;
@@ -180,7 +199,7 @@ HRESULT HeldObjects::HoldAt(const std::string& path, const std::string& name,
   const auto [at, added] = held_.try_emplace(path);
   if (added) {
     WalkedPath walked;
-    const Walk walk = walked.Go(path, {.open_file = true, .same_in_every_process = true});
+    const Walk walk = walked.Go(path, kHeldWalk);
     if (walk != Walk::Found || walked.File() < 0) {
       held_.erase(at);
       ran_out_ = walk == Walk::Failed && walked.Error() == EMFILE;
@@ -200,6 +219,13 @@ bool HeldObjects::Holds(const link_map* object) const {
          (lasting_.contains(object) || std::ranges::any_of(held_, [object](const auto& one) {
             return one.second && LinkMapOfHandle(one.second.get()) == object;
           }));
+}
+
+bool HeldObjects::HeldAsChecked(const link_map* object, const std::optional<Mapping>& file) const {
+  const auto at = as_checked_.find(object);
+  return at != as_checked_.end() && object->l_addr == at->second.bias &&
+         object->l_ld == at->second.dynamic &&
+         CompareMappings(file, at->second.file) == MappingMatch::Same;
 }
 
 bool NeededNames(const link_map* object, std::vector<std::string>* needed) {

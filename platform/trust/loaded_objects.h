@@ -16,6 +16,7 @@
 
 #include "platform/hresult.h"
 #include "platform/trust/loader.h"
+#include "platform/trust/mapped_file.h"
 
 namespace platform {
 
@@ -48,7 +49,10 @@ LoaderList ReadLoaderList();
 // Each is let go when this is destroyed.
 class HeldObjects {
  public:
-  // Reads the loader's list, as the check begins: what the process holds then.
+  // Reads the loader's list, as the check begins: what the process holds then; and walks the path
+  // of each object it lists in its namespace by one, under the rule of platform/trust/path_walk.h,
+  // noting those that lie in a file that no one but the caller and root may change (with the file
+  // /proc/self/maps shows each mapped from), and whether any does not.
   void Begin();
   const LoaderList& Before() const { return before_; }
 
@@ -57,10 +61,12 @@ class HeldObjects {
   // path it lists it by, or the name it gives itself), *listed telling whether any does; where
   // none does, HoldAnswered holds the object that the loader answers a look by that name with, in
   // that namespace, loading nothing (one it keeps the name for without listing it: the name it
-  // was opened by, or found by). It asks only for a name that it may keep so, one that it was
-  // asked for an object by: a name that an object it holds needs, or the last part of a path it
-  // lists one by; for any other name, which no object goes by, its answer would cost a search
-  // along its own folders and a read of its cache, for nothing. An object listed
+  // was opened by, or found by). Where every object that Begin walked lies in such a file, it asks
+  // only for a name that the loader may keep so, one that it was asked for an object by: a name
+  // that an object it holds needs, or the last part of a path it lists one by (an answer for any
+  // other name costs it a search along its own folders and a read of its cache, for nothing; and
+  // a name it keeps for a link to such a file, which that misses, is one for a file no one else
+  // may change, HeldAsChecked). Else it asks for every name. An object listed
   // by a name without "/" (the main program, the kernel's vDSO) is one the loader never lets go,
   // held as it is; any other is held only where its path leads, under the rule of
   // platform/trust/path_walk.h, to a regular file that no one but the caller and root may change.
@@ -76,6 +82,10 @@ class HeldObjects {
   // path (compared by the loader's record of the object held, in the platform's namespace), or
   // one listed by a name without "/" that was counted as held.
   bool Holds(const link_map* object) const;
+  // Whether `object` (the loader's record of it) is one that Begin found in a file that no one
+  // but the caller and root may change, and the same object still: the same record, load bias
+  // and dynamic section, mapped from the same file (`file`, as /proc/self/maps shows it now).
+  bool HeldAsChecked(const link_map* object, const std::optional<Mapping>& file) const;
 
  private:
   // Holds the object that the loader lists as `path`, for `name` (`how` it goes by it, in words),
@@ -89,6 +99,15 @@ class HeldObjects {
   // The loader's records of the objects listed by a name without "/" that were counted as held.
   std::set<const link_map*> lasting_;
   bool ran_out_ = false;
+  // The objects that Begin found in files that no one but the caller and root may change, as
+  // they were then; and whether it found any other.
+  struct AsChecked {
+    std::uintptr_t bias;
+    const void* dynamic;
+    Mapping file;
+  };
+  std::map<const link_map*, AsChecked> as_checked_;
+  bool others_ = false;
   // The names that an object of the list may go by without listing them (read once).
   std::optional<std::unordered_set<std::string>> requested_;
 };

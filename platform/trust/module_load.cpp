@@ -104,8 +104,9 @@ HRESULT NotUsed(std::string* why, const std::string& words) {
 // name that each object of the tree needs, in order, the loader is asked which object it holds
 // for that name in the module's namespace (HoldBound): after a load that succeeded it matched each
 // such name to an object, so it finds that one by the name, whatever path the search looked at or
-// missed. An object held since the check (tree.held) was loaded, with what it needs, before the
-// check, and is not followed; one whose mapping (as `mappings` shows it) is the file of one of
+// missed. An object held since the check (tree.held), or held as it began from a file that no
+// one but the caller and root may change and held still, was loaded, with what it needs, before
+// the check, and is not followed; one whose mapping (as `mappings` shows it) is the file of one of
 // `checked` is followed the same way; any other refuses the module. Each object is looked at once.
 HRESULT CheckBound(const LibraryTree& tree, void* handle, const ProcessMappings& mappings,
                    const std::vector<std::optional<Mapping>>& checked, std::string* why) {
@@ -138,6 +139,7 @@ HRESULT CheckBound(const LibraryTree& tree, void* handle, const ProcessMappings&
                                 ": a look by that name finds none in the module's namespace");
       if (!seen.insert(next.object).second || tree.held.Holds(next.object)) continue;
       const std::optional<Mapping> file = LoadedFile(mappings, next.object->l_ld);
+      if (tree.held.HeldAsChecked(next.object, file)) continue;
       if (std::ranges::any_of(checked, [&file](const auto& one) {
             return CompareMappings(file, one) == MappingMatch::Same;
           })) {
