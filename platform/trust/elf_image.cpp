@@ -32,8 +32,7 @@ std::string MachineName(unsigned machine) {
   return name != kNames.end() ? name->second : "machine " + std::to_string(machine);
 }
 
-// The machine this library was built for, from its own ELF header where the loader mapped it;
-// EM_NONE when that cannot be found (the loader then checks the machine alone).
+// The machine this library was built for, from its own ELF header; EM_NONE where not found.
 unsigned OwnMachine() {
   static const char anchor = 0;
   Dl_info info{};
@@ -97,11 +96,7 @@ HRESULT WithinFile(const std::string& what, std::uint64_t offset, std::uint64_t 
   return end > size ? Refuse(why, EndsPast(what, end, size)) : S_OK;
 }
 
-// The segment table on its own terms: each segment ends within 64 bits, in the file and in
-// memory, and holds no more bytes in the file than in memory; the loadable segments come in
-// ascending order of address, none overlapping the next; the note and dynamic segments lie
-// within a loadable segment whose bytes in the file are theirs; and every loadable segment
-// ends within the file, `size` bytes long.
+// The segment table on its own terms, as module_file.h lists it, for a file `size` bytes long.
 HRESULT CheckSegments(const std::vector<Phdr>& segments, std::uint64_t size, std::string* why) {
   // The furthest end of a loadable segment says how long the file should be.
   std::uint64_t end = 0, furthest = 0;
@@ -133,8 +128,7 @@ HRESULT CheckSegments(const std::vector<Phdr>& segments, std::uint64_t size, std
     });
     if (holder == segments.end())
       return Refuse(why, "damaged: " + what + " lies outside its loadable segments");
-    // The bytes a loadable segment puts at that segment's address are those at the same
-    // distance from its start in the file.
+    // The segment's bytes in the file are those the loadable segment maps at its address.
     const std::uint64_t into = noteOrDynamic.p_vaddr - holder->p_vaddr;
     if (noteOrDynamic.p_offset != holder->p_offset + into ||
         into + noteOrDynamic.p_filesz > holder->p_filesz)
@@ -144,9 +138,8 @@ HRESULT CheckSegments(const std::vector<Phdr>& segments, std::uint64_t size, std
   return S_OK;
 }
 
-// The section header table, where the file has one, ends within the file: the loader does not
-// read it, but a copy cut short past the loadable segments loses it, so it tells whether the
-// file is whole.
+// The section header table, where the file has one, ends within the file: it tells whether a copy
+// was cut short past the loadable segments.
 HRESULT CheckSectionTable(const RegularFile& file, const Ehdr& header, std::uint64_t size,
                           std::string* why) {
   if (header.e_shoff == 0) return S_OK;
@@ -154,8 +147,7 @@ HRESULT CheckSectionTable(const RegularFile& file, const Ehdr& header, std::uint
     return Refuse(why, "damaged: its section headers are " + std::to_string(header.e_shentsize) +
                            " bytes each, not " + std::to_string(sizeof(Shdr)));
   const std::string what = "the section header table";
-  // A file of more sections than e_shnum can count says 0 there and the number in the size
-  // field of its first section header.
+  // A file of more sections than e_shnum counts has the number in its first section's size.
   std::uint64_t count = header.e_shnum;
   if (count == 0) {
     if (HRESULT hr = WithinFile(what, header.e_shoff, sizeof(Shdr), size, why); FAILED(hr))
@@ -218,11 +210,10 @@ HRESULT CheckImage(const RegularFile& file, std::string* why, std::vector<Phdr>*
 }
 
 LoaderReading HowTheLoaderReads(const RegularFile& file) {
-  // The loader reads a whole header first. It passes over a file of the other class before it
-  // looks at anything else; of its own class, one for another machine, unless the file's
-  // identification is all its own and its ELF version is not. An identification that is all its
-  // own: its byte order, the current ELF version, the System V or GNU OS ABI with an ABI version
-  // that it knows (none for System V, up to 3 for GNU here), no padding set.
+  // The loader reads a whole header first. It passes over a file of the other class, and one of
+  // its class for another machine unless the file's identification is all its own (its byte
+  // order, the current ELF version, the System V OS ABI or GNU up to ABI version 3, no padding)
+  // and its ELF version is not.
   Ehdr header{};
   std::size_t have = 0;
   std::string why;
@@ -252,13 +243,12 @@ namespace {
 
 // The most of a dynamic segment read: 4096 entries, where a library has a few dozen.
 constexpr std::uint64_t kMostDynamicBytes = 4096 * sizeof(ElfW(Dyn));
-// The most of one needed name or of the name an image gives itself read from the string table,
-// as long as the longest path. A search list is read to the table's end, as the loader reads it:
-// the search bounds the folders it looks in, not the bytes of a list.
+// The most of one name read from the string table, as long as the longest path (a search list is
+// read to the table's end).
 constexpr std::uint64_t kMostNameBytes = 4096;
 
-// Where in the file the `length` bytes at address `address` lie: in the loadable segment that
-// maps them from the file. False when none does.
+// Where in the file the `length` bytes at `address` lie, by the loadable segment that maps them.
+// False when none does.
 bool FileOffsetOf(const std::vector<Phdr>& segments, std::uint64_t address, std::uint64_t length,
                   std::uint64_t* offset) {
   std::uint64_t end = 0;
@@ -315,8 +305,7 @@ HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segme
   std::uint64_t at = 0;
   if (!has_table || !FileOffsetOf(segments, table, table_size, &at))
     return Refuse(why, "damaged: its string table lies outside its loadable segments");
-  // A name at `offset` in the string table, ended by a zero byte within `most` bytes and the
-  // table.
+  // A name at `offset` in the string table, ended within `most` bytes and the table.
   auto name = [&](std::uint64_t offset, std::uint64_t most, std::string* text) {
     if (offset >= table_size)
       return Refuse(why, "damaged: a name lies past the end of its string table");
@@ -335,8 +324,7 @@ HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segme
   if (needs->has_soname) {
     if (HRESULT hr = name(soname, kMostNameBytes, &needs->soname); FAILED(hr)) return hr;
   }
-  // The loader takes DT_RUNPATH where an image has one, and its DT_RPATH only where not. Of
-  // several of a kind (which LibraryNeeds counts, for the caller to refuse) the last is read.
+  // The loader takes DT_RUNPATH where an image has one, else DT_RPATH; of several, the last.
   if (search) {
     std::string text;
     if (HRESULT hr = name(needs->runpath ? runpath : rpath, table_size, &text); FAILED(hr))

@@ -19,15 +19,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Whether others than its owner may open a file of this mode: its group or others have any
-// right to it.
+// Whether the group or others have any right to a file of this mode.
 bool OpenToOthers(mode_t mode) {
   return (mode & 077) != 0;
 }
 
-// What shows that the lock changed hands, seen without holding it: the lock file's
-// modification time, which each holder stamps, and which file the guarded file is, how large,
-// and when it was last written and changed, as most holders replace it.
+// What shows that the lock changed hands: the lock file's stamp, and the guarded file's numbers.
 using TurnMark = std::tuple<time_t, long, dev_t, ino_t, off_t, time_t, long, time_t, long>;
 
 TurnMark MarkNow(int lock_fd, int folder, const std::string& guarded) {
@@ -41,16 +38,12 @@ TurnMark MarkNow(int lock_fd, int folder, const std::string& guarded) {
                   file.st_ctim.tv_nsec);
 }
 
-// How long a waiter pauses between two tries: short, as a freed lock goes to whoever tries
-// first, doubling from the first pause to the longest, so that a waiter that has waited a while
-// tries no less often than one that has just come.
+// How long a waiter pauses between two tries, doubling: short, as whoever tries first takes it.
 constexpr std::chrono::milliseconds kFirstPause{1};
 constexpr std::chrono::milliseconds kLongestPause{4};
 
-// How often in a row a Take looks at the lock file anew without a turn between: when the file
-// looked at was gone or another by the time it was opened, or the name led to another file once
-// its lock was taken at the first try. Each is another writer's doing, which settles at once; a
-// name that came to lead to another file while its lock was held is a turn, and counts none.
+// How often in a row a Take looks at the lock file anew without a turn between: another writer's
+// doing, which settles at once.
 constexpr int kMostLooks = 64;
 
 }  // namespace
@@ -84,10 +77,8 @@ bool FileLock::OthersMayOpen() const {
   return OpenToOthers(mode_);
 }
 
-// Opens the lock or turn file `name` in the folder open at `folder`, as the header says. Taken with
-// it open (not yet locked) in *fd; Again when it is to be looked at anew; Failed with what is there
-// instead in kind_, its owner in owner_, the bytes it holds in size_, or the step that the system
-// refused in step_ and error_.
+// Opens the lock or turn file `name` in the folder open at `folder`: Taken with it open in *fd;
+// Again when it is to be looked at anew; Failed with kind_, owner_, size_, or step_ and error_ set.
 FileLock::Turn FileLock::Open(int folder, const std::string& name, Descriptor* fd) {
   file_ = name;
   struct stat status {};
@@ -108,8 +99,7 @@ FileLock::Turn FileLock::Open(int folder, const std::string& name, Descriptor* f
   *fd = Descriptor(
       openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!*fd) return errno == ENOENT || errno == ELOOP ? Turn::Again : Fail(Step::Open, errno);
-  // What was looked at may have been swapped before the open: only the file looked at is kept,
-  // as it is now.
+  // What was looked at may have been swapped before the open.
   struct stat open {};
   if (fstat(fd->Get(), &open) != 0 || !SameFile(open, status) || !S_ISREG(open.st_mode) ||
       open.st_uid != geteuid())
@@ -122,10 +112,9 @@ FileLock::Turn FileLock::Open(int folder, const std::string& name, Descriptor* f
   return Turn::Taken;
 }
 
-// Waits for the lock of the file open at `fd`, as the header says: Taken when it is taken and
-// `name` still leads to that file; Passed when the name came to lead to another file while the
-// lock was held by another (its holder replaced it: a turn), Again when it did once the lock was
-// taken at the first try.
+// Waits for the lock of the file open at `fd`: Taken when it is taken and `name` still leads to
+// that file; Passed when the name came to lead to another file while another held the lock (a
+// turn), Again when it did once the lock was taken at the first try.
 FileLock::Turn FileLock::WaitTurn(int fd, int folder, const std::string& name,
                                   const std::string& guarded, Waiting& waiting) {
   for (bool waited = false;; waited = true) {
@@ -152,17 +141,15 @@ FileLock::Turn FileLock::WaitTurn(int fd, int folder, const std::string& name,
   }
 }
 
-// Replaces the file `name`, whose lock this FileLock holds on *held (the file the name led to
-// once it was taken), by a new one of mode 0600, as the header says. Taken with the new file,
-// locked, in *held, the old one removed; Again when the name came to lead to another file
-// meanwhile, which is put back, or led to nothing; Failed when a step failed.
+// Replaces the file `name`, whose lock this FileLock holds on *held, by a new one of mode 0600, as
+// the header says. Taken with the new file, locked, in *held, the old one removed; Again when the
+// name came to lead to another file meanwhile (put back), or to nothing; Failed when a step failed.
 FileLock::Turn FileLock::Replace(int folder, const std::string& name, Descriptor* held) {
   std::string temp;
   Descriptor fresh(MakeUniqueFile(folder, name + "-", O_RDONLY, &temp));
   if (!fresh) return Fail(Step::Make, errno);
   Turn turn = Turn::Again;
-  // No one else knows its name yet, so its lock is free: it is taken before the file is put in
-  // place, so that a writer that opens it by the file's name waits for this one.
+  // Locked before it is put in place, so that a writer that opens it by the name waits.
   if (flock(fresh.Get(), LOCK_EX | LOCK_NB) != 0) {
     turn = Fail(Step::Lock, errno);
   } else if (renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_EXCHANGE) == 0) {
@@ -171,8 +158,7 @@ FileLock::Turn FileLock::Replace(int folder, const std::string& name, Descriptor
       *held = std::move(fresh);
       return Turn::Taken;
     }
-    // Not the file held: someone else changed the name since the lock was taken. What the
-    // exchange took is put back, and the new file comes back under the name drawn.
+    // Someone else changed the name since the lock was taken: the exchange is undone.
     renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_EXCHANGE);
   } else if (errno == EINVAL || errno == ENOSYS) {
     turn = ReplaceApart(folder, name, temp, held);
@@ -183,12 +169,8 @@ FileLock::Turn FileLock::Replace(int folder, const std::string& name, Descriptor
   return turn;
 }
 
-// Replace's way on a file system that cannot exchange two names, as the header says: what `name`
-// leads to is moved over the name drawn, `aside` (the new file there, under no name then, is
-// given up). Taken with the new file in *held; Again where the name led to nothing, or to another
-// file (put back where nothing has come to the name meanwhile, else left under the name drawn),
-// or where a waiter made a lock file there and took its lock first while the name led nowhere;
-// Failed when a step failed.
+// Replace's way on a file system that cannot exchange two names: what `name` leads to is moved over
+// the name drawn, `aside`. Taken with the new file in *held; else as Replace.
 FileLock::Turn FileLock::ReplaceApart(int folder, const std::string& name, const std::string& aside,
                                       Descriptor* held) {
   if (renameat(folder, name.c_str(), folder, aside.c_str()) != 0)
@@ -211,18 +193,17 @@ FileLock::Turn FileLock::ReplaceApart(int folder, const std::string& name, const
   return turn;
 }
 
-// Takes the turn that the file `name` stands for, the lock file or the turn file, as the header
-// says: opened, waited for, looked at anew, replaced. Taken with the file, locked, in *held; Held
-// when one holder kept it for the whole bound; Failed (with kind_, owner_, size_ or step_ and
-// error_ set) when it cannot be used.
+// Takes the turn of the lock file or the turn file `name`: opened, waited for, looked at anew,
+// replaced. Taken with the file, locked, in *held; Held when one holder kept it for the whole
+// bound; Failed (as Open) when it cannot be used.
 FileLock::Turn FileLock::Claim(int folder, const std::string& name, const std::string& guarded,
                                Waiting& waiting, Descriptor* held) {
   for (int look = 0; look < kMostLooks;) {
     Descriptor fd;
     Turn turn = Open(folder, name, &fd);
     if (turn == Turn::Taken) turn = WaitTurn(fd.Get(), folder, name, guarded, waiting);
-    // Once its lock is taken, one given to another user meanwhile, or written to, is looked at
-    // anew; one that others may open now is the caller's to replace.
+    // One given to another user or written to meanwhile is looked at anew; one that others may
+    // open is replaced.
     struct stat status {};
     if (turn == Turn::Taken &&
         (fstat(fd.Get(), &status) != 0 || status.st_uid != geteuid() || status.st_size != 0))
@@ -236,8 +217,8 @@ FileLock::Turn FileLock::Claim(int folder, const std::string& name, const std::s
   return Fail(Step::Open, EAGAIN);
 }
 
-// Holding the lock file's lock (fd_), takes the turn file's as the header says. Taken with it
-// held; Again when the lock file's name no longer leads to fd_ (look at it anew); else as Claim.
+// Holding the lock file's lock (fd_), takes the turn file's. Again when the lock file's name no
+// longer leads to fd_; else as Claim.
 FileLock::Turn FileLock::ClaimTurn(int folder, const std::string& name, const std::string& guarded,
                                    Waiting& waiting) {
   folder_ = Descriptor(fcntl(folder, F_DUPFD_CLOEXEC, 0));
@@ -247,8 +228,7 @@ FileLock::Turn FileLock::ClaimTurn(int folder, const std::string& name, const st
     return claimed;
   turn_ = turn;
   file_ = name;
-  // Whatever happened to the lock file meanwhile, its lock is this writer's still; its name is
-  // looked at once more, so that a writer that finds it replaced starts over.
+  // The lock file's name is looked at once more: a writer that finds it replaced starts over.
   return NameLeadsTo(folder, name, fd_.Get()) ? Turn::Taken : Turn::Again;
 }
 
@@ -271,13 +251,11 @@ FileLock::Outcome FileLock::Take(int folder, const std::string& name,
     }
     Close();
     if (turn == Turn::Held) return Outcome::Held;
-    // A step failed: what Open found, or the step the system refused.
     if (turn == Turn::Failed)
       return owner_ != static_cast<uid_t>(-1) ? Outcome::Foreign
              : size_ != 0                     ? Outcome::NotEmpty
                                               : Outcome::Unusable;
-    // Else the lock file's name came to lead to another file while the turn file was claimed:
-    // both are looked at anew.
+    // Else the lock file was replaced while the turn file was claimed: both are looked at anew.
   }
   Fail(Step::Open, EAGAIN);
   return Outcome::Unusable;

@@ -30,8 +30,8 @@ constexpr char kShadowGroupFile[] = "/etc/gshadow";
 // The most entries read of one file (an entry takes at most kMostEntryBytes).
 constexpr std::size_t kMostEntries = 1'000'000;
 
-// The length of the entry where `file` stands, up to its line break, in *length: counted up to
-// one past kMostEntryBytes. The stream is left where it stood. False where it cannot be told.
+// The length of the entry where `file` stands, counted up to one past kMostEntryBytes, into
+// *length; the stream is left where it stood. False where it cannot be told.
 bool EntryLength(std::FILE* file, std::size_t* length) {
   std::fpos_t start;
   if (std::fgetpos(file, &start) != 0) return false;
@@ -65,14 +65,10 @@ bool EntryOfGroup(std::FILE* file, gid_t gid) {
   return end != field && *end == ':' && errno == 0 && id == gid;
 }
 
-// Reads the database file at `path` entry by entry, through a stream of its own, with `next`
-// (fgetpwent_r, fgetgrent_r or fgetsgent_r) and a buffer that grows while an entry does not fit;
-// hands each entry to `take`. True where it read the file to its end, or there is no such file
-// (an empty database); else false, with *finding saying why. An entry read takes more room than its
-// text (a pointer for each name of a member list, too), so the bound is held on the text: the
-// buffer grows only for an entry of at most kMostEntryBytes in the file, up to the room such an
-// entry takes; a larger one in the group file of the group `own_gid` is told apart as the group's
-// own. A file that the caller may not read is read as an empty one where `may_be_denied`.
+// Reads the database file at `path` entry by entry with `next` (fgetpwent_r, fgetgrent_r or
+// fgetsgent_r), its buffer growing for an entry of at most kMostEntryBytes, handing each to `take`.
+// False, with *finding saying why, where it cannot be read to its end (an unreadable one is empty
+// where `may_be_denied`); a too large entry of the group `own_gid` is told apart.
 template <class Entry, class Next, class Take>
 bool ReadEntries(const char* path, const Next& next, const Take& take, GroupFinding* finding,
                  std::optional<gid_t> own_gid = {}, bool may_be_denied = false) {
@@ -120,8 +116,7 @@ struct User {
   gid_t gid;
 };
 
-// What the group file or the shadow group file says of a group: its names (each may be asked for
-// by sg or newgrp), member lists, administrators, and whether an entry gives it a password.
+// What the group file or the shadow group file says of a group.
 struct GroupEntries {
   std::vector<std::string> names, members, administrators;
   bool password = false;
@@ -131,9 +126,8 @@ void Append(std::vector<std::string>* to, char** list) {
   for (char** name = list; name && *name; ++name) to->emplace_back(*name);
 }
 
-// Whether the password field `field` gives a password: a field that is empty, locked ("!...") or
-// disabled ("*...") gives none, and in the group file neither does "x", which sends the reader to
-// the shadow group file.
+// Whether the password field `field` gives a password: not where empty, locked ("!..."), disabled
+// ("*...") or, in the group file, "x".
 bool GivesPassword(const char* field, bool group_file) {
   const std::string_view text = field ? field : "";
   return !text.empty() && !text.starts_with('!') && !text.starts_with('*') &&
@@ -143,8 +137,8 @@ bool GivesPassword(const char* field, bool group_file) {
 // The users of the user file by name, as a member list names them.
 using UsersByName = std::unordered_multimap<std::string_view, const User*>;
 
-// Whether the name `name` of a member list is the owner: every user of that name has the owner's
-// user id. Else false, with the member in *other: a user of another id, or an unknown name.
+// Whether every user of the name `name` of a member list has the owner's user id. Else false, with
+// the member in *other.
 bool IsOwner(const std::string& name, const UsersByName& users, uid_t owner, Member* other) {
   const auto [first, last] = users.equal_range(name);
   const auto another =
@@ -198,8 +192,7 @@ bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
 
   UsersByName by_name;
   for (const User& user : users) by_name.emplace(user.name, &user);
-  // Another user found in the group ends the rule; the caller found in it is kept while someone
-  // else may still be found, as a line that names another member says more.
+  // Another user found in the group ends the rule; the caller is kept while another may be found.
   std::optional<GroupFinding> callers;
   const auto other_found = [&](GroupFinding::Reason reason, const Member& member) {
     if (member.known && member.uid == geteuid()) {
@@ -210,8 +203,7 @@ bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
     return true;
   };
   bool owner_in = false;
-  // Whether a member list names another user, which ends the rule; a group file's list that
-  // names the owner puts the owner in the group.
+  // Whether a member list names another user; a group file's list may put the owner in.
   const auto lists_other = [&](const std::vector<std::string>& names, GroupFinding::Reason reason) {
     Member other;
     for (const std::string& name : names)
@@ -235,8 +227,7 @@ bool OwnersOwnGroup(gid_t gid, uid_t owner, GroupFinding* finding) {
     return false;
   if (shadow.password) return Found(finding, GroupFinding::Reason::Password, {}, kShadowGroupFile);
   if (group.password) return Found(finding, GroupFinding::Reason::Password, {}, kGroupFile);
-  // The caller alone found: where the databases cannot be listed whole, the switch is why no
-  // one else can be told apart, and the finding says so too.
+  // The caller alone found: where the databases cannot be listed whole, the finding says so.
   if (callers) {
     *finding = *callers;
     if (unlistable) finding->switched = look, finding->file = kSwitchFile;

@@ -1,9 +1,6 @@
 // The descriptors that the check of a module's libraries (platform/trust/tree_search.h) holds until
-// the load is over, so that what the loader takes is what was checked: two for each path where a
-// library was checked (the file and its folder), and one for each folder looked in. Where the
-// process runs out of them (its limit, ulimit -n), the check lets them all go and from then on
-// only counts them, so that its line can say how many the module needs: the figure at which it
-// loads.
+// the load is over. Where the process runs out of them (ulimit -n), the check lets them all go and
+// from then on only counts them, so that its line can say how many it needs.
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -13,13 +10,10 @@
 
 namespace platform {
 
-// How many descriptors the process has open, as /proc/self/fd lists them (the one that reads
-// the list not counted); 0 where it cannot be read.
+// How many descriptors the process has open (/proc/self/fd); 0 where that cannot be read.
 std::size_t OpenDescriptors();
 
-// The most descriptors that the process may have open at once (its soft limit, which ulimit -n
-// shows) and the most it may raise that to without root (the hard one, ulimit -Hn); 0 for no
-// limit.
+// The soft (ulimit -n) and hard (ulimit -Hn) limits of descriptors open at once; 0 for none.
 struct DescriptorLimits {
   std::size_t soft = 0, hard = 0;
 };
@@ -35,13 +29,12 @@ class HeldDescriptors {
   // One more file checked, or folder looked in: held where Holding(), else counted.
   void AddFile() { ++files_; }
   void AddFolder() { ++folders_; }
-  // A walk to `path` is about to be made: it holds a descriptor for each folder on the way, and
-  // one for the file, at once.
+  // A walk to `path` is about to be made, holding a descriptor for each part at once.
   void Walking(const std::string& path) {
     deepest_ = std::max<std::size_t>(deepest_, std::ranges::count(path, '/') + 1);
   }
-  // The process ran out of descriptors: all are let go, to be counted from here on. False where
-  // it ran out before, with nothing held to let go.
+  // The process ran out of descriptors: all are let go, to be counted from here on (false where
+  // none were held).
   bool RunOut() {
     if (std::exchange(short_, true)) return false;
     let_go_();
@@ -49,19 +42,16 @@ class HeldDescriptors {
   }
   // It ran out with nothing held: the check cannot go on, and the count is partial.
   void GiveUp() { partial_ = true; }
-  bool Short() const { return short_; }
   bool Partial() const { return partial_; }
   std::size_t Files() const { return files_; }
   std::size_t Folders() const { return folders_; }
   // The descriptors held at once, at the most: two for each file, one for each folder.
   std::size_t Held() const { return 2 * files_ + folders_; }
-  // How many the process needs to be able to have open at once for the check and the load,
-  // besides the `open` it had before: those held, the deepest walk's, and a few for the loader.
+  // How many the process needs open at once for the check and the load, besides the `open` it had.
   std::size_t Needed(std::size_t open) const { return open + Held() + deepest_ + kLoader; }
 
  private:
-  // The loader opens a library's file while it maps it, its cache, and a file to compare with
-  // what it holds; a few more spare.
+  // The loader opens a library's file, its cache, and a file to compare; a few more spare.
   static constexpr std::size_t kLoader = 8;
   std::function<void()> let_go_;
   bool short_ = false, partial_ = false;

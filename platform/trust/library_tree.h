@@ -1,8 +1,6 @@
 // The libraries that a module needs, and theirs, as the check before its load found them
-// (FindLibraryTree, platform/trust/tree_search.h): every file that the loader could take for a
-// name of the module's tree, checked and held open, and the objects that the process holds for
-// names of the tree, held until the tree is let go. The load of platform/trust/module_load.h
-// compares what the loader bound the module to with them.
+// (FindLibraryTree, platform/trust/tree_search.h), checked and held open, and the objects that the
+// process holds for names of the tree; module_load.h compares what the loader bound with them.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -16,23 +14,16 @@
 
 namespace platform {
 
-// How many names a module's tree may need, in all, that the process does not hold already
-// (however many files are found for each): far more than real modules need (one of a graphical
-// toolkit, a network and an XML library needs some 80), few enough that the look ends soon.
+// How many names a module's tree may need, in all, that the process does not hold already: far
+// more than real modules need (some 80 for a large one), few enough that the look ends soon.
 inline constexpr std::size_t kMostLibraries = 1024;
 
-// How much work the search may do, in steps: each folder taken for a file of the tree, to look
-// in for the names it needs or to hand down to the files it needs (a folder of a DT_RPATH goes to
-// every file below its object), and each name looked for in each such folder, most of them
-// answered from an earlier look; a folder found missing is a step only at its first look, as it
-// is missing for every name. A module that the loader alone loads within a second takes the
-// search far fewer (a chain of 200 libraries, each with a DT_RPATH of 20 folders that the ones
-// below it inherit, takes some 800,000); the search does these many in well under a second.
+// How much work the search may do, in steps: each folder taken for a file of the tree, and each
+// name looked for in each such folder. A chain of 200 libraries, each with a DT_RPATH of 20
+// folders that the ones below inherit, takes some 800,000, in well under a second.
 inline constexpr std::size_t kMostSteps = std::size_t{1} << 21;
 
-// A file that the loader could take for a name of the tree, checked and held open at the path
-// that the loader tries: the name it was first looked for by there (one for each such path, though
-// two paths may lead to one file).
+// A file that the loader could take, held open at a path it tries, and its first name there.
 struct TreeLibrary {
   std::string needed;
   std::unique_ptr<CheckedFile> file;
@@ -47,7 +38,7 @@ enum class PathHolds {
 };
 
 // A file found at a path: what the loader does with it, and, for one that is no library, what it
-// is and where it was looked for, as a line says both ("a folder"; ", looked for in ...").
+// is and where it was looked for ("a folder"; ", looked for in ...").
 struct FoundFile {
   PathHolds holds = PathHolds::Nothing;
   std::string what = {}, along = {};

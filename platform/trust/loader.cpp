@@ -8,8 +8,7 @@
 namespace platform {
 namespace {
 
-// The loader's words without the module's name, which it puts in front of most of them
-// ("./top.so: undefined symbol: ...").
+// The loader's words without the module's name in front ("./top.so: undefined symbol: ...").
 std::string LoaderWords(const char* words, const std::string& target) {
   if (!words) return "the loader refused it";
   std::string text = words;
@@ -19,8 +18,7 @@ std::string LoaderWords(const char* words, const std::string& target) {
 
 std::atomic<ModuleLoadObserver> observer{nullptr};
 
-// The loader's namespace of this library's own object, which its hosts load in: the base one,
-// unless a host loaded the platform in one of its own.
+// The loader's namespace of this library's own object, which its hosts load in.
 Lmid_t OwnNamespace() {
   Dl_info info{};
   link_map* own = nullptr;
@@ -54,8 +52,7 @@ HRESULT HandToLoader(const std::string& target, const std::string& told, void** 
   }
   dlerror();
   Tell(ModuleLoad::Loading, told);
-  // Into the namespace by its number, so that the loader counts no object of the platform's as
-  // the one that loaded the file (loader.h says why).
+  // Into the namespace by its number, so that no object of the platform's loaded it (loader.h).
   *handle = dlmopen(OwnNamespace(), target.c_str(), RTLD_NOW | RTLD_LOCAL);
   Tell(*handle ? ModuleLoad::Loaded : ModuleLoad::Refused, told);
   if (*handle) return S_OK;

@@ -12,8 +12,7 @@ namespace {
 // The most of the cache read: this machine's holds a few hundred entries in some 40 KiB.
 constexpr std::size_t kMostCacheBytes = std::size_t{16} << 20;
 
-// The form of the cache that the loader reads today: a header, a table of entries, and the
-// names they point at, anywhere in the file.
+// The form of the cache that the loader reads: a header, a table of entries, and their names.
 constexpr char kMagic[] = "glibc-ld.so.cache1.1";
 constexpr std::size_t kMagicSize = sizeof kMagic - 1;
 constexpr std::size_t kHeaderSize = 48;  // magic, counts, flags, extension offset, room
@@ -24,23 +23,19 @@ constexpr char kOldMagic[] = "ld.so-1.7.0";
 // The one kind of entry the loader takes in a 64-bit process of this machine: an ELF library
 // of the C library's generation, for x86-64.
 constexpr std::int32_t kLibraryFlags = 0x0303;
-// The byte order of the file in its header's flags: little or big endian. A header whose flags
-// are all zero, as an older ldconfig wrote it, says none, and the loader reads the file.
+// The byte order of the file in its header's flags; flags all zero say none.
 constexpr std::uint8_t kOrderMask = 3, kLittleEndian = 2, kBigEndian = 3;
 
-// The processor features of an entry, as ldconfig writes them for a library it found in a
-// subfolder that holds libraries for some processors only, and as the loader of this machine
-// (an x86-64 one) reads them.
-// A processor level subfolder ("glibc-hwcaps/x86-64-v3"): this mark alone in the upper half,
-// but for the level's bits; the lower half indexes the subfolder's name.
+// The processor features of an entry, as ldconfig writes them for a library in a subfolder for
+// some processors only, and as the loader of this machine (x86-64) reads them. A processor level
+// subfolder ("glibc-hwcaps/x86-64-v3"): this mark alone in the upper half, but for the level's
+// bits; the lower half indexes the subfolder's name.
 constexpr std::uint64_t kLevelMark = std::uint64_t{1} << 62;
 constexpr std::uint64_t kLevelBits = std::uint64_t{0x3ff} << 32;
-// The older subfolders, one bit for each name in the folder's path: "tls" (which the loader
-// takes on every processor), the platforms ("i586", "i686", "haswell", "xeon_phi", of which an
-// x86-64 process is at most one of the last two, by what the loader finds of this processor),
-// and the capabilities that the loader takes by what it finds of this processor and by the mask
-// it was started with ("x86_64", "avx512_1"). Any other bit ("sse2", of 32-bit processors, say)
-// is one that the loader passes over here.
+// The older subfolders, one bit for each name in the folder's path: "tls" (taken on every
+// processor), the platforms (an x86-64 process is at most "haswell" or "xeon_phi"), and the
+// capabilities taken by this processor and the loader's mask ("x86_64", "avx512_1"). The loader
+// passes over any other bit here.
 constexpr std::uint64_t kTlsBit = std::uint64_t{1} << 63;
 constexpr std::uint64_t kPlatformBits = std::uint64_t{0xf} << 48;
 constexpr std::uint64_t kOwnPlatforms[] = {std::uint64_t{1} << 50, std::uint64_t{1} << 51};
@@ -66,8 +61,7 @@ Entry EntryAt(const std::string& bytes, std::uint32_t index) {
           At<std::uint32_t>(bytes, at + 8), At<std::uint64_t>(bytes, at + 16)};
 }
 
-// The name at `offset` of the file, up to its zero byte; none where the file ends before one
-// (the loader would read on past the file's end), or `offset` lies past it.
+// The name at `offset` of the file, up to its zero byte; none where the file ends before one.
 std::optional<std::string_view> NameAt(const std::string& bytes, std::uint32_t offset) {
   const std::size_t end = bytes.find('\0', offset);
   if (end == std::string::npos) return std::nullopt;
@@ -151,11 +145,10 @@ bool LoaderCache::Read() {
 
 CacheAnswer LoaderCache::Look(const std::string& name) {
   if (!Read()) return unfollowed_.empty() ? CacheAnswer{} : NotFollowed(unfollowed_);
-  // The loader's own search, step by step: halving the table, which ldconfig sorted by these
-  // names from the greatest down, then going back to the first entry of the name and on through
-  // the others, up to the last that the halving left; a name's offset past the file ends each
-  // step as it ends the loader's. A name that runs to the file's end without its zero byte,
-  // which no ldconfig writes, leaves the loader reading past the file: not followed.
+  // The loader's own search, step by step: halving the table (sorted from the greatest name
+  // down), then back to the first entry of the name and on through the others, up to the last
+  // that the halving left. A name that runs to the file's end without its zero byte leaves the
+  // loader reading past the file: not followed.
   bool unended = false;
   auto order = [&](int index) -> std::optional<int> {
     const std::uint32_t offset = EntryAt(bytes_, static_cast<std::uint32_t>(index)).key;

@@ -1,8 +1,6 @@
-// The system loader's cache of libraries (/etc/ld.so.cache, which ldconfig writes): where the
-// loader looks for a library by its name after the folders of the lists it follows and before
-// its default folders. The loader maps the file when it first looks a name up in a load, and lets
-// it go before that load ends, before any code of it runs; loads are one at a time. So the cache a
-// load reads is the file as it is then, which only root may change (ldconfig).
+// The system loader's cache of libraries (/etc/ld.so.cache, which only root may change): where the
+// loader looks for a library by its name after the lists it follows and before its default
+// folders. It reads the file anew in each load, before any code of it runs.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -40,19 +38,13 @@ class LoaderCache {
   CacheAnswer NotFollowed(const std::string& why) const;
   std::string path_;
   bool read_ = false;
-  // The file's bytes; empty where the loader reads none (no such file, or one of a form it does
-  // not take), or `unfollowed` says why it is not followed.
-  std::string bytes_;
-  std::string unfollowed_;
+  // The file's bytes; empty where the loader reads none, or `unfollowed` says why.
+  std::string bytes_, unfollowed_;
 };
 
-// The order of two library names in the cache, as the loader compares them (and as ldconfig
-// sorted them by): character by character, as the loader's own `char`, which is signed here, so
-// that a byte past ASCII ("libé.so.1") comes before every ASCII one; but each run of digits by
-// the number it writes ("libz.so.10" after "libz.so.9"; "libz.so.01" and "libz.so.1" the same),
-// which the loader keeps in an `int` of 32 bits that wraps ("libz.so.4294967297" and "libz.so.1"
-// the same) and compares by their difference, which wraps too. Each name ends at its end or at
-// a zero byte. Negative, zero or positive.
+// The order of two library names in the cache, as the loader compares them: by signed `char`, but
+// each run of digits by the number it writes ("libz.so.10" after "libz.so.9") in a wrapping 32-bit
+// `int`. Negative, zero or positive.
 int CompareCacheNames(std::string_view left, std::string_view right);
 
 }  // namespace platform

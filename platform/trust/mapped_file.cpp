@@ -18,15 +18,14 @@
 namespace platform {
 namespace {
 
-// The most of the list read: a line is about a hundred bytes, so over a hundred thousand
-// mappings, where a process with a few hundred modules has a few thousand.
+// The most of the list read: over a hundred thousand lines of about a hundred bytes.
 constexpr std::size_t kMostMapsBytes = std::size_t{16} << 20;
 constexpr char kMaps[] = "/proc/self/maps";
 // The most of a line read for the fields before its path.
 constexpr std::size_t kMostFieldsBytes = 256;
 
 // A line of the list, "from-to perms offset major:minor inode path", read into *mapping.
-bool ReadLine(std::string_view line, Mapping* mapping) {
+bool ReadMapping(std::string_view line, Mapping* mapping) {
   const std::string fields(line.substr(0, std::min(line.size(), kMostFieldsBytes)));
   int read = 0;
   if (std::sscanf(fields.c_str(), "%" SCNxPTR "-%" SCNxPTR " %*s %*s %x:%x %" SCNu64 "%n",
@@ -57,7 +56,7 @@ bool ProcessMappings::Read(std::string* why) {
   if (read != WholeRead::Read) return false;
   mappings_.clear();
   for (const auto line : std::views::split(std::string_view(text), '\n'))
-    if (Mapping mapping; ReadLine(std::string_view(line.begin(), line.end()), &mapping))
+    if (Mapping mapping; ReadMapping(std::string_view(line.begin(), line.end()), &mapping))
       mappings_.push_back(std::move(mapping));
   // The kernel lists them by address already; a list that does not is read as if it did.
   std::ranges::stable_sort(mappings_, {}, &Mapping::from);
@@ -65,8 +64,7 @@ bool ProcessMappings::Read(std::string* why) {
 }
 
 bool ProcessMappings::At(std::uintptr_t address, Mapping* mapping) const {
-  // The first mapping that starts past `address`: the one before it is the only one that may
-  // hold it.
+  // The first mapping that starts past `address`: only the one before it may hold it.
   const auto past = std::ranges::upper_bound(mappings_, address, {}, &Mapping::from);
   if (past == mappings_.begin()) return false;
   const Mapping& before = *std::prev(past);

@@ -16,10 +16,7 @@
 namespace platform {
 namespace {
 
-// A call of the module's made with `why` (a place for the words even where the caller gave
-// none), which holds words only when the call fails: the steps on the way leave theirs (a
-// library that the search did not find in a folder it tried, say), and a success is not to hand
-// them on.
+// A call made with `why` (even where the caller gave none), which holds words only on failure.
 template <class Call>
 HRESULT Answered(std::string* why, const Call& call) {
   std::string unused;

@@ -22,12 +22,10 @@ constexpr std::string_view kKnownDatabases[] = {
     "initgroups", "netgroup", "networks", "passwd",       "passwd_compat", "protocols",
     "publickey",  "rpc",      "services", "shadow",       "shadow_compat"};
 
-// The databases that the group rule asks about, in the order it names them. The last two, where
-// they have no line of their own, take the group database's services, which are asked anyway.
+// The databases that the group rule asks about, in the order it names them.
 constexpr std::string_view kAsked[] = {"passwd", "group", "gshadow", "initgroups"};
 
-// White space as the C library's isspace has it (in the C locale, and in its UTF-8 ones, where no
-// byte beyond ASCII is white space).
+// White space as the C library's isspace has it.
 constexpr std::string_view kSpace = " \t\n\v\f\r";
 
 // Whether `word` is one of `words` (written in capitals), whatever the case of its letters.
@@ -44,7 +42,6 @@ class Cursor {
  public:
   explicit Cursor(std::string_view text) : text_(text) {}
   bool AtEnd() const { return at_ == text_.size(); }
-  // Steps over `c` where the cursor stands on it: whether it did.
   bool Take(char c) {
     if (AtEnd() || text_[at_] != c) return false;
     ++at_;
@@ -66,8 +63,7 @@ class Cursor {
   std::size_t at_ = 0;
 };
 
-// Reads the services of a line, after its database's name, into *services as the C library
-// reads them (name_switch.h). False where an action is not one that the C library can read.
+// Reads the services of a line into *services. False where the C library cannot read an action.
 bool ReadServices(Cursor at, std::vector<std::string_view>* services) {
   for (;;) {
     at.Pass();
@@ -97,17 +93,14 @@ struct DatabaseLine {
   std::vector<std::string_view> services;
 };
 
-// What the C library takes of the switch's lines: the last line of each database it knows; or,
-// where it cannot read a line (`bad`), none.
+// The last line of each database; none where the C library cannot read a line (`bad`).
 struct Reading {
   std::map<std::string_view, DatabaseLine> lines;
   std::optional<DatabaseLine> bad;
 };
 
-// Reads the line `text` (up to a NUL byte in it, without its line break), the line `number`, as
-// the C library reads it, into *reading. `ended` says whether the C library sees a line break
-// after the text: not past a NUL byte, where it takes the line to end.
-void ReadLine(std::string_view text, bool ended, std::size_t number, Reading* reading) {
+// Reads the line `number`, `text`, into *reading; `ended`: the C library sees a line break after.
+void ReadSwitchLine(std::string_view text, bool ended, std::size_t number, Reading* reading) {
   Cursor at(text);
   at.Pass();
   const std::string_view name = at.Run(":");
@@ -122,9 +115,7 @@ void ReadLine(std::string_view text, bool ended, std::size_t number, Reading* re
     reading->bad = std::move(line);
 }
 
-// Reads the switch's text line by line, as the C library does, and says what it reads of the
-// databases asked about: a last line without a line break is passed over, unless `unended` asks
-// that it be read as others read it.
+// Reads the switch's text; a last line without a line break only where `unended`.
 SwitchLook ReadSwitch(std::string_view text, bool unended) {
   Reading reading;
   for (std::size_t number = 1; !text.empty() && !reading.bad; ++number) {
@@ -133,7 +124,7 @@ SwitchLook ReadSwitch(std::string_view text, bool unended) {
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(std::min(end, text.size() - 1) + 1);
     const std::size_t nul = line.find('\0');
-    ReadLine(line.substr(0, nul), nul == std::string_view::npos, number, &reading);
+    ReadSwitchLine(line.substr(0, nul), nul == std::string_view::npos, number, &reading);
   }
   if (reading.bad)
     return {.is = SwitchLook::Is::Malformed,
@@ -171,8 +162,7 @@ SwitchLook LookAtSwitch(const std::string& path) {
     return unreadable(read == WholeRead::TooLarge ? "it is larger than 64 KiB" : why);
   const SwitchLook look = ReadSwitch(text, false);
   if (look.is != SwitchLook::Is::FilesAlone || text.empty() || text.back() == '\n') return look;
-  // The last line, which this system's C library passes over, read as others read it: where that
-  // changes the answer, it is that line that the answer names.
+  // The last line, read as other C libraries read it: where that changes the answer, it is named.
   SwitchLook read_on = ReadSwitch(text, true);
   if (read_on.is == SwitchLook::Is::FilesAlone) return look;
   read_on.is = SwitchLook::Is::Unended;

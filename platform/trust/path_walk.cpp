@@ -18,10 +18,9 @@ namespace platform {
 
 namespace {
 
-// How many symbolic links a walk follows, as many as the system follows in one path.
+// How many symbolic links a walk follows (as the system does), and how often it looks at one part
+// again when it changed between two steps.
 constexpr int kMostLinks = 40;
-// How often a walk looks at one part again when it changed between two steps (a folder made by
-// another process at once, a link put where a file was).
 constexpr int kMostRetries = 3;
 
 bool OwnedByCallerOrRoot(uid_t owner) {
@@ -63,8 +62,7 @@ Refusal RefusalOf(Refusal::Part part, Refusal::Fault fault, const std::string& p
           .writer_group = status.st_gid};
 }
 
-// The folder rule, for the folder open at `fd` (as a path only), of this status at `path`:
-// true when it may be used, else false with *refusal filled.
+// The folder rule, for the folder open at `fd` (as a path only), of this status at `path`.
 bool FolderMayBeUsed(int fd, const struct stat& status, const std::string& path, Refusal* refusal) {
   auto refuse = [&](Refusal::Fault fault, bool listed = false) {
     *refusal = RefusalOf(Refusal::Part::Folder, fault, path, status);
@@ -72,8 +70,8 @@ bool FolderMayBeUsed(int fd, const struct stat& status, const std::string& path,
     return false;
   };
   if (!OwnedByCallerOrRoot(status.st_uid)) return refuse(Refusal::Fault::Owner);
-  // Where no one may remove or rename another's files, whoever may write the folder can make
-  // only files of their own there, which the walk refuses.
+  // Whoever may write a sticky folder can make only files of their own there, which the walk
+  // refuses.
   if ((status.st_mode & S_ISVTX) != 0) return true;
   if ((status.st_mode & S_IWOTH) != 0) return refuse(Refusal::Fault::Open);
   // The group's bits are the most an access control list grants any user or group.
@@ -100,7 +98,6 @@ bool FolderMayBeUsed(int fd, const struct stat& status, const std::string& path,
   return true;
 }
 
-// Whether the folder open at `fd` belongs to the process file system.
 bool InProcessFileSystem(int fd) {
   struct statfs system {};
   return fstatfs(fd, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
@@ -126,11 +123,8 @@ bool Absolute(const std::string& path, std::string* absolute) {
   return true;
 }
 
-// Makes the folder `name` in the folder open at `parent`: private first, then given mode 0755
-// through a descriptor of its own (by its name in `parent`, which no one but the caller or root may
-// change, where the umask left its owner no right to open it), and checked to be the folder made,
-// the caller's, with that mode. Its descriptor, or an invalid one with errno set (EEXIST: something
-// is there already); *made says whether it was made, for a failure to remove it.
+// Makes the folder `name` in the folder open at `parent`, private first, then given mode 0755 and
+// checked. Its descriptor, or an invalid one with errno set; *made says whether it was made.
 Descriptor MakeFolder(int parent, const std::string& name, bool* made) {
   *made = mkdirat(parent, name.c_str(), 0700) == 0;
   if (!*made) return Descriptor();
@@ -165,8 +159,7 @@ bool FileMayBeUsed(int fd, const struct stat& status, const std::string& path, R
   *refusal = RefusalOf(Refusal::Part::File,
                        owned ? Refusal::Fault::Writable : Refusal::Fault::Owner, path, status);
   refusal->named = true;
-  // An access control list keeps the most it grants its named users and groups in the group's
-  // bits: they say whether anyone but the owner and others may write. Whom it lets write is
+  // An access control list keeps the most it grants in the group's bits; whom it lets write is
   // named, as for a folder.
   std::string list;
   ListWriters writers;
@@ -207,8 +200,7 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
   if (path.empty()) return Fail(ENOENT);
   if (!Absolute(path, &full)) return Fail(errno);
   std::deque<std::string> parts = Parts(full);
-  // Whether the part that ends the path must be a folder: the path says so, or the target of a
-  // link that ends it does.
+  // Whether the part that ends the path must be a folder, as the path or a link's target says.
   bool ends_in_folder = NamesAFolder(full);
 
   Way way;
@@ -218,8 +210,7 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
   if (!FolderMayBeUsed(way.Top(), status, "/", &refusal_)) return Walk::Refused;
 
   int links = 0, retries = 0;
-  // How many of the parts still to walk are the path's own: the last ones, after those that the
-  // targets of links put before them.
+  // How many of the parts still to walk are the path's own, after those that links put before.
   std::size_t own_parts = parts.size();
   while (!parts.empty()) {
     const std::string name = std::move(parts.front());
@@ -306,8 +297,7 @@ Walk WalkedPath::Go(const std::string& path, WalkFor how) {
     folder_ = std::move(way.folders.back().fd);
     return Walk::Found;
   }
-  // The path ends in a folder ("/", "..", "dir/", a link to a folder's path ending in "/"),
-  // which is found as the last part of its own folder.
+  // The path ends in a folder ("/", "..", "dir/"), found as the last part of its own folder.
   if (fstat(way.Top(), &status_) != 0) return Fail(errno);
   folder_path_ = way.PathOfTop();
   name_ = ".";

@@ -13,13 +13,12 @@
 namespace platform {
 namespace {
 
-// A folder is read whole once it was asked for more names than this, one at a time; it is read
-// no further than this many names, and asked one at a time where it holds more.
+// A folder is read whole (up to kMostListed names) once it was asked for more names than this.
 constexpr std::size_t kAskedBeforeListing = 8;
 constexpr std::size_t kMostListed = std::size_t{1} << 16;
 
-// Where the processor levels are not known, a folder's "glibc-hwcaps" subfolder that is there
-// may hold libraries that the loader takes first, which are not followed.
+// Where the processor levels are not known, a "glibc-hwcaps" subfolder may hold what it takes
+// first.
 HRESULT RefuseUnknownLevels(const std::string& folder, const std::string& name, std::string* why) {
   const std::string levels = InFolder(folder, "glibc-hwcaps");
   WalkedPath walked;
@@ -44,7 +43,6 @@ HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
   if (path == folder.path && !LevelsKnown())
     if (HRESULT hr = RefuseUnknownLevels(folder.path, name, why); FAILED(hr)) return hr;
   if (std::string gone; Absent(path, &gone)) {
-    // So is every path below the part found missing: one look at it serves them all.
     *look = FolderLook::Missing;
     for (const std::string& missing : {gone, path})
       if (!seen_.contains(missing)) Add(missing, {});
@@ -79,12 +77,12 @@ HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
   if (Refusal refusal; !SearchFolderMayBeUsed(fd, status, at, &refusal)) return refuse(refusal);
   *look = there ? FolderLook::There : FolderLook::Missing;
   if (!there) return Add(path, {}), S_OK;
-  // One folder reached along two paths is looked at once: it is the folder at its path as walked.
+  // One folder reached along two paths is looked at once, at its path as walked.
   if (FolderId(at) == std::pair{status.st_dev, status.st_ino}) {
     seen_[path] = seen_.at(at);
     return S_OK;
   }
-  Seen seen{FolderLook::There, {}, {status.st_dev, status.st_ino}, at};
+  SeenFolder seen{FolderLook::There, at, {status.st_dev, status.st_ino}};
   held_->AddFolder();
   if (held_->Holding()) {
     seen.folder = Descriptor(fcntl(fd, F_DUPFD_CLOEXEC, 0));
@@ -94,7 +92,7 @@ HRESULT SearchFolders::Look(const std::string& name, const std::string& path,
   return S_OK;
 }
 
-std::size_t SearchFolders::Add(const std::string& path, Seen seen) {
+std::size_t SearchFolders::Add(const std::string& path, SeenFolder seen) {
   records_.push_back(std::move(seen));
   return seen_[path] = records_.size() - 1;
 }
@@ -105,7 +103,7 @@ bool SearchFolders::Absent(const std::string& path, std::string* gone) {
        below = above, above = FolderOf(above)) {
     const auto seen = seen_.find(above);
     if (seen == seen_.end()) continue;
-    Seen& folder = records_[seen->second];
+    SeenFolder& folder = records_[seen->second];
     const bool missing = folder.look == FolderLook::Missing;
     if (!missing && Holds(folder, NameIn(below))) return false;
     if (gone) *gone = missing ? above : below;
@@ -114,7 +112,7 @@ bool SearchFolders::Absent(const std::string& path, std::string* gone) {
   return false;
 }
 
-bool SearchFolders::Holds(Seen& seen, const std::string& name) {
+bool SearchFolders::Holds(SeenFolder& seen, const std::string& name) {
   if (seen.names) return seen.names->contains(name);
   if (!seen.folder) return true;
   if (++seen.asked > kAskedBeforeListing && List(seen)) return seen.names->contains(name);
@@ -123,7 +121,7 @@ bool SearchFolders::Holds(Seen& seen, const std::string& name) {
          errno != ENOENT;
 }
 
-bool SearchFolders::List(Seen& seen) {
+bool SearchFolders::List(SeenFolder& seen) {
   Descriptor fd(openat(seen.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   const std::unique_ptr<DIR, int (*)(DIR*)> folder(fd ? fdopendir(fd.Get()) : nullptr, closedir);
   if (!folder) return false;
@@ -139,29 +137,29 @@ bool SearchFolders::List(Seen& seen) {
   return true;
 }
 
-const SearchFolders::Seen* SearchFolders::There(const std::string& path) const {
+const SeenFolder* SearchFolders::There(const std::string& path) const {
   const auto seen = seen_.find(path);
   if (seen == seen_.end() || records_[seen->second].look != FolderLook::There) return nullptr;
   return &records_[seen->second];
 }
 
 std::optional<std::pair<dev_t, ino_t>> SearchFolders::FolderId(const std::string& path) const {
-  const Seen* seen = There(path);
+  const SeenFolder* seen = There(path);
   return seen ? std::optional{seen->id} : std::nullopt;
 }
 
 const std::unordered_set<std::string>* SearchFolders::Names(const std::string& path) const {
-  const Seen* seen = There(path);
+  const SeenFolder* seen = There(path);
   return seen && seen->names ? &*seen->names : nullptr;
 }
 
 std::string SearchFolders::Resolved(const std::string& path) const {
-  const Seen* seen = There(path);
+  const SeenFolder* seen = There(path);
   return seen ? seen->walked : path;
 }
 
 void SearchFolders::LetGo() {
-  for (Seen& seen : records_) seen.folder = Descriptor();
+  for (SeenFolder& seen : records_) seen.folder = Descriptor();
 }
 
 }  // namespace platform

@@ -14,9 +14,8 @@
 namespace platform {
 namespace {
 
-// What an entry adds to its origin when it is built on $ORIGIN alone ("$ORIGIN", "${ORIGIN}",
-// "$ORIGIN/lib": "", "", "/lib"); false for any other entry, "$ORIGINAL" and one that names
-// another of the loader's words ($LIB, $PLATFORM) too included.
+// What an entry built on $ORIGIN alone adds to its origin ("$ORIGIN/lib": "/lib"); false for any
+// other entry ("$ORIGINAL", or one that names $LIB or $PLATFORM too).
 bool OnOrigin(const std::string& entry, std::string* rest) {
   for (const std::string token : {"$ORIGIN", "${ORIGIN}"}) {
     if (!entry.starts_with(token)) continue;
@@ -26,8 +25,7 @@ bool OnOrigin(const std::string& entry, std::string* rest) {
   return false;
 }
 
-// The processor platform name the kernel gives this process (AT_PLATFORM), when it is a plain
-// name; "" otherwise.
+// The processor platform name the kernel gives this process (AT_PLATFORM), where plain; else "".
 std::string KernelPlatform() {
   const auto* platform = reinterpret_cast<const char*>(getauxval(AT_PLATFORM));
   if (!platform) return "";
@@ -39,26 +37,25 @@ std::string KernelPlatform() {
 
 SearchEntry ReadSearchEntry(const std::string& entry, bool first, const std::string& origin,
                             bool secure) {
+  auto unfollowed = [](const char* why) { return SearchEntry{.why = why}; };
   std::string rest;
   if (OnOrigin(entry, &rest)) {
     if (secure && !first)
-      return {.why =
-                  "$ORIGIN after the first entry, which the loader of a process that runs with "
-                  "other rights than its user's (set-uid or set-gid) may pass over"};
+      return unfollowed(
+          "$ORIGIN after the first entry, which the loader of a process that runs with other "
+          "rights than its user's (set-uid or set-gid) may pass over");
     return {.followed = true, .folder = Trimmed(origin + rest)};
   }
   if (entry.empty())
-    return {.why =
-                "an empty entry, which the loader reads as whatever folder the process runs "
-                "in"};
+    return unfollowed(
+        "an empty entry, which the loader reads as whatever folder the process runs in");
   if (entry.find('$') != std::string::npos)
-    return {.why =
-                "which holds \"$\": the loader reads $LIB, $PLATFORM and the like as folders "
-                "of its own choosing"};
+    return unfollowed(
+        "which holds \"$\": the loader reads $LIB, $PLATFORM and the like as folders of its own "
+        "choosing");
   if (!entry.starts_with('/'))
-    return {.why =
-                "a relative path, which the loader reads from whatever folder the process "
-                "runs in"};
+    return unfollowed(
+        "a relative path, which the loader reads from whatever folder the process runs in");
   return {.followed = true, .folder = Trimmed(entry)};
 }
 
@@ -68,8 +65,7 @@ bool SecureProcess() {
 
 const std::vector<std::string>& LevelSubfolders() {
   // The processor levels that the loader searches here, highest first: each needs the features
-  // that its record of this processor marks usable (the record that <sys/platform/x86.h> reads,
-  // which is the loader's own), and the level below it.
+  // that its own record of this processor marks usable, and the level below it.
   static const std::vector<std::string> levels = [] {
     std::vector<std::string> searched;
 #if defined(__x86_64__)

@@ -10,36 +10,31 @@
 namespace platform {
 namespace {
 
-// How to go on where a search list names what cannot be followed.
 constexpr char kOwnList[] = " with a search list of $ORIGIN and absolute folders only";
 
-// How to go on, for a folder of the loader's own list: it does not say which list it comes from.
+// How to go on, for a folder of the loader's own list, or of a needed path.
 constexpr char kLoaderFolder[] =
     "start the host with no such folder on LD_LIBRARY_PATH, from a program whose RPATH "
     "(DT_RPATH) names none";
-
-// How to go on, for a needed path whose folder may not be used.
 constexpr char kPathFolder[] =
     "put that library at that path in a folder of your own or root's, or link what needs it with "
     "its libraries by their names";
 
-// The name of a search list in a line: "RUNPATH (DT_RUNPATH)" or "RPATH (DT_RPATH)".
 std::string ListName(bool runpath) {
   return runpath ? "RUNPATH (DT_RUNPATH)" : "RPATH (DT_RPATH)";
 }
 
-// A search list's entry that cannot be followed, and why, as a line says it after the list.
+// A search list's entry that cannot be followed, and why.
 std::string Unfollowed(const std::string& entry, const std::string& why) {
   return " names \"" + entry + "\", " + why +
          "; so the loader could take a library from there that no check saw" + kRuns;
 }
 
-// The module as a line names it, "the module", or a library, "the library".
 std::string Noun(bool module) {
   return module ? "the module" : "the library";
 }
 
-// How to go on where the process may have too few files open: the limit to raise, to `needed`.
+// How to go on where the process may have too few files open.
 std::string RaiseWords(std::size_t needed, const DescriptorLimits& limits) {
   const std::string figure = std::to_string(needed);
   const bool above_hard = limits.hard != 0 && needed > limits.hard;
@@ -51,16 +46,13 @@ std::string RaiseWords(std::size_t needed, const DescriptorLimits& limits) {
          ")";
 }
 
-// The most the process may have open at once, as a line says it: "the process may have 32 open
-// at once (its limit, which ulimit -n shows)".
 std::string MostWords(const DescriptorLimits& limits) {
   return "the process may have " +
          (limits.soft == 0 ? std::string("no more") : std::to_string(limits.soft)) +
          " open at once (its limit, which ulimit -n shows)";
 }
 
-// What the process may have open, and had: "the process may have 32 open at once (its limit,
-// which ulimit -n shows), and had 7 open before the check".
+// "the process may have 32 open at once (...), and had 7 open before the check".
 std::string MayHaveWords(const DescriptorLimits& limits, std::size_t open) {
   return MostWords(limits) + ", and had " + std::to_string(open) + " open before the check";
 }

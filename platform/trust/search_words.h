@@ -1,6 +1,5 @@
 // The words of the lines that refuse a module for what the search of its libraries found
-// (platform/trust/tree_search.h): where a folder looked in comes from, what is wrong with an
-// entry, a list or a file, and how to go on.
+// (platform/trust/tree_search.h), and how to go on.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -18,8 +17,7 @@ inline constexpr char kRuns[] = ", and its code would run as you";
 enum class Source {
   Own,        // the needing object's own list
   Inherited,  // the DT_RPATH of an object up the chain of those that needed it
-  Loader,     // the loader's own list, which it searches for every library: the main program's
-              // DT_RPATH, LD_LIBRARY_PATH and its default folders, which it does not tell apart
+  Loader,     // the loader's own list (the main program's DT_RPATH, LD_LIBRARY_PATH, defaults)
   Cache,      // a file that the loader's cache names, and its folder
   Path,       // a needed name with "/", which the loader opens as it is, and its folder
 };
@@ -33,31 +31,27 @@ struct ListFolder {
   std::string unfollowed = {};
 };
 
-// A library as a line names it: "its library libdep.so at /opt/dd/libdep.so", or, for a needed
-// path, which is where the file is, "its library /opt/dd/libdep.so".
+// A library as a line names it: "its library libdep.so at /opt/dd/libdep.so" ("its library
+// /opt/dd/libdep.so" for a needed path).
 std::string LibraryAt(const std::string& name, const std::string& path);
 
-// Where a library was looked for, as a line goes on after "its library libdep.so (at ...)": ""
-// for the needing object's own list, and for a name with "/" (Path).
+// Where a library was looked for, after "its library libdep.so (at ...)": "" for Own and Path.
 std::string Along(const ListFolder& folder);
 
-// Where a file that is no library was found, as a line goes on after its path: along `folder`,
-// for a needing object (`whose`, "the module", "the library libmid.so") whose own list is a
-// DT_RUNPATH (`runpath`) or a DT_RPATH.
+// Where a file that is no library was found, after its path: along `folder`, for `whose` ("the
+// module", "the library libmid.so"), whose own list is a DT_RUNPATH (`runpath`) or a DT_RPATH.
 std::string FoundAlong(const ListFolder& folder, bool runpath, const std::string& whose);
 
 // How a refusal of a part of the way to a folder of `source` goes on.
 RefusalSubject FolderSubject(Source source);
 
-// A needed path where nothing is, in a sticky folder that every user may add files to
-// (`refusal`, Refusal::Fault::Sticky).
+// A needed path where nothing is, in a sticky folder that every user may add files to.
 std::string NothingAtPathWords(const Refusal& refusal);
 
-// A needed name with "/" that cannot be followed: one that holds "$", or a relative one ("" for
-// one that can).
+// A needed name with "/" that holds "$", or is relative; "" for one that can be followed.
 std::string NeededPathWords(const std::string& name);
 
-// An object's own search lists that cannot be followed: several of a kind, a filter, an entry.
+// An object's own lists that cannot be followed: several of a kind, a filter, an entry.
 std::string ListTagsWords(int tags, bool runpath, bool module);
 std::string FilterWords(bool module);
 std::string OwnEntryWords(bool runpath, const std::string& entry, const std::string& why,
@@ -78,42 +72,33 @@ std::string CachePathWords(const std::string& name, const ListFolder& folder,
 std::string LegacyWords(const std::string& name, const std::string& path,
                         const std::string& folder);
 
-// `name`, looked for along the DT_RPATH that the needing object inherits (`folder`), which names
-// an entry that cannot be followed (`folder.path` the entry, `folder.unfollowed` why).
+// `name`, looked for along an inherited DT_RPATH entry that cannot be followed (`folder`).
 std::string InheritedEntryWords(const std::string& name, const ListFolder& folder);
 
-// What the search found for a name where the loader looks for it, besides libraries: files that
-// the loader passes over, and files at which it stops before it maps anything, each "PATH (what
-// it is)" with where it was found (Along).
+// The files that are no libraries found for a name, passed over or stopped at: "PATH (what it is)".
 struct NotLibraries {
   std::vector<std::string> passed_over, stops;
 };
 
-// `name`, needed by the module or a library that the loader is sure to take, found nowhere the
-// loader looks for it, or only in files that are no libraries (`found`).
+// `name`, needed by a file that the loader is sure to take, found nowhere the loader looks for it,
+// or only in files that are no libraries (`found`).
 std::string NotFoundWords(const std::string& name, const NotLibraries& found);
 
-// `name`, needed by an object of the tree, goes by the object that the process holds at `path`
-// (`how`: " (which gives itself that name)" and the like), which the loader takes for it before it
-// looks for any file, and which cannot be held under the rule: `walk` (`walked`) says why.
+// `name` goes by the object that the process holds at `path` (`how`: " (which gives itself that
+// name)", say), which cannot be held under the rule: `walk` (`walked`) says why.
 std::string HeldObjectWords(const std::string& name, const std::string& path,
                             const std::string& how, const WalkedPath& walked, Walk walk);
 
-// The loader refused a module at a file at which it stops before it maps anything, that the check
-// found (`what` it is, and where it was looked for, `along` from `source`), as the line goes on
-// after the loader's words.
+// After the loader's words refusing a module: the file it stopped at (`what`, `along`, `source`).
 std::string StoppedAtWords(const std::string& what, const std::string& along, Source source);
 
-// More names that the process does not hold than a module may need (`nth` the first past the
-// bound); more steps than a module's search may take (the one past the bound: `name` looked for,
-// or handed down, in `folder`).
+// More names than kMostLibraries (`nth` the first past it); more steps than kMostSteps (the one
+// past it: `name` in `folder`).
 std::string TooManyNamesWords(const std::string& nth);
 std::string TooManyStepsWords(const std::string& name, const std::string& folder);
 
 // The process may not have as many files open at once as the check holds (`held`), besides the
-// `open` it had open before: the figure to raise its limit to (HeldDescriptors::Needed), at which
-// the module loads; or, where the check could not go on for want of them (`held.Partial()`), one
-// at which it goes on further and counts them all.
+// `open` it had before: the limit to raise to (HeldDescriptors::Needed).
 std::string DescriptorWords(const HeldDescriptors& held, std::size_t open);
 
 // The module at `path` could not be opened: the process had `open` files open, as many as it may.

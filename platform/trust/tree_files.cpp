@@ -13,9 +13,7 @@
 namespace platform {
 namespace {
 
-// Whether the file begins as a text does: its first bytes hold no zero byte and no control
-// character but white space (a linker script, say, which the link editor reads in a library's
-// place and the loader cannot).
+// Whether the file begins as a text (a linker script, say): no control character but white space.
 bool BeginsAsText(const RegularFile& file) {
   unsigned char start[512];
   std::size_t have = 0;
@@ -26,8 +24,7 @@ bool BeginsAsText(const RegularFile& file) {
   });
 }
 
-// What a file that the loader passes over, or stops at, is, as a line says it: `words` where
-// its check failed.
+// What a file that the loader passes over, or stops at, is: `words` where its check failed.
 std::string NotLibraryWords(const CheckedFile& there, bool stops, bool folder, HRESULT hr,
                             const std::string& words) {
   if (folder) return "a folder";
@@ -58,7 +55,7 @@ HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const L
     return S_OK;
   }
   const HRESULT hr = TryAt(name, path, Along(folder), at, why);
-  // A path where nothing is there is looked at again, at no cost: its folder holds no such name.
+  // A path where nothing is there is looked at again, at no cost.
   if (SUCCEEDED(hr) && at->holds != PathHolds::Nothing) {
     tried_[path] = *at;
     Record(path, *at, folder);
@@ -67,8 +64,7 @@ HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const L
 }
 
 void TreeFiles::Record(const std::string& path, const AtPath& at, const ListFolder& folder) {
-  // By its text, and as it reads without "." and ".." parts: the loader names a library by the
-  // path it opened, whose folder may be written otherwise.
+  // By its text, and without "." and ".." parts, as the loader may name the path it opened.
   const FoundFile found{at.holds, at.words, Along(folder), folder.source};
   if (at.holds == PathHolds::Nothing || !tree_->found.emplace(path, found).second) return;
   tree_->found.emplace(std::filesystem::path(path).lexically_normal().string(), found);
@@ -99,8 +95,7 @@ HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const
   }
   if (ran_out()) return held_->GiveUp(), CO_E_ERRORINDLL;
   if (missing) return S_OK;
-  // What the loader does with the file, where no one else may change it: it may pass it over, or
-  // stop there before it maps anything, whatever the rest of it holds.
+  // The loader may pass the file over, or stop there before it maps anything.
   const bool folder =
       hr == CO_E_DLLNOTFOUND && there->walked.File() < 0 && S_ISDIR(there->walked.Status().st_mode);
   LoaderReading reading = folder ? LoaderReading::Stops : LoaderReading::Maps;

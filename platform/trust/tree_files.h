@@ -1,6 +1,5 @@
 // The files of a module's tree that its search finds (platform/trust/tree_search.h): each path
-// where the loader could take a library looked at once, each file found there read as the loader
-// reads it, and each that it could map checked once and held open.
+// looked at once, and each file that the loader could map checked once and held open.
 #pragma once
 #include <sys/types.h>
 
@@ -45,26 +44,22 @@ class TreeFiles {
   // The module, checked by OpenChecked: the first file, 0.
   HRESULT AddModule(const CheckedFile& module, std::string* why);
 
-  // The file at `path`, where the loader tries `name` (looked for along `folder`), into *at:
-  // nothing there; a file the loader passes over, or stops at before it maps anything
-  // (HowTheLoaderReads), which must still be one that no one but the caller and root may change; or
-  // a file of the tree checked there (one file reached by two paths, through a link to a folder
-  // say, is one). A failure refuses the load, with why in *why, naming the file ("its library
-  // libdep.so at PATH, ...: ..."): one that the loader could map and that may not be used or cannot
-  // be checked. Each path is looked at once.
+  // The file at `path`, where the loader tries `name` (along `folder`), into *at: nothing; a file
+  // the loader passes over or stops at (HowTheLoaderReads); or a file of the tree checked there.
+  // A file the loader could map that may not be used or cannot be checked refuses the load, with
+  // why in *why. Each path is looked at once.
   HRESULT Try(const std::string& name, const std::string& path, const ListFolder& folder,
               AtPath* at, std::string* why);
 
-  // Records for the lines after the load what is at `path` (looked for along `folder`): the path
-  // at which the loader opens a file that Try looked at by another path of its folder.
+  // Records what is at `path` for the lines after the load (a file that Try found by another path).
   void Record(const std::string& path, const AtPath& at, const ListFolder& folder);
 
   // What a file of the tree needs: the module, or a library checked.
   const LibraryNeeds& operator[](std::size_t file) const { return files_[file]; }
   std::size_t size() const { return files_.size(); }
 
-  // Whether a file of the tree other than `but` goes by `name`: one it was looked for by, or the
-  // one it gives itself (DT_SONAME), which the loader takes it for once it holds it.
+  // Whether a file of the tree other than `but` goes by `name`: one it was looked for by, or its
+  // DT_SONAME.
   bool GivenBy(const std::string& name, std::size_t but = SIZE_MAX) const;
 
   // Lets go of the files held open: the process ran out of descriptors.

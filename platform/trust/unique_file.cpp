@@ -15,15 +15,12 @@ namespace {
 
 constexpr std::string_view kLetters =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-// How often a name is drawn again when the one drawn is taken: with 62^10 names, a second draw
-// is already rare.
+// How often a name is drawn again when the one drawn is taken (among 62^10).
 constexpr int kMostDraws = 16;
-// How often letters are drawn again when they lack an upper-case letter, a lower-case letter or
-// a digit: about one draw in six does, so a few dozen in a row never happen.
+// How often letters are drawn again when not of the drawn form (about one draw in six).
 constexpr int kMostLetterDraws = 64;
 
-// Whether `drawn` holds an upper-case letter, a lower-case letter and a digit, and nothing but
-// letters and digits.
+// Whether `drawn` is of the drawn form (unique_file.h).
 bool OfTheDrawnForm(std::string_view drawn) {
   const auto holds = [drawn](char first, char last) {
     return std::ranges::any_of(drawn, [=](char c) { return c >= first && c <= last; });
@@ -32,8 +29,7 @@ bool OfTheDrawnForm(std::string_view drawn) {
          holds('a', 'z') && holds('0', '9');
 }
 
-// kUniqueNameDrawn letters drawn at random, of the drawn form; false when the system gave no
-// random bytes.
+// kUniqueNameDrawn letters of the drawn form; false when the system gave no random bytes.
 bool Draw(std::string* letters) {
   for (int draw = 0; draw < kMostLetterDraws; ++draw) {
     unsigned char bytes[kUniqueNameDrawn];
@@ -42,8 +38,7 @@ bool Draw(std::string* letters) {
     while ((got = getrandom(bytes, sizeof bytes, 0)) < 0 && errno == EINTR) continue;
     if (got != static_cast<ssize_t>(sizeof bytes)) return false;
     letters->clear();
-    // 256 is no multiple of 62: the first letters come up slightly more often, which leaves far
-    // more names than anyone could try.
+    // 256 is no multiple of 62: the first letters come up slightly more often, which is harmless.
     for (const unsigned char byte : bytes) *letters += kLetters[byte % kLetters.size()];
     if (OfTheDrawnForm(*letters)) return true;
   }
@@ -87,8 +82,7 @@ bool IsUniqueName(std::string_view name, std::string_view prefix) {
 }
 
 std::string UniqueNameCheck(std::string_view drawn) {
-  // FNV-1a over the letters, after a tag of this form's own, then mixed so that every bit of
-  // the hash bears on every check character.
+  // FNV-1a over a tag and the letters, mixed so that every bit bears on every check character.
   std::uint64_t hash = 0xcbf29ce484222325u;
   for (const std::string_view part : {std::string_view("ddplatform drawn name:"), drawn})
     for (const char c : part) {

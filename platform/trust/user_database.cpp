@@ -10,9 +10,8 @@
 namespace platform {
 namespace {
 
-// Looks an entry up with `find` (getpwuid_r, getpwnam_r or getgrgid_r with its key bound), its
-// buffer growing up to kMostEntryRoom (a look-up cannot tell the entry's own size), and hands it
-// to `take`. False when no entry was found or the bound was reached.
+// Looks an entry up with `find` (getpwuid_r, getpwnam_r or getgrgid_r), its buffer growing up to
+// kMostEntryRoom, and hands it to `take`. False when none was found or the bound was reached.
 template <class Entry, class Find, class Take>
 bool LookUp(const Find& find, const Take& take) {
   for (std::size_t size = 1024; size <= kMostEntryRoom; size *= 2) {

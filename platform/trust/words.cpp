@@ -9,33 +9,30 @@
 namespace platform {
 namespace {
 
-// Whether `c` is a printable ASCII character.
 bool Printable(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte >= 0x20 && byte < 0x7f;
 }
 
-// A text that a file gives, of any length and bytes, as a line shows it: its first 100 bytes at
-// most, as ShellWord gives them.
+// A text that a file gives, as a line shows it: its first 100 bytes at most, as a shell word.
 std::string ShownOf(const std::string& text) {
   constexpr std::size_t kMostShown = 100;
   return ShellWord(text.size() > kMostShown ? text.substr(0, kMostShown) + "..." : text);
 }
 
 // A member of a group as a line names one: "user sync (uid 4)", or "user bob (a name that
-// /etc/passwd does not hold)" for a name of a member list that the user file does not hold.
+// /etc/passwd does not hold)".
 std::string MemberInWords(const Member& member) {
   return member.known ? UserInWords(member.uid)
                       : "user " + ShownOf(member.name) + " (a name that /etc/passwd does not hold)";
 }
 
-// Who other than its owner may change a part: "not you or root", or "not root" for root.
 std::string NotTheCaller() {
   return geteuid() == 0 ? "not root" : "not you or root";
 }
 
-// A change of a part's permissions that `refusal`'s part needs, as the way on says it: the
-// command when the caller owns the part, else that its owner is to run it.
+// A change of permissions that `refusal`'s part needs: the command, or, but for the caller's own
+// part, that its owner is to run it.
 std::string Mend(const Refusal& refusal, const std::string& words, const std::string& command) {
   const std::string run = words + " (" + command + " " + ShellWord(refusal.path) + ")";
   if (refusal.owner == geteuid()) return run;
@@ -43,20 +40,18 @@ std::string Mend(const Refusal& refusal, const std::string& words, const std::st
 }
 
 // The way on for a folder refused for who may write it: the change it needs (Mend), or, but to
-// its owner, whose folder it is already, a folder of the caller's own.
+// its owner, a folder of the caller's own.
 std::string MendFolder(const Refusal& refusal, const std::string& words, const std::string& command,
                        const RefusalSubject& subject) {
   const std::string mend = Mend(refusal, words, command);
   return refusal.owner == geteuid() ? mend : mend + ", or " + subject.own_folder;
 }
 
-// Whether a refusal names another user who may write the part.
 bool Named(const Member& other) {
   return other.known || !other.name.empty();
 }
 
-// A line of the switch's file `file` as a line names it, quoted for a shell and its first 100
-// bytes at most: "line 7 of /etc/nsswitch.conf ('passwd: files systemd')".
+// A line of the switch's file: "line 7 of /etc/nsswitch.conf ('passwd: files systemd')".
 std::string SwitchLineInWords(const SwitchLook& look, const std::string& file) {
   std::string word = ShownOf(look.line);
   if (!word.starts_with('\'') && !word.starts_with('$')) word = "'" + word + "'";
@@ -64,8 +59,7 @@ std::string SwitchLineInWords(const SwitchLook& look, const std::string& file) {
 }
 
 // The switch's line that has a database looked up in another service than its file: "line 7 of
-// ... ('passwd: files systemd') has the passwd database looked up in systemd, a service that
-// this check cannot list whole".
+// ... has the passwd database looked up in systemd, a service that this check cannot list whole".
 std::string ServiceInWords(const SwitchLook& look, const std::string& file) {
   std::string words = SwitchLineInWords(look, file) + " has the " + look.database +
                       " database looked up in " + look.service +
@@ -77,8 +71,8 @@ std::string ServiceInWords(const SwitchLook& look, const std::string& file) {
   return words;
 }
 
-// What the name service switch says that keeps the group rule from listing the databases, as a
-// line goes on after "... may write the folder /srv/dd (mode 0775)".
+// What in the switch keeps the group rule from listing the databases, after "... may write the
+// folder /srv/dd (mode 0775)".
 std::string SwitchInWords(const SwitchLook& look, const std::string& file) {
   switch (look.is) {
     case SwitchLook::Is::Malformed:
@@ -99,16 +93,14 @@ std::string SwitchInWords(const SwitchLook& look, const std::string& file) {
   }
 }
 
-// Why the group that may write a folder is not its owner's own, and so who could put `planted`
-// there, as a line goes on after "... may write the folder /srv/dd (mode 0775)".
+// Why the group that may write a folder is not its owner's own, and who could put `planted` there,
+// after "... may write the folder /srv/dd (mode 0775)".
 std::string GroupFindingInWords(const GroupFinding& finding, const std::string& planted) {
   const std::string put = "put " + planted + " there";
   const std::string whoever = ", so who is in that group cannot be told; whoever is could " + put;
   switch (finding.reason) {
     case GroupFinding::Reason::Member:
-      // The caller may be the member found, the only one that the files show: then the fault is
-      // that the group is not the owner's alone, which whoever else is in it could use; where
-      // the switch keeps its members from being listed, who else is cannot be told.
+      // The caller may be the only member the files show: the group is still not the owner's alone.
       if (!finding.other.known || finding.other.uid != geteuid())
         return ", and " + MemberInWords(finding.other) + " is in that group, who could " + put;
       if (finding.switched.is == SwitchLook::Is::Other)
@@ -148,31 +140,27 @@ std::string GroupFindingInWords(const GroupFinding& finding, const std::string& 
          put;
 }
 
-// A part's mode as a line gives it after its path, with whether it has an access control list:
-// " (mode 0775, with an access control list)".
+// A part's mode as a line gives it after its path: " (mode 0775, with an access control list)".
 std::string ModeAndList(const Refusal& refusal) {
   return " (mode " + ModeInWords(refusal.mode) +
          (refusal.access_list ? ", with an access control list" : "") + ")";
 }
 
-// The group that may write a part, as a line names it: "its group (staff)" where it is the
-// part's own, else "the group wheel".
+// The group that may write a part: "its group (staff)", or "the group wheel" for another.
 std::string WriterGroup(const Refusal& refusal) {
   return refusal.writer_group == refusal.group ? "its group (" + GroupInWords(refusal.group) + ")"
                                                : "the group " + GroupInWords(refusal.writer_group);
 }
 
-// Whom a part's access control list lets write it, as a line names them: the user or group it
-// names, else "users or groups that its access control list names".
+// Whom a part's access control list lets write it: the user it names, or "users or groups ...".
 std::string ListedWriter(const Refusal& refusal) {
   return Named(refusal.other)
              ? MemberInWords(refusal.other) + ", whom its access control list names,"
              : "users or groups that its access control list names";
 }
 
-// Who may write a folder that is refused for it (Group, Listed), why that matters, and who could
-// put `planted` there, as a line begins: "its group (staff) may write the folder /srv/dd (mode
-// 0775), and user bob (uid 1002) is in that group, who could put another store there".
+// Who may write a folder refused for it (Group, Listed), and who could put `planted` there: "its
+// group (staff) may write the folder /srv/dd (mode 0775), and user bob (uid 1002) is in ...".
 std::string FolderWriters(const Refusal& refusal, const std::string& planted) {
   const std::string folder = " the folder " + refusal.path + ModeAndList(refusal);
   if (refusal.fault == Refusal::Fault::Listed)
@@ -181,9 +169,8 @@ std::string FolderWriters(const Refusal& refusal, const std::string& planted) {
          GroupFindingInWords(refusal.finding, planted);
 }
 
-// Who other than its owner may write a file that is refused for it (Writable), as a line
-// begins: "its group (staff)", "user bob (uid 1002), whom its access control list names,", and
-// every other user.
+// Who other than its owner may write a file refused for it (Writable): "its group (staff)", "user
+// bob (uid 1002), whom its access control list names,", "every other user".
 std::string FileWriters(const Refusal& refusal) {
   if ((refusal.mode & S_IWGRP) == 0) return "every other user";
   const std::string others = (refusal.mode & S_IWOTH) != 0 ? " and every other user" : "";
@@ -256,8 +243,6 @@ std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject) 
                  "that reads it" +
                  then + "; " + subject.own_path;
         case Refusal::Fault::Sticky:
-          // The library the check found there may be there still: the danger is what the
-          // loader tries before it, and a name that is not there yet.
           return "every user may add files and folders to the folder " + refusal.path + " (mode " +
                  ModeInWords(refusal.mode) +
                  "), where the loader looks for libraries by their names: anyone may make a "

@@ -1,5 +1,4 @@
-// The words a line gives a user for what the file-trust side decides: who a user or a group is,
-// a mode, a path as a shell word, and why a part of a way is refused and how to go on.
+// The words a line gives a user for what the file-trust side decides.
 #pragma once
 #include <sys/types.h>
 
@@ -19,14 +18,10 @@ std::string GroupInWords(gid_t gid);
 // A mode's permission bits as a line gives them: "0644", "1777".
 std::string ModeInWords(mode_t mode);
 
-// `path` as one word of a shell command line: as it is when it holds nothing the shell reads
-// otherwise; in single quotes when it holds only printable ASCII (a quote as '\''); else in
-// $'...', with each control character and each byte beyond ASCII written as \n, \t, \r or \xHH,
-// so that the word can be pasted as it is shown.
+// `path` as one word of a shell command line: as it is, in single quotes, or in $'...'.
 std::string ShellWord(const std::string& path);
 
-// What is refused, why it matters and how to go on, in words for a user. `subject` says what
-// the walked path is for:
+// What is refused, why it matters and how to go on; `subject` says what the walked path is for:
 struct RefusalSubject {
   // After the fault: why it matters (", and the modules a store names would run as you").
   std::string consequence;
@@ -36,8 +31,7 @@ struct RefusalSubject {
   std::string own_folder;
   // What another user could put in the place of a part ("another store", "other code").
   std::string planted;
-  // The way on, when the path leads through the process file system: "register it by the
-  // path it leads to".
+  // The way on, through the process file system: "register it by the path it leads to".
   std::string own_path = {};
 };
 std::string RefusalWords(const Refusal& refusal, const RefusalSubject& subject);

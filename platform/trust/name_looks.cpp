@@ -1,0 +1,224 @@
+#include "platform/trust/name_looks.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/trust/library_tree.h"
+#include "platform/trust/loader_folders.h"
+#include "platform/trust/path_text.h"
+#include "platform/trust/search_list.h"
+
+namespace platform {
+
+// Where one is not an absolute path, the folder that the process runs in decides what it names.
+void NameLooks::ReadLoaderFolders() {
+  std::vector<std::string> folders;
+  if (!LoaderSearchFolders(&folders, &loader_unanswered_)) return;
+  for (const std::string& folder : folders) {
+    ListFolder listed{Trimmed(folder), Source::Loader};
+    if (folder == ".")
+      listed.unfollowed = "whatever folder the process runs in";
+    else if (!folder.starts_with('/'))
+      listed.unfollowed =
+          "a relative path, which the loader reads from whatever folder the process runs in";
+    loader_.push_back(AddWay(listed));
+  }
+}
+
+SearchId NameLooks::PathId(const std::string& path, bool entry) {
+  return path_ids_.try_emplace(entry ? std::string(1, '\0') + path : path, path_ids_.size())
+      .first->second;
+}
+
+SearchId NameLooks::AddWay(const ListFolder& folder) {
+  ways_.push_back({PathId(folder.path, !folder.unfollowed.empty()), folder});
+  return static_cast<SearchId>(ways_.size() - 1);
+}
+
+HRESULT NameLooks::CountStep(const std::string& name, const std::string& folder, std::string* why) {
+  if (++steps_ <= kMostSteps) return S_OK;
+  *why = TooManyStepsWords(name, folder);
+  return CO_E_ERRORINDLL;
+}
+
+bool NameLooks::FoundMissing(SearchId path) const {
+  return path < seen_.size() && seen_[path] && seen_[path]->look == FolderLook::Missing;
+}
+
+bool NameLooks::LoaderFoldersMayBeSearched(const std::string& name) {
+  if (loader_fit_) return *loader_fit_;
+  loader_fit_ = loader_unanswered_.empty();
+  for (const SearchId way : loader_) {
+    const ListFolder& folder = ways_[way].folder;
+    FolderLook look = FolderLook::There;
+    std::string why;
+    if (!folder.unfollowed.empty() ||
+        FAILED(folders_->Look(name, folder.path, folder, &look, &why)))
+      loader_fit_ = false;
+  }
+  return *loader_fit_;
+}
+
+// What the loader finds at `path`: its folder is looked at (into *look), then the path itself; a
+// file there is recorded and added to *found.
+HRESULT NameLooks::LookAt(const NeedingFile& by, NameRecord& named, const std::string& name,
+                          const std::string& path, const ListFolder& folder,
+                          std::vector<FoundAt>* found, std::string* why, FolderLook* look) {
+  FolderLook folder_look = FolderLook::There;
+  if (!look) look = &folder_look;
+  // A needed path is the one file that the loader opens for it: its folder is held to the rule of
+  // a folder looked in only where nothing is there.
+  const bool needed_path = folder.source == Source::Path;
+  auto look_at_folder = [&] {
+    const HRESULT hr = folders_->Look(name, FolderOf(path), folder, look, why);
+    return FAILED(hr) ? by.Say(*why, why, hr) : hr;
+  };
+  if (!needed_path)
+    if (HRESULT hr = look_at_folder(); FAILED(hr)) return hr;
+  if (*look == FolderLook::Missing) return S_OK;
+  AtPath at;
+  if (HRESULT hr = files_->Try(name, path, folder, &at, why); FAILED(hr))
+    return by.Say(*why, why, hr);
+  if (at.holds == PathHolds::Nothing) return needed_path ? look_at_folder() : S_OK;
+  if (at.holds == PathHolds::Library) {
+    AddOnce(named.files, at.file);
+    found->push_back({path, at, folders_->Resolved(FolderOf(path))});
+    return S_OK;
+  }
+  const std::string whose = by.file == 0 ? "the module" : "the library " + by.name;
+  AddOnce(
+      at.holds == PathHolds::Stops ? named.not_libraries.stops : named.not_libraries.passed_over,
+      OpenedAt(path, folder.path) + FoundAlong(folder, (*files_)[by.file].runpath, whose) + " (" +
+          at.words + ")");
+  found->push_back({path, at});
+  return S_OK;
+}
+
+// `path`, looked at in the folder `listed` as walked, as the loader opens it: in `listed`.
+std::string NameLooks::OpenedAt(const std::string& path, const std::string& listed) const {
+  const std::string inside = InFolder(folders_->Resolved(listed), "");
+  return path.starts_with(inside) ? InFolder(listed, path.substr(inside.size())) : path;
+}
+
+HRESULT NameLooks::LookDirectly(const NeedingFile& by, NameRecord& named, const std::string& name,
+                                const std::vector<FoundAt>** found, const ListFolder** folder,
+                                std::string* why) {
+  auto looked = direct_.find(name);
+  if (looked == direct_.end()) {
+    std::string path = name;
+    ListFolder along{FolderOf(name), Source::Path};
+    if (!name.starts_with('/')) {
+      const CacheAnswer cached = cache_.Look(name);
+      if (cached.is == CacheAnswer::Is::NotFollowed)
+        return by.Say(CacheWords(name, cached.why), why);
+      if (cached.is == CacheAnswer::Is::Named) {
+        path = cached.path;
+        along = {FolderOf(path), Source::Cache};
+        if (!path.starts_with('/')) return by.Say(CachePathWords(name, along, path), why);
+      }
+    }
+    looked = direct_.emplace(name, Direct{{}, along}).first;
+    if (path.starts_with('/'))
+      if (HRESULT hr = LookAt(by, named, name, path, along, &looked->second.found, why); FAILED(hr))
+        return hr;
+  }
+  *found = &looked->second.found;
+  *folder = &looked->second.folder;
+  return S_OK;
+}
+
+HRESULT NameLooks::LookIn(const NeedingFile& by, NameRecord& named, const std::string& name,
+                          const SearchWay& way, const std::vector<FoundAt>** found,
+                          std::string* why) {
+  *found = nullptr;
+  const ListFolder& folder = way.folder;
+  // A folder found missing is missing for every name: only its first look is a step.
+  if (FoundMissing(way.path)) return S_OK;
+  if (HRESULT hr = CountStep(name, folder.path, why); FAILED(hr)) return hr;
+  if (!folder.unfollowed.empty()) return by.Say(EntryWords(by.file, name, folder), why);
+  // The folder itself first, so that its subfolders that are not there need no walk.
+  if (seen_.size() <= way.path) seen_.resize(path_ids_.size());
+  std::optional<SeenFolder>& seen = seen_[way.path];
+  if (!seen) {
+    FolderLook look = FolderLook::There;
+    if (HRESULT hr = folders_->Look(name, folder.path, folder, &look, why); FAILED(hr))
+      return by.Say(*why, why, hr);
+    seen = SeenOf(look, folder.path);
+  }
+  if (seen->look == FolderLook::Missing) return S_OK;
+  const std::unordered_set<std::string>* names = folders_->Names(folder.path);
+  const std::uint64_t key = PairSet::PairKey(PathId(seen->walked, false), named.id);
+  if (!seen->levels && !seen->legacy && names && !names->contains(name)) return S_OK;
+  // A folder named along several paths is looked in once for each name, at its path as walked.
+  if (looked_in_.insert(key).second) {
+    std::vector<FoundAt> here;
+    const std::vector<std::string> candidates = seen->levels
+                                                    ? LibraryCandidates(seen->walked, name)
+                                                    : std::vector{InFolder(seen->walked, name)};
+    for (const std::string& candidate : candidates) {
+      // The older subfolders come between the levels' and the folder itself.
+      if (&candidate == &candidates.back() && seen->legacy)
+        if (HRESULT hr = RefuseInLegacy(by, named, folder, seen->walked, name, {}, why); FAILED(hr))
+          return hr;
+      if (HRESULT hr = LookAt(by, named, name, candidate, folder, &here, why); FAILED(hr))
+        return hr;
+    }
+    if (!here.empty()) looks_[key] = std::move(here);
+  }
+  const auto looked = looks_.find(key);
+  if (looked == looks_.end()) return S_OK;
+  // The loader opens each by the path of the folder as the list names it.
+  if (seen->walked != folder.path && named_.Insert(way.path, named.id))
+    for (const FoundAt& one : looked->second)
+      files_->Record(OpenedAt(one.path, folder.path), one.at, folder);
+  *found = &looked->second;
+  return S_OK;
+}
+
+// A folder looked in, with its path as walked and the subfolders that the loader tries first.
+SeenFolder NameLooks::SeenOf(FolderLook look, const std::string& folder) {
+  SeenFolder seen{look, folders_->Resolved(folder)};
+  if (look == FolderLook::Missing) return seen;
+  seen.levels = !LevelSubfolders().empty() && !folders_->Absent(InFolder(folder, "glibc-hwcaps"));
+  seen.legacy = std::ranges::any_of(LegacySubfolderNames(), [&](const std::string& sub) {
+    return !folders_->Absent(InFolder(folder, sub));
+  });
+  return seen;
+}
+
+// The words of a look along an entry that cannot be followed, by where it comes from.
+std::string NameLooks::EntryWords(std::size_t file, const std::string& name,
+                                  const ListFolder& folder) const {
+  if (folder.source == Source::Inherited) return InheritedEntryWords(name, folder);
+  if (folder.source == Source::Loader) return LoaderEntryWords(name, folder);
+  return OwnEntryWords((*files_)[file].runpath, folder.path, folder.unfollowed, file == 0);
+}
+
+// The older hardware capability subfolders of `path` (within `folder`), `used` the names that lead
+// there: each is held to the rule of a folder looked in, and a library `name` there refuses.
+HRESULT NameLooks::RefuseInLegacy(const NeedingFile& by, NameRecord& named,
+                                  const ListFolder& folder, const std::string& path,
+                                  const std::string& name, std::vector<std::string> used,
+                                  std::string* why) {
+  if (static_cast<int>(used.size()) >= kLegacyDepth) return S_OK;
+  for (const std::string& sub : LegacySubfolderNames()) {
+    if (std::ranges::find(used, sub) != used.end()) continue;
+    const std::string inner = InFolder(path, sub);
+    const std::string candidate = InFolder(inner, name);
+    // A subfolder there, or one that cannot be read: the file in it says which.
+    FolderLook look = FolderLook::There;
+    std::vector<FoundAt> found;
+    if (HRESULT hr = LookAt(by, named, name, candidate, folder, &found, why, &look); FAILED(hr))
+      return hr;
+    if (!found.empty() && found[0].at.holds == PathHolds::Library)
+      return by.Say(LegacyWords(name, candidate, folder.path), why);
+    if (look != FolderLook::There) continue;
+    used.push_back(sub);
+    if (HRESULT hr = RefuseInLegacy(by, named, folder, inner, name, used, why); FAILED(hr))
+      return hr;
+    used.pop_back();
+  }
+  return S_OK;
+}
+
+}  // namespace platform
