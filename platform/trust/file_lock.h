@@ -15,7 +15,8 @@
 // A lock file may be renamed or removed during a turn, so a holder keeps its turn on a second file
 // too, the turn file (kTurnSuffix), removed when the turn ends. A writer waits as long as the lock
 // keeps changing hands (each holder stamps the lock file's modification time, and most replace the
-// guarded file), and gives up only when no turn was seen for the whole bound.
+// guarded file), and gives up only when no turn was seen for the whole bound. docs/ddhost.md tells
+// the whole turn-taking, each case of the lock and turn files, as a user meets it.
 #pragma once
 #include <sys/types.h>
 
