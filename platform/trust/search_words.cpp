@@ -4,7 +4,6 @@
 
 #include "platform/regular_file.h"
 #include "platform/trust/checked_file.h"
-#include "platform/trust/library_tree.h"
 #include "platform/trust/loader_cache.h"
 
 namespace platform {

@@ -10,6 +10,15 @@
 
 namespace platform {
 
+// How many names a module's tree may need, in all, that the process does not hold already: far
+// more than real modules need (some 80 for a large one), few enough that the look ends soon.
+inline constexpr std::size_t kMostLibraries = 1024;
+
+// How much work the search may do, in steps: each folder taken for a file of the tree, and each
+// name looked for in each such folder. A chain of 200 libraries, each with a DT_RPATH of 20
+// folders that the ones below inherit, takes some 800,000, in well under a second.
+inline constexpr std::size_t kMostSteps = std::size_t{1} << 21;
+
 // Why a refusal matters, after what is refused.
 inline constexpr char kRuns[] = ", and its code would run as you";
 
