@@ -121,11 +121,11 @@ LoaderList ReadLoaderList() {
         object.name = info->dlpi_name ? info->dlpi_name : "";
         object.bias = info->dlpi_addr;
         object.headers = info->dlpi_phdr;
-        for (int i = 0; i < info->dlpi_phnum; ++i)
-          if (info->dlpi_phdr[i].p_type == PT_LOAD) {
-            object.start = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
-            break;
-          }
+        for (int i = info->dlpi_phnum - 1; i >= 0; --i) {
+          const std::uintptr_t at = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
+          if (info->dlpi_phdr[i].p_type == PT_LOAD) object.start = at;
+          if (info->dlpi_phdr[i].p_type == PT_DYNAMIC) object.dynamic = reinterpret_cast<void*>(at);
+        }
         // The loader reads the last, where an object gives itself more than one.
         if (std::vector<std::string> soname;
             DynamicStrings(*info, DT_SONAME, &soname) && !soname.empty())
@@ -138,19 +138,19 @@ LoaderList ReadLoaderList() {
 }
 
 void HeldObjects::Begin() {
-  before_ = ReadLoaderList();
+  // The mappings first: an object listed after them that took the place of one let go shows the
+  // file of that one, which is not its own, and so is never taken for a file walked.
   ProcessMappings mappings;
   std::string unread;
   const bool read = mappings.Read(&unread);
+  before_ = ReadLoaderList();
   for (const LoadedObject& object : before_.objects) {
     if (object.name.find('/') == std::string::npos) continue;
-    const link_map* map = LinkMapAt(object.start);
-    if (!InOwnNamespace(map)) continue;
     Mapping file;
     WalkedPath walked;
     if (read && mappings.At(object.start, &file) && file.inode != 0 &&
         walked.Go(object.name, kHeldWalk) == Walk::Found && walked.File() >= 0)
-      as_checked_.try_emplace(map, AsChecked{map->l_addr, map->l_ld, std::move(file)});
+      as_checked_.try_emplace({object.bias, object.dynamic}, std::move(file));
     else
       others_ = true;
   }
@@ -162,17 +162,21 @@ HRESULT HeldObjects::HoldListed(const std::string& name, bool* listed, bool* hel
   for (const LoadedObject& object : before_.objects) {
     const bool by_path = object.name == name;
     if (!by_path && object.soname != name) continue;
-    // The loader takes an object for a name only in the namespace that it loads in.
-    const link_map* map = LinkMapAt(object.start);
-    if (!InOwnNamespace(map)) continue;
+    // The loader takes an object for a name only in the namespace that it loads in. One listed by
+    // a name without "/" is never let go; any other is looked at only while a reference holds it.
+    const bool lasting = object.name.find('/') == std::string::npos;
+    HeldReference reference = lasting ? nullptr : HoldLoaded(object.name);
+    const link_map* map = lasting ? LinkMapAt(object.start) : LinkMapOfHandle(reference.get());
+    if (!InOwnNamespace(map) || map->l_addr != object.bias || map->l_ld != object.dynamic) continue;
     *listed = true;
-    if (object.name.find('/') == std::string::npos) {
+    if (lasting) {
       lasting_.insert(map);
       *held = true;
       continue;
     }
     const std::string how = by_path ? "" : " (which gives itself that name)";
-    if (HRESULT hr = HoldAt(object.name, name, how, nullptr, held, why); FAILED(hr)) return hr;
+    if (HRESULT hr = HoldAt(object.name, name, how, std::move(reference), held, why); FAILED(hr))
+      return hr;
   }
   return S_OK;
 }
@@ -206,9 +210,7 @@ HRESULT HeldObjects::HoldAt(const std::string& path, const std::string& name,
       *why = HeldObjectWords(name, path, how, walked, walk);
       return E_ACCESSDENIED;
     }
-    // Taken where the look by the name did not take it already: where the object listed was let
-    // go since, the loader answers with the object of the file there now, if it holds one.
-    at->second = reference ? std::move(reference) : HoldLoaded(path);
+    at->second = std::move(reference);
   }
   *held = *held || at->second != nullptr;
   return S_OK;
@@ -222,10 +224,8 @@ bool HeldObjects::Holds(const link_map* object) const {
 }
 
 bool HeldObjects::HeldAsChecked(const link_map* object, const std::optional<Mapping>& file) const {
-  const auto at = as_checked_.find(object);
-  return at != as_checked_.end() && object->l_addr == at->second.bias &&
-         object->l_ld == at->second.dynamic &&
-         CompareMappings(file, at->second.file) == MappingMatch::Same;
+  const auto at = as_checked_.find({object->l_addr, object->l_ld});
+  return at != as_checked_.end() && CompareMappings(file, at->second) == MappingMatch::Same;
 }
 
 bool NeededNames(const link_map* object, std::vector<std::string>* needed) {

@@ -29,6 +29,7 @@ struct LoadedObject {
   // lie, which no two objects held at once share.
   std::uintptr_t bias = 0;
   const void* headers = nullptr;
+  const void* dynamic = nullptr;  // its dynamic section, where it has one
 };
 
 // The loader's list as read at one moment: its objects, in its order, and how many objects it had
@@ -50,9 +51,10 @@ LoaderList ReadLoaderList();
 class HeldObjects {
  public:
   // Reads the loader's list, as the check begins: what the process holds then; and walks the path
-  // of each object it lists in its namespace by one, under the rule of platform/trust/path_walk.h,
-  // noting those that lie in a file that no one but the caller and root may change (with the file
-  // /proc/self/maps shows each mapped from), and whether any does not.
+  // of each object it lists by one, under the rule of platform/trust/path_walk.h, noting those that
+  // lie in a file that no one but the caller and root may change (with the file /proc/self/maps,
+  // read just before, shows each mapped from), and whether any does not. Nothing it lists is
+  // dereferenced: another thread may let any of it go meanwhile.
   void Begin();
   const LoaderList& Before() const { return before_; }
 
@@ -83,13 +85,14 @@ class HeldObjects {
   // one listed by a name without "/" that was counted as held.
   bool Holds(const link_map* object) const;
   // Whether `object` (the loader's record of it) is one that Begin found in a file that no one
-  // but the caller and root may change, and the same object still: the same record, load bias
-  // and dynamic section, mapped from the same file (`file`, as /proc/self/maps shows it now).
+  // but the caller and root may change, and the same object still: the same load bias and dynamic
+  // section, mapped from the same file (`file`, as /proc/self/maps shows it now).
   bool HeldAsChecked(const link_map* object, const std::optional<Mapping>& file) const;
 
  private:
-  // Holds the object that the loader lists as `path`, for `name` (`how` it goes by it, in words),
-  // into *reference where none is held by that path yet.
+  // Keeps `reference`, on the object that the loader lists as `path`, for `name` (`how` it goes by
+  // it, in words), where none is kept by that path yet and its path walks to a file that no one but
+  // the caller and root may change.
   HRESULT HoldAt(const std::string& path, const std::string& name, const std::string& how,
                  HeldReference reference, bool* held, std::string* why);
 
@@ -101,12 +104,7 @@ class HeldObjects {
   bool ran_out_ = false;
   // The objects that Begin found in files that no one but the caller and root may change, as
   // they were then; and whether it found any other.
-  struct AsChecked {
-    std::uintptr_t bias;
-    const void* dynamic;
-    Mapping file;
-  };
-  std::map<const link_map*, AsChecked> as_checked_;
+  std::map<std::pair<std::uintptr_t, const void*>, Mapping> as_checked_;
   bool others_ = false;
   // The names that an object of the list may go by without listing them (read once).
   std::optional<std::unordered_set<std::string>> requested_;
