@@ -50,11 +50,10 @@ LoaderList ReadLoaderList();
 // Each is let go when this is destroyed.
 class HeldObjects {
  public:
-  // Reads the loader's list, as the check begins: what the process holds then; and walks the path
-  // of each object it lists by one, under the rule of platform/trust/path_walk.h, noting those that
-  // lie in a file that no one but the caller and root may change (with the file /proc/self/maps,
-  // read just before, shows each mapped from), and whether any does not. Nothing it lists is
-  // dereferenced: another thread may let any of it go meanwhile.
+  // Reads the loader's list, as the check begins, and walks the path of each object it lists by
+  // one (path_walk.h): those in a file that no one but the caller and root may change are noted,
+  // with the file /proc/self/maps (read just before) shows each mapped from, and whether any is
+  // not. Nothing listed is dereferenced: another thread may let any of it go meanwhile.
   void Begin();
   const LoaderList& Before() const { return before_; }
 
@@ -102,8 +101,7 @@ class HeldObjects {
   // The loader's records of the objects listed by a name without "/" that were counted as held.
   std::set<const link_map*> lasting_;
   bool ran_out_ = false;
-  // The objects that Begin found in files that no one but the caller and root may change, as
-  // they were then; and whether it found any other.
+  // The objects Begin found in such files, by load bias and dynamic section; others_: any other.
   std::map<std::pair<std::uintptr_t, const void*>, Mapping> as_checked_;
   bool others_ = false;
   // The names that an object of the list may go by without listing them (read once).

@@ -88,15 +88,15 @@ HRESULT NameLooks::LookAt(const NeedingFile& by, NameRecord& named, const std::s
   const std::string whose = by.file == 0 ? "the module" : "the library " + by.name;
   AddOnce(
       at.holds == PathHolds::Stops ? named.not_libraries.stops : named.not_libraries.passed_over,
-      OpenedAt(path, folder.path) + FoundAlong(folder, (*files_)[by.file].runpath, whose) + " (" +
-          at.words + ")");
+      OpenedAt(path, folder.path, folders_->Resolved(folder.path)) +
+          FoundAlong(folder, (*files_)[by.file].runpath, whose) + " (" + at.words + ")");
   found->push_back({path, at});
   return S_OK;
 }
 
-// `path`, looked at in the folder `listed` as walked, as the loader opens it: in `listed`.
-std::string NameLooks::OpenedAt(const std::string& path, const std::string& listed) const {
-  const std::string inside = InFolder(folders_->Resolved(listed), "");
+std::string NameLooks::OpenedAt(const std::string& path, const std::string& listed,
+                                const std::string& walked) {
+  const std::string inside = InFolder(walked, "");
   return path.starts_with(inside) ? InFolder(listed, path.substr(inside.size())) : path;
 }
 
@@ -170,7 +170,7 @@ HRESULT NameLooks::LookIn(const NeedingFile& by, NameRecord& named, const std::s
   // The loader opens each by the path of the folder as the list names it.
   if (seen->walked != folder.path && named_.Insert(way.path, named.id))
     for (const FoundAt& one : looked->second)
-      files_->Record(OpenedAt(one.path, folder.path), one.at, folder);
+      files_->Record(OpenedAt(one.path, folder.path, seen->walked), one.at, folder);
   *found = &looked->second;
   return S_OK;
 }

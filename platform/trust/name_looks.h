@@ -108,7 +108,9 @@ class NameLooks {
   HRESULT LookAt(const NeedingFile& by, NameRecord& named, const std::string& name,
                  const std::string& path, const ListFolder& folder, std::vector<FoundAt>* found,
                  std::string* why, FolderLook* look = nullptr);
-  std::string OpenedAt(const std::string& path, const std::string& listed) const;
+  // `path`, found in the folder `listed` as walked (`walked`), as the loader opens it: in `listed`.
+  static std::string OpenedAt(const std::string& path, const std::string& listed,
+                              const std::string& walked);
   SeenFolder SeenOf(FolderLook look, const std::string& folder);
   std::string EntryWords(std::size_t file, const std::string& name, const ListFolder& folder) const;
   HRESULT RefuseInLegacy(const NeedingFile& by, NameRecord& named, const ListFolder& folder,

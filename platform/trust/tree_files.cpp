@@ -64,10 +64,17 @@ HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const L
 }
 
 void TreeFiles::Record(const std::string& path, const AtPath& at, const ListFolder& folder) {
-  // By its text, and without "." and ".." parts, as the loader may name the path it opened.
-  const FoundFile found{at.holds, at.words, Along(folder), folder.source};
-  if (at.holds == PathHolds::Nothing || !tree_->found.emplace(path, found).second) return;
-  tree_->found.emplace(std::filesystem::path(path).lexically_normal().string(), found);
+  if (at.holds == PathHolds::Nothing) return;
+  const auto [recorded, added] = tree_->found.try_emplace(path);
+  if (!added) return;
+  FoundFile found = recorded->second = {at.holds, at.words, Along(folder), folder.source};
+  // Without "." and ".." parts too, as the loader may name the path it opened so: the folder's
+  // part read once for every name in it.
+  const std::string in = NamesAFolder(path) ? path : FolderOf(path);
+  const auto [normal, fresh] = normal_folders_.try_emplace(in);
+  if (fresh) normal->second = std::filesystem::path(in).lexically_normal().string();
+  tree_->found.emplace(in == path ? normal->second : InFolder(normal->second, NameIn(path)),
+                       std::move(found));
 }
 
 HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const std::string& along,
