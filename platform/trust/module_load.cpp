@@ -192,11 +192,10 @@ Since SinceTheCheck(const LoaderList& before, const LoaderList& after,
   return *unchecked == 0 ? Since::Checked : Since::Unchecked;
 }
 
-// The most work that asking the loader name by name may cost it (CheckBound), where its list
-// cannot tell what it bound the module to: for each name asked, the loader works out the list of
-// what the object it holds for it needs, comparing each name needed along it with those of the
-// objects in its namespace; in all at most names times needs times objects comparisons, of which
-// it makes some hundred million a second: this many take it about a second.
+// The most work that asking the loader name by name may cost it (CheckBound): for each name, it
+// works out the list of what the object it holds for it needs, comparing each name needed along
+// it with those of the objects in its namespace; at most names times needs times objects
+// comparisons, some hundred million a second: this many take it about a second.
 constexpr unsigned long long kMostAskWork = 1ULL << 27;
 
 // After the hand-over: the module must be the file checked (by the device and inode it was mapped

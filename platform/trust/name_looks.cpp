@@ -144,10 +144,11 @@ HRESULT NameLooks::LookIn(const NeedingFile& by, NameRecord& named, const std::s
     if (HRESULT hr = folders_->Look(name, folder.path, folder, &look, why); FAILED(hr))
       return by.Say(*why, why, hr);
     seen = SeenOf(look, folder.path);
+    seen->walked_id = PathId(seen->walked, false);
   }
   if (seen->look == FolderLook::Missing) return S_OK;
   const std::unordered_set<std::string>* names = folders_->Names(folder.path);
-  const std::uint64_t key = PairSet::PairKey(PathId(seen->walked, false), named.id);
+  const std::uint64_t key = PairSet::PairKey(seen->walked_id, named.id);
   if (!seen->levels && !seen->legacy && names && !names->contains(name)) return S_OK;
   // A folder named along several paths is looked in once for each name, at its path as walked.
   if (looked_in_.insert(key).second) {

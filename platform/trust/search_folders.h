@@ -4,6 +4,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@ struct SeenFolder {
   std::size_t asked = 0;
   std::optional<std::unordered_set<std::string>> names = {};
   bool levels = true, legacy = true;
+  std::uint32_t walked_id = 0;  // the search's number for `walked`, where it looks in it
 };
 
 class SearchFolders {

@@ -68,8 +68,7 @@ void TreeFiles::Record(const std::string& path, const AtPath& at, const ListFold
   const auto [recorded, added] = tree_->found.try_emplace(path);
   if (!added) return;
   FoundFile found = recorded->second = {at.holds, at.words, Along(folder), folder.source};
-  // Without "." and ".." parts too, as the loader may name the path it opened so: the folder's
-  // part read once for every name in it.
+  // Without "." and ".." parts too, as the loader may name it so (read once for each folder).
   const std::string in = NamesAFolder(path) ? path : FolderOf(path);
   const auto [normal, fresh] = normal_folders_.try_emplace(in);
   if (fresh) normal->second = std::filesystem::path(in).lexically_normal().string();

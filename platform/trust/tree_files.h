@@ -79,8 +79,7 @@ class TreeFiles {
   std::unordered_map<std::string, std::vector<std::size_t>> names_;
   // The paths tried, each with what was found there.
   std::unordered_map<std::string, AtPath> tried_;
-  // The folders of paths recorded, each as written and without "." and ".." parts.
-  std::unordered_map<std::string, std::string> normal_folders_;
+  std::unordered_map<std::string, std::string> normal_folders_;  // each without "." and ".."
   // Each file of the tree by its device and inode.
   std::map<std::pair<dev_t, ino_t>, std::size_t> by_numbers_;
   // The first path looked at for each name in a folder found there, by the folder's numbers.
