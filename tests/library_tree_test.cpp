@@ -270,25 +270,18 @@ TEST(AfterTheLoadTest, AnotherThreadsLoadIsNotTheModules) {
   }
 }
 
-// Why the classes of a module are not used that the loader bound to the object at `taken`, which
-// no check saw, for the name `name`, which `needer` needs ("the module", "its library ...").
-std::string NoFileChecked(const std::string& taken, const std::string& name,
-                          const std::string& needer) {
-  return "the loader took " + taken + " for the library " + name + ", which " + needer +
-         " needs, mapped from " + taken +
-         ", which is no file checked; its classes are not used; restart the host and try again";
-}
-
 // The loader binds a needed name to an object it holds by that name without a search: a module
 // needs lib0.so, which needs lib1.so, both beside it (RUNPATH $ORIGIN). The process loads, by its
 // path, a library from a folder that no search of the module reaches (its name holds a line
-// break, which the line gives as it is, as the loader names it), which gives itself one of
-// those names. Loaded as the module is handed to the loader (after the check), it is the object
-// that the module, or its library, is then bound to: its code runs, but the module's classes are
-// not used, and the line names it, the name and the object that needs it. Loaded before the check
-// (a plug-in of the host's own), it is held since the check: the module is bound to it, and loads.
-// The kernel's vDSO, which the loader never lets go, is held so too.
-TEST(AfterTheLoadTest, AnObjectBoundToIsAFileCheckedOrHeldSinceTheCheck) {
+// break, which the line gives as it is, as the loader names it), which gives itself one of those
+// names. Loaded as the module is handed to the loader (after the check), it is the object that
+// the module, or its library, is then bound to, and its code runs: root's serves the module, as
+// the check judges every object by the file it was mapped from; another user's leaves the
+// module's classes unused, and the line names it. Loaded before the check (a plug-in of the
+// host's own), root's is held as the check begins, and serves the module too. The kernel's vDSO,
+// mapped from no file, is held so too.
+TEST(AfterTheLoadTest, AnObjectBoundToIsJudgedByTheFileItWasMappedFrom) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
   testing_support::TempFolder temp;
   const fs::path folder = temp.Path() / "module";
   const fs::path module = folder / "m.so", lib0 = folder / "lib0.so";
@@ -305,34 +298,39 @@ TEST(AfterTheLoadTest, AnObjectBoundToIsAFileCheckedOrHeldSinceTheCheck) {
     const char* what;
     fs::path module;
     std::string name;  // the name the library loaded by its path gives itself; none: no such
-    bool at_the_hand_over;
-    HRESULT hr;
-    std::string needer, loaded;  // who needs that name; the marks after the library's
+    bool at_the_hand_over, theirs;
+    std::string loaded;  // the marks after the library's
   };
   // In a folder whose name holds a line break, which /proc/self/maps writes as "\012".
   const std::string unchecked = (temp.Path() / "un\nchecked" / "libplug.so").string();
-  const std::string by_lib0 = "its library lib0.so at " + lib0.string();
   const Row rows[] = {
-      {"the module's library, loaded at the hand-over", module, "lib0.so", true, E_ACCESSDENIED,
-       "the module", module.string() + "\n"},
-      {"its library's library, loaded at the hand-over", module, "lib1.so", true, E_ACCESSDENIED,
-       by_lib0, lib0.string() + "\n" + module.string() + "\n"},
-      {"the module's library, held since the check", module, "lib0.so", false, S_OK, "",
+      {"the module's library, root's, loaded at the hand-over", module, "lib0.so", true, false,
        module.string() + "\n"},
-      {"its library's library, held since the check", module, "lib1.so", false, S_OK, "",
+      {"the module's library, another user's, loaded at the hand-over", module, "lib0.so", true,
+       true, module.string() + "\n"},
+      {"its library's library, another user's, loaded at the hand-over", module, "lib1.so", true,
+       true, lib0.string() + "\n" + module.string() + "\n"},
+      {"the module's library, root's, held since the check", module, "lib0.so", false, false,
+       module.string() + "\n"},
+      {"its library's library, root's, held since the check", module, "lib1.so", false, false,
        lib0.string() + "\n" + module.string() + "\n"},
-      {"the vDSO", vdso_module, "", false, S_OK, "", vdso_module.string() + "\n"},
+      {"the vDSO", vdso_module, "", false, false, vdso_module.string() + "\n"},
   };
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    if (row.theirs && !nobody) continue;
     std::string marks = row.loaded;
     library.clear();
     if (!row.name.empty()) {
       library = unchecked;
+      fs::remove(library);  // a file written anew is root's again
       ASSERT_NO_FATAL_FAILURE(
           testing_support::WriteSearchObject(library, {"", {}, List::None, {}, row.name}));
+      if (row.theirs) {
+        ASSERT_EQ(chown(library.c_str(), nobody->uid, nobody->gid), 0);
+      }
       marks = unchecked + "\n" + marks;
     }
     at_loading = row.module;
@@ -348,14 +346,14 @@ TEST(AfterTheLoadTest, AnObjectBoundToIsAFileCheckedOrHeldSinceTheCheck) {
           void* handle = nullptr;
           return platform::OpenRegisteredModule(at_loading.string(), &handle, why);
         });
-    EXPECT_EQ(loaded.hr, row.hr) << loaded.why;
-    if (row.hr == E_ACCESSDENIED) {
-      EXPECT_EQ(loaded.why, NoFileChecked(unchecked, row.name, row.needer));
-    }
+    EXPECT_EQ(loaded.hr, row.theirs ? E_ACCESSDENIED : S_OK) << loaded.why;
+    EXPECT_EQ(loaded.why,
+              row.theirs ? testing_support::HeldOfNobody(unchecked, *nobody, true) : "");
     EXPECT_EQ(testing_support::ReadFile(mark.string()), marks)
         << "the loader did not bind the name to the library loaded by its path";
     fs::remove(mark);
   }
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
 }
 
 // A module m.so that needs libd0.so, and `count` libraries libd0.so to libdN-1.so beside it
@@ -379,29 +377,12 @@ void WriteObjects(const fs::path& folder, const std::vector<SearchObject>& objec
     ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(folder / object.path, object));
 }
 
-// How a line ends that refuses a module whose look after the load would cost the loader too
-// much, `names` the names the tree needs, after what the loader's list showed.
-std::string TryAgain(const std::string& shown, int names) {
-  return shown +
-         " while the module was loaded (another thread of the host loaded or let go of libraries), "
-         "so its list cannot tell which objects it bound the module to, and asking it for each of "
-         "the " +
-         std::to_string(names) +
-         " names that the module and its libraries need would take it too long; its classes are "
-         "not used; try again";
-}
-
 // Another thread of the host loads a plug-in of its own as a module is handed to the loader, and
-// keeps it or lets it go again, or loads a library again and again that fails midway, so that the
-// loader's list no longer shows what it bound the module to: it is asked name by name, where that
-// costs it little. A small tree (three libraries that need each other) loads at once. A tree of
-// 360 libraries each needed by twelve others is refused at once: the look would cost the loader
-// some names times needs times objects comparisons, here more than 361 x 4,682 x 361 (its 360
-// names and the C library's, 13 needs for each library and 2 for the module, and more objects
-// than those), over 6 x 10^8, more than four times the most it may (2^27). The line says what the
-// list showed and to try again, and the module loads on the next try in the same process, where
-// nothing was loaded meanwhile. Both load what the loader alone loads.
-TEST(AfterTheLoadTest, AnotherThreadsLoadsMeanwhileLeaveTheClassesUsedOrATryAgain) {
+// keeps it or lets it go again, or loads a library again and again that fails midway: whatever
+// the loader's list shows then, the objects it holds are judged by their files, and the module
+// loads, a small tree (three libraries that need each other) and one of 360 libraries each
+// needed by twelve others alike, each loading what the loader alone loads.
+TEST(AfterTheLoadTest, AnotherThreadsLoadsMeanwhileLeaveTheClassesUsed) {
   const testing_support::TempFolder temp;
   const fs::path plugin = temp.Path() / "plug" / "plugin.so";
   ASSERT_NO_FATAL_FAILURE(
@@ -411,63 +392,45 @@ TEST(AfterTheLoadTest, AnotherThreadsLoadsMeanwhileLeaveTheClassesUsedOrATryAgai
       failing.parent_path(),
       {{"failing.so", {"libf.so", "libnowhere.so"}, List::Runpath, "$ORIGIN", "failing.so"},
        {"libf.so", {}, List::None, {}, "libf.so"}}));
-  struct Tree {
-    fs::path module;
-    bool past_the_bound;
-  };
-  const Tree trees[] = {{temp.Path() / "small" / "m.so", false},
-                        {temp.Path() / "large" / "m.so", true}};
-  ASSERT_NO_FATAL_FAILURE(WriteObjects(trees[0].module.parent_path(), DenseTree(3)));
-  ASSERT_NO_FATAL_FAILURE(WriteObjects(trees[1].module.parent_path(), DenseTree(360)));
+  const fs::path trees[] = {temp.Path() / "small" / "m.so", temp.Path() / "large" / "m.so"};
+  ASSERT_NO_FATAL_FAILURE(WriteObjects(trees[0].parent_path(), DenseTree(3)));
+  ASSERT_NO_FATAL_FAILURE(WriteObjects(trees[1].parent_path(), DenseTree(360)));
   struct Meanwhile {
     std::vector<std::string> steps;
-    std::string marks, shown;  // "": either
+    std::string marks;
   };
   const Meanwhile meanwhiles[] = {
-      {{"at-hand-over", "load", plugin.string(), "platform"},
-       plugin.string() + "\n",
-       "the loader added 1 object that no check saw"},
-      {{"at-hand-over", "cycle", plugin.string(), "platform"},
-       plugin.string() + "\n",
-       "the loader let go of objects"},
-      {{"race", failing.string()}, "", ""},
+      {{"at-hand-over", "load", plugin.string(), "platform"}, plugin.string() + "\n"},
+      {{"at-hand-over", "cycle", plugin.string(), "platform"}, plugin.string() + "\n"},
+      {{"race", failing.string()}, ""},
   };
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  for (const Tree& tree : trees) {
-    SCOPED_TRACE(tree.module.string());
+  for (const fs::path& tree : trees) {
+    SCOPED_TRACE(tree.string());
     const testing_support::Result alone =
-        testing_support::RunWith({"host_steps", "try", tree.module.string()}, {});
+        testing_support::RunWith({"host_steps", "try", tree.string()}, {});
     ASSERT_EQ(alone.status, 0) << alone.err;
     const std::string loaded = testing_support::TakeMark(mark);
     for (const Meanwhile& meanwhile : meanwhiles) {
       SCOPED_TRACE(meanwhile.steps[0] + " " + meanwhile.steps[1]);
       std::vector<std::string> words = {"host_steps"};
       words.insert(words.end(), meanwhile.steps.begin(), meanwhile.steps.end());
-      words.insert(words.end(), {tree.module.string(), "platform", tree.module.string()});
-      const testing_support::Result twice = testing_support::RunWith(words, {});
-      EXPECT_EQ(twice.status, 0) << twice.err;
+      words.push_back(tree.string());
+      const testing_support::Result result = testing_support::RunWith(words, {});
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(result.err, "");
       EXPECT_EQ(testing_support::TakeMark(mark), meanwhile.marks + loaded);
-      const std::string again = TryAgain(meanwhile.shown, 361) + "\n";
-      if (!tree.past_the_bound)
-        EXPECT_EQ(twice.err, "");
-      else if (!meanwhile.shown.empty())
-        EXPECT_EQ(twice.err, again);
-      else  // whatever the failing load had done by the look after the load
-        EXPECT_TRUE(twice.err.empty() ||
-                    (twice.err.starts_with("the loader ") && twice.err.ends_with(again)))
-            << twice.err;
     }
   }
 }
 
 // A module needs lib0.so, its own beside it (RUNPATH $ORIGIN). As it is handed to the loader,
 // another thread of the host loads a plug-in of its own that gives itself that name, from a folder
-// that no search of the module's reaches: the loader binds the module to it, its classes are not
-// used, and the module stays loaded. The host opens the module again: the plug-in is now an object
-// that the process holds under a name of the tree, held to the rule before the loader is given the
-// module. Another user's refuses the module again, naming it; root's serves it, as a plug-in that
-// the host loaded before the module would.
+// that no search of the module's reaches: the loader binds the module to it. Root's serves the
+// module, and the host opens it again, as it is. Another user's leaves the module's classes
+// unused, and the module stays loaded; the host opens it again, and, as the process holds that
+// library now, the module is refused before the loader is given it, naming the library.
 TEST(AfterTheLoadTest, AModuleRefusedAfterItsLoadIsLookedAtAnewWhenOpenedAgain) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
   if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
@@ -479,7 +442,6 @@ TEST(AfterTheLoadTest, AModuleRefusedAfterItsLoadIsLookedAtAnewWhenOpenedAgain) 
   const fs::path plugin = temp.Path() / "plug" / "libplug.so";
   ASSERT_NO_FATAL_FAILURE(
       testing_support::WriteSearchObject(plugin, {"", {}, List::None, {}, "lib0.so"}));
-  const std::string bound = NoFileChecked(plugin.string(), "lib0.so", "the module") + "\n";
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
   for (const bool theirs : {false, true}) {
@@ -492,11 +454,10 @@ TEST(AfterTheLoadTest, AModuleRefusedAfterItsLoadIsLookedAtAnewWhenOpenedAgain) 
                                   module.string(), "platform", module.string()},
                                  {});
     EXPECT_EQ(twice.status, theirs ? 1 : 0);
-    EXPECT_EQ(twice.err, bound + (theirs ? testing_support::HeldOfNobody(
-                                               "lib0.so", plugin.string(),
-                                               " (which gives itself that name)", *nobody) +
-                                               "\n"
-                                         : ""));
+    EXPECT_EQ(twice.err, theirs ? testing_support::HeldOfNobody(plugin.string(), *nobody, true) +
+                                      "\n" +
+                                      testing_support::HeldOfNobody(plugin.string(), *nobody) + "\n"
+                                : "");
     EXPECT_EQ(testing_support::TakeMark(mark), plugin.string() + "\n" + module.string() + "\n")
         << "the loader did not bind the module to the plug-in, or loaded more";
   }
@@ -520,18 +481,20 @@ std::string ListedIn(const fs::path& folder) {
 
 // A module needs lib0.so and lib1.so beside it (RUNPATH $ORIGIN). The host loads it through the
 // platform, then lets it go (and its own plug-in, where it has one): the loader holds none of the
-// module's libraries any more, as the references that the look took on them are let go. So where
-// the loader's list tells what it bound the module to, the host holding a plug-in that gives
-// itself lib0.so, which the check holds; and where it is asked name by name, another thread of the
-// host having loaded a plug-in and let it go as the module was handed to the loader.
-TEST(AfterTheLoadTest, TheLookLeavesNoReferenceOnTheModulesLibraries) {
+// module's libraries any more, as the check keeps no reference on them. So where the host holds a
+// plug-in that gives itself lib0.so, which the loader takes for that name; where another thread
+// of the host loaded a plug-in and let it go as the module was handed to the loader; and where
+// a module needs lib0.so with none of its own beside it, so that the check counts on the
+// host's plug-in, and holds it for the load.
+TEST(AfterTheLoadTest, TheCheckLeavesNoReferenceOnTheModulesLibraries) {
   const testing_support::TempFolder temp;
-  const fs::path folder = temp.Path() / "module";
-  at_loading = folder / "m.so";
+  const fs::path folder = temp.Path() / "module", bare = temp.Path() / "bare" / "m.so";
   ASSERT_NO_FATAL_FAILURE(
       WriteObjects(folder, {{"m.so", {"lib0.so", "lib1.so"}, List::Runpath, "$ORIGIN"},
                             {"lib0.so", {"lib1.so"}, List::Runpath, "$ORIGIN", "lib0.so"},
                             {"lib1.so", {}, List::None, {}, "lib1.so"}}));
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(bare, {"m.so", {"lib0.so"}, List::Runpath, "$ORIGIN"}));
   const fs::path lib0 = folder / "lib0.so", lib1 = folder / "lib1.so";
   const fs::path plugin = temp.Path() / "plug" / "plugin.so";
   const fs::path host_lib0 = temp.Path() / "plug" / "libhost.so";
@@ -541,22 +504,33 @@ TEST(AfterTheLoadTest, TheLookLeavesNoReferenceOnTheModulesLibraries) {
       testing_support::WriteSearchObject(host_lib0, {"", {}, List::None, {}, "lib0.so"}));
   struct Row {
     const char* what;
-    fs::path held, at_hand_over;  // the host's plug-in; the other thread's (none where empty)
+    fs::path module, held, at_hand_over;  // the host's plug-in; the other thread's (none: empty)
     std::string marks;
   };
-  const std::string m = at_loading.string() + "\n";
+  const std::string m = (folder / "m.so").string() + "\n";
   const Row rows[] = {
-      {"the list tells", host_lib0, {}, host_lib0.string() + "\n" + lib1.string() + "\n" + m},
-      {"asked name by name",
+      {"the host holds lib0.so",
+       folder / "m.so",
+       host_lib0,
+       {},
+       host_lib0.string() + "\n" + lib1.string() + "\n" + m},
+      {"another thread loads meanwhile",
+       folder / "m.so",
        {},
        plugin,
        plugin.string() + "\n" + lib1.string() + "\n" + lib0.string() + "\n" + m},
+      {"the check counts on the host's lib0.so",
+       bare,
+       host_lib0,
+       {},
+       host_lib0.string() + "\n" + bare.string() + "\n"},
   };
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     library = row.at_hand_over;
+    at_loading = row.module;
     const testing_support::ChildChange loaded =
         testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
           void* held = row.held.empty() ? nullptr : dlopen(row.held.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -119,19 +119,17 @@ TEST(HeldForAMomentTest, AnotherThreadsFailingLoadLetsNoOtherUsersLibraryRun) {
 
 // A host that holds a library that the loader takes for the name libfoo.so before it looks for any
 // file, with the module that needs that name: root's m.so, with its own libfoo.so beside it
-// (RUNPATH $ORIGIN), and a copy of host_steps_runpath whose DT_RUNPATH names the host's folder
-// (and the platform's), which it opens libraries by their names along.
+// (RUNPATH $ORIGIN), one with none beside it, and a copy of host_steps_runpath whose DT_RUNPATH
+// names the host's folder (and the platform's), which it opens libraries by their names along.
 class HeldByNameTest : public ::testing::Test {
  protected:
   // How the host holds its library: its libraries, in its folder, in the order they are loaded
   // (the one taken for libfoo.so first), and the steps that load them ("{host}" standing for that
-  // folder), or a library that the host starts with (LD_PRELOAD); how a line says the loader knows
-  // it by that name.
+  // folder), or a library that the host starts with (LD_PRELOAD).
   struct Form {
     const char* what;
     std::vector<testing_support::SearchObject> libraries;
     std::vector<std::string> steps;
-    std::string how;
     bool preloaded = false;
     std::string link = {};  // a link in the host's folder by that name to the first library
   };
@@ -143,30 +141,24 @@ class HeldByNameTest : public ::testing::Test {
   // lists all but the fourth by their paths alone, keeping the name they were opened or needed by
   // without listing it.
   static std::vector<Form> Forms() {
-    const std::string unlisted = " (which the loader knows by that name)";
     return {
         {"opened by that name, with no DT_SONAME",
          {{"libfoo.so", {}, List::None, {}, std::nullopt}},
-         {"try", "libfoo.so"},
-         unlisted},
+         {"try", "libfoo.so"}},
         {"opened by that name, with the DT_SONAME libfoo.so.1",
          {Named("libfoo.so", "libfoo.so.1")},
-         {"try", "libfoo.so"},
-         unlisted},
+         {"try", "libfoo.so"}},
         {"needed by that name by a library of the host's",
          {{"lib/libfoo.so", {}, List::None, {}, std::nullopt},
           {"libhost.so", {"libfoo.so"}, List::Runpath, "$ORIGIN/lib", "libhost.so"}},
-         {"try", "{host}/libhost.so"},
-         unlisted},
+         {"try", "{host}/libhost.so"}},
         {"started with (LD_PRELOAD), giving itself that name",
          {Named("libfoo.so", "libfoo.so")},
          {},
-         " (which gives itself that name)",
          true},
         {"opened by its path, then by that name, a link to it along the host's own list",
          {{"libreal.so", {}, List::None, {}, std::nullopt}},
          {"try", "{host}/libreal.so", "try", "libfoo.so"},
-         unlisted,
          false,
          "libfoo.so"},
     };
@@ -175,6 +167,8 @@ class HeldByNameTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
         module_, {"m.so", {"libfoo.so"}, List::Runpath, "$ORIGIN"}));
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        bare_, {"m.so", {"libfoo.so"}, List::Runpath, "$ORIGIN"}));
     ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(module_.parent_path() / "libfoo.so",
                                                                Named("", "libfoo.so")));
     ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(plugin_, Named("", "plugin.so")));
@@ -214,6 +208,8 @@ class HeldByNameTest : public ::testing::Test {
 
   const testing_support::TempFolder temp_;
   const fs::path host_ = temp_.Path() / "host", module_ = temp_.Path() / "module" / "m.so";
+  // A module that needs libfoo.so too, with none beside it.
+  const fs::path bare_ = temp_.Path() / "bare" / "m.so";
   const fs::path plugin_ = temp_.Path() / "plug" / "plugin.so";
   const fs::path program_ = temp_.Path() / "host_steps";
   const fs::path mark_ = temp_.Path() / "mark";
@@ -223,30 +219,35 @@ class HeldByNameTest : public ::testing::Test {
 // In each form, root's library: the loader alone binds the module to the host's object, not to
 // the module's own libfoo.so; through the platform the module loads bound to it too, and so it
 // does where another thread of the host loads a plug-in and lets it go as the module is handed to
-// the loader, so that the loader is asked which object it took for each name.
+// the loader. So does a module with no libfoo.so of its own, which the loader alone binds to the
+// host's library as well: where the search finds that name nowhere, the loader is asked which
+// object it holds for it, whatever name the host gave it, and that one is held for the load.
 TEST_F(HeldByNameTest, TheHostsLibraryServesTheModuleAsUnderTheLoaderAlone) {
   for (const Form& form : Forms()) {
-    SCOPED_TRACE(form.what);
-    fs::path taken;
-    std::string host;
-    ASSERT_NO_FATAL_FAILURE(WriteHost(form, &taken, &host));
-    const std::string m = module_.string() + "\n";
-    const testing_support::Result alone = Run(form, {"try", module_.string()});
-    ASSERT_EQ(alone.status, 0) << alone.err;
-    ASSERT_EQ(TakeMark(mark_), host + m) << "the loader alone does not take the host's library";
-    const testing_support::Result quiet = Run(form, {"platform", module_.string()});
-    EXPECT_EQ(quiet.status, 0) << quiet.err;
-    EXPECT_EQ(TakeMark(mark_), host + m);
-    const testing_support::Result busy =
-        Run(form, {"at-hand-over", "cycle", plugin_.string(), "platform", module_.string()});
-    EXPECT_EQ(busy.status, 0) << busy.err;
-    EXPECT_EQ(TakeMark(mark_), host + plugin_.string() + "\n" + m);
+    for (const fs::path& module : {module_, bare_}) {
+      SCOPED_TRACE(std::string(form.what) + ", " + module.string());
+      fs::path taken;
+      std::string host;
+      ASSERT_NO_FATAL_FAILURE(WriteHost(form, &taken, &host));
+      const std::string m = module.string() + "\n";
+      const testing_support::Result alone = Run(form, {"try", module.string()});
+      ASSERT_EQ(alone.status, 0) << alone.err;
+      ASSERT_EQ(TakeMark(mark_), host + m) << "the loader alone does not take the host's library";
+      const testing_support::Result quiet = Run(form, {"platform", module.string()});
+      EXPECT_EQ(quiet.status, 0) << quiet.err;
+      EXPECT_EQ(TakeMark(mark_), host + m);
+      const testing_support::Result busy =
+          Run(form, {"at-hand-over", "cycle", plugin_.string(), "platform", module.string()});
+      EXPECT_EQ(busy.status, 0) << busy.err;
+      EXPECT_EQ(TakeMark(mark_), host + plugin_.string() + "\n" + m);
+    }
   }
 }
 
 // In each form, another user's library (as root's host may load a plug-in of anyone's): the
 // loader alone binds the module to it. Through the platform the module is refused before anything
-// of it runs, naming the library and the name, and so is it when the host opens it again.
+// of it runs, naming the library, and so is it when the host opens it again: while the process
+// holds that library, the loader may take it for any name.
 TEST_F(HeldByNameTest, AnotherUsersLibraryRefusesTheModuleBeforeItRuns) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
   if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
@@ -263,8 +264,7 @@ TEST_F(HeldByNameTest, AnotherUsersLibraryRefusesTheModuleBeforeItRuns) {
     const testing_support::Result refused =
         Run(form, {"platform", module_.string(), "platform", module_.string()});
     EXPECT_EQ(refused.status, 1);
-    const std::string line =
-        testing_support::HeldOfNobody("libfoo.so", taken.string(), form.how, *nobody) + "\n";
+    const std::string line = testing_support::HeldOfNobody(taken.string(), *nobody) + "\n";
     EXPECT_EQ(refused.err, line + line);
     EXPECT_EQ(TakeMark(mark_), host) << "code of the module ran";
   }
@@ -427,24 +427,28 @@ void ToReplace(const fs::path& module, const fs::path& to, const std::string& na
   ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", name)));
 }
 
-// Loads the module at `module_at` with the library at `put_to` replaced by `put_from` as the
-// module is handed to the loader: the loader takes that other file, which it knows by `taken`,
-// for `name`, which `needer` needs ("the module", "its library NAME at PATH"), and its code runs
-// (it marks `mark` first), but the module's classes are not used, and the line says that the file
-// checked there was replaced.
-void ReplacedAtTheHandOver(const fs::path& taken, const std::string& name,
-                           const std::string& needer, const fs::path& mark) {
+// Loads the module at `module_at` with the library at `put_to` replaced by `put_from`, which
+// `theirs` owns where given (root's otherwise), as the module is handed to the loader: the loader
+// takes that other file, which it knows by `taken`, and its code runs (it marks `mark` first).
+// Root's serves the module, as a file that no one else may change; another user's leaves the
+// module's classes unused, and the line names the object by the path the loader opened it at and
+// the file it was mapped from.
+void ReplacedAtTheHandOver(const fs::path& taken, const fs::path& mark,
+                           const std::optional<testing_support::OtherUser>& theirs) {
+  if (theirs) {
+    ASSERT_EQ(chown(put_from.c_str(), theirs->uid, theirs->gid), 0);
+  }
   put_at_step = platform::ModuleLoad::Loading;
   const testing_support::ChildChange late = LoadObserved();
   put_at_step = platform::ModuleLoad::Checked;
   ASSERT_FALSE(fs::exists(put_from)) << "the library was not replaced";
-  EXPECT_EQ(late.hr, E_ACCESSDENIED);
-  EXPECT_EQ(late.why, "the loader took " + taken.string() + " for the library " + name +
-                          ", which " + needer + " needs, mapped from " + put_to.string() +
-                          ", where the check found another file (the one checked there was "
-                          "replaced since the check); its classes are not used; restart the host "
-                          "and try again");
+  EXPECT_EQ(late.hr, theirs ? E_ACCESSDENIED : S_OK) << late.why;
+  EXPECT_EQ(late.why, theirs ? testing_support::HeldOfNobody(
+                                   taken.string(), *theirs, true,
+                                   taken == put_to ? "" : put_to.lexically_normal().string())
+                             : "");
   const std::string marked = testing_support::ReadFile(mark.string());
+  fs::remove(mark);
   EXPECT_EQ(marked.substr(0, taken.string().size() + 1), taken.string() + "\n") << marked;
 }
 
@@ -479,8 +483,8 @@ TEST(HeldUntilCheckedTest, AHeldLibraryLetGoAtTheHandOverIsStillTheOneTaken) {
 // checks are over): the platform looks once more before it hands the module over, finds the file
 // changed, and loads nothing; the other file never runs. Replaced in the instant after that last
 // look (as the module is handed to the loader, which only root or the caller can do there), the
-// other file is loaded and runs, but the module's classes are not used, and the line says that
-// the file checked there was replaced.
+// other file is loaded and runs: root's serves the module, another user's leaves its classes
+// unused, and the line names it.
 TEST(HeldUntilCheckedTest, ALibraryReplacedAfterItsCheckNeverRuns) {
   put_at_step = platform::ModuleLoad::Checked;
   const testing_support::TempFolder temp;
@@ -498,16 +502,24 @@ TEST(HeldUntilCheckedTest, ALibraryReplacedAfterItsCheckNeverRuns) {
                             " was replaced after it was checked, so the module is not loaded; try "
                             "again");
   EXPECT_FALSE(fs::exists(mark)) << "code of the module or of a library ran";
-  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", "libdep.so")));
-  ASSERT_NO_FATAL_FAILURE(ReplacedAtTheHandOver(put_to, "libdep.so", "the module", mark));
+  for (const bool other : {false, true}) {
+    SCOPED_TRACE(other ? "another user's" : "root's");
+    const std::optional<testing_support::OtherUser> theirs =
+        other ? testing_support::Nobody() : std::nullopt;
+    if (other && !theirs) GTEST_SKIP() << testing_support::kNoOtherUser;
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(put_from, Named("", "libdep.so")));
+    ASSERT_NO_FATAL_FAILURE(ReplacedAtTheHandOver(put_to, mark, theirs));
+  }
 }
 
 // The same deep in a chain whose lists lead along ".." (each library's RPATH "$ORIGIN/../next"),
 // or through a link to the last folder: the loader opens the last library at a path that it
 // builds from the path it found the one before at, as written ("a/../b/../c/lib2.so",
-// "a/../b/../link/lib2.so"), which the check reads as the system does; the library replaced there
-// as the module is handed over serves no class either.
+// "a/../b/../link/lib2.so"); another user's library replaced there as the module is handed over
+// serves no class either, and the line names both that path and the file it was mapped from.
 TEST(HeldUntilCheckedTest, ALibraryReplacedAlongParentFoldersServesNoClass) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
   for (const std::string last : {"c", "link"}) {
     SCOPED_TRACE(last);
     const testing_support::TempFolder temp;
@@ -523,10 +535,8 @@ TEST(HeldUntilCheckedTest, ALibraryReplacedAlongParentFoldersServesNoClass) {
     if (last == "link") fs::create_directory_symlink(root / "c", root / "link");
     const fs::path mark = temp.Path() / "mark";
     const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-    const fs::path b = root / "a" / ".." / "b";
     ASSERT_NO_FATAL_FAILURE(
-        ReplacedAtTheHandOver(b / ".." / last / "lib2.so", "lib2.so",
-                              "its library lib1.so at " + (b / "lib1.so").string(), mark));
+        ReplacedAtTheHandOver(root / "a" / ".." / "b" / ".." / last / "lib2.so", mark, nobody));
   }
 }
 

@@ -135,10 +135,12 @@ TEST_F(ModuleLoadTest, AFileOtherThanTheOneCheckedServesNoClass) {
 // A library put where the loader looks after the checks, as the module is handed to the loader,
 // which the loader then takes: the module needs libextra.so, which its RUNPATH finds in its
 // second folder, b; the loader looks in the first folder, a, first: there, a folder that was not
-// there at the checks now holds another; or, where a is there, in the processor level subfolder of
-// a that the loader tries first. Its code runs as it loads, but the module's classes are not
-// used, and the line names the file and says that it is no file checked.
+// there at the checks now holds another, another user's; or, where a is there, in the processor
+// level subfolder of a that the loader tries first. Its code runs as it loads, but the module's
+// classes are not used, and the line names the file and whose it is.
 TEST_F(ModuleLoadTest, ALibraryPutWhereTheLoaderLooksSinceTheChecksServesNoClass) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
   std::vector<std::string> places = {""};
   if (!platform::LevelSubfolders().empty()) places.push_back(platform::LevelSubfolders().front());
   int n = 0;
@@ -156,6 +158,7 @@ TEST_F(ModuleLoadTest, ALibraryPutWhereTheLoaderLooksSinceTheChecksServesNoClass
         folder / "b" / "libextra.so", {"libextra.so", {}, testing_support::List::None, {}}));
     ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
         swap_with / "libextra.so", {"libextra.so", {}, testing_support::List::None, {}}));
+    ASSERT_EQ(chown((swap_with / "libextra.so").c_str(), nobody->uid, nobody->gid), 0);
     const fs::path mark = temp_.Path() / ("mark" + std::to_string(n));
     const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
     const testing_support::ChildChange loaded =
@@ -167,11 +170,7 @@ TEST_F(ModuleLoadTest, ALibraryPutWhereTheLoaderLooksSinceTheChecksServesNoClass
     ASSERT_FALSE(fs::exists(swap_with)) << "no folder was put where the loader looks";
     EXPECT_EQ(loaded.hr, E_ACCESSDENIED);
     const fs::path taken = swap_at / "libextra.so";
-    EXPECT_EQ(loaded.why, "the loader took " + taken.string() +
-                              " for the library libextra.so, which the module needs, mapped from " +
-                              taken.string() +
-                              ", which is no file checked; its classes are not used; restart the "
-                              "host and try again");
+    EXPECT_EQ(loaded.why, testing_support::HeldOfNobody(taken.string(), *nobody, true));
     EXPECT_EQ(testing_support::ReadFile(mark.string()),
               taken.string() + "\n" + swap_when.string() + "\n")
         << "the loader did not take the library put there";
@@ -335,8 +334,8 @@ TEST(MappedFileTest, TwoMappingsShowOneFileOnlyWithTheSameDeviceAndInode) {
   }
 }
 
-// Where the process's list of mappings cannot be read (no /proc), whether the loader mapped the
-// file checked cannot be told: the module's classes are not used, and the line says why.
+// Where the process's list of mappings cannot be read (no /proc), the files that the objects the
+// process holds were mapped from cannot be told: the module is not loaded, and the line says why.
 TEST_F(ModuleLoadTest, WhereTheMappingsCannotBeReadTheModuleIsNotUsed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs a mount namespace of its own: running as root";
   const fs::path module = ModuleIn("module");
@@ -355,10 +354,9 @@ TEST_F(ModuleLoadTest, WhereTheMappingsCannotBeReadTheModuleIsNotUsed) {
   const testing_support::ChildChange loaded = host.Wait();
   if (loaded.hr == S_FALSE) GTEST_SKIP() << loaded.why;
   EXPECT_EQ(loaded.hr, E_ACCESSDENIED);
-  EXPECT_EQ(loaded.why, "cannot tell whether the loader mapped the file checked at " +
-                            module.string() +
-                            ": cannot read /proc/self/maps: No such file or directory; its classes "
-                            "are not used");
+  EXPECT_EQ(loaded.why,
+            "cannot tell which files the libraries of the process were mapped from: cannot read "
+            "/proc/self/maps: No such file or directory; restart the host and try again");
 }
 
 class ComponentRegistrationTest : public testing_support::StoreTest {};

@@ -32,16 +32,19 @@ inline std::string OwnedByNobody(const OtherUser& user) {
          ") owns it, not root, and its code would run as you; use a library that you or root own";
 }
 
-// Why a module is refused that needs `name`, which goes by the object that the process holds at
-// `path` (`how` it goes by it: " (which gives itself that name)"), a library that the user nobody
-// (`user`) owns.
-inline std::string HeldOfNobody(const std::string& name, const std::string& path,
-                                const std::string& how, const OtherUser& user) {
-  return "it needs " + name + ", and the process holds " + path + how +
-         ": the loader takes it for that name before it looks for any file, and user nobody (uid " +
-         std::to_string(user.uid) + ") owns " + path +
-         ", not root, and the module would be bound to its code; restart the host without that "
-         "library, or with one that you or root own";
+// Why a module is refused while the process holds the library listed as `path`, mapped from the
+// file `file` (the same where empty), that the user nobody (`user`) owns: before the module's
+// load, or after it (`loaded`: another thread of the host loaded it meanwhile).
+inline std::string HeldOfNobody(const std::string& path, const OtherUser& user, bool loaded = false,
+                                const std::string& file = "") {
+  return "the process holds " + path + (file.empty() ? "" : " (mapped from " + file + ")") +
+         ", and user nobody (uid " + std::to_string(user.uid) + ") owns it, not root" +
+         (loaded ? ", and the loader may have bound the module to its code, so its classes are not "
+                   "used (the module stays loaded)"
+                 : ", and the loader may bind the module to its code: it takes a library it holds "
+                   "for every name that library goes by, and the host may give it another name at "
+                   "any time") +
+         "; restart the host without that library, or with one that you or root own";
 }
 
 // Why a test that needs another user cannot run here.

@@ -1,6 +1,7 @@
 // The libraries that a module needs, and theirs, as the check before its load found them
 // (FindLibraryTree, platform/trust/tree_search.h), checked and held open, and the objects that the
-// process holds for names of the tree; module_load.h compares what the loader bound with them.
+// process holds for names of the tree where the search had to count on them; module_load.h
+// compares what the loader mapped with them.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "platform/trust/checked_file.h"
-#include "platform/trust/loaded_objects.h"
+#include "platform/trust/loader.h"
 #include "platform/trust/search_words.h"
 
 namespace platform {
@@ -41,11 +42,9 @@ struct LibraryTree {
   std::vector<TreeLibrary> libraries;
   // What the search found at each path where it found a file, by the path it looked at.
   std::unordered_map<std::string, FoundFile> found;
-  // The objects the loader holds for names of the tree, held until the tree is let go, and its
-  // list as the check began.
-  HeldObjects held;
-  // How many names the files of the tree need: each name once, and all their needs.
-  std::size_t names = 0, needs = 0;
+  // The objects that the loader holds for names of the tree that the search counted on, each with
+  // a reference of the platform's until the tree is let go.
+  std::vector<HeldReference> held;
 };
 
 }  // namespace platform

@@ -1,110 +1,140 @@
 #include "platform/trust/loaded_objects.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sched.h>
+#include <sys/auxv.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
-#include <string_view>
-#include <unordered_set>
+#include <map>
+#include <tuple>
 
-#include "platform/trust/loader.h"
+#include "platform/trust/descriptor.h"
 #include "platform/trust/path_walk.h"
 #include "platform/trust/search_words.h"
 
 namespace platform {
 namespace {
 
-// How the path of an object that the process holds is walked: to a file that no one but the caller
-// and root may change.
-constexpr WalkFor kHeldWalk = {.open_file = true, .same_in_every_process = true};
-
-// The most of an object's dynamic section read, and of a name in its string table.
+// The most of an object's dynamic section read.
 constexpr std::size_t kMostDynamicEntries = 4096;
-constexpr std::size_t kMostNameBytes = 4096;
 
-// Whether `length` bytes at `address` lie within one readable loadable segment of the object.
-bool Mapped(const dl_phdr_info& info, std::uintptr_t address, std::uintptr_t length) {
-  for (int i = 0; i < info.dlpi_phnum; ++i) {
-    const ElfW(Phdr)& segment = info.dlpi_phdr[i];
-    if (segment.p_type != PT_LOAD || (segment.p_flags & PF_R) == 0) continue;
-    const std::uintptr_t from = info.dlpi_addr + segment.p_vaddr;
-    if (address >= from && length <= segment.p_memsz && address - from <= segment.p_memsz - length)
-      return true;
-  }
-  return false;
-}
+// How many times the objects that the list shows where no file is mapped are looked at.
+constexpr int kMostLooks = 1000;
 
-// The strings that the entries `tag` of the object's dynamic section name (its DT_SONAME, its
-// DT_NEEDED names), in the order of the section, read where the loader mapped them: within the
-// object's readable segments, at most kMostDynamicEntries entries, each string at most
-// kMostNameBytes long. The loader has moved the string table's address by the object's bias or not
-// (it leaves a read-only dynamic section as it is), so the address is taken as either, where the
-// whole table lies within the object. False where the section, the table or one of the strings
-// cannot be read so.
-bool DynamicStrings(const dl_phdr_info& info, ElfW(Sxword) tag, std::vector<std::string>* texts) {
-  texts->clear();
+// The most work that the questions of one load may cost the loader (LoaderQuestions), in
+// comparisons of a name with another: some hundred million a second, so this many about a second.
+constexpr unsigned long long kMostLoaderWork = 1ULL << 27;
+
+// How many DT_NEEDED entries the object's dynamic section holds, read only where the whole
+// section lies within one of its readable loadable segments, at most kMostDynamicEntries.
+std::size_t NeedsOf(const dl_phdr_info& info) {
   const ElfW(Phdr)* dynamic = nullptr;
   for (int i = 0; i < info.dlpi_phnum; ++i)
     if (info.dlpi_phdr[i].p_type == PT_DYNAMIC) dynamic = &info.dlpi_phdr[i];
-  if (!dynamic) return false;
+  if (!dynamic) return 0;
   const std::uintptr_t at = info.dlpi_addr + dynamic->p_vaddr;
   const std::size_t count =
       std::min<std::size_t>(dynamic->p_memsz / sizeof(ElfW(Dyn)), kMostDynamicEntries);
-  if (count == 0 || !Mapped(info, at, count * sizeof(ElfW(Dyn)))) return false;
+  const std::uintptr_t length = count * sizeof(ElfW(Dyn));
+  const bool within = std::any_of(
+      info.dlpi_phdr, info.dlpi_phdr + info.dlpi_phnum, [&](const ElfW(Phdr) & segment) {
+        const std::uintptr_t from = info.dlpi_addr + segment.p_vaddr;
+        return segment.p_type == PT_LOAD && (segment.p_flags & PF_R) && at >= from &&
+               length <= segment.p_memsz && at - from <= segment.p_memsz - length;
+      });
+  if (!within) return 0;
   const auto* entries = reinterpret_cast<const ElfW(Dyn)*>(at);
-  std::uintptr_t table = 0, table_size = 0;
-  bool has_table = false;
-  std::vector<std::uintptr_t> names;
-  for (std::size_t i = 0; i < count && entries[i].d_tag != DT_NULL; ++i) {
-    if (entries[i].d_tag == DT_STRTAB) table = entries[i].d_un.d_ptr, has_table = true;
-    if (entries[i].d_tag == DT_STRSZ) table_size = entries[i].d_un.d_val;
-    if (entries[i].d_tag == tag) names.push_back(entries[i].d_un.d_val);
-  }
-  if (names.empty()) return true;
-  if (!has_table) return false;
-  if (!Mapped(info, table, table_size)) {
-    table += info.dlpi_addr;
-    if (!Mapped(info, table, table_size)) return false;
-  }
-  for (const std::uintptr_t name : names) {
-    if (name >= table_size) return false;
-    const char* chars = reinterpret_cast<const char*>(table + name);
-    const std::size_t length =
-        strnlen(chars, std::min<std::size_t>(table_size - name, kMostNameBytes));
-    if (length == table_size - name || length == kMostNameBytes) return false;
-    texts->emplace_back(chars, length);
-  }
-  return true;
+  std::size_t needs = 0;
+  for (std::size_t i = 0; i < count && entries[i].d_tag != DT_NULL; ++i)
+    needs += entries[i].d_tag == DT_NEEDED;
+  return needs;
 }
 
-// The loader's record of the object whose image holds `address`; null where it names none.
-const link_map* LinkMapAt(std::uintptr_t address) {
-  Dl_info info{};
-  link_map* map = nullptr;
-  if (dladdr1(reinterpret_cast<void*>(address), &info, reinterpret_cast<void**>(&map),
-              RTLD_DL_LINKMAP) == 0)
-    return nullptr;
-  return map;
+// A file as /proc/self/maps names it: its device and inode.
+using FileKey = std::tuple<unsigned, unsigned, std::uint64_t>;
+FileKey KeyOf(const Mapping& mapping) {
+  return {mapping.major, mapping.minor, mapping.inode};
 }
 
-// The names that the loader may keep for an object it holds without listing them, those it was
-// asked for it by: each name that an object it holds needs, and the last part of each path that it
-// lists an object by (the name it found the object by along a search, which it opened there).
-std::unordered_set<std::string> RequestedNames() {
-  std::unordered_set<std::string> names;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* data) {
-        auto* names = static_cast<std::unordered_set<std::string>*>(data);
-        const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
-        names->emplace(name.substr(name.rfind('/') + 1));  // npos + 1 is 0: all of it
-        if (std::vector<std::string> needed; DynamicStrings(*info, DT_NEEDED, &needed))
-          names->insert(needed.begin(), needed.end());
-        return 0;
-      },
-      &names);
-  return names;
+// What the judgment of one file found: that it passes, the rule's refusal, or why whose it is
+// cannot be told.
+struct Verdict {
+  bool passes = false;
+  std::optional<Refusal> refusal = std::nullopt;
+  std::string unknown = {};
+};
+
+// The rule for the file open at `fd`, named `path` in the words.
+Verdict Judge(int fd, const std::string& path) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0)
+    return {.unknown = path + " cannot be looked at: " + std::strerror(errno)};
+  if (!S_ISREG(status.st_mode)) return {.unknown = "what it was mapped from is no regular file"};
+  Refusal refusal;
+  if (FileMayBeUsed(fd, status, path, &refusal)) return {.passes = true};
+  return {.refusal = std::move(refusal)};
+}
+
+// Opens the file mapped at `mapping` by the mapping itself, which only root may.
+Descriptor OpenMapping(const Mapping& mapping) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/map_files/%" PRIxPTR "-%" PRIxPTR, mapping.from,
+                mapping.to);
+  return Descriptor(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+}
+
+// Judges the files `files` (by their mappings) by the paths that the list shows them at, each
+// opened there and compared with its mapping by one page of it mapped, as anyone but root must.
+void JudgeByPaths(const std::vector<Mapping>& files, std::map<FileKey, Verdict>* verdicts) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  struct Opened {
+    const Mapping* file;
+    Descriptor fd;
+    void* view = MAP_FAILED;
+  };
+  std::vector<Opened> opened;
+  for (const Mapping& file : files) {
+    const std::string path = file.File();
+    Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat status {};
+    void* view =
+        fd && fstat(fd.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0
+            ? mmap(nullptr, page, PROT_READ, MAP_PRIVATE, fd.Get(), 0)
+            : MAP_FAILED;
+    if (view == MAP_FAILED)
+      (*verdicts)[KeyOf(file)] = {.unknown = "nothing at " + path +
+                                             " now is the file it was mapped from (it was removed "
+                                             "or replaced since), and only root may open a file "
+                                             "by its mapping"};
+    else
+      opened.push_back({&file, std::move(fd), view});
+  }
+  ProcessMappings now;
+  std::string unread;
+  const bool read = opened.empty() || now.Read(&unread);
+  for (Opened& one : opened) {
+    Mapping shown;
+    if (!read)
+      (*verdicts)[KeyOf(*one.file)] = {.unknown = unread};
+    else if (!now.At(reinterpret_cast<std::uintptr_t>(one.view), &shown) ||
+             CompareMappings(shown, *one.file) != MappingMatch::Same)
+      (*verdicts)[KeyOf(*one.file)] = {
+          .unknown = "the file at " + one.file->File() +
+                     " now is not the one it was mapped from (it was replaced since), and only "
+                     "root may open a file by its mapping"};
+    else
+      (*verdicts)[KeyOf(*one.file)] = Judge(one.fd.Get(), one.file->File());
+    munmap(one.view, page);
+  }
 }
 
 }  // namespace
@@ -114,22 +144,15 @@ LoaderList ReadLoaderList() {
   dl_iterate_phdr(
       [](dl_phdr_info* info, std::size_t, void* data) {
         auto* list = static_cast<LoaderList*>(data);
-        // The counts are the same in every call of one walk of the list.
-        list->adds = info->dlpi_adds;
-        list->subs = info->dlpi_subs;
         LoadedObject object;
         object.name = info->dlpi_name ? info->dlpi_name : "";
         object.bias = info->dlpi_addr;
-        object.headers = info->dlpi_phdr;
         for (int i = info->dlpi_phnum - 1; i >= 0; --i) {
           const std::uintptr_t at = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
           if (info->dlpi_phdr[i].p_type == PT_LOAD) object.start = at;
           if (info->dlpi_phdr[i].p_type == PT_DYNAMIC) object.dynamic = reinterpret_cast<void*>(at);
         }
-        // The loader reads the last, where an object gives itself more than one.
-        if (std::vector<std::string> soname;
-            DynamicStrings(*info, DT_SONAME, &soname) && !soname.empty())
-          object.soname = std::move(soname.back());
+        list->needs += NeedsOf(*info);
         list->objects.push_back(std::move(object));
         return 0;
       },
@@ -137,120 +160,82 @@ LoaderList ReadLoaderList() {
   return list;
 }
 
-void HeldObjects::Begin() {
-  // The mappings first: an object listed after them that took the place of one let go shows the
-  // file of that one, which is not its own, and so is never taken for a file walked.
-  ProcessMappings mappings;
-  std::string unread;
-  const bool read = mappings.Read(&unread);
-  before_ = ReadLoaderList();
-  for (const LoadedObject& object : before_.objects) {
-    if (object.name.find('/') == std::string::npos) continue;
-    Mapping file;
-    WalkedPath walked;
-    if (read && mappings.At(object.start, &file) && file.inode != 0 &&
-        walked.Go(object.name, kHeldWalk) == Walk::Found && walked.File() >= 0)
-      as_checked_.try_emplace({object.bias, object.dynamic}, std::move(file));
-    else
-      others_ = true;
-  }
-}
-
-HRESULT HeldObjects::HoldListed(const std::string& name, bool* listed, bool* held,
-                                std::string* why) {
-  *listed = *held = ran_out_ = false;
-  for (const LoadedObject& object : before_.objects) {
-    const bool by_path = object.name == name;
-    if (!by_path && object.soname != name) continue;
-    // The loader takes an object for a name only in the namespace that it loads in. One listed by
-    // a name without "/" is never let go; any other is looked at only while a reference holds it.
-    const bool lasting = object.name.find('/') == std::string::npos;
-    HeldReference reference = lasting ? nullptr : HoldLoaded(object.name);
-    const link_map* map = lasting ? LinkMapAt(object.start) : LinkMapOfHandle(reference.get());
-    if (!InOwnNamespace(map) || map->l_addr != object.bias || map->l_ld != object.dynamic) continue;
-    *listed = true;
-    if (lasting) {
-      lasting_.insert(map);
-      *held = true;
-      continue;
-    }
-    const std::string how = by_path ? "" : " (which gives itself that name)";
-    if (HRESULT hr = HoldAt(object.name, name, how, std::move(reference), held, why); FAILED(hr))
-      return hr;
-  }
-  return S_OK;
-}
-
-HRESULT HeldObjects::HoldAnswered(const std::string& name, bool* held, std::string* why) {
-  *held = ran_out_ = false;
-  if (!others_ && !requested_) requested_ = RequestedNames();
-  if (!others_ && !requested_->contains(name)) return S_OK;
-  HeldReference found = HoldLoaded(name);
-  const link_map* map = LinkMapOfHandle(found.get());
-  if (!map) return S_OK;
-  const std::string path = map->l_name ? map->l_name : "";
-  if (path.find('/') == std::string::npos) {
-    lasting_.insert(map);
-    *held = true;
-    return S_OK;
-  }
-  return HoldAt(path, name, " (which the loader knows by that name)", std::move(found), held, why);
-}
-
-HRESULT HeldObjects::HoldAt(const std::string& path, const std::string& name,
-                            const std::string& how, HeldReference reference, bool* held,
-                            std::string* why) {
-  const auto [at, added] = held_.try_emplace(path);
-  if (added) {
-    WalkedPath walked;
-    const Walk walk = walked.Go(path, kHeldWalk);
-    if (walk != Walk::Found || walked.File() < 0) {
-      held_.erase(at);
-      ran_out_ = walk == Walk::Failed && walked.Error() == EMFILE;
-      *why = HeldObjectWords(name, path, how, walked, walk);
+HRESULT JudgeHeldObjects(const std::vector<std::optional<Mapping>>& checked, Judged when,
+                         std::string* why) {
+  const bool loaded = when == Judged::AfterTheLoad;
+  const auto vdso = static_cast<std::uintptr_t>(getauxval(AT_SYSINFO_EHDR));
+  std::map<FileKey, Verdict> verdicts;
+  for (const std::optional<Mapping>& file : checked)
+    if (file && file->inode != 0) verdicts[KeyOf(*file)] = {.passes = true};
+  std::vector<LoadedObject> objects = ReadLoaderList().objects;
+  // An object that the list shows where no file is mapped is one that another thread's load or
+  // let-go holds for a moment, between the list and the mappings read after it: it is looked at
+  // again, until it is mapped or gone, kMostLooks times at the most.
+  for (int look = 1;; ++look) {
+    ProcessMappings mappings;
+    std::string unread;
+    if (!mappings.Read(&unread)) {
+      *why = HeldFileWords({}, {}, nullptr, unread, loaded);
       return E_ACCESSDENIED;
     }
-    at->second = std::move(reference);
+    // Each object's file, by its mapping: opened by that mapping where the process may (root),
+    // else by its path, all of those at once.
+    std::vector<std::pair<const LoadedObject*, Mapping>> files;
+    std::vector<Mapping> by_path;
+    std::vector<LoadedObject> unmapped;
+    for (const LoadedObject& object : objects) {
+      Mapping file;
+      if (vdso != 0 && object.start == vdso) continue;
+      if (!mappings.At(object.start, &file) || file.inode == 0) {
+        unmapped.push_back(object);
+        continue;
+      }
+      files.emplace_back(&object, file);
+      if (verdicts.contains(KeyOf(file))) continue;
+      Descriptor fd = by_path.empty() ? OpenMapping(file) : Descriptor();
+      if (fd)
+        verdicts[KeyOf(file)] = Judge(fd.Get(), file.File());
+      else
+        by_path.push_back(file), verdicts[KeyOf(file)] = {};
+    }
+    JudgeByPaths(by_path, &verdicts);
+    // The first that does not pass, where the loader lists it still (one it let go meanwhile may
+    // show another file than its own); then those not mapped, where it lists them still.
+    const LoaderList now = ReadLoaderList();
+    const auto listed = [&now](const LoadedObject& object) {
+      return std::ranges::find(now.objects, object) != now.objects.end();
+    };
+    for (const auto& [object, file] : files) {
+      const Verdict& verdict = verdicts.at(KeyOf(file));
+      if (verdict.passes || !listed(*object)) continue;
+      *why = HeldFileWords(object->name, file.File(), verdict.refusal ? &*verdict.refusal : nullptr,
+                           verdict.unknown, loaded);
+      return E_ACCESSDENIED;
+    }
+    std::erase_if(unmapped, [&listed](const LoadedObject& object) { return !listed(object); });
+    if (unmapped.empty()) return S_OK;
+    if (look == kMostLooks) {
+      *why = HeldFileWords(unmapped.front().name, unmapped.front().name, nullptr,
+                           "/proc/self/maps shows no file mapped there", loaded);
+      return E_ACCESSDENIED;
+    }
+    objects = std::move(unmapped);
+    sched_yield();
   }
-  *held = *held || at->second != nullptr;
-  return S_OK;
 }
 
-bool HeldObjects::Holds(const link_map* object) const {
-  return object &&
-         (lasting_.contains(object) || std::ranges::any_of(held_, [object](const auto& one) {
-            return one.second && LinkMapOfHandle(one.second.get()) == object;
-          }));
+LoaderQuestions::LoaderQuestions(const LoaderList& list) : left_(kMostLoaderWork) {
+  const unsigned long long objects = std::max<std::size_t>(list.objects.size(), 1);
+  each_ = objects * 4 + (1ULL << 16) + objects * list.needs;
 }
 
-bool HeldObjects::HeldAsChecked(const link_map* object, const std::optional<Mapping>& file) const {
-  const auto at = as_checked_.find({object->l_addr, object->l_ld});
-  return at != as_checked_.end() && CompareMappings(file, at->second) == MappingMatch::Same;
-}
-
-bool NeededNames(const link_map* object, std::vector<std::string>* needed) {
-  struct Look {
-    const link_map* object;
-    std::vector<std::string>* needed;
-    bool read = false;
-  } look{object, needed};
-  needed->clear();
-  if (!object) return false;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* data) {
-        auto* look = static_cast<Look*>(data);
-        if (info->dlpi_addr != look->object->l_addr) return 0;
-        for (int i = 0; i < info->dlpi_phnum; ++i)
-          if (info->dlpi_phdr[i].p_type == PT_DYNAMIC &&
-              info->dlpi_addr + info->dlpi_phdr[i].p_vaddr ==
-                  reinterpret_cast<std::uintptr_t>(look->object->l_ld)) {
-            look->read = DynamicStrings(*info, DT_NEEDED, look->needed);
-            return 1;
-          }
-        return 0;
-      },
-      &look);
-  return look.read;
+HeldReference LoaderQuestions::Ask(const std::string& name) {
+  if (spent_ || left_ < each_) {
+    spent_ = true;
+    return nullptr;
+  }
+  left_ -= each_;
+  return HoldLoaded(name);
 }
 
 const link_map* LinkMapOfHandle(void* handle) {

@@ -70,19 +70,4 @@ HeldReference HoldLoaded(const std::string& name) {
   return held;
 }
 
-bool InOwnNamespace(const link_map* object) {
-  Lmid_t space = LM_ID_BASE;
-  return object && dlinfo(const_cast<link_map*>(object), RTLD_DI_LMID, &space) == 0 &&
-         space == OwnNamespace();
-}
-
-HeldReference HoldBound(void* module, const std::string& name) {
-  Lmid_t space = LM_ID_BASE;
-  HeldReference held(module && dlinfo(module, RTLD_DI_LMID, &space) == 0
-                         ? dlmopen(space, name.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD)
-                         : nullptr);
-  if (!held) dlerror();
-  return held;
-}
-
 }  // namespace platform

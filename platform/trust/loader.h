@@ -28,13 +28,6 @@ using HeldReference = std::unique_ptr<void, LetGoReference>;
 // the platform's namespace, without loading anything (RTLD_NOLOAD). Null where it holds none.
 HeldReference HoldLoaded(const std::string& name);
 
-// Whether the loader's record `object` is in the namespace where HandToLoader loads.
-bool InOwnNamespace(const link_map* object);
-
-// As HoldLoaded, for the needed name `name` in the namespace of the object of the loader's handle
-// `module`: the object it binds that name to there.
-HeldReference HoldBound(void* module, const std::string& name);
-
 // The steps of a load that OpenModule tells an observer of: checked (the last look comes next),
 // handed to the loader, loaded, refused.
 enum class ModuleLoad { Checked, Loading, Loaded, Refused };

@@ -10,20 +10,17 @@
 //
 // The libraries that the module needs, and theirs, the whole tree that the loader loads with
 // it, are found before the load wherever the loader could find them, and held to the same rule,
-// every file and every folder looked in (platform/trust/tree_search.h); so is every object that the
-// process holds under a name of the tree, which the loader takes without a search. Then the loader
-// gets the module alone, and finds and binds its libraries itself, in one load, as it loads any
-// module: in folders where no one but the caller and root may add a name, so it takes files that
-// were checked. After the load, every object that the module and its libraries are bound to is a
-// file checked or an object held since the check: the loader's list of the objects it holds tells
-// that at once where it let none go since the check began and each object it added is mapped
-// from a file checked, as the loader binds names only to objects it holds. Only where the list
-// cannot tell (another thread of the host loaded or let go of libraries meanwhile) is the loader
-// asked, name by name, which object it bound each name that the module and each library checked
-// need to, in the module's namespace; each such object must be mapped from a file checked (and
-// its own needs are followed the same way) or be one that the platform held from the check on.
-// That look costs the loader work for each name that grows with the tree, so it is made only
-// where that work is bounded, and the module is refused otherwise, to be tried again.
+// every file and every folder looked in (platform/trust/tree_search.h). Then the loader gets the
+// module alone, and finds and binds its libraries itself, in one load, as it loads any module: in
+// folders where no one but the caller and root may add a name, so it takes files that were
+// checked.
+//
+// The objects that the process holds already are held to one rule, before the load and after it
+// (platform/trust/loaded_objects.h): each of the module's namespace must be mapped from a file
+// that no one but the caller and root may change, judged by that file itself, whatever its names,
+// as the loader may bind the module to any of them. Before the load, one that is not refuses
+// every module, as long as the process holds it; after it, one that is not (another thread of the
+// host loaded it meanwhile) leaves the module's classes unused.
 #pragma once
 #include <string>
 
@@ -33,19 +30,18 @@
 
 namespace platform {
 
-// Loads `module`, opened and checked by OpenChecked, by its walked path, once the libraries it
-// needs were found and checked (FindLibraryTree: all of them before anything is loaded), telling
-// the observer of the module's load by `told`. S_OK with the loader's handle only when the loader
-// mapped the file checked for the module, and every object that the module and its libraries are
-// bound to is a file checked or an object held since the check. Else *handle is null and *why says
-// what happened: E_ACCESSDENIED for a search list or a library that cannot be followed or may not
-// be used (then nothing is loaded), for a file replaced after it was checked (before the load,
-// then nothing is loaded; or while it was loaded, or since this process loaded it by that path,
-// which the loader keeps: the module stays loaded, and its code may have run), for an object that
-// the loader bound a name of the tree to that is neither (the module stays loaded too: the line
-// names the object, the file it was mapped from, the name and the object that needs it, and what
-// the check found at that path), where the loader or /proc/self/maps cannot tell, and where
-// another thread's loads meanwhile leave only a look by each name that would cost too much;
+// Loads `module`, opened and checked by OpenChecked, by its walked path, once the objects that the
+// process holds passed the rule and the libraries it needs were found and checked
+// (FindLibraryTree: all of them before anything is loaded), telling the observer of the module's
+// load by `told`; where the loader holds the module already, it loads nothing more, and nothing
+// is searched. S_OK with the loader's handle only when the loader mapped the file checked for the
+// module, and every object of its namespace passes the rule after the load. Else *handle is null
+// and *why says what happened: E_ACCESSDENIED for an object held that does not pass (before the
+// load: then nothing is loaded; after it: the module stays loaded, and its code may have run),
+// for a search list or a library that cannot be followed or may not be used (then nothing is
+// loaded), for a file replaced after it was checked (before the load, then nothing is loaded; or
+// while it was loaded), for a module that this process loaded from another file at that path
+// (the loader keeps that one), and where the loader or /proc/self/maps cannot tell;
 // CO_E_DLLNOTFOUND with the loader's words where it refuses the module, and for a library found
 // nowhere; CO_E_ERRORINDLL for a library that no loader could take, and for more libraries than a
 // module may need.

@@ -45,20 +45,6 @@ bool NameLooks::FoundMissing(SearchId path) const {
   return path < seen_.size() && seen_[path] && seen_[path]->look == FolderLook::Missing;
 }
 
-bool NameLooks::LoaderFoldersMayBeSearched(const std::string& name) {
-  if (loader_fit_) return *loader_fit_;
-  loader_fit_ = loader_unanswered_.empty();
-  for (const SearchId way : loader_) {
-    const ListFolder& folder = ways_[way].folder;
-    FolderLook look = FolderLook::There;
-    std::string why;
-    if (!folder.unfollowed.empty() ||
-        FAILED(folders_->Look(name, folder.path, folder, &look, &why)))
-      loader_fit_ = false;
-  }
-  return *loader_fit_;
-}
-
 // What the loader finds at `path`: its folder is looked at (into *look), then the path itself; a
 // file there is recorded and added to *found.
 HRESULT NameLooks::LookAt(const NeedingFile& by, NameRecord& named, const std::string& name,

@@ -83,9 +83,6 @@ class NameLooks {
   // Whether the folder of the search's number `path` was looked at and found missing.
   bool FoundMissing(SearchId path) const;
 
-  // Whether every folder of the loader's own list may be searched (looked at once, for `name`).
-  bool LoaderFoldersMayBeSearched(const std::string& name);
-
   // Where `name`, needed by `by`, itself leads, looked at once: a path, else the file that the
   // loader's cache names. The files found, into *found, along *folder.
   HRESULT LookDirectly(const NeedingFile& by, NameRecord& named, const std::string& name,
@@ -123,7 +120,6 @@ class NameLooks {
   LoaderCache cache_;
   std::vector<SearchId> loader_;
   std::string loader_unanswered_;
-  std::optional<bool> loader_fit_;
   std::unordered_map<std::string, SearchId> path_ids_;
   std::vector<SearchWay> ways_;
   // The folders looked in, by the search's number of their path.

@@ -208,29 +208,24 @@ std::string TooManyNamesWords(const std::string& nth) {
          "), more than a module may; link it with fewer libraries";
 }
 
-std::string HeldObjectWords(const std::string& name, const std::string& path,
-                            const std::string& how, const WalkedPath& walked, Walk walk) {
-  const std::string held = "it needs " + name + ", and the process holds " + path + how +
-                           ": the loader takes it for that name before it looks for any file, "
-                           "and ";
-  if (walk == Walk::Refused) {
-    Refusal refusal = walked.Refused();
-    refusal.named = false;
-    return held + RefusalWords(refusal, {", and the module would be bound to its code",
-                                         "restart the host without that library, or with one "
-                                         "that you or root own",
-                                         "restart the host without that library, or with one "
-                                         "from a folder of your own or root's",
-                                         "other code",
-                                         "restart the host with that library loaded by the path "
-                                         "it leads to"});
-  }
-  const std::string now =
-      walk == Walk::Missing ? "nothing is at that path now"
-      : walk == Walk::Failed
-          ? "that path cannot be read now (" + std::string(std::strerror(walked.Error())) + ")"
-          : "what is at that path now is " + FileKind(walked.Status().st_mode);
-  return held + now + ", so whose code it is cannot be told; restart the host and try again";
+std::string HeldFileWords(const std::string& name, const std::string& file, const Refusal* refusal,
+                          const std::string& unknown, bool loaded) {
+  const std::string bound =
+      loaded ? ", and the loader may have bound the module to its code, so its classes are not "
+               "used (the module stays loaded)"
+             : ", and the loader may bind the module to its code: it takes a library it holds for "
+               "every name that library goes by, and the host may give it another name at any "
+               "time";
+  if (name.empty())
+    return "cannot tell which files the libraries of the process were mapped from: " + unknown +
+           (loaded ? "; its classes are not used" : "") + "; restart the host and try again";
+  const std::string held =
+      "the process holds " + name + (file == name ? "" : " (mapped from " + file + ")") + ", and ";
+  const std::string own = "restart the host without that library, or with one that you or root own";
+  if (!refusal) return held + "whose code it is cannot be told: " + unknown + bound + "; " + own;
+  Refusal named = *refusal;
+  named.named = true;
+  return held + RefusalWords(named, {bound, own, own, "other code"});
 }
 
 std::string StoppedAtWords(const std::string& what, const std::string& along, Source source) {

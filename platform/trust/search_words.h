@@ -93,10 +93,12 @@ struct NotLibraries {
 // or only in files that are no libraries (`found`).
 std::string NotFoundWords(const std::string& name, const NotLibraries& found);
 
-// `name` goes by the object that the process holds at `path` (`how`: " (which gives itself that
-// name)", say), which cannot be held under the rule: `walk` (`walked`) says why.
-std::string HeldObjectWords(const std::string& name, const std::string& path,
-                            const std::string& how, const WalkedPath& walked, Walk walk);
+// The object that the process holds, listed as `name` and mapped from `file`, whose file may not
+// be used (`refusal`, the rule for the file), or of which whose it is cannot be told (`unknown`,
+// why), found before the module's load or after it (`loaded`). With neither a name nor a refusal:
+// no object could be judged (`unknown`).
+std::string HeldFileWords(const std::string& name, const std::string& file, const Refusal* refusal,
+                          const std::string& unknown, bool loaded);
 
 // After the loader's words refusing a module: the file it stopped at (`what`, `along`, `source`).
 std::string StoppedAtWords(const std::string& what, const std::string& along, Source source);

@@ -74,7 +74,7 @@ HRESULT RefuseNamesFoundNowhere(const TreeFiles& files,
 // folder once (NameLooks), and what it hands down given to the files found for it.
 class Finder {
  public:
-  explicit Finder(LibraryTree* tree)
+  Finder(LibraryTree* tree, LoaderQuestions* questions)
       : held_([this] {
           files_.LetGo();
           folders_.LetGo();
@@ -83,10 +83,10 @@ class Finder {
         files_(tree, &folders_, &held_),
         looks_(&folders_, &files_),
         tree_(tree),
+        questions_(questions),
         secure_(SecureProcess()) {}
 
   HRESULT Find(const CheckedFile& module, std::string* why) {
-    tree_->held.Begin();
     open_ = OpenDescriptors();
     if (HRESULT hr = files_.AddModule(module, why); FAILED(hr)) return hr;
     looks_.ReadLoaderFolders();
@@ -97,7 +97,6 @@ class Finder {
       if (HRESULT hr = Follow(file, why); FAILED(hr)) return held_.Partial() ? RanOut(why) : hr;
     }
     if (!held_.Holding()) return RanOut(why);
-    tree_->names = names_.size();
     return RefuseNamesFoundNowhere(files_, names_, followed_, why);
   }
 
@@ -165,11 +164,10 @@ class Finder {
     const bool module = file == 0;
     if (needs.filter) return By(file).Say(FilterWords(module), why);
     bool& searches = followed_[file].searches;
-    tree_->needs += needs.needed.size();
     for (const std::string& name : needs.needed) {
       if (const std::string words = NeededPathWords(name); !words.empty())
         return By(file).Say(words, why);
-      if (HRESULT hr = Register(file, name, why); FAILED(hr)) return hr;
+      if (HRESULT hr = Register(name, why); FAILED(hr)) return hr;
       searches = searches || !names_.at(name).held;
     }
     if (!searches) return S_OK;
@@ -256,31 +254,20 @@ class Finder {
     return S_OK;
   }
 
-  // A name that `file` needs, met for the first time: held where the process holds an object for
-  // it, and counted where not.
-  HRESULT Register(std::size_t file, const std::string& name, std::string* why) {
+  // A name that `file` needs, met for the first time: where the loader is asked (questions_), held
+  // where it holds an object for it; counted where not.
+  HRESULT Register(const std::string& name, std::string* why) {
     const auto [at, added] =
         names_.try_emplace(name, NameRecord{static_cast<SearchId>(names_.size())});
     if (!added) return S_OK;
-    bool& held = at->second.held;
-    HRESULT hr = HoldFor(name, &held, why);
-    // Out of descriptors: those held are let go, and counted from here on.
-    if (FAILED(hr) && tree_->held.RanOut() && held_.RunOut()) hr = HoldFor(name, &held, why);
-    if (FAILED(hr) && tree_->held.RanOut()) return held_.GiveUp(), CO_E_ERRORINDLL;
-    if (FAILED(hr)) return By(file).Say(*why, why, hr);
-    if (held || ++unheld_ <= kMostLibraries) return S_OK;
+    if (HeldReference held = questions_ ? questions_->Ask(name) : nullptr) {
+      at->second.held = true;
+      tree_->held.push_back(std::move(held));
+      return S_OK;
+    }
+    if (++unheld_ <= kMostLibraries) return S_OK;
     *why = TooManyNamesWords(name);
     return CO_E_ERRORINDLL;
-  }
-
-  // Holds what the process holds for `name` (HeldObjects): an object listed by it, else the
-  // loader's answer to a look by it, made only where its own folders may be searched.
-  HRESULT HoldFor(const std::string& name, bool* held, std::string* why) {
-    bool listed = false;
-    if (HRESULT hr = tree_->held.HoldListed(name, &listed, held, why); FAILED(hr) || listed)
-      return hr;
-    if (name.starts_with('/') || !looks_.LoaderFoldersMayBeSearched(name)) return S_OK;
-    return tree_->held.HoldAnswered(name, held, why);
   }
 
   // The libraries found for `name`, needed by `file`, along `folder`: files it hands down to.
@@ -302,6 +289,7 @@ class Finder {
   TreeFiles files_;
   NameLooks looks_;
   LibraryTree* tree_;
+  LoaderQuestions* questions_;
   const bool secure_;
   std::size_t open_ = 0;
   std::deque<Followed> followed_;
@@ -314,9 +302,14 @@ class Finder {
 
 }  // namespace
 
-HRESULT FindLibraryTree(const CheckedFile& module, LibraryTree* tree, std::string* why) {
+HRESULT FindLibraryTree(const CheckedFile& module, LoaderQuestions* questions, LibraryTree* tree,
+                        std::string* why) {
   *tree = {};
-  return Finder(tree).Find(module, why);
+  if (SUCCEEDED(Finder(tree, nullptr).Find(module, why))) return S_OK;
+  // Where a name cannot be searched so, the process may hold an object for it, which the loader
+  // takes without a search: the search again, with each name that the loader answers for held.
+  *tree = {};
+  return Finder(tree, questions).Find(module, why);
 }
 
 }  // namespace platform

@@ -14,26 +14,34 @@
 //
 // The search is incremental: a file is followed again only with what is new to it, and each folder
 // is looked in once for each name. Each folder looked in is held to the rule that no one but the
-// caller and root may add a name to it (SearchFolders::Look). A name that the process holds an
-// object for is not searched: the object is held from the check on (HeldObjects), and its file
-// must be one that no one but the caller and root may change.
+// caller and root may add a name to it (SearchFolders::Look).
+//
+// Every name is searched, whether or not the process holds an object that the loader would take
+// for it: another thread may let that object go at any moment, and the loader then looks for a
+// file, which must be one checked. Only where a name cannot be searched so (found nowhere, or
+// only where the rule refuses) does the check count on the object held: it searches again,
+// asking the loader for each name which object it holds for it (LoaderQuestions), and holds that
+// object from then on, so that the loader still takes it at the hand-over.
 #pragma once
 #include <string>
 
 #include "platform/hresult.h"
 #include "platform/trust/checked_file.h"
 #include "platform/trust/library_tree.h"
+#include "platform/trust/loaded_objects.h"
 
 namespace platform {
 
 // Finds every library that `module` (checked by OpenChecked) needs, and theirs, as the loader
-// could find them now, each walked, opened and checked as the module is; and holds the objects the
-// process holds for those names. A needed path with "$", or a relative one, is refused; a library
+// could find them now, each walked, opened and checked as the module is; where that refuses the
+// module, again, holding what the loader answers `questions` for each name with, where it holds
+// an object for it. A needed path with "$", or a relative one, is refused; a library
 // in an older hardware capability subfolder refuses the load; and so does a name found nowhere
 // where an object that the loader is sure to take needs it. S_OK with the tree in *tree.
 // E_ACCESSDENIED, with why in *why, for what may not be followed or used; CO_E_DLLNOTFOUND for a
 // name found nowhere, or only in files that are no libraries; CO_E_ERRORINDLL for an image that
 // does not hold together, past kMostLibraries or kMostSteps, or short of descriptors.
-HRESULT FindLibraryTree(const CheckedFile& module, LibraryTree* tree, std::string* why);
+HRESULT FindLibraryTree(const CheckedFile& module, LoaderQuestions* questions, LibraryTree* tree,
+                        std::string* why);
 
 }  // namespace platform
