@@ -108,14 +108,16 @@ struct Load {
 };
 
 // How a row's module is loaded: after the loader alone took `held` (relative to the row's
-// folder, when given), within `seconds` of processor time (when given: the process is stopped
-// after that, however busy the machine is and so however long it waits its turn), with a
-// limit of `descriptors` open at once (when given; where the process may not have as many, the
+// folder, when given), and then `again` the same way (relative to the row's folder, when given:
+// the same module, or another), within `seconds` of processor time (when given: the process is
+// stopped after that, however busy the machine is and so however long it waits its turn), with
+// a limit of `descriptors` open at once (when given; where the process may not have as many, the
 // load fails).
 struct LoadSettings {
   std::string held = {};
   unsigned seconds = 0;
   rlim_t descriptors = 0;
+  std::string again = {};
 };
 
 // Loads `module` in a process of its own that runs in `here`, as `settings` say: through the
@@ -141,7 +143,9 @@ Load LoadInChild(bool platform, const fs::path& module, const fs::path& here,
         if (chdir(here.c_str()) != 0) return *why = "cannot go to " + here.string(), E_FAIL;
         if (!held.empty() && !dlopen((folder / held).c_str(), RTLD_NOW | RTLD_LOCAL))
           return *why = "cannot load " + held, E_FAIL;
-        return testing_support::LoadModule(platform, module.string(), why);
+        const HRESULT hr = testing_support::LoadModule(platform, module.string(), why);
+        if (FAILED(hr) || settings.again.empty()) return hr;
+        return testing_support::LoadModule(platform, (folder / settings.again).string(), why);
       });
   const std::string why = child.signal == SIGPROF ? "stopped at its time limit of " +
                                                         std::to_string(settings.seconds) + " s"
@@ -1456,6 +1460,51 @@ INSTANTIATE_TEST_SUITE_P(Trees, CostlyTreeTest, ::testing::ValuesIn(TreeNames())
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            return info.param;
                          });
+
+// A dense tree (200 libraries that each need all 200) in each order that a host may come to its
+// module with its libraries held already: the same module opened twice through the platform; a
+// second module on those libraries after the first; the module after the loader alone loaded it;
+// and a second module after the loader alone loaded the first. Each loads through the platform as
+// under the loader alone within kTreeSeconds of processor time, both loads together: the check
+// asks the loader nothing for each object it holds, which for an object loaded as another's
+// dependency costs it that object's whole dependency list (200 objects, each working out 200
+// names among 200 objects, some tens of seconds). So does the module whose own code loads a
+// library of the system's as it starts, in a process that holds none of the tree: an object added
+// meanwhile that no one else may change refuses nothing.
+TEST_F(LibrarySearchTest, ADenseTreeLoadsWithinSecondsInEachOrder) {
+  const std::vector<SearchTree> trees = testing_support::SearchTrees();
+  const auto tree = std::find_if(trees.begin(), trees.end(),
+                                 [](const SearchTree& t) { return t.name == "dense200"; });
+  ASSERT_NE(tree, trees.end());
+  SearchObject second = tree->objects.front();
+  second.path = "m2.so";
+  std::vector<SearchObject> both = {second};
+  both.insert(both.end(), tree->objects.begin(), tree->objects.end());
+  struct Order {
+    const char* what;
+    std::vector<SearchObject> objects;  // the first the module loaded through the platform
+    LoadSettings settings;
+    const char* opens = nullptr;  // a library that the tree's code loads as it starts
+  };
+  const Order orders[] = {
+      {"the same module twice", tree->objects, {.again = "m.so"}},
+      {"a second module on its libraries", both, {.again = "m.so"}},
+      {"the module after the loader alone loaded it", tree->objects, {.held = "m.so"}},
+      {"a second module after the loader alone loaded the first", both, {.held = "m.so"}},
+      {"the module, whose code loads libz.so.1", tree->objects, {}, "libz.so.1"},
+  };
+  int n = 0;
+  for (const Order& order : orders) {
+    const testing_support::Setting opening("DD_ORIGIN_OPENS", order.opens ? order.opens : "");
+    Row row{tree->what + ", " + order.what, order.objects};
+    row.settings = order.settings;
+    row.settings.seconds = kTreeSeconds;
+    row.measured = true;
+    Load alone;
+    ASSERT_NO_FATAL_FAILURE(Check(row, ++n, &alone));
+    ASSERT_EQ(alone.loaded.size(), order.objects.size()) << alone.why;
+  }
+}
 
 // A DT_RUNPATH of 4,800 bytes (60 folders of 80 characters, all missing but the last, which holds
 // the library), which the loader reads to its end: the platform reads it whole too, and the

@@ -378,9 +378,10 @@ void WriteObjects(const fs::path& folder, const std::vector<SearchObject>& objec
 }
 
 // Another thread of the host loads a plug-in of its own as a module is handed to the loader, and
-// keeps it or lets it go again, or loads a library again and again that fails midway: whatever
-// the loader's list shows then, the objects it holds are judged by their files, and the module
-// loads, a small tree (three libraries that need each other) and one of 360 libraries each
+// keeps it or lets it go again, or loads it in a namespace of its own (which no object of the
+// module's namespace can be bound to), or loads a library again and again that fails midway:
+// whatever the loader's list shows then, the objects it holds are judged by their files, and the
+// module loads, a small tree (three libraries that need each other) and one of 360 libraries each
 // needed by twelve others alike, each loading what the loader alone loads.
 TEST(AfterTheLoadTest, AnotherThreadsLoadsMeanwhileLeaveTheClassesUsed) {
   const testing_support::TempFolder temp;
@@ -402,6 +403,7 @@ TEST(AfterTheLoadTest, AnotherThreadsLoadsMeanwhileLeaveTheClassesUsed) {
   const Meanwhile meanwhiles[] = {
       {{"at-hand-over", "load", plugin.string(), "platform"}, plugin.string() + "\n"},
       {{"at-hand-over", "cycle", plugin.string(), "platform"}, plugin.string() + "\n"},
+      {{"at-hand-over", "apart", plugin.string(), "platform"}, plugin.string() + "\n"},
       {{"race", failing.string()}, ""},
   };
   const fs::path mark = temp.Path() / "mark";
@@ -461,6 +463,35 @@ TEST(AfterTheLoadTest, AModuleRefusedAfterItsLoadIsLookedAtAnewWhenOpenedAgain) 
     EXPECT_EQ(testing_support::TakeMark(mark), plugin.string() + "\n" + module.string() + "\n")
         << "the loader did not bind the module to the plug-in, or loaded more";
   }
+}
+
+// Another thread of the host loads another user's plug-in in a namespace of its own as a module
+// is handed to the loader (as a host that keeps the plug-ins it does not trust apart does): no
+// object of the module's namespace can be bound to it, and the loader lists it in that namespace
+// alone, so the module loads, and loads again when the host opens it once more.
+TEST(AfterTheLoadTest, AnotherUsersLibraryInANamespaceOfItsOwnIsNoneOfTheModules) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  const testing_support::TempFolder temp;
+  const fs::path module = temp.Path() / "module" / "m.so";
+  ASSERT_NO_FATAL_FAILURE(
+      WriteObjects(module.parent_path(), {{"m.so", {"lib0.so"}, List::Runpath, "$ORIGIN"},
+                                          {"lib0.so", {}, List::None, {}, "lib0.so"}}));
+  const fs::path plugin = temp.Path() / "plug" / "libplug.so";
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(plugin, {"", {}, List::None, {}, "lib0.so"}));
+  ASSERT_EQ(chown(plugin.c_str(), nobody->uid, nobody->gid), 0);
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const testing_support::Result twice =
+      testing_support::RunWith({"host_steps", "at-hand-over", "apart", plugin.string(), "platform",
+                                module.string(), "platform", module.string()},
+                               {});
+  EXPECT_EQ(twice.status, 0) << twice.err;
+  EXPECT_EQ(twice.err, "");
+  EXPECT_EQ(testing_support::TakeMark(mark), plugin.string() + "\n" +
+                                                 (module.parent_path() / "lib0.so").string() +
+                                                 "\n" + module.string() + "\n");
 }
 
 // The loader's objects whose names lie in `folder`, each as "NAME; ", or "".

@@ -270,6 +270,148 @@ TEST_F(HeldByNameTest, AnotherUsersLibraryRefusesTheModuleBeforeItRuns) {
   }
 }
 
+// A host holds a library, and then the file at the path that the loader lists it by changes: the
+// object is judged by the file it was mapped from, not by what that path leads to now. A host
+// that runs `steps` (host_steps: "{t}" standing for the test's folder), then loads root's module
+// m.so through the platform, with the objects that the search writes marking their loads.
+class HeldFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::permissions(temp_.Path(), fs::perms(0755));
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(module_, {"m.so", {}}));
+  }
+
+  // Writes a library of the search objects' at `path` (in the test's folder), owned by `user`
+  // where given.
+  void Write(const std::string& path, const std::optional<testing_support::OtherUser>& user = {}) {
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(temp_.Path() / path, Named("", "")));
+    if (user) {
+      ASSERT_NO_FATAL_FAILURE(GiveTo(*user, temp_.Path() / path));
+    }
+  }
+
+  // Runs the host as `user` (as root where none is given), its marks in `marks` (a file of the
+  // test's folder); what came of it.
+  testing_support::Result Run(std::vector<std::string> steps, const std::string& marks,
+                              const std::optional<testing_support::OtherUser>& user = {}) {
+    std::vector<std::string> words;
+    if (user) words = testing_support::AsUser(*user);
+    words.push_back(std::string(DD_SEARCH_FOLDER) + "/host_steps");
+    for (std::string& step : steps)
+      if (step.starts_with("{t}")) step.replace(0, 3, temp_.Path().string());
+    words.insert(words.end(), steps.begin(), steps.end());
+    words.insert(words.end(), {"platform", module_.string()});
+    const testing_support::Setting marking("DD_ORIGIN_LOADED", (temp_.Path() / marks).string());
+    return RunWith(words, {});
+  }
+
+  std::string In(const std::string& path) const { return (temp_.Path() / path).string(); }
+
+  const testing_support::TempFolder temp_;
+  const fs::path module_ = temp_.Path() / "module" / "m.so";
+};
+
+// As root: another user's library that the host holds refuses every module, named by the path the
+// loader lists it by and the file it was mapped from, before anything of the module runs, where
+// root then removed it and put its own file at that path, or renamed one over it; where the host
+// opened it by a relative path and then went to another folder, where root's file lies at that
+// path; and where it opened it through a link that now leads to root's file. Root's own library,
+// replaced at its path by root's (as a system update does), serves the module as before.
+TEST_F(HeldFileTest, AnObjectIsJudgedByTheFileItWasMappedFrom) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  ASSERT_NO_FATAL_FAILURE(Write("held/libnp.so", nobody));
+  ASSERT_NO_FATAL_FAILURE(Write("held/libsys.so"));
+  ASSERT_NO_FATAL_FAILURE(Write("roots/libnp.so"));
+  ASSERT_NO_FATAL_FAILURE(Write("roots/ev/libfoo.so"));
+  ASSERT_NO_FATAL_FAILURE(Write("theirs/ev/libfoo.so", nobody));
+  struct Row {
+    const char* what;
+    std::vector<std::string> steps;
+    std::string listed, mapped;  // how the line names the object; none: the module loads
+  };
+  const std::string np = In("held/libnp.so");
+  const Row rows[] = {
+      {"another user's, removed, and root's put at its path",
+       {"try", "{t}/held/libnp.so", "remove", "{t}/held/libnp.so", "copy", "{t}/roots/libnp.so",
+        "{t}/held/libnp.so"},
+       np,
+       np + " (deleted)"},
+      {"another user's, with root's renamed over it",
+       {"try", "{t}/held/libnp.so", "copy", "{t}/roots/libnp.so", "{t}/held/new.so", "rename",
+        "{t}/held/new.so", "{t}/held/libnp.so"},
+       np,
+       np + " (deleted)"},
+      {"another user's, opened by a relative path, the host in another folder since",
+       {"cd", "{t}/theirs", "try", "ev/libfoo.so", "cd", "{t}/roots"},
+       "ev/libfoo.so",
+       In("theirs/ev/libfoo.so")},
+      {"another user's, opened through a link that now leads to root's",
+       {"symlink", "{t}/held/libnp.so", "{t}/held/link.so", "try", "{t}/held/link.so", "symlink",
+        "{t}/roots/libnp.so", "{t}/held/link.so"},
+       In("held/link.so"),
+       np},
+      {"root's, replaced by root's at its path, as a system update does",
+       {"try", "{t}/held/libsys.so", "copy", "{t}/roots/libnp.so", "{t}/held/new.so", "rename",
+        "{t}/held/new.so", "{t}/held/libsys.so"},
+       "",
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_NO_FATAL_FAILURE(Write("held/libnp.so", nobody));
+    ASSERT_NO_FATAL_FAILURE(Write("held/libsys.so"));
+    const testing_support::Result result = Run(row.steps, "mark");
+    const std::string marks = TakeMark(temp_.Path() / "mark");
+    if (row.listed.empty()) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_TRUE(marks.ends_with(module_.string() + "\n")) << marks;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              testing_support::HeldOfNobody(row.listed, *nobody, false, row.mapped) + "\n");
+    EXPECT_EQ(marks.find(module_.string()), std::string::npos) << "code of the module ran";
+  }
+}
+
+// As another user than root, who may not open a file by its mapping: a library of the host's own
+// is judged by the file at the path the loader lists it by, where that is the file it was mapped
+// from (one page of it mapped and compared), and serves the module; where that file was removed
+// and another put at its path, whose code the object is cannot be told, and the module is
+// refused, saying so.
+TEST_F(HeldFileTest, AnotherUserJudgesAnObjectByItsPathWhereItLeadsToItsFile) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  fs::create_directories(temp_.Path() / "own");
+  ASSERT_NO_FATAL_FAILURE(GiveTo(*nobody, temp_.Path() / "own"));
+  const std::string own = In("own/libown.so");
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "as it was");
+    ASSERT_NO_FATAL_FAILURE(Write("own/libown.so", nobody));
+    ASSERT_NO_FATAL_FAILURE(Write("own/libnew.so", nobody));
+    std::vector<std::string> steps = {"try", own};
+    if (replaced) steps.insert(steps.end(), {"rename", In("own/libnew.so"), own});
+    const testing_support::Result result = Run(steps, "own/mark", nobody);
+    const std::string marks = TakeMark(temp_.Path() / "own" / "mark");
+    if (!replaced) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_EQ(marks, own + "\n" + module_.string() + "\n");
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "the process holds " + own + " (mapped from " + own +
+                  " (deleted)), and whose code it is cannot be told: its file was removed from " +
+                  own +
+                  " since it was loaded, and only root may open a file by its mapping, and the "
+                  "loader may bind the module to its code: it takes a library it holds for every "
+                  "name that library goes by, and the host may give it another name at any time; "
+                  "restart the host, which loads that library anew, or without it\n");
+    EXPECT_EQ(marks, own + "\n") << "code of the module ran";
+  }
+}
+
 // A root host started with LD_LIBRARY_PATH naming a sticky folder, where another user keeps
 // libB.so, that then overwrites the environment it started with (as a program that sets its title
 // does), or cuts LD_LIBRARY_PATH=A:S to A where it lies; then it creates the class of a root's

@@ -92,6 +92,17 @@ Descriptor OpenMapping(const Mapping& mapping) {
   return Descriptor(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
 }
 
+// What /proc/self/maps adds to the path of a file removed since it was mapped.
+constexpr char kRemoved[] = " (deleted)";
+
+// Why the file of an object cannot be looked at by its path, `path`, as anyone but root must:
+// it was removed from there since it was mapped (`removed`), or the file there is another.
+std::string NotThere(const std::string& path, bool removed) {
+  return (removed ? "its file was removed from " + path + " since it was loaded"
+                  : "the file at " + path + " is not the one it was mapped from") +
+         ", and only root may open a file by its mapping";
+}
+
 // Judges the files `files` (by their mappings) by the paths that the list shows them at, each
 // opened there and compared with its mapping by one page of it mapped, as anyone but root must.
 void JudgeByPaths(const std::vector<Mapping>& files, std::map<FileKey, Verdict>* verdicts) {
@@ -100,10 +111,15 @@ void JudgeByPaths(const std::vector<Mapping>& files, std::map<FileKey, Verdict>*
     const Mapping* file;
     Descriptor fd;
     void* view = MAP_FAILED;
+    bool removed = false;
+    std::string path = {};
   };
   std::vector<Opened> opened;
   for (const Mapping& file : files) {
-    const std::string path = file.File();
+    // The list adds " (deleted)" to the path of a file removed since it was mapped.
+    std::string path = file.File();
+    const bool removed = path.ends_with(kRemoved);
+    if (removed) path.resize(path.size() - std::strlen(kRemoved));
     Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat status {};
     void* view =
@@ -111,12 +127,9 @@ void JudgeByPaths(const std::vector<Mapping>& files, std::map<FileKey, Verdict>*
             ? mmap(nullptr, page, PROT_READ, MAP_PRIVATE, fd.Get(), 0)
             : MAP_FAILED;
     if (view == MAP_FAILED)
-      (*verdicts)[KeyOf(file)] = {.unknown = "nothing at " + path +
-                                             " now is the file it was mapped from (it was removed "
-                                             "or replaced since), and only root may open a file "
-                                             "by its mapping"};
+      (*verdicts)[KeyOf(file)] = {.unknown = NotThere(path, removed)};
     else
-      opened.push_back({&file, std::move(fd), view});
+      opened.push_back({&file, std::move(fd), view, removed, path});
   }
   ProcessMappings now;
   std::string unread;
@@ -127,12 +140,9 @@ void JudgeByPaths(const std::vector<Mapping>& files, std::map<FileKey, Verdict>*
       (*verdicts)[KeyOf(*one.file)] = {.unknown = unread};
     else if (!now.At(reinterpret_cast<std::uintptr_t>(one.view), &shown) ||
              CompareMappings(shown, *one.file) != MappingMatch::Same)
-      (*verdicts)[KeyOf(*one.file)] = {
-          .unknown = "the file at " + one.file->File() +
-                     " now is not the one it was mapped from (it was replaced since), and only "
-                     "root may open a file by its mapping"};
+      (*verdicts)[KeyOf(*one.file)] = {.unknown = NotThere(one.path, one.removed)};
     else
-      (*verdicts)[KeyOf(*one.file)] = Judge(one.fd.Get(), one.file->File());
+      (*verdicts)[KeyOf(*one.file)] = Judge(one.fd.Get(), one.path);
     munmap(one.view, page);
   }
 }

@@ -222,7 +222,9 @@ std::string HeldFileWords(const std::string& name, const std::string& file, cons
   const std::string held =
       "the process holds " + name + (file == name ? "" : " (mapped from " + file + ")") + ", and ";
   const std::string own = "restart the host without that library, or with one that you or root own";
-  if (!refusal) return held + "whose code it is cannot be told: " + unknown + bound + "; " + own;
+  if (!refusal)
+    return held + "whose code it is cannot be told: " + unknown + bound +
+           "; restart the host, which loads that library anew, or without it";
   Refusal named = *refusal;
   named.named = true;
   return held + RefusalWords(named, {bound, own, own, "other code"});

@@ -11,14 +11,19 @@
 //                          program's lists too); whether it can does not matter
 //     mkdir PATH           makes the folder PATH
 //     copy FROM TO         copies the file FROM to TO
+//     remove PATH          removes the file PATH
+//     rename FROM TO       renames FROM to TO, over what is there
+//     symlink TARGET LINK  makes LINK a symbolic link to TARGET, in place of what is there
+//     cd PATH              makes PATH the folder the process runs in
 //     platform PATH        loads PATH as a host loads a module that a registration store names
 //     race FAILING PATH    as `platform PATH`, while another thread has the loader alone load
 //                          FAILING again and again, which fails midway
-//     at-hand-over load|cycle PATH
+//     at-hand-over load|cycle|apart PATH
 //                          at the next hand-over of a module to the loader (of a `platform` or
 //                          `race` step), another thread has the loader alone load PATH, and keep
 //                          it (load) or let it go again (cycle), as a host thread that loads a
-//                          plug-in of its own meanwhile
+//                          plug-in of its own meanwhile, or load it in a namespace of its own
+//                          (apart: dlmopen LM_ID_NEWLM), as a host that keeps its plug-ins apart
 //     clear-environment    overwrites the environment the process started with, where it lies
 //                          (what /proc/self/environ shows), as a program that sets its title does
 //     cut-library-path     cuts LD_LIBRARY_PATH's value in the environment the process started
@@ -77,13 +82,15 @@ HRESULT Race(const char* failing, const char* path, std::string* why) {
 // What another thread does at the next hand-over (the observer takes no context): has the loader
 // alone load this library, and let it go again where `cycle`; nothing where it is empty.
 std::string at_hand_over;
-bool cycle = false;
+std::string_view how_at_hand_over;
 
 void AtHandOver(platform::ModuleLoad step, const std::string&) {
   if (step != platform::ModuleLoad::Loading || at_hand_over.empty()) return;
   std::thread other([] {
-    void* loaded = dlopen(at_hand_over.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (loaded && cycle) dlclose(loaded);
+    const bool apart = how_at_hand_over == "apart";
+    void* loaded =
+        dlmopen(apart ? LM_ID_NEWLM : LM_ID_BASE, at_hand_over.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (loaded && how_at_hand_over == "cycle") dlclose(loaded);
   });
   other.join();
   at_hand_over.clear();
@@ -115,6 +122,19 @@ int main(int argc, char** argv) {
     } else if (step == "copy" && left >= 2) {
       if (!std::filesystem::copy_file(argv[i + 1], argv[i + 2], error)) return 5;
       i += 2;
+    } else if (step == "remove" && left >= 1) {
+      if (!std::filesystem::remove(argv[++i], error)) return 5;
+    } else if (step == "rename" && left >= 2) {
+      std::filesystem::rename(argv[i + 1], argv[i + 2], error);
+      if (error) return 5;
+      i += 2;
+    } else if (step == "symlink" && left >= 2) {
+      std::filesystem::remove(argv[i + 2], error);
+      std::filesystem::create_symlink(argv[i + 1], argv[i + 2], error);
+      if (error) return 5;
+      i += 2;
+    } else if (step == "cd" && left >= 1) {
+      if (chdir(argv[++i]) != 0) return 5;
     } else if (step == "platform" && left >= 1) {
       status = Outcome(Open(argv[++i], &why), why);
     } else if (step == "clear-environment") {
@@ -127,8 +147,9 @@ int main(int argc, char** argv) {
       });
     } else if (step == "at-hand-over" && left >= 2 &&
                (std::string_view(argv[i + 1]) == "load" ||
-                std::string_view(argv[i + 1]) == "cycle")) {
-      cycle = std::string_view(argv[i + 1]) == "cycle";
+                std::string_view(argv[i + 1]) == "cycle" ||
+                std::string_view(argv[i + 1]) == "apart")) {
+      how_at_hand_over = argv[i + 1];
       at_hand_over = argv[i + 2];
       i += 2;
     } else if (step == "race" && left >= 2) {
