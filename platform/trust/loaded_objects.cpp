@@ -193,6 +193,7 @@ HRESULT JudgeHeldObjects(const std::vector<std::optional<Mapping>>& checked, Jud
     std::vector<std::pair<const LoadedObject*, Mapping>> files;
     std::vector<Mapping> by_path;
     std::vector<LoadedObject> unmapped;
+    bool by_mapping = true;
     for (const LoadedObject& object : objects) {
       Mapping file;
       if (vdso != 0 && object.start == vdso) continue;
@@ -202,11 +203,14 @@ HRESULT JudgeHeldObjects(const std::vector<std::optional<Mapping>>& checked, Jud
       }
       files.emplace_back(&object, file);
       if (verdicts.contains(KeyOf(file))) continue;
-      Descriptor fd = by_path.empty() ? OpenMapping(file) : Descriptor();
-      if (fd)
+      Descriptor fd = by_mapping ? OpenMapping(file) : Descriptor();
+      if (fd) {
         verdicts[KeyOf(file)] = Judge(fd.Get(), file.File());
-      else
-        by_path.push_back(file), verdicts[KeyOf(file)] = {};
+        continue;
+      }
+      by_mapping = by_mapping && errno != EPERM && errno != EACCES;
+      by_path.push_back(file);
+      verdicts[KeyOf(file)] = {};
     }
     JudgeByPaths(by_path, &verdicts);
     // The first that does not pass, where the loader lists it still (one it let go meanwhile may
