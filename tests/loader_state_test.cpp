@@ -740,9 +740,10 @@ class LetGoWhenOpened {
 // The host holds root's library that gives itself libfoo.so, from a folder of its own, when it
 // creates the class of a module that needs that name, with another user's libfoo.so beside it (as
 // `tar x` by root leaves an archive's owners). Another thread of the host lets that library go
-// just as the check walks to its file to hold it: the check found it listed, but can take no
-// reference on it, so the name is not held, and is searched for. The module is refused before
-// anything of it runs, naming the other user's library, which the loader would take now.
+// just as the check opens its file to judge it: the search refuses the other user's library, and
+// the loader, asked then which object it holds for that name, holds none any more, so the name
+// is not held. The module is refused before anything of it runs, naming the other user's
+// library, which the loader would take now.
 TEST(HeldUntilCheckedTest, AnObjectLetGoAsItIsHeldLeavesItsNameSearched) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
   if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;

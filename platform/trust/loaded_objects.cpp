@@ -171,7 +171,7 @@ LoaderList ReadLoaderList() {
 }
 
 HRESULT JudgeHeldObjects(const std::vector<std::optional<Mapping>>& checked, Judged when,
-                         std::string* why) {
+                         std::string* why, const ProcessMappings* read) {
   const bool loaded = when == Judged::AfterTheLoad;
   const auto vdso = static_cast<std::uintptr_t>(getauxval(AT_SYSINFO_EHDR));
   std::map<FileKey, Verdict> verdicts;
@@ -182,12 +182,13 @@ HRESULT JudgeHeldObjects(const std::vector<std::optional<Mapping>>& checked, Jud
   // let-go holds for a moment, between the list and the mappings read after it: it is looked at
   // again, until it is mapped or gone, kMostLooks times at the most.
   for (int look = 1;; ++look) {
-    ProcessMappings mappings;
+    ProcessMappings fresh;
     std::string unread;
-    if (!mappings.Read(&unread)) {
+    if ((look > 1 || !read) && !fresh.Read(&unread)) {
       *why = HeldFileWords({}, {}, nullptr, unread, loaded);
       return E_ACCESSDENIED;
     }
+    const ProcessMappings& mappings = look > 1 || !read ? fresh : *read;
     // Each object's file, by its mapping: opened by that mapping where the process may (root),
     // else by its path, all of those at once.
     std::vector<std::pair<const LoadedObject*, Mapping>> files;

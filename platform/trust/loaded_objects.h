@@ -48,10 +48,12 @@ enum class Judged { BeforeTheLoad, AfterTheLoad };
 // regular file that no one but the caller and root may change (path_walk.h, FileMayBeUsed). An
 // object mapped from one of `checked` (the mappings of files that the check holds open) passes as
 // it is, and so does the kernel's vDSO, which is mapped from no file. An object that the loader
-// let go while it was judged is passed over. S_OK where all pass; else E_ACCESSDENIED, with the
-// first that does not and why in *why (what the loader could do with it, and how to go on).
+// let go while it was judged is passed over, and one that the mappings do not show yet is looked
+// at again. `read`, where given, is the list of mappings as read just before, to start from.
+// S_OK where all pass; else E_ACCESSDENIED, with the first that does not and why in *why (what
+// the loader could do with it, and how to go on).
 HRESULT JudgeHeldObjects(const std::vector<std::optional<Mapping>>& checked, Judged when,
-                         std::string* why);
+                         std::string* why, const ProcessMappings* read = nullptr);
 
 // The questions that the platform puts to the loader about the objects it holds, a no-load open
 // each (HoldLoaded), under one bound for the whole load of a module. Each may cost the loader a

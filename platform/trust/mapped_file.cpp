@@ -6,8 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <ranges>
@@ -21,18 +20,36 @@ namespace {
 // The most of the list read: over a hundred thousand lines of about a hundred bytes.
 constexpr std::size_t kMostMapsBytes = std::size_t{16} << 20;
 constexpr char kMaps[] = "/proc/self/maps";
-// The most of a line read for the fields before its path.
-constexpr std::size_t kMostFieldsBytes = 256;
+
+// The next field of `line` from `*at` on, up to a blank or the end, as a number in `base`
+// (followed by `end` where given); false where it is none. *at is left past the field and one
+// blank.
+template <class Number>
+bool Field(std::string_view line, std::size_t* at, int base, Number* number, char end = ' ') {
+  if (*at >= line.size()) return false;
+  const char* from = line.data() + *at;
+  const char* to = line.data() + line.size();
+  const auto [past, error] = std::from_chars(from, to, *number, base);
+  if (error != std::errc() || past == to || *past != end) return false;
+  *at = static_cast<std::size_t>(past - line.data()) + 1;
+  return true;
+}
 
 // A line of the list, "from-to perms offset major:minor inode path", read into *mapping.
 bool ReadMapping(std::string_view line, Mapping* mapping) {
-  const std::string fields(line.substr(0, std::min(line.size(), kMostFieldsBytes)));
-  int read = 0;
-  if (std::sscanf(fields.c_str(), "%" SCNxPTR "-%" SCNxPTR " %*s %*s %x:%x %" SCNu64 "%n",
-                  &mapping->from, &mapping->to, &mapping->major, &mapping->minor, &mapping->inode,
-                  &read) != 5)
+  std::size_t at = 0;
+  std::uint64_t offset = 0;
+  if (!Field(line, &at, 16, &mapping->from, '-') || !Field(line, &at, 16, &mapping->to))
     return false;
-  std::string_view path = line.substr(static_cast<std::size_t>(read));
+  at = line.find(' ', at);  // past the permissions
+  if (at == std::string_view::npos || !Field(line, &++at, 16, &offset) ||
+      !Field(line, &at, 16, &mapping->major, ':') || !Field(line, &at, 16, &mapping->minor))
+    return false;
+  const std::size_t inode_end = line.find(' ', at);
+  const auto [past, error] = std::from_chars(
+      line.data() + at, line.data() + std::min(inode_end, line.size()), mapping->inode, 10);
+  if (error != std::errc() || past != line.data() + std::min(inode_end, line.size())) return false;
+  std::string_view path = inode_end == std::string_view::npos ? "" : line.substr(inode_end);
   path.remove_prefix(std::min(path.find_first_not_of(' '), path.size()));
   mapping->path = path;
   return true;

@@ -67,7 +67,7 @@ HRESULT CheckLoaded(const CheckedFile& module, const LibraryTree& tree, void* ha
            "to load the file there now";
     return E_ACCESSDENIED;
   }
-  return JudgeHeldObjects(checked, Judged::AfterTheLoad, why);
+  return JudgeHeldObjects(checked, Judged::AfterTheLoad, why, &mappings);
 }
 
 // The loader holds an object for the module's path already (this process loaded it before, or
