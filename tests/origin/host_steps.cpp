@@ -11,6 +11,7 @@
 //                          program's lists too); whether it can does not matter
 //     mkdir PATH           makes the folder PATH
 //     copy FROM TO         copies the file FROM to TO
+//     move FROM TO         renames FROM to TO, which keeps its owner (as `mv` by root does)
 //     platform PATH        loads PATH as a host loads a module that a registration store names
 //     race FAILING PATH    as `platform PATH`, while another thread has the loader alone load
 //                          FAILING again and again, which fails midway
@@ -112,8 +113,12 @@ int main(int argc, char** argv) {
       dlmopen(LM_ID_BASE, argv[++i], RTLD_NOW | RTLD_LOCAL);
     } else if (step == "mkdir" && left >= 1) {
       if (!std::filesystem::create_directory(argv[++i], error)) return 5;
-    } else if (step == "copy" && left >= 2) {
-      if (!std::filesystem::copy_file(argv[i + 1], argv[i + 2], error)) return 5;
+    } else if ((step == "copy" || step == "move") && left >= 2) {
+      if (step == "copy")
+        std::filesystem::copy_file(argv[i + 1], argv[i + 2], error);
+      else
+        std::filesystem::rename(argv[i + 1], argv[i + 2], error);
+      if (error) return 5;
       i += 2;
     } else if (step == "platform" && left >= 1) {
       status = Outcome(Open(argv[++i], &why), why);
