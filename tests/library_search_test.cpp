@@ -7,7 +7,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/auxv.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -63,18 +62,11 @@ std::string OutputOf(const std::string& command) {
   return testing_support::CommandOutput(testing_support::StoppedAfter(60) + command);
 }
 
-// The system loader of this process, by the path it was mapped from.
-std::string SystemLoader() {
-  Dl_info info{};
-  const auto base = reinterpret_cast<void*>(getauxval(AT_BASE));
-  return base && dladdr(base, &info) != 0 && info.dli_fname ? info.dli_fname : "";
-}
-
 // The processor level subfolders that the loader says it searches (ld.so --help: "x86-64-v3
 // (supported, searched)"), in its order.
 std::vector<std::string> LoaderLevels() {
   std::vector<std::string> levels;
-  std::istringstream lines(OutputOf(SystemLoader() + " --help"));
+  std::istringstream lines(OutputOf(testing_support::SystemLoader() + " --help"));
   bool in_levels = false;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("Subdirectories of glibc-hwcaps"))

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -21,7 +20,6 @@
 #include "module_copy.h"
 #include "other_user.h"
 #include "platform/trust/loader_cache.h"
-#include "platform/trust/loader_folders.h"
 #include "platform/trust/module_file.h"
 #include "search_object.h"
 #include "search_programs.h"
@@ -346,17 +344,19 @@ TEST(ProgramListTest, AnRpathOfMissingFoldersIsNoListOfTheLoaders) {
 
 // The last folder that the loader searches for every library (the last of its default folders,
 // /usr/lib here) is looked in too: a module that needs a library that lies there alone loads
-// through the platform, with that library, as it loads by the loader alone. Another folder of the
-// loader's list may lead to the same folder (/lib, a link to usr/lib where /lib is merged into
-// /usr), so each load runs in a child of its own with a root of the test's, in a mount namespace
-// of its own, that holds the test's folder at its own path and a folder of the test's, with the
-// library, at the last folder's path, and nothing at those of the other folders of the list. The
-// module and the library need nothing else, not even the C library.
+// through the platform, with that library, as it loads by the loader alone. Which folder that is,
+// the loader itself says here, for its own object, apart from the platform's reading of its
+// answer. Another folder of the loader's list may lead to the same folder (/lib, a link to usr/lib
+// where /lib is merged into /usr), so each load runs in a child of its own with a root of the
+// test's, in a mount namespace of its own, that holds the test's folder at its own path and a
+// folder of the test's, with the library, at the last folder's path, and nothing at those of the
+// other folders of the list. The module and the library need nothing else, not even the C library.
 TEST(LoaderListTest, ALibraryInTheLastFolderOfTheLoadersListIsFoundThere) {
-  std::vector<std::string> loader;
-  std::string unanswered;
-  ASSERT_TRUE(platform::LoaderSearchFolders(&loader, &unanswered)) << unanswered;
-  ASSERT_FALSE(loader.empty());
+  void* own = dlopen(testing_support::SystemLoader().c_str(), RTLD_NOLOAD | RTLD_LAZY);
+  ASSERT_NE(own, nullptr) << "the loader gives no handle of its own object";
+  const std::vector<std::string> loader = testing_support::LoaderSays(own);
+  dlclose(own);
+  ASSERT_FALSE(loader.empty()) << "the loader does not say where it looks for every library";
   const fs::path last = loader.back();
   if (!last.is_absolute() || std::count(loader.begin(), loader.end(), loader.back()) > 1)
     GTEST_SKIP() << "the last folder that the loader searches for every library, " << last
@@ -405,14 +405,10 @@ std::string LoadersPlatform(const fs::path& folder) {
   testing_support::WriteSearchObject(object, {"", {}, List::Rpath, "$ORIGIN/$PLATFORM"});
   const testing_support::ChildChange said =
       testing_support::ChangeAs(std::nullopt, [&object](std::string* why) -> HRESULT {
-        void* handle = dlopen(object.c_str(), RTLD_NOW | RTLD_LOCAL);
-        Dl_serinfo size{};
-        if (!handle || dlinfo(handle, RTLD_DI_SERINFOSIZE, &size) != 0) return E_FAIL;
-        std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
-        auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
-        *info = size;
-        if (dlinfo(handle, RTLD_DI_SERINFO, info) != 0 || info->dls_cnt == 0) return E_FAIL;
-        *why = info->dls_serpath[0].dls_name;
+        const std::vector<std::string> folders =
+            testing_support::LoaderSays(dlopen(object.c_str(), RTLD_NOW | RTLD_LOCAL));
+        if (folders.empty()) return E_FAIL;
+        *why = folders.front();
         return S_OK;
       });
   return said.hr == S_OK ? fs::path(said.why).filename().string() : "";

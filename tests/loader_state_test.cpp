@@ -338,7 +338,7 @@ TEST_F(HeldFileTest, AnObjectIsJudgedByTheFileItWasMappedFrom) {
        np,
        np + " (deleted)"},
       {"another user's, with root's renamed over it",
-       {"try", "{t}/held/libnp.so", "copy", "{t}/roots/libnp.so", "{t}/held/new.so", "rename",
+       {"try", "{t}/held/libnp.so", "copy", "{t}/roots/libnp.so", "{t}/held/new.so", "move",
         "{t}/held/new.so", "{t}/held/libnp.so"},
        np,
        np + " (deleted)"},
@@ -352,7 +352,7 @@ TEST_F(HeldFileTest, AnObjectIsJudgedByTheFileItWasMappedFrom) {
        In("held/link.so"),
        np},
       {"root's, replaced by root's at its path, as a system update does",
-       {"try", "{t}/held/libsys.so", "copy", "{t}/roots/libnp.so", "{t}/held/new.so", "rename",
+       {"try", "{t}/held/libsys.so", "copy", "{t}/roots/libnp.so", "{t}/held/new.so", "move",
         "{t}/held/new.so", "{t}/held/libsys.so"},
        "",
        ""},
@@ -391,7 +391,7 @@ TEST_F(HeldFileTest, AnotherUserJudgesAnObjectByItsPathWhereItLeadsToItsFile) {
     ASSERT_NO_FATAL_FAILURE(Write("own/libown.so", nobody));
     ASSERT_NO_FATAL_FAILURE(Write("own/libnew.so", nobody));
     std::vector<std::string> steps = {"try", own};
-    if (replaced) steps.insert(steps.end(), {"rename", In("own/libnew.so"), own});
+    if (replaced) steps.insert(steps.end(), {"move", In("own/libnew.so"), own});
     const testing_support::Result result = Run(steps, "own/mark", nobody);
     const std::string marks = TakeMark(temp_.Path() / "own" / "mark");
     if (!replaced) {
@@ -526,6 +526,67 @@ TEST(RememberedMissingTest, AFolderMadeAfterTheStartShieldsNoOtherUsersLibrary) 
   EXPECT_EQ(refused.err, "its library libdep.so at " + (module / "libdep.so").string() + ": " +
                              testing_support::OwnedByNobody(*nobody) + "\n");
   EXPECT_FALSE(fs::exists(mark)) << "code of the module or of a library ran";
+}
+
+// A root host loads module A through the platform; A's RUNPATH names the folder late, which is
+// not there, and A's own folder, where its libdep.so lies, in a row's order. Then late is made
+// and another user's libnext.so lands in it (moved there by root, as `mv` keeps its owner), and
+// the host creates the class of module B, whose RUNPATH names late first, then B's own folder with
+// root's libnext.so. The loader alone passes late over for B where it looked there for A itself,
+// as it remembers it missing for the rest of the process, and takes the other user's library
+// where only the check of A looked in late (A's library found first in its own folder). Either
+// way a folder found missing counts for one search alone: B's search looks in late anew and
+// refuses B, naming the other user's library, before anything of B or of it runs.
+TEST(RememberedMissingTest, AFolderThatOneSearchFoundMissingIsLookedInByTheNext) {
+  const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
+  if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
+  const testing_support::TempFolder temp;
+  const fs::path a = temp.Path() / "a", b = temp.Path() / "b", late = temp.Path() / "late";
+  const fs::path theirs = temp.Path() / "theirs.so";
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(a / "libdep.so", Named("", "libdep.so")));
+  ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+      b / "b.so", {"b.so", {"libnext.so"}, List::Runpath, late.string() + ":$ORIGIN"}));
+  ASSERT_NO_FATAL_FAILURE(
+      testing_support::WriteSearchObject(b / "libnext.so", Named("", "libnext.so")));
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  // Loads A, makes late with the other user's library in it, and loads B, each by `load` ("try":
+  // the loader alone; "platform").
+  auto run = [&](const std::string& load) {
+    fs::remove_all(late);
+    testing_support::WriteSearchObject(theirs, Named("", "libnext.so"));
+    GiveTo(*nobody, theirs);
+    return RunWith({"host_steps", load, (a / "a.so").string(), "mkdir", late.string(), "move",
+                    theirs.string(), (late / "libnext.so").string(), load, (b / "b.so").string()},
+                   {});
+  };
+  struct Row {
+    const char* what;
+    std::string list;  // A's RUNPATH
+    fs::path alone;    // the libnext.so that the loader alone takes for B
+  };
+  const Row rows[] = {
+      {"the loader looked in late for A", late.string() + ":$ORIGIN", b / "libnext.so"},
+      {"only the check looked in late for A", "$ORIGIN:" + late.string(), late / "libnext.so"},
+  };
+  const std::string loaded_a = (a / "libdep.so").string() + "\n" + (a / "a.so").string() + "\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(
+        a / "a.so", {"a.so", {"libdep.so"}, List::Runpath, row.list}));
+    const testing_support::Result alone = run("try");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    ASSERT_EQ(TakeMark(mark), loaded_a + row.alone.string() + "\n" + (b / "b.so").string() + "\n")
+        << "the loader alone takes another libnext.so for B";
+    const testing_support::Result refused = run("platform");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_EQ(refused.err, "its library libnext.so at " + (late / "libnext.so").string() + ": " +
+                               testing_support::OwnedByNobody(*nobody) + "\n");
+    EXPECT_EQ(TakeMark(mark), loaded_a) << "code of B or of the other user's library ran";
+  }
 }
 
 // What the observer does as the module at `module_at` has passed its checks (it takes no

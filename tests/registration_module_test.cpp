@@ -21,6 +21,7 @@
 #include "platform/trust/module_file.h"
 #include "refhost/message.h"
 #include "search_object.h"
+#include "search_programs.h"
 #include "store_module/classes.h"
 #include "store_processes.h"
 #include "store_trust.h"
@@ -80,16 +81,11 @@ void LoaderWords(const fs::path& folder, std::vector<std::string>* words) {
       object, {"expands.so", {}, testing_support::List::Runpath, "/x/$LIB:/x/$PLATFORM"}));
   const testing_support::ChildChange told =
       testing_support::ChangeAs(std::nullopt, [&object](std::string* words) -> HRESULT {
-        void* handle = dlopen(object.c_str(), RTLD_NOW | RTLD_LOCAL);
-        Dl_serinfo size{};
-        if (!handle || dlinfo(handle, RTLD_DI_SERINFOSIZE, &size) != 0) return E_FAIL;
-        std::vector<char> room(size.dls_size);
-        auto* list = reinterpret_cast<Dl_serinfo*>(room.data());
-        *list = size;
-        if (dlinfo(handle, RTLD_DI_SERINFO, list) != 0) return E_FAIL;
-        for (unsigned i = 0; i < list->dls_cnt; ++i)
-          if (std::string(list->dls_serpath[i].dls_name).starts_with("/x/"))
-            *words += std::string(list->dls_serpath[i].dls_name).substr(3) + "\n";
+        const std::vector<std::string> folders =
+            testing_support::LoaderSays(dlopen(object.c_str(), RTLD_NOW | RTLD_LOCAL));
+        if (folders.empty()) return E_FAIL;
+        for (const std::string& folder : folders)
+          if (folder.starts_with("/x/")) *words += folder.substr(3) + "\n";
         return S_OK;
       });
   ASSERT_EQ(told.hr, S_OK) << "the loader does not say how it reads its words";

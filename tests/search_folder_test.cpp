@@ -143,13 +143,17 @@ class SearchFolderTest : public ::testing::Test {
       GTEST_SKIP() << "needs a mount namespace of a child's own, which the system does not give";
   }
 
-  // Runs `what` in a process of its own, as root, with the test's user database in place of the
-  // system's.
-  testing_support::ChildChange InDatabase(const std::function<HRESULT(std::string*)>& what) {
+  // Runs `what` in a process of its own, as root, or as `user` where given, with the test's user
+  // database in place of the system's.
+  testing_support::ChildChange InDatabase(
+      const std::function<HRESULT(std::string*)>& what,
+      const std::optional<testing_support::OtherUser>& user = std::nullopt) {
     const fs::path database = database_;
     return testing_support::ChangeAs(std::nullopt, [&](std::string* why) -> HRESULT {
       if (!testing_support::UseUserDatabase(database))
         return *why = "cannot use the test's user database", E_UNEXPECTED;
+      if (user && !testing_support::Become(*user))
+        return *why = "cannot become the other user", E_UNEXPECTED;
       return what(why);
     });
   }
@@ -167,12 +171,16 @@ class SearchFolderTest : public ::testing::Test {
 };
 
 // The line that refuses the folder `folder` of mode `mode` that a group with another member may
-// write, for a library.
-std::string PeersMayWrite(const std::string& folder, const std::string& mode) {
+// write, for a library, up to how to go on.
+std::string PeersMayWriteFolder(const std::string& folder, const std::string& mode) {
   return "its group (ddprimary) may write the folder " + folder + " (mode " + mode +
          "), and user ddpeer (uid 4100) is in that group, who could put other code there, and its "
-         "code would run as you; take that right away (chmod g-w " +
-         folder + ")";
+         "code would run as you; ";
+}
+
+// The same, whole, for the folder's owner (root).
+std::string PeersMayWrite(const std::string& folder, const std::string& mode) {
+  return PeersMayWriteFolder(folder, mode) + "take that right away (chmod g-w " + folder + ")";
 }
 
 // The line that refuses the folder {row}`below` that every user may write, for a library.
@@ -313,6 +321,48 @@ TEST_F(SearchFolderTest, AModuleIsRefusedWhereItsSearchReachesAFolderOthersMayAd
     EXPECT_EQ(loaded.hr, E_ACCESSDENIED) << loaded.why;
     EXPECT_EQ(loaded.why, "its library libdep.so: " + WithRow(row.refused, folder.string()));
     EXPECT_FALSE(fs::exists(mark)) << "code of the module or its library ran";
+  }
+}
+
+// A library needed by an absolute path where nothing is, in a sticky folder that a group with
+// another member may write, or in a folder not there in such a sticky folder, for a host that
+// does not own that folder (the folder root's, the host nobody's): that folder is held to the rule
+// of a folder the loader searches, as anyone in the group could put a library at the path, and
+// the line says to ask its owner to take that right away, or to put the library at that path in a
+// folder of one's own or root's. Nothing of the loader's own list (LD_LIBRARY_PATH, the program's
+// RPATH) leads there, and the line names none of it.
+TEST_F(SearchFolderTest, ANeededPathWhereNothingIsIsAdvisedForItsOwnFolder) {
+  // The host, nobody, walks to the module through the test's folder.
+  fs::permissions(temp_.Path(), fs::perms(0755));
+  struct Row {
+    const char* what;
+    std::string needed;  // under {row}
+  };
+  const Row rows[] = {
+      {"nothing at the path in the sticky folder", "s/libdep.so"},
+      {"a folder on the way not there in the sticky folder", "s/lib/libdep.so"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path folder = temp_.Path() / ("row" + std::to_string(++n));
+    const std::string s = (folder / "s").string(), needed = (folder / row.needed).string();
+    ASSERT_NO_FATAL_FAILURE(Make(s, {01775, kPeers}));
+    const fs::path module = folder / "own" / "m.so";
+    ASSERT_NO_FATAL_FAILURE(testing_support::WriteSearchObject(module, {"m.so", {needed}}));
+    const testing_support::ChildChange loaded = InDatabase(
+        [&module](std::string* why) {
+          void* handle = nullptr;
+          return platform::OpenRegisteredModule(module.string(), &handle, why);
+        },
+        nobody_);
+    EXPECT_EQ(loaded.hr, E_ACCESSDENIED) << loaded.why;
+    EXPECT_EQ(loaded.why, "its library " + needed + ": " + PeersMayWriteFolder(s, "1775") +
+                              "ask user root (uid 0), its owner, to take that right away (chmod "
+                              "g-w " +
+                              s +
+                              "), or put that library at that path in a folder of your own or "
+                              "root's, or link what needs it with its libraries by their names");
   }
 }
 

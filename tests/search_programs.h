@@ -6,10 +6,12 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/auxv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +31,38 @@ namespace testing_support {
 
 // A library of the loader's own, which it finds in its cache and which the tests do not hold.
 inline constexpr char kCached[] = "libutil.so.1";
+
+// The system loader of this process, by the path it was mapped from.
+inline std::string SystemLoader() {
+  Dl_info info{};
+  const auto base = reinterpret_cast<void*>(getauxval(AT_BASE));
+  return base && dladdr(base, &info) != 0 && info.dli_fname ? info.dli_fname : "";
+}
+
+// The folders that the loader says it searches for the object of `handle` (dlinfo's
+// RTLD_DI_SERINFO), in its order, each as it keeps it: none where it does not say, or says more
+// than 1 MiB, or names a folder outside its answer.
+inline std::vector<std::string> LoaderSays(void* handle) {
+  Dl_serinfo size{};
+  if (!handle || dlinfo(handle, RTLD_DI_SERINFOSIZE, &size) != 0 ||
+      size.dls_size < sizeof(Dl_serinfo) || size.dls_size > (std::size_t{1} << 20))
+    return {};
+  std::vector<std::max_align_t> room(size.dls_size / sizeof(std::max_align_t) + 1);
+  auto* info = reinterpret_cast<Dl_serinfo*>(room.data());
+  *info = size;
+  if (dlinfo(handle, RTLD_DI_SERINFO, info) != 0 ||
+      info->dls_cnt > (size.dls_size - offsetof(Dl_serinfo, dls_serpath)) / sizeof(Dl_serpath))
+    return {};
+  const char* const begin = reinterpret_cast<const char*>(room.data());
+  const char* const end = begin + room.size() * sizeof(std::max_align_t);
+  std::vector<std::string> folders;
+  for (unsigned i = 0; i < info->dls_cnt; ++i) {
+    const char* name = info->dls_serpath[i].dls_name;
+    if (name < begin || name >= end) return {};
+    folders.emplace_back(name, strnlen(name, static_cast<std::size_t>(end - name)));
+  }
+  return folders;
+}
 
 // How a line says where a library was looked for, in `folder`, one of the folders that the loader
 // searches for every library, which it does not tell apart.

@@ -11,8 +11,9 @@
 //                          program's lists too); whether it can does not matter
 //     mkdir PATH           makes the folder PATH
 //     copy FROM TO         copies the file FROM to TO
+//     move FROM TO         renames FROM to TO, over what is there, which keeps its owner (as
+//                          `mv` by root does)
 //     remove PATH          removes the file PATH
-//     rename FROM TO       renames FROM to TO, over what is there
 //     symlink TARGET LINK  makes LINK a symbolic link to TARGET, in place of what is there
 //     cd PATH              makes PATH the folder the process runs in
 //     platform PATH        loads PATH as a host loads a module that a registration store names
@@ -119,15 +120,15 @@ int main(int argc, char** argv) {
       dlmopen(LM_ID_BASE, argv[++i], RTLD_NOW | RTLD_LOCAL);
     } else if (step == "mkdir" && left >= 1) {
       if (!std::filesystem::create_directory(argv[++i], error)) return 5;
-    } else if (step == "copy" && left >= 2) {
-      if (!std::filesystem::copy_file(argv[i + 1], argv[i + 2], error)) return 5;
+    } else if ((step == "copy" || step == "move") && left >= 2) {
+      if (step == "copy")
+        std::filesystem::copy_file(argv[i + 1], argv[i + 2], error);
+      else
+        std::filesystem::rename(argv[i + 1], argv[i + 2], error);
+      if (error) return 5;
       i += 2;
     } else if (step == "remove" && left >= 1) {
       if (!std::filesystem::remove(argv[++i], error)) return 5;
-    } else if (step == "rename" && left >= 2) {
-      std::filesystem::rename(argv[i + 1], argv[i + 2], error);
-      if (error) return 5;
-      i += 2;
     } else if (step == "symlink" && left >= 2) {
       std::filesystem::remove(argv[i + 2], error);
       std::filesystem::create_symlink(argv[i + 1], argv[i + 2], error);
