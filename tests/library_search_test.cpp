@@ -1423,8 +1423,9 @@ constexpr unsigned kTreeSeconds = 5;
 // The trees of libraries whose search is costly (tests/search_trees.h, SearchTrees()): long chains
 // that each hand their DT_RPATH down, one whose libraries each need ten more beside them, rings of
 // 300 and 500 along "..", with a DT_RPATH and with a DT_RUNPATH, a fan, 200 libraries that each
-// need all 200, and 40 layers of 12 that each need all of the next layer. Each loads through the
-// platform as under the loader alone, every library of it, within kTreeSeconds.
+// need all 200, 40 layers of 12 that each need all of the next layer, and 1,024 or 605 libraries
+// with lists of 2,048, 4,000 or 8,192 folders that are not there. Each loads through the platform
+// as under the loader alone, every library of it, within kTreeSeconds.
 class CostlyTreeTest : public LibrarySearchTest,
                        public ::testing::WithParamInterface<std::string> {};
 

@@ -3,7 +3,9 @@
 // (DT_SONAME) or none, to need up to kSearchSlots names (DT_NEEDED), and to search a list of
 // folders (DT_RPATH or DT_RUNPATH) or none. A copy that needs more names, up to
 // kWideSearchSlots, is a copy of the wide search object, the same object built with spare
-// entries at the end of its dynamic section in place of the stubs' needed names. The names are
+// entries at the end of its dynamic section in place of the stubs' needed names (and one whose
+// names take more bytes than its placeholder holds, of a long one, the same with a longer
+// placeholder). The names are
 // written into the bytes of the object's long placeholder search list, and its entries pointed at
 // them; an entry not wanted is retyped to one the loader passes over (DT_DEBUG). Each copy writes
 // the name the loader knows it by into the file that DD_ORIGIN_LOADED names when it is loaded.
@@ -55,15 +57,23 @@ struct SearchObject {
   bool c_library = true;
 };
 
+// How many bytes the placeholder lists of the search object and of the wide one hold, within
+// their own (tests/CMakeLists.txt): a copy whose names, its list among them, take more is a copy
+// of the wide one, or of the long one.
+inline constexpr std::size_t kSearchListBytes = 6000, kWideSearchListBytes = 48000;
+
 // The built search object.
 inline std::string SearchObjectFile() {
   return std::string(DD_SEARCH_FOLDER) + "/libsearch.so";
 }
 
 // The built wide search object, with a placeholder list long enough for the names of the loader's
-// whole cache.
+// whole cache; and the long one, whose placeholder takes a list of 8,192 folders too.
 inline std::string WideSearchObjectFile() {
   return std::string(DD_SEARCH_FOLDER) + "/libsearchwide.so";
+}
+inline std::string LongSearchObjectFile() {
+  return std::string(DD_SEARCH_FOLDER) + "/libsearchlong.so";
 }
 
 // An ELF file's bytes and its dynamic section: where the section and its string table lie in the
@@ -130,18 +140,22 @@ inline std::string RunnableUnwritten(const std::filesystem::path& file, const st
 }
 
 // Writes `object` at `file`: a copy of the search object, rewritten as it says, or of the wide
-// one where its names take more than kSearchSlots entries. "", or why it cannot.
+// one where its names take more than kSearchSlots entries or kSearchListBytes, or of the long one
+// where they take more than kWideSearchListBytes. "", or why it cannot.
 inline std::string SearchObjectUnwritten(const std::filesystem::path& file,
                                          const SearchObject& object) {
   const std::size_t entries =
       object.needed.size() + object.more.size() + (object.flags_1 != 0 ? 1 : 0);
   if (entries > kWideSearchSlots) return "too many names for " + object.path;
-  const bool wide = entries > kSearchSlots;
+  std::size_t names = object.search.size() + (object.soname ? object.soname->size() : 0);
+  for (const std::string& name : object.needed) names += name.size() + 1;
+  for (const auto& [tag, name] : object.more) names += name.size() + 1;
+  const bool wide = entries > kSearchSlots || names > kSearchListBytes;
+  const std::string from = names > kWideSearchListBytes ? LongSearchObjectFile()
+                           : wide                       ? WideSearchObjectFile()
+                                                        : SearchObjectFile();
   DynamicSection dynamic;
-  if (std::string why =
-          DynamicSectionUnread(wide ? WideSearchObjectFile() : SearchObjectFile(), &dynamic);
-      !why.empty())
-    return why;
+  if (std::string why = DynamicSectionUnread(from, &dynamic); !why.empty()) return why;
   std::string& bytes = dynamic.bytes;
   const std::uint64_t table = dynamic.table;
   auto text = [&](std::uint64_t offset) { return dynamic.Text(offset); };

@@ -1,13 +1,14 @@
 // Trees of libraries whose search costs the platform the most beside the loader's own: long
 // chains of libraries that each hand their DT_RPATH down to the next, rings of libraries that
 // reach each other along "..", a fan whose shared library is reached along ever more ways, a dense
-// tree of libraries that each need all the others, and layers of libraries that each need all of
-// the next layer. The loader alone takes each in under a second; the platform looks at every file
-// the loader could take along every list each file inherits (tree_search.h), so that what it does
-// grows with the chain's length times the lists' lengths. The tests load each both ways within a
-// time limit (tests/library_search_test.cpp); the program search_trees
-// (tests/origin/tree_maker.cpp) writes them for bench/tree_times.sh, and beside them a module that
-// needs the loader's whole cache (tests/origin/cache_tree.h).
+// tree of libraries that each need all the others, layers of libraries that each need all of the
+// next layer, and libraries that each have a list of thousands of folders that are not there. The
+// loader alone takes each in under a second; the platform looks at every file the loader could
+// take along every list each file inherits (tree_search.h), so that what it does grows with the
+// chain's length times the lists' lengths. The tests load each both ways within a time limit
+// (tests/library_search_test.cpp); the program search_trees (tests/origin/tree_maker.cpp) writes
+// them for bench/tree_times.sh, and beside them a module that needs the loader's whole cache
+// (tests/origin/cache_tree.h).
 #pragma once
 #include <filesystem>
 #include <string>
@@ -191,10 +192,40 @@ inline SearchTree Layers(int layers, int width) {
   return tree;
 }
 
+// Long lists: `libraries` libraries, l0.so and on, beside the module m.so, the module and each
+// library with the DT_RUNPATH "$ORIGIN" followed by `missing` folders that are not there,
+// "$ORIGIN/none/0" and on. The module needs them all, and each library the next (the last none
+// but the C library). The loader finds each in the first folder of the module's list, and holds
+// each library's need by then. The platform reads the list of every library, each of which needs
+// a name that the process does not hold, and looks along it: a folder found missing is missing for
+// every file that names it, so that an entry of a library's list may cost it little more than the
+// loader's reading of an entry of the module's. (Were the module to need only the first library,
+// and each the next, the loader alone would take seconds: it compares each entry of each list it
+// reads with every folder it has read before.)
+inline SearchTree LongLists(int libraries, int missing) {
+  const auto name = [](int n) { return "l" + std::to_string(n) + ".so"; };
+  std::string search = "$ORIGIN";
+  for (int f = 0; f < missing; ++f) search += ":$ORIGIN/none/" + std::to_string(f);
+  SearchTree tree{"runpath" + std::to_string(libraries) + "x" + std::to_string(missing),
+                  std::to_string(libraries) +
+                      " libraries beside the module, each needing the next, " +
+                      "the module needing all, each with the DT_RUNPATH $ORIGIN and then " +
+                      std::to_string(missing) + " folders that are not there",
+                  {{"m.so", {}, List::Runpath, search}}};
+  for (int n = 0; n < libraries; ++n) {
+    tree.objects.front().needed.push_back(name(n));
+    tree.objects.push_back(
+        {name(n), n + 1 < libraries ? std::vector{name(n + 1)} : std::vector<std::string>{},
+         List::Runpath, search, name(n)});
+  }
+  return tree;
+}
+
 // Every tree, in the order the benchmark times them. The rings of 500 are about the largest the
 // loader takes: the path of their last library is some 3,900 bytes and the folder the tree is
 // written into, which it starts with, of fewer than about 190 (past 4,095 a system call refuses
-// it).
+// it). The longest lists, 8,192 folders on each of 1,024 libraries, are some 8 million entries:
+// a search that spends even a microsecond on each passes the tests' limit of processor time.
 inline std::vector<SearchTree> SearchTrees() {
   return {Chain(50, 0),
           Chain(30, 10),
@@ -205,7 +236,10 @@ inline std::vector<SearchTree> SearchTrees() {
           Dense(200),
           Layers(40, 12),
           Ring(500, List::Rpath),
-          Ring(500, List::Runpath)};
+          Ring(500, List::Runpath),
+          LongLists(1024, 2048),
+          LongLists(605, 4000),
+          LongLists(1024, 8192)};
 }
 
 // Makes the tree's empty folders in `folder`: "", or why it cannot.

@@ -262,16 +262,6 @@ bool FileOffsetOf(const std::vector<Phdr>& segments, std::uint64_t address, std:
   return false;
 }
 
-// `text` split at each colon, empty entries kept.
-std::vector<std::string> Entries(const std::string& text) {
-  std::vector<std::string> entries;
-  std::size_t start = 0;
-  for (std::size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
-    entries.push_back(text.substr(start, colon - start));
-  entries.push_back(text.substr(start));
-  return entries;
-}
-
 }  // namespace
 
 HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segments,
@@ -329,7 +319,7 @@ HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segme
     std::string text;
     if (HRESULT hr = name(needs->runpath ? runpath : rpath, table_size, &text); FAILED(hr))
       return hr;
-    needs->search = Entries(text);
+    needs->search = std::make_shared<const std::string>(std::move(text));
   }
   return S_OK;
 }

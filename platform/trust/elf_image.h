@@ -3,6 +3,7 @@
 #pragma once
 #include <link.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,9 @@ LoaderReading HowTheLoaderReads(const RegularFile& file);
 struct LibraryNeeds {
   // Its DT_NEEDED names, in order.
   std::vector<std::string> needed;
-  // The folders the loader looks in for them, as written ("$ORIGIN/lib"), in order: its DT_RUNPATH
-  // where it has one, else its DT_RPATH.
-  std::vector<std::string> search;
+  // The folders the loader looks in for them, as written, colons between them ("$ORIGIN/lib:/opt"):
+  // its DT_RUNPATH where it has one, else its DT_RPATH; null where it has neither.
+  std::shared_ptr<const std::string> search;
   bool runpath = false;  // `search` comes from DT_RUNPATH
   // How many DT_RPATH and DT_RUNPATH tags it holds: the loader reads one of each.
   int rpath_tags = 0, runpath_tags = 0;

@@ -35,6 +35,24 @@ SearchId NameLooks::AddWay(const ListFolder& folder) {
   return static_cast<SearchId>(ways_.size() - 1);
 }
 
+const NameLooks::OwnEntries& NameLooks::OwnList(const std::shared_ptr<const std::string>& list,
+                                                const std::string& origin) {
+  const auto [at, added] = own_lists_.try_emplace({list, origin});
+  // Its entries at each colon, an empty one kept.
+  if (added)
+    for (std::size_t start = 0, end = 0; start <= list->size(); start = end + 1) {
+      end = std::min(list->find(':', start), list->size());
+      std::string entry = list->substr(start, end - start);
+      const SearchEntry read = ReadSearchEntry(entry, start == 0, origin, SecureProcess());
+      const SearchId way = AddWay({read.followed ? read.folder : entry, Source::Own, {}, read.why});
+      at->second.push_back({std::move(entry), way});
+    }
+  // A folder found missing is missing for every object: its entry is passed over from then on.
+  std::erase_if(at->second,
+                [this](const auto& entry) { return FoundMissing(ways_[entry.second].path); });
+  return at->second;
+}
+
 HRESULT NameLooks::CountStep(const std::string& name, const std::string& folder, std::string* why) {
   if (++steps_ <= kMostSteps) return S_OK;
   *why = TooManyStepsWords(name, folder);

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -72,10 +74,16 @@ class NameLooks {
   const std::vector<SearchId>& LoaderWays() const { return loader_; }
   const std::string& LoaderUnanswered() const { return loader_unanswered_; }
 
-  // The search's number for `path`, or for an entry that cannot be followed.
-  SearchId PathId(const std::string& path, bool entry);
   SearchId AddWay(const ListFolder& folder);
   const SearchWay& operator[](SearchId way) const { return ways_[way]; }
+
+  // The entries of an object's own search list `list`, each as written and its way, read at its
+  // origin `origin` (ReadSearchEntry), but those whose folder was found missing: each list read
+  // once at each origin, as every object with that list in that folder reads it alike (TreeFiles
+  // keeps one text for all that have it).
+  using OwnEntries = std::vector<std::pair<std::string, SearchId>>;
+  const OwnEntries& OwnList(const std::shared_ptr<const std::string>& list,
+                            const std::string& origin);
 
   // One more step of the search (`name` in `folder`): refused past kMostSteps.
   HRESULT CountStep(const std::string& name, const std::string& folder, std::string* why);
@@ -108,6 +116,8 @@ class NameLooks {
   // `path`, found in the folder `listed` as walked (`walked`), as the loader opens it: in `listed`.
   static std::string OpenedAt(const std::string& path, const std::string& listed,
                               const std::string& walked);
+  // The search's number for `path`, or for an entry that cannot be followed.
+  SearchId PathId(const std::string& path, bool entry);
   SeenFolder SeenOf(FolderLook look, const std::string& folder);
   std::string EntryWords(std::size_t file, const std::string& name, const ListFolder& folder) const;
   HRESULT RefuseInLegacy(const NeedingFile& by, NameRecord& named, const ListFolder& folder,
@@ -122,6 +132,8 @@ class NameLooks {
   std::string loader_unanswered_;
   std::unordered_map<std::string, SearchId> path_ids_;
   std::vector<SearchWay> ways_;
+  // The own lists read, by the text each is read from and origin.
+  std::map<std::pair<std::shared_ptr<const std::string>, std::string>, OwnEntries> own_lists_;
   // The folders looked in, by the search's number of their path.
   std::vector<std::optional<SeenFolder>> seen_;
   // The looks made (folder as walked, name) and what they found; the other paths of a folder whose

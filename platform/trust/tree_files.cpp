@@ -43,6 +43,8 @@ HRESULT TreeFiles::AddModule(const CheckedFile& module, std::string* why) {
 }
 
 std::size_t TreeFiles::Add(LibraryNeeds needs) {
+  // A list that another file has too is kept once: the libraries of a kit often share theirs.
+  if (needs.search) needs.search = lists_.try_emplace(*needs.search, needs.search).first->second;
   files_.push_back(std::move(needs));
   if (files_.back().has_soname) AddOnce(names_[files_.back().soname], files_.size() - 1);
   return files_.size() - 1;

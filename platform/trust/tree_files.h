@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -75,8 +77,9 @@ class TreeFiles {
   SearchFolders* folders_;
   HeldDescriptors* held_;
   std::deque<LibraryNeeds> files_;  // each where it was put, as more are found
-  // The files that go by each name.
+  // The files that go by each name; each search list, by its text.
   std::unordered_map<std::string, std::vector<std::size_t>> names_;
+  std::unordered_map<std::string_view, std::shared_ptr<const std::string>> lists_;
   // The paths tried, each with what was found there.
   std::unordered_map<std::string, AtPath> tried_;
   std::unordered_map<std::string, std::string> normal_folders_;  // each without "." and ".."

@@ -11,7 +11,6 @@
 #include "platform/trust/held_descriptors.h"
 #include "platform/trust/name_looks.h"
 #include "platform/trust/search_folders.h"
-#include "platform/trust/search_list.h"
 #include "platform/trust/search_words.h"
 #include "platform/trust/tree_files.h"
 
@@ -83,8 +82,7 @@ class Finder {
         files_(tree, &folders_, &held_),
         looks_(&folders_, &files_),
         tree_(tree),
-        questions_(questions),
-        secure_(SecureProcess()) {}
+        questions_(questions) {}
 
   HRESULT Find(const CheckedFile& module, std::string* why) {
     open_ = OpenDescriptors();
@@ -138,22 +136,20 @@ class Finder {
   }
 
   // The ways of `file`'s own list for each of its origins not read yet, into *own, each entry a
-  // step (one that cannot be followed too, refused where a search goes along it).
+  // step (one that cannot be followed too, refused where a search goes along it); but one whose
+  // folder was found missing, which is missing for every file and a step only at its first look.
   HRESULT ReadOwnList(std::size_t file, const LibraryNeeds& needs, std::vector<SearchId>* own,
                       std::string* why) {
     Followed& followed = followed_[file];
-    for (; followed.origins_read < followed.origins.size(); ++followed.origins_read)
-      for (std::size_t i = 0; i < needs.search.size(); ++i) {
-        const std::string& entry = needs.search[i];
+    for (; needs.search && followed.origins_read < followed.origins.size(); ++followed.origins_read)
+      for (const auto& [entry, way] :
+           looks_.OwnList(needs.search, followed.origins[followed.origins_read])) {
         if (HRESULT hr = looks_.CountStep(followed.name, entry, why); FAILED(hr)) return hr;
-        const SearchEntry read =
-            ReadSearchEntry(entry, i == 0, followed.origins[followed.origins_read], secure_);
-        const ListFolder folder{read.followed ? read.folder : entry, Source::Own, {}, read.why};
-        const SearchId path = looks_.PathId(folder.path, !read.followed);
+        const SearchId path = looks_[way].path;
         // A folder of a DT_RPATH is handed down, and searched, once, whether its own or
         // inherited; a DT_RUNPATH is only searched, after the loader's own list.
         if ((needs.runpath ? searched_ : handed_).Insert(static_cast<SearchId>(file), path))
-          own->push_back(looks_.AddWay(folder));
+          own->push_back(way);
       }
     return S_OK;
   }
@@ -201,8 +197,11 @@ class Finder {
     if (first)
       order.insert(needs.runpath ? order.begin() : order.end(), loader.begin(), loader.end());
     const std::size_t children = followed.children.size();
-    for (const std::string& name : needs.needed)
+    for (const std::string& name : needs.needed) {
       if (HRESULT hr = Need(file, name, order, first, why); FAILED(hr)) return hr;
+      // A folder found missing is missing for every name.
+      std::erase_if(order, [this](SearchId way) { return looks_.FoundMissing(looks_[way].path); });
+    }
     return HandDown(file, needs.runpath, own, inherited, children, why);
   }
 
@@ -290,7 +289,6 @@ class Finder {
   NameLooks looks_;
   LibraryTree* tree_;
   LoaderQuestions* questions_;
-  const bool secure_;
   std::size_t open_ = 0;
   std::deque<Followed> followed_;
   std::deque<std::size_t> queue_;
