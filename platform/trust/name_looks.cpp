@@ -149,6 +149,7 @@ HRESULT NameLooks::LookIn(const NeedingFile& by, NameRecord& named, const std::s
       return by.Say(*why, why, hr);
     seen = SeenOf(look, folder.path);
     seen->walked_id = PathId(seen->walked, false);
+    missing_ += seen->look == FolderLook::Missing;
   }
   if (seen->look == FolderLook::Missing) return S_OK;
   const std::unordered_set<std::string>* names = folders_->Names(folder.path);

@@ -88,8 +88,10 @@ class NameLooks {
   // One more step of the search (`name` in `folder`): refused past kMostSteps.
   HRESULT CountStep(const std::string& name, const std::string& folder, std::string* why);
 
-  // Whether the folder of the search's number `path` was looked at and found missing.
+  // Whether the folder of the search's number `path` was looked at and found missing; how many
+  // such folders there are.
   bool FoundMissing(SearchId path) const;
+  std::size_t MissingFound() const { return missing_; }
 
   // Where `name`, needed by `by`, itself leads, looked at once: a path, else the file that the
   // loader's cache names. The files found, into *found, along *folder.
@@ -126,7 +128,7 @@ class NameLooks {
 
   SearchFolders* folders_;
   TreeFiles* files_;
-  std::size_t steps_ = 0;
+  std::size_t steps_ = 0, missing_ = 0;
   LoaderCache cache_;
   std::vector<SearchId> loader_;
   std::string loader_unanswered_;

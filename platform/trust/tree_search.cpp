@@ -198,9 +198,12 @@ class Finder {
       order.insert(needs.runpath ? order.begin() : order.end(), loader.begin(), loader.end());
     const std::size_t children = followed.children.size();
     for (const std::string& name : needs.needed) {
+      const std::size_t missing = looks_.MissingFound();
       if (HRESULT hr = Need(file, name, order, first, why); FAILED(hr)) return hr;
       // A folder found missing is missing for every name.
-      std::erase_if(order, [this](SearchId way) { return looks_.FoundMissing(looks_[way].path); });
+      if (looks_.MissingFound() > missing)
+        std::erase_if(order,
+                      [this](SearchId way) { return looks_.FoundMissing(looks_[way].path); });
     }
     return HandDown(file, needs.runpath, own, inherited, children, why);
   }
