@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -246,6 +247,9 @@ constexpr std::uint64_t kMostDynamicBytes = 4096 * sizeof(ElfW(Dyn));
 // The most of one name read from the string table, as long as the longest path (a search list is
 // read to the table's end).
 constexpr std::uint64_t kMostNameBytes = 4096;
+// The most of a string table read whole at once: far more than the largest libraries' names take
+// (a few MiB), few enough to hold for a moment.
+constexpr std::uint64_t kMostTableBytes = std::uint64_t{16} << 20;
 
 // Where in the file the `length` bytes at `address` lie, by the loadable segment that maps them.
 // False when none does.
@@ -295,17 +299,30 @@ HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segme
   std::uint64_t at = 0;
   if (!has_table || !FileOffsetOf(segments, table, table_size, &at))
     return Refuse(why, "damaged: its string table lies outside its loadable segments");
-  // A name at `offset` in the string table, ended within `most` bytes and the table.
+  // The string table, read whole once where it is no larger than kMostTableBytes (each name
+  // read on its own otherwise), and a name at `offset` in it, ended within `most` bytes and the
+  // table.
+  std::string whole;
+  if (table_size <= kMostTableBytes) {
+    whole.resize(static_cast<std::size_t>(table_size));
+    if (!ReadAt(file, whole.data(), whole.size(), at, why)) return CO_E_ERRORINDLL;
+  }
   auto name = [&](std::uint64_t offset, std::uint64_t most, std::string* text) {
     if (offset >= table_size)
       return Refuse(why, "damaged: a name lies past the end of its string table");
-    std::string bytes(static_cast<std::size_t>(std::min(most, table_size - offset)), '\0');
-    if (!ReadAt(file, bytes.data(), bytes.size(), at + offset, why)) return CO_E_ERRORINDLL;
-    const std::size_t end = bytes.find('\0');
-    if (end == std::string::npos)
+    const auto length = static_cast<std::size_t>(std::min(most, table_size - offset));
+    std::string bytes;
+    if (whole.empty()) {
+      bytes.resize(length);
+      if (!ReadAt(file, bytes.data(), bytes.size(), at + offset, why)) return CO_E_ERRORINDLL;
+    }
+    const std::string_view span =
+        whole.empty() ? std::string_view(bytes) : std::string_view(whole).substr(offset, length);
+    const std::size_t end = span.find('\0');
+    if (end == std::string_view::npos)
       return Refuse(why, "damaged: a name in its string table is not ended within " +
-                             std::to_string(bytes.size()) + " bytes");
-    *text = bytes.substr(0, end);
+                             std::to_string(span.size()) + " bytes");
+    *text = span.substr(0, end);
     return S_OK;
   };
   needs->needed.resize(needed.size());

@@ -101,18 +101,15 @@ std::string NothingAtPathWords(const Refusal& refusal) {
 }
 
 std::string NeededPathWords(const std::string& name) {
-  const std::string needs = "it needs \"" + name + "\" (DT_NEEDED), ";
-  const std::string so = ", so it could load a library that no check saw" + std::string(kRuns) +
-                         "; link it with its libraries by their names";
-  if (name.find('$') != std::string::npos)
-    return needs +
-           "which holds \"$\": the loader reads $ORIGIN, $LIB and $PLATFORM in a path as other "
-           "folders" +
-           so;
-  if (name.find('/') != std::string::npos && !name.starts_with('/'))
-    return needs +
-           "a relative path, which the loader reads from whatever folder the process runs in" + so;
-  return "";
+  const bool dollar = name.find('$') != std::string::npos;
+  if (!dollar && (name.starts_with('/') || name.find('/') == std::string::npos)) return "";
+  return "it needs \"" + name + "\" (DT_NEEDED), " +
+         (dollar ? "which holds \"$\": the loader reads $ORIGIN, $LIB and $PLATFORM in a path as "
+                   "other folders"
+                 : "a relative path, which the loader reads from whatever folder the process runs "
+                   "in") +
+         ", so it could load a library that no check saw" + kRuns +
+         "; link it with its libraries by their names";
 }
 
 std::string ListTagsWords(int tags, bool runpath, bool module) {

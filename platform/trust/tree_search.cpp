@@ -256,8 +256,8 @@ class Finder {
     return S_OK;
   }
 
-  // A name that `file` needs, met for the first time: where the loader is asked (questions_), held
-  // where it holds an object for it; counted where not.
+  // A needed name, met for the first time: where the loader is asked (questions_), held where it
+  // holds an object for it; counted where not.
   HRESULT Register(const std::string& name, std::string* why) {
     const auto [at, added] =
         names_.try_emplace(name, NameRecord{static_cast<SearchId>(names_.size())});
