@@ -40,7 +40,8 @@ struct FoundFile {
 struct LibraryTree {
   // Every file checked that the loader could take, in the order the search found them.
   std::vector<TreeLibrary> libraries;
-  // What the search found at each path where it found a file, by the path it looked at.
+  // What the search found at each path where it found a file at which the loader stops, by the
+  // path it looked at (and by that path without "." and ".." parts), for the loader's line there.
   std::unordered_map<std::string, FoundFile> found;
   // The objects that the loader holds for names of the tree that the search counted on, each with
   // a reference of the platform's until the tree is let go.

@@ -10,6 +10,27 @@
 
 namespace platform {
 
+bool PairSet::Insert(std::uint64_t key) {
+  // Kept at most half full, its size a power of two.
+  if (2 * (size_ + 1) > slots_.size()) {
+    std::vector<std::uint64_t> old(std::max<std::size_t>(64, 2 * slots_.size()), kFree);
+    old.swap(slots_);
+    size_ = 0;
+    for (const std::uint64_t kept : old)
+      if (kept != kFree) Insert(kept);
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::uint64_t spread = (key ^ key >> 31) * 0x9e3779b97f4a7c15U;
+  for (std::size_t at = (spread ^ spread >> 29) & mask;; at = (at + 1) & mask) {
+    if (slots_[at] == key) return false;
+    if (slots_[at] == kFree) {
+      slots_[at] = key;
+      ++size_;
+      return true;
+    }
+  }
+}
+
 // Where one is not an absolute path, the folder that the process runs in decides what it names.
 void NameLooks::ReadLoaderFolders() {
   std::vector<std::string> folders;
@@ -152,11 +173,14 @@ HRESULT NameLooks::LookIn(const NeedingFile& by, NameRecord& named, const std::s
     missing_ += seen->look == FolderLook::Missing;
   }
   if (seen->look == FolderLook::Missing) return S_OK;
-  const std::unordered_set<std::string>* names = folders_->Names(folder.path);
+  // A folder named along several paths is looked in once for each name, at its path as walked;
+  // where its names were read whole and it has no subfolders to try, only where it holds the name.
   const std::uint64_t key = PairSet::PairKey(seen->walked_id, named.id);
-  if (!seen->levels && !seen->legacy && names && !names->contains(name)) return S_OK;
-  // A folder named along several paths is looked in once for each name, at its path as walked.
-  if (looked_in_.insert(key).second) {
+  const auto holds = [&] {
+    return seen->levels || seen->legacy || !seen->record || !seen->record->names ||
+           seen->record->names->contains(name);
+  };
+  if (looked_in_.Insert(key) && holds()) {
     std::vector<FoundAt> here;
     const std::vector<std::string> candidates = seen->levels
                                                     ? LibraryCandidates(seen->walked, name)
@@ -173,8 +197,11 @@ HRESULT NameLooks::LookIn(const NeedingFile& by, NameRecord& named, const std::s
   }
   const auto looked = looks_.find(key);
   if (looked == looks_.end()) return S_OK;
-  // The loader opens each by the path of the folder as the list names it.
-  if (seen->walked != folder.path && named_.Insert(way.path, named.id))
+  // The loader opens each by the path of the folder as the list names it: a file it stops at is
+  // recorded there too, for its line.
+  const auto stops = [](const FoundAt& one) { return one.at.holds == PathHolds::Stops; };
+  if (seen->walked != folder.path && std::ranges::any_of(looked->second, stops) &&
+      named_.Insert(way.path, named.id))
     for (const FoundAt& one : looked->second)
       files_->Record(OpenedAt(one.path, folder.path, seen->walked), one.at, folder);
   *found = &looked->second;
@@ -185,6 +212,7 @@ HRESULT NameLooks::LookIn(const NeedingFile& by, NameRecord& named, const std::s
 SeenFolder NameLooks::SeenOf(FolderLook look, const std::string& folder) {
   SeenFolder seen{look, folders_->Resolved(folder)};
   if (look == FolderLook::Missing) return seen;
+  seen.record = folders_->There(folder);
   seen.levels = !LevelSubfolders().empty() && !folders_->Absent(InFolder(folder, "glibc-hwcaps"));
   seen.legacy = std::ranges::any_of(LegacySubfolderNames(), [&](const std::string& sub) {
     return !folders_->Absent(InFolder(folder, sub));

@@ -22,12 +22,23 @@ namespace platform {
 // The search's numbers for paths, ways and names.
 using SearchId = std::uint32_t;
 
-// A set of pairs of numbers, each once: which file took which folder, say.
-struct PairSet : std::unordered_set<std::uint64_t> {
+// A set of pairs of numbers, each once: which file took which folder, say. The search of a large
+// tree asks its sets a million times, so each is one flat table (open addressing), no node per
+// pair.
+class PairSet {
+ public:
   static std::uint64_t PairKey(SearchId first, SearchId second) {
     return std::uint64_t{first} << 32 | second;
   }
-  bool Insert(SearchId first, SearchId second) { return insert(PairKey(first, second)).second; }
+  // Adds the pair; whether it was not there yet.
+  bool Insert(SearchId first, SearchId second) { return Insert(PairKey(first, second)); }
+  bool Insert(std::uint64_t key);
+
+ private:
+  // No pair is this: no search numbers as many as 2^32 - 1 paths or names.
+  static constexpr std::uint64_t kFree = ~std::uint64_t{0};
+  std::vector<std::uint64_t> slots_;
+  std::size_t size_ = 0;
 };
 
 // A folder as a list of the tree names it, with where it comes from, and its path's number.

@@ -148,11 +148,6 @@ std::optional<std::pair<dev_t, ino_t>> SearchFolders::FolderId(const std::string
   return seen ? std::optional{seen->id} : std::nullopt;
 }
 
-const std::unordered_set<std::string>* SearchFolders::Names(const std::string& path) const {
-  const SeenFolder* seen = There(path);
-  return seen && seen->names ? &*seen->names : nullptr;
-}
-
 std::string SearchFolders::Resolved(const std::string& path) const {
   const SeenFolder* seen = There(path);
   return seen ? seen->walked : path;

@@ -24,7 +24,8 @@ enum class FolderLook { There, Missing, Unreadable };
 
 // A folder looked at by a path: what was found; where it is there, its path as walked, numbers,
 // descriptor (while they are held), how many names it was asked for and the names read whole;
-// and, for name_looks.h, whether it may hold the subfolders that the loader tries first.
+// and, for name_looks.h, whether it may hold the subfolders that the loader tries first, and the
+// record of SearchFolders that it was copied from (where it is there).
 struct SeenFolder {
   FolderLook look = FolderLook::Missing;
   std::string walked = {};
@@ -34,6 +35,7 @@ struct SeenFolder {
   std::optional<std::unordered_set<std::string>> names = {};
   bool levels = true, legacy = true;
   std::uint32_t walked_id = 0;  // the search's number for `walked`, where it looks in it
+  const SeenFolder* record = nullptr;
 };
 
 class SearchFolders {
@@ -56,8 +58,9 @@ class SearchFolders {
   // The device and inode of the folder at `path`, where it was looked at and found there.
   std::optional<std::pair<dev_t, ino_t>> FolderId(const std::string& path) const;
 
-  // The names that the folder at `path` holds, where it was looked at and read whole; else null.
-  const std::unordered_set<std::string>* Names(const std::string& path) const;
+  // The folder at `path`, where it was looked at and found there (its names once read whole);
+  // else null. It stays where it is while the search lasts.
+  const SeenFolder* There(const std::string& path) const;
 
   // The path as walked of the folder at `path`, where it was looked at and found there; else
   // `path` itself.
@@ -73,8 +76,6 @@ class SearchFolders {
   bool List(SeenFolder& seen);
   // Adds a folder looked at, by `path`; its number.
   std::size_t Add(const std::string& path, SeenFolder seen);
-  // The folder at `path`, where it was looked at and found there; null where not.
-  const SeenFolder* There(const std::string& path) const;
   HeldDescriptors* held_;
   // The folders looked at, each once, and their numbers by each path looked at and by the path
   // as walked of each that is there.

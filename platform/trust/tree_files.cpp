@@ -66,7 +66,7 @@ HRESULT TreeFiles::Try(const std::string& name, const std::string& path, const L
 }
 
 void TreeFiles::Record(const std::string& path, const AtPath& at, const ListFolder& folder) {
-  if (at.holds == PathHolds::Nothing) return;
+  if (at.holds != PathHolds::Stops) return;
   const auto [recorded, added] = tree_->found.try_emplace(path);
   if (!added) return;
   FoundFile found = recorded->second = {at.holds, at.words, Along(folder), folder.source};

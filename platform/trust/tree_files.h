@@ -53,7 +53,8 @@ class TreeFiles {
   HRESULT Try(const std::string& name, const std::string& path, const ListFolder& folder,
               AtPath* at, std::string* why);
 
-  // Records what is at `path` for the lines after the load (a file that Try found by another path).
+  // Records what is at `path` for the loader's line after the load, where it stops at the file (a
+  // file that Try found by another path).
   void Record(const std::string& path, const AtPath& at, const ListFolder& folder);
 
   // What a file of the tree needs: the module, or a library checked.
