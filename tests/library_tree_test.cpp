@@ -427,6 +427,23 @@ TEST(AfterTheLoadTest, AnotherThreadsLoadsMeanwhileLeaveTheClassesUsed) {
   }
 }
 
+// A module that needs lib0.so, its own beside it (RUNPATH $ORIGIN), and a plug-in in a folder
+// that no search of the module's reaches that gives itself that name; each load marked in `mark`.
+struct ModuleAndNamesake {
+  void Write() const {
+    ASSERT_NO_FATAL_FAILURE(
+        WriteObjects(module.parent_path(), {{"m.so", {"lib0.so"}, List::Runpath, "$ORIGIN"},
+                                            {"lib0.so", {}, List::None, {}, "lib0.so"}}));
+    ASSERT_NO_FATAL_FAILURE(
+        testing_support::WriteSearchObject(plugin, {"", {}, List::None, {}, "lib0.so"}));
+  }
+  const testing_support::TempFolder temp;
+  const fs::path module = temp.Path() / "module" / "m.so";
+  const fs::path plugin = temp.Path() / "plug" / "libplug.so";
+  const fs::path mark = temp.Path() / "mark";
+  const testing_support::Setting marking{"DD_ORIGIN_LOADED", mark.string()};
+};
+
 // A module needs lib0.so, its own beside it (RUNPATH $ORIGIN). As it is handed to the loader,
 // another thread of the host loads a plug-in of its own that gives itself that name, from a folder
 // that no search of the module's reaches: the loader binds the module to it. Root's serves the
@@ -436,16 +453,9 @@ TEST(AfterTheLoadTest, AnotherThreadsLoadsMeanwhileLeaveTheClassesUsed) {
 TEST(AfterTheLoadTest, AModuleRefusedAfterItsLoadIsLookedAtAnewWhenOpenedAgain) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
   if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
-  const testing_support::TempFolder temp;
-  const fs::path module = temp.Path() / "module" / "m.so";
-  ASSERT_NO_FATAL_FAILURE(
-      WriteObjects(module.parent_path(), {{"m.so", {"lib0.so"}, List::Runpath, "$ORIGIN"},
-                                          {"lib0.so", {}, List::None, {}, "lib0.so"}}));
-  const fs::path plugin = temp.Path() / "plug" / "libplug.so";
-  ASSERT_NO_FATAL_FAILURE(
-      testing_support::WriteSearchObject(plugin, {"", {}, List::None, {}, "lib0.so"}));
-  const fs::path mark = temp.Path() / "mark";
-  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
+  const ModuleAndNamesake tree;
+  ASSERT_NO_FATAL_FAILURE(tree.Write());
+  const auto& [temp, module, plugin, mark, marking] = tree;
   for (const bool theirs : {false, true}) {
     SCOPED_TRACE(theirs ? "another user's plug-in" : "root's plug-in");
     if (theirs) {
@@ -472,17 +482,10 @@ TEST(AfterTheLoadTest, AModuleRefusedAfterItsLoadIsLookedAtAnewWhenOpenedAgain) 
 TEST(AfterTheLoadTest, AnotherUsersLibraryInANamespaceOfItsOwnIsNoneOfTheModules) {
   const std::optional<testing_support::OtherUser> nobody = testing_support::Nobody();
   if (!nobody) GTEST_SKIP() << testing_support::kNoOtherUser;
-  const testing_support::TempFolder temp;
-  const fs::path module = temp.Path() / "module" / "m.so";
-  ASSERT_NO_FATAL_FAILURE(
-      WriteObjects(module.parent_path(), {{"m.so", {"lib0.so"}, List::Runpath, "$ORIGIN"},
-                                          {"lib0.so", {}, List::None, {}, "lib0.so"}}));
-  const fs::path plugin = temp.Path() / "plug" / "libplug.so";
-  ASSERT_NO_FATAL_FAILURE(
-      testing_support::WriteSearchObject(plugin, {"", {}, List::None, {}, "lib0.so"}));
+  const ModuleAndNamesake tree;
+  ASSERT_NO_FATAL_FAILURE(tree.Write());
+  const auto& [temp, module, plugin, mark, marking] = tree;
   ASSERT_EQ(chown(plugin.c_str(), nobody->uid, nobody->gid), 0);
-  const fs::path mark = temp.Path() / "mark";
-  const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
   const testing_support::Result twice =
       testing_support::RunWith({"host_steps", "at-hand-over", "apart", plugin.string(), "platform",
                                 module.string(), "platform", module.string()},
