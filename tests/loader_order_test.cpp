@@ -221,7 +221,8 @@ TEST(LibraryPathOrderTest, IsReadAsTheLoaderReadsIt) {
 // A text where LD_LIBRARY_PATH names a folder (a linker script such as a development package
 // leaves as libq.so), with the module's own libq.so beside it: the loader tries the text first and
 // stops there, alone or through the platform, with nothing run; the platform's line says, after
-// the loader's words, what the check found at that file, along which folders, and how to go on.
+// the loader's words, what the check found at that file, along which folders, and how to go on,
+// whether the folder is named as the walk reaches it or by a way through another ("own/../").
 TEST(LibraryPathOrderTest, ATextAlongItIsSaidToStopTheLoader) {
   const testing_support::TempFolder temp;
   const fs::path own = temp.Path() / "own", scripts = temp.Path() / "scripts";
@@ -232,24 +233,27 @@ TEST(LibraryPathOrderTest, ATextAlongItIsSaidToStopTheLoader) {
   std::ofstream(scripts / "libq.so") << "INPUT ( libq.so.1 )\n";
   const fs::path mark = temp.Path() / "mark";
   const testing_support::Setting marking("DD_ORIGIN_LOADED", mark.string());
-  const std::string module = (own / "m.so").string(), text = (scripts / "libq.so").string();
-  const Result alone = RunWith({"origin_open", module}, {scripts.string()});
-  ASSERT_NE(alone.status, 0) << "the loader alone took the module";
-  const std::string stopped = text + ": file too short";
-  ASSERT_EQ(alone.err, stopped + "\n");
-  const Result platform = RunWith({"platform_open", module}, {scripts.string()});
-  EXPECT_EQ(platform.status, 2) << platform.err;
-  EXPECT_EQ(
-      platform.err,
-      stopped +
-          "; the check found there a text, not a library: a linker script, say, which only "
-          "the link editor reads, looked for in " +
-          scripts.string() +
-          ", a folder that the loader searches for every library (LD_LIBRARY_PATH, the main "
-          "program's RPATH and its default folders): the loader tries it before any library "
-          "of that name, and stops there; take it out of the way, or start the host with no "
-          "such folder on LD_LIBRARY_PATH, from a program whose RPATH (DT_RPATH) names none\n");
-  EXPECT_EQ(TakeMark(mark), "") << "code of the module or of a library ran";
+  const std::string module = (own / "m.so").string();
+  for (const fs::path& listed : {scripts, own / ".." / "scripts"}) {
+    SCOPED_TRACE(listed);
+    const Result alone = RunWith({"origin_open", module}, {listed.string()});
+    ASSERT_NE(alone.status, 0) << "the loader alone took the module";
+    const std::string stopped = (listed / "libq.so").string() + ": file too short";
+    ASSERT_EQ(alone.err, stopped + "\n");
+    const Result platform = RunWith({"platform_open", module}, {listed.string()});
+    EXPECT_EQ(platform.status, 2) << platform.err;
+    EXPECT_EQ(
+        platform.err,
+        stopped +
+            "; the check found there a text, not a library: a linker script, say, which only "
+            "the link editor reads, looked for in " +
+            listed.string() +
+            ", a folder that the loader searches for every library (LD_LIBRARY_PATH, the main "
+            "program's RPATH and its default folders): the loader tries it before any library "
+            "of that name, and stops there; take it out of the way, or start the host with no "
+            "such folder on LD_LIBRARY_PATH, from a program whose RPATH (DT_RPATH) names none\n");
+    EXPECT_EQ(TakeMark(mark), "") << "code of the module or of a library ran";
+  }
 }
 
 // Loads `module` in a process of its own, through the platform or by the loader alone: the code
