@@ -302,8 +302,9 @@ HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segme
   // The string table, read whole once where it is no larger than kMostTableBytes (each name
   // read on its own otherwise), and a name at `offset` in it, ended within `most` bytes and the
   // table.
+  const bool read_whole = table_size <= kMostTableBytes;
   std::string whole;
-  if (table_size <= kMostTableBytes) {
+  if (read_whole) {
     whole.resize(static_cast<std::size_t>(table_size));
     if (!ReadAt(file, whole.data(), whole.size(), at, why)) return CO_E_ERRORINDLL;
   }
@@ -312,12 +313,12 @@ HRESULT ReadLibraryNeeds(const RegularFile& file, const std::vector<Phdr>& segme
       return Refuse(why, "damaged: a name lies past the end of its string table");
     const auto length = static_cast<std::size_t>(std::min(most, table_size - offset));
     std::string bytes;
-    if (whole.empty()) {
+    if (!read_whole) {
       bytes.resize(length);
       if (!ReadAt(file, bytes.data(), bytes.size(), at + offset, why)) return CO_E_ERRORINDLL;
     }
     const std::string_view span =
-        whole.empty() ? std::string_view(bytes) : std::string_view(whole).substr(offset, length);
+        read_whole ? std::string_view(whole).substr(offset, length) : std::string_view(bytes);
     const std::size_t end = span.find('\0');
     if (end == std::string_view::npos)
       return Refuse(why, "damaged: a name in its string table is not ended within " +
