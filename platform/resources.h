@@ -24,7 +24,7 @@
 
 #include "platform/binary.h"
 #include "platform/hresult.h"
-#include "platform/trust/loaded_objects.h"
+#include "platform/trust/loader.h"
 
 namespace platform {
 
@@ -93,7 +93,7 @@ class ResourceTable {
 // ---- lookup in a loaded module -----------------------------------------------------------
 // A loaded module is named by any address inside its mapped image: a function or a static
 // object of the module, or, for a host, ModuleOfHandle(dlopen handle)
-// (platform/trust/loaded_objects.h).
+// (platform/trust/loader.h).
 
 // The data of a resource, in the module's memory (valid while the module stays loaded).
 // A specific language matches exactly; LANG_NEUTRAL takes the language-neutral resource and

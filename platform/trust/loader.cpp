@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/auxv.h>
 
 #include <atomic>
 
@@ -18,16 +19,13 @@ std::string LoaderWords(const char* words, const std::string& target) {
 
 std::atomic<ModuleLoadObserver> observer{nullptr};
 
-// The loader's namespace of this library's own object, which its hosts load in.
-Lmid_t OwnNamespace() {
+// The loader's record of the object that holds `address`; null where it does not say.
+link_map* ObjectAt(const void* address) {
   Dl_info info{};
-  link_map* own = nullptr;
-  Lmid_t space = LM_ID_BASE;
-  if (dladdr1(reinterpret_cast<void*>(&OwnNamespace), &info, reinterpret_cast<void**>(&own),
-              RTLD_DL_LINKMAP) != 0 &&
-      own)
-    dlinfo(own, RTLD_DI_LMID, &space);
-  return space;
+  link_map* object = nullptr;
+  if (!address || dladdr1(address, &info, reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP) == 0)
+    return nullptr;
+  return object;
 }
 
 void Tell(ModuleLoad step, const std::string& path) {
@@ -35,6 +33,31 @@ void Tell(ModuleLoad step, const std::string& path) {
 }
 
 }  // namespace
+
+link_map* PlatformObject() {
+  return ObjectAt(reinterpret_cast<void*>(&HoldLoaded));
+}
+
+link_map* LoaderObject() {
+  return ObjectAt(reinterpret_cast<void*>(getauxval(AT_BASE)));
+}
+
+Lmid_t PlatformNamespace() {
+  Lmid_t space = LM_ID_BASE;
+  if (link_map* own = PlatformObject()) dlinfo(own, RTLD_DI_LMID, &space);
+  return space;
+}
+
+const link_map* LinkMapOfHandle(void* handle) {
+  link_map* map = nullptr;
+  if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0) return nullptr;
+  return map;
+}
+
+const void* ModuleOfHandle(void* handle) {
+  const link_map* map = LinkMapOfHandle(handle);
+  return map ? map->l_ld : nullptr;
+}
 
 void ObserveModuleLoads(ModuleLoadObserver tell) {
   observer.store(tell, std::memory_order_release);
@@ -53,7 +76,7 @@ HRESULT HandToLoader(const std::string& target, const std::string& told, void** 
   dlerror();
   Tell(ModuleLoad::Loading, told);
   // Into the namespace by its number, so that no object of the platform's loaded it (loader.h).
-  *handle = dlmopen(OwnNamespace(), target.c_str(), RTLD_NOW | RTLD_LOCAL);
+  *handle = dlmopen(PlatformNamespace(), target.c_str(), RTLD_NOW | RTLD_LOCAL);
   Tell(*handle ? ModuleLoad::Loaded : ModuleLoad::Refused, told);
   if (*handle) return S_OK;
   *why = LoaderWords(dlerror(), target);
@@ -65,7 +88,8 @@ void LetGoReference::operator()(void* held) const {
 }
 
 HeldReference HoldLoaded(const std::string& name) {
-  HeldReference held(dlmopen(OwnNamespace(), name.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD));
+  HeldReference held(
+      dlmopen(PlatformNamespace(), name.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD));
   if (!held) dlerror();
   return held;
 }

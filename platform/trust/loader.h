@@ -28,6 +28,23 @@ using HeldReference = std::unique_ptr<void, LetGoReference>;
 // the platform's namespace, without loading anything (RTLD_NOLOAD). Null where it holds none.
 HeldReference HoldLoaded(const std::string& name);
 
+// The loader's namespace of the platform's own object, which its hosts load modules in.
+Lmid_t PlatformNamespace();
+
+// The loader's record of the platform's own object, which asks it for the objects it holds
+// (HoldLoaded), and of the loader's own object; null where it does not say.
+link_map* PlatformObject();
+link_map* LoaderObject();
+
+// The loader's record of the object that the loader's handle `handle` stands for; null when the
+// loader does not say.
+const link_map* LinkMapOfHandle(void* handle);
+
+// An address inside the image of the object that the loader's handle `handle` stands for (its
+// dynamic section), which names that module wherever the platform takes a loaded module by an
+// address (platform/resources.h); null when the loader does not say.
+const void* ModuleOfHandle(void* handle);
+
 // The steps of a load that OpenModule tells an observer of: checked (the last look comes next),
 // handed to the loader, loaded, refused.
 enum class ModuleLoad { Checked, Loading, Loaded, Refused };

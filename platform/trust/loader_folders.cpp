@@ -2,11 +2,12 @@
 
 #include <dlfcn.h>
 #include <link.h>
-#include <sys/auxv.h>
 
 #include <cstddef>
 #include <cstring>
 #include <memory>
+
+#include "platform/trust/loader.h"
 
 namespace platform {
 
@@ -14,20 +15,19 @@ namespace platform {
 constexpr unsigned kMostLoaderFolders = 4096;
 constexpr std::size_t kMostLoaderBytes = std::size_t{1} << 20;
 
-bool LoaderSearchFolders(std::vector<std::string>* folders, std::string* why) {
+namespace {
+
+// What the loader says it searches for the object `object` (RTLD_DI_SERINFO); `whose` names it.
+bool SearchFoldersOf(link_map* object, const char* whose, std::vector<std::string>* folders,
+                     std::string* why) {
   folders->clear();
   auto fail = [why](std::string words) {
     *why = std::move(words);
     return false;
   };
-  Dl_info info{};
-  link_map* loader = nullptr;
-  const auto base = reinterpret_cast<void*>(getauxval(AT_BASE));
-  if (!base || dladdr1(base, &info, reinterpret_cast<void**>(&loader), RTLD_DL_LINKMAP) == 0 ||
-      !loader)
-    return fail("the loader does not say where it lies in this process");
+  if (!object) return fail(std::string("the loader does not say where ") + whose);
   Dl_serinfo size{};
-  if (dlinfo(loader, RTLD_DI_SERINFOSIZE, &size) != 0) {
+  if (dlinfo(object, RTLD_DI_SERINFOSIZE, &size) != 0) {
     const char* words = dlerror();
     return fail("the loader does not say where it looks for libraries: " +
                 std::string(words ? words : "dlinfo failed"));
@@ -41,7 +41,7 @@ bool LoaderSearchFolders(std::vector<std::string>* folders, std::string* why) {
   auto* serinfo = reinterpret_cast<Dl_serinfo*>(buffer.get());
   serinfo->dls_size = size.dls_size;
   serinfo->dls_cnt = size.dls_cnt;
-  if (dlinfo(loader, RTLD_DI_SERINFO, serinfo) != 0)
+  if (dlinfo(object, RTLD_DI_SERINFO, serinfo) != 0)
     return fail("the loader does not say where it looks for libraries");
   const char* const begin = reinterpret_cast<const char*>(buffer.get());
   const char* const end = begin + words * sizeof(std::max_align_t);
@@ -52,6 +52,16 @@ bool LoaderSearchFolders(std::vector<std::string>* folders, std::string* why) {
     folders->emplace_back(name, strnlen(name, static_cast<std::size_t>(end - name)));
   }
   return true;
+}
+
+}  // namespace
+
+bool LoaderSearchFolders(std::vector<std::string>* folders, std::string* why) {
+  return SearchFoldersOf(LoaderObject(), "it lies in this process", folders, why);
+}
+
+bool PlatformSearchFolders(std::vector<std::string>* folders, std::string* why) {
+  return SearchFoldersOf(PlatformObject(), "the platform lies in this process", folders, why);
 }
 
 }  // namespace platform

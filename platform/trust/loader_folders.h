@@ -12,4 +12,10 @@ namespace platform {
 // loader does not answer.
 bool LoaderSearchFolders(std::vector<std::string>* folders, std::string* why);
 
+// The folders in which the loader looks for a name that the platform's own object asks it for
+// (HoldLoaded) where it holds no object of that name: that object's DT_RPATH, the main program's,
+// LD_LIBRARY_PATH, its DT_RUNPATH and the default folders, as the loader says them for it; its
+// cache besides. False, with why in *why, where the loader does not answer.
+bool PlatformSearchFolders(std::vector<std::string>* folders, std::string* why);
+
 }  // namespace platform

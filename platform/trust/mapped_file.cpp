@@ -41,6 +41,7 @@ bool ReadMapping(std::string_view line, Mapping* mapping) {
   std::uint64_t offset = 0;
   if (!Field(line, &at, 16, &mapping->from, '-') || !Field(line, &at, 16, &mapping->to))
     return false;
+  mapping->readable = at < line.size() && line[at] == 'r';
   at = line.find(' ', at);  // past the permissions
   if (at == std::string_view::npos || !Field(line, &++at, 16, &offset) ||
       !Field(line, &at, 16, &mapping->major, ':') || !Field(line, &at, 16, &mapping->minor))
@@ -90,6 +91,15 @@ bool ProcessMappings::At(std::uintptr_t address, Mapping* mapping) const {
   return true;
 }
 
+bool ProcessMappings::Readable(std::uintptr_t address, std::size_t length) const {
+  for (Mapping at; length > 0 && At(address, &at) && at.readable;) {
+    const std::size_t here = std::min<std::uintptr_t>(length, at.to - address);
+    address += here;
+    length -= here;
+  }
+  return length == 0;
+}
+
 std::optional<Mapping> LoadedFile(const ProcessMappings& mappings, const void* object) {
   // The start of the object's first loadable segment, which is mapped from its file.
   Dl_info info{};
@@ -99,27 +109,39 @@ std::optional<Mapping> LoadedFile(const ProcessMappings& mappings, const void* o
   return std::nullopt;
 }
 
+void* MapPage(int fd) {
+  return mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_READ, MAP_PRIVATE, fd,
+              0);
+}
+
+bool ShowViews(const std::vector<void*>& views, ProcessMappings* mappings,
+               std::vector<std::optional<Mapping>>* shown, std::string* why) {
+  shown->assign(views.size(), std::nullopt);
+  const bool read = mappings->Read(why);
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    if (views[i] == MAP_FAILED) continue;
+    if (Mapping found; read && mappings->At(reinterpret_cast<std::uintptr_t>(views[i]), &found))
+      (*shown)[i] = std::move(found);
+    munmap(views[i], static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+  }
+  return read;
+}
+
+bool ShowMapped(const std::vector<int>& files, ProcessMappings* mappings,
+                std::vector<std::optional<Mapping>>* shown, std::string* why) {
+  std::vector<void*> views;
+  for (const int fd : files) views.push_back(MapPage(fd));
+  return ShowViews(views, mappings, shown, why);
+}
+
 MappingMatch CompareLoaded(const void* object, const std::vector<int>& files,
                            ProcessMappings* mappings, std::vector<std::optional<Mapping>>* opened,
                            std::string* why) {
-  opened->assign(files.size(), std::nullopt);
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  std::vector<void*> views;
-  for (const int fd : files) {
-    void* view = mmap(nullptr, page, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (view == MAP_FAILED) {
-      *why = "cannot map the file checked: " + std::string(std::strerror(errno));
-      break;
-    }
-    views.push_back(view);
+  if (!ShowMapped(files, mappings, opened, why)) return MappingMatch::Unknown;
+  if (std::ranges::any_of(*opened, [](const auto& file) { return !file; })) {
+    *why = "cannot map the file checked";
+    return MappingMatch::Unknown;
   }
-  const bool read = views.size() == files.size() && mappings->Read(why);
-  for (std::size_t i = 0; i < views.size(); ++i) {
-    if (Mapping found; read && mappings->At(reinterpret_cast<std::uintptr_t>(views[i]), &found))
-      (*opened)[i] = std::move(found);
-    munmap(views[i], page);
-  }
-  if (!read) return MappingMatch::Unknown;
   const MappingMatch match = CompareMappings(LoadedFile(*mappings, object), (*opened)[0]);
   if (match == MappingMatch::Unknown) *why = std::string(kMaps) + " shows no file mapped there";
   return match;

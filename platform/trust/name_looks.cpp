@@ -31,19 +31,37 @@ bool PairSet::Insert(std::uint64_t key) {
   }
 }
 
-// Where one is not an absolute path, the folder that the process runs in decides what it names.
+namespace {
+
+// The folders of the loader's answer, each as a way; where one is not an absolute path, the
+// folder that the process runs in decides what it names.
+std::vector<ListFolder> AnsweredFolders(const std::vector<std::string>& folders) {
+  std::vector<ListFolder> listed;
+  for (const std::string& folder : folders) {
+    listed.push_back({Trimmed(folder), Source::Loader});
+    if (folder == ".")
+      listed.back().unfollowed = "whatever folder the process runs in";
+    else if (!folder.starts_with('/'))
+      listed.back().unfollowed =
+          "a relative path, which the loader reads from whatever folder the process runs in";
+  }
+  return listed;
+}
+
+}  // namespace
+
 void NameLooks::ReadLoaderFolders() {
   std::vector<std::string> folders;
   if (!LoaderSearchFolders(&folders, &loader_unanswered_)) return;
-  for (const std::string& folder : folders) {
-    ListFolder listed{Trimmed(folder), Source::Loader};
-    if (folder == ".")
-      listed.unfollowed = "whatever folder the process runs in";
-    else if (!folder.starts_with('/'))
-      listed.unfollowed =
-          "a relative path, which the loader reads from whatever folder the process runs in";
-    loader_.push_back(AddWay(listed));
-  }
+  for (const ListFolder& folder : AnsweredFolders(folders)) loader_.push_back(AddWay(folder));
+}
+
+bool NameLooks::ReadPlatformFolders(std::vector<SearchId>* ways) {
+  std::vector<std::string> folders;
+  std::string unanswered;
+  if (!PlatformSearchFolders(&folders, &unanswered)) return false;
+  for (const ListFolder& folder : AnsweredFolders(folders)) ways->push_back(AddWay(folder));
+  return true;
 }
 
 SearchId NameLooks::PathId(const std::string& path, bool entry) {
@@ -75,7 +93,7 @@ const NameLooks::OwnEntries& NameLooks::OwnList(const std::shared_ptr<const std:
 }
 
 HRESULT NameLooks::CountStep(const std::string& name, const std::string& folder, std::string* why) {
-  if (++steps_ <= kMostSteps) return S_OK;
+  if (!counting_ || ++steps_ <= kMostSteps) return S_OK;
   *why = TooManyStepsWords(name, folder);
   return CO_E_ERRORINDLL;
 }
@@ -143,9 +161,10 @@ HRESULT NameLooks::LookDirectly(const NeedingFile& by, NameRecord& named, const 
       }
     }
     looked = direct_.emplace(name, Direct{{}, along}).first;
+    // A look that refused is made again when asked again, and refuses again.
     if (path.starts_with('/'))
       if (HRESULT hr = LookAt(by, named, name, path, along, &looked->second.found, why); FAILED(hr))
-        return hr;
+        return direct_.erase(looked), hr;
   }
   *found = &looked->second.found;
   *folder = &looked->second.folder;
@@ -180,8 +199,9 @@ HRESULT NameLooks::LookIn(const NeedingFile& by, NameRecord& named, const std::s
     return seen->levels || seen->legacy || !seen->record || !seen->record->names ||
            seen->record->names->contains(name);
   };
-  if (looked_in_.Insert(key) && holds()) {
+  if ((looked_in_.Insert(key) || refused_.contains(key)) && holds()) {
     std::vector<FoundAt> here;
+    refused_.insert(key);
     const std::vector<std::string> candidates = seen->levels
                                                     ? LibraryCandidates(seen->walked, name)
                                                     : std::vector{InFolder(seen->walked, name)};
@@ -193,6 +213,7 @@ HRESULT NameLooks::LookIn(const NeedingFile& by, NameRecord& named, const std::s
       if (HRESULT hr = LookAt(by, named, name, candidate, folder, &here, why); FAILED(hr))
         return hr;
     }
+    refused_.erase(key);
     if (!here.empty()) looks_[key] = std::move(here);
   }
   const auto looked = looks_.find(key);

@@ -83,6 +83,9 @@ class NameLooks {
   // why the loader did not say them ("" where it did).
   void ReadLoaderFolders();
   const std::vector<SearchId>& LoaderWays() const { return loader_; }
+  // Reads the folders the loader searches for a name that the platform's own object asks it for
+  // (PlatformSearchFolders) into *ways; false where it does not say them.
+  bool ReadPlatformFolders(std::vector<SearchId>* ways);
   const std::string& LoaderUnanswered() const { return loader_unanswered_; }
 
   SearchId AddWay(const ListFolder& folder);
@@ -98,6 +101,9 @@ class NameLooks {
 
   // One more step of the search (`name` in `folder`): refused past kMostSteps.
   HRESULT CountStep(const std::string& name, const std::string& folder, std::string* why);
+  bool StepsSpent() const { return steps_ > kMostSteps; }
+  // Whether the looks from here on are steps of the search (else those of a question).
+  void Counting(bool steps) { counting_ = steps; }
 
   // Whether the folder of the search's number `path` was looked at and found missing; how many
   // such folders there are.
@@ -140,6 +146,7 @@ class NameLooks {
   SearchFolders* folders_;
   TreeFiles* files_;
   std::size_t steps_ = 0, missing_ = 0;
+  bool counting_ = true;
   LoaderCache cache_;
   std::vector<SearchId> loader_;
   std::string loader_unanswered_;
@@ -152,6 +159,7 @@ class NameLooks {
   // The looks made (folder as walked, name) and what they found; the other paths of a folder whose
   // files were recorded.
   PairSet looked_in_, named_;
+  std::unordered_set<std::uint64_t> refused_;  // looks that refused, made again when asked again
   std::unordered_map<std::uint64_t, std::vector<FoundAt>> looks_;
   std::unordered_map<std::string, Direct> direct_;
 };

@@ -172,19 +172,18 @@ std::string InheritedEntryWords(const std::string& name, const ListFolder& folde
          Unfollowed(folder.path, folder.unfollowed) + "; link " + folder.whose + kOwnList;
 }
 
-std::string NotFoundWords(const std::string& name, const NotLibraries& found) {
+std::string NotFoundWords(const std::string& name, const NotLibraries& found,
+                          const std::string& unasked) {
+  const std::string then = unasked.empty() ? "so the loader would refuse the module too" : unasked;
   if (name.starts_with('/'))
-    return "it needs " + name +
-           ", which is not there, so the loader would refuse the module too; put the library "
-           "there";
+    return "it needs " + name + ", which is not there, " + then + "; put the library there";
   std::vector<std::string> files = found.passed_over;
   files.insert(files.end(), found.stops.begin(), found.stops.end());
   if (files.empty())
     return "it needs " + name +
            ", which lies nowhere the loader looks for it (the search lists, the folders that the "
-           "loader searches for every library and its cache), so the loader would refuse the "
-           "module too; put " +
-           name + " where its search list names";
+           "loader searches for every library and its cache), " +
+           then + "; put " + name + " where its search list names";
   std::string listed;
   for (const std::string& file : files) listed += (listed.empty() ? "" : ", ") + file;
   const bool one = files.size() == 1;
@@ -194,34 +193,60 @@ std::string NotFoundWords(const std::string& name, const NotLibraries& found) {
                                   : "ones that it passes over or stops at";
   return "it needs " + name + ", and the only " + (one ? "file" : "files") +
          " of that name where the loader looks for it " + (one ? "is " : "are ") + what + ": " +
-         listed + "; so the loader would refuse the module too; put a " + name +
-         " of this machine where its search list names";
+         listed + "; " + then + "; put a " + name + " of this machine where its search list names";
 }
 
-std::string TooManyNamesWords(const std::string& nth) {
+std::string UnaskedPastBoundWords() {
+  return "and whether the process holds a library by that name was not asked of the loader: its "
+         "questions for this load would cost it more than about a second's work (each costs it a "
+         "look through every library it holds), so if the host holds one, load the module where "
+         "the host holds fewer libraries";
+}
+
+std::string UnaskedUncheckedWords() {
+  return "and whether the process holds a library by that name was not asked of the loader: "
+         "where it holds none, it would open the files of that name in the folders it searches "
+         "for the platform's own library, and one of those may not be used";
+}
+
+std::string TooManyNamesWords(const std::string& nth, bool unasked) {
   return "it needs more than " + std::to_string(kMostLibraries) +
-         " libraries that the process does not hold already (the " +
-         std::to_string(kMostLibraries + 1) + "th: " + nth +
+         " libraries that the process does not hold already" +
+         (unasked ? " (of those the loader was asked about; it was not asked about all)" : "") +
+         " (the " + std::to_string(kMostLibraries + 1) + "th: " + nth +
          "), more than a module may; link it with fewer libraries";
 }
 
-std::string HeldFileWords(const std::string& name, const std::string& file, const Refusal* refusal,
-                          const std::string& unknown, bool loaded) {
+std::string HeldFileWords(HeldKind kind, const std::string& name, const std::string& file,
+                          const Refusal* refusal, const std::string& unknown, bool loaded) {
+  const bool auditor = kind == HeldKind::Auditor;
   const std::string bound =
-      loaded ? ", and the loader may have bound the module to its code, so its classes are not "
-               "used (the module stays loaded)"
-             : ", and the loader may bind the module to its code: it takes a library it holds for "
-               "every name that library goes by, and the host may give it another name at any "
-               "time";
-  if (name.empty())
+      loaded    ? ", and the loader may have bound the module to its code, so its classes are not "
+                  "used (the module stays loaded)"
+      : auditor ? ", and the loader lets its auditors bind the module to code of their own"
+      : kind == HeldKind::Program ? ", and the loader binds the module to its code before any other"
+                                  : ", and the loader may bind the module to its code: it takes a "
+                                    "library it holds for every name that library goes by, and "
+                                    "the host may give it another name at any time";
+  if (file.empty())
     return "cannot tell which files the libraries of the process were mapped from: " + unknown +
            (loaded ? "; its classes are not used" : "") + "; restart the host and try again";
+  const std::string mapped = file == name || name.empty() ? "" : " (mapped from " + file + ")";
   const std::string held =
-      "the process holds " + name + (file == name ? "" : " (mapped from " + file + ")") + ", and ";
-  const std::string own = "restart the host without that library, or with one that you or root own";
+      kind == HeldKind::Program ? "the process runs the program " + file + ", and "
+      : auditor ? "the loader runs an auditor in the process (LD_AUDIT, or the program's DT_AUDIT "
+                  "or DT_DEPAUDIT), whose namespace holds " +
+                      name + mapped + ", and "
+                : "the process holds " + name + mapped + ", and ";
+  const std::string own =
+      kind == HeldKind::Program ? "run the host from a program file that you or root own"
+      : auditor ? "start the host without that auditor, or with one that you or root own"
+                : "restart the host without that library, or with one that you or root own";
   if (!refusal)
-    return held + "whose code it is cannot be told: " + unknown + bound +
-           "; restart the host, which loads that library anew, or without it";
+    return held + "whose code it is cannot be told: " + unknown + bound + "; " +
+           (kind == HeldKind::Library ? "restart the host, which loads that library anew, or "
+                                        "without it"
+                                      : "restart the host, or " + own);
   Refusal named = *refusal;
   named.named = true;
   return held + RefusalWords(named, {bound, own, own, "other code"});
@@ -273,6 +298,14 @@ std::string ModuleDescriptorWords(const std::string& path, std::size_t open) {
   return "it cannot be opened: " + MayHaveWords(limits, open) +
          ", too few to open it and check it; " + RaiseWords(walk.Needed(open), limits) +
          " and try again, and the check of its libraries then says how many the module needs";
+}
+
+std::string JudgmentDescriptorWords(std::size_t open) {
+  // The walk to it holds one for each folder on its way; 32 more cover a deep one and the loader.
+  const DescriptorLimits limits = ReadDescriptorLimits();
+  return "its file cannot be opened to judge it: " + MostWords(limits) + ", and it had " +
+         std::to_string(open) + " open, too few to open it; " + RaiseWords(open + 32, limits) +
+         " and try again, and the check of the module's libraries then says how many it needs";
 }
 
 }  // namespace platform

@@ -90,22 +90,34 @@ struct NotLibraries {
 };
 
 // `name`, needed by a file that the loader is sure to take, found nowhere the loader looks for it,
-// or only in files that are no libraries (`found`).
-std::string NotFoundWords(const std::string& name, const NotLibraries& found);
+// or only in files that are no libraries (`found`); `unasked`, where the loader was not asked
+// whether the process holds a library by that name, why (UnaskedPastBoundWords, ...).
+std::string NotFoundWords(const std::string& name, const NotLibraries& found,
+                          const std::string& unasked = {});
+
+// Why the loader was not asked whether the process holds a library by a name: its questions for
+// the load passed their bound; it would open files for it that the check did not pass.
+std::string UnaskedPastBoundWords();
+std::string UnaskedUncheckedWords();
+
+// What an object that can bind a module is to the process: a library of the module's namespace,
+// the program itself, or an object of an auditor's namespace.
+enum class HeldKind { Library, Program, Auditor };
 
 // The object that the process holds, listed as `name` and mapped from `file`, whose file may not
 // be used (`refusal`, the rule for the file), or of which whose it is cannot be told (`unknown`,
-// why), found before the module's load or after it (`loaded`). With neither a name nor a refusal:
+// why), found before the module's load or after it (`loaded`). With neither a file nor a refusal:
 // no object could be judged (`unknown`).
-std::string HeldFileWords(const std::string& name, const std::string& file, const Refusal* refusal,
-                          const std::string& unknown, bool loaded);
+std::string HeldFileWords(HeldKind kind, const std::string& name, const std::string& file,
+                          const Refusal* refusal, const std::string& unknown, bool loaded);
 
 // After the loader's words refusing a module: the file it stopped at (`what`, `along`, `source`).
 std::string StoppedAtWords(const std::string& what, const std::string& along, Source source);
 
 // More names than kMostLibraries (`nth` the first past it); more steps than kMostSteps (the one
 // past it: `name` in `folder`).
-std::string TooManyNamesWords(const std::string& nth);
+// `unasked`: the loader was not asked about some of the names.
+std::string TooManyNamesWords(const std::string& nth, bool unasked);
 std::string TooManyStepsWords(const std::string& name, const std::string& folder);
 
 // The process may not have as many files open at once as the check holds (`held`), besides the
@@ -114,5 +126,9 @@ std::string DescriptorWords(const HeldDescriptors& held, std::size_t open);
 
 // The module at `path` could not be opened: the process had `open` files open, as many as it may.
 std::string ModuleDescriptorWords(const std::string& path, std::size_t open);
+
+// A file that an object was mapped from could not be opened where it lies to judge it: the process
+// had `open` files open, as many as it may.
+std::string JudgmentDescriptorWords(std::size_t open);
 
 }  // namespace platform

@@ -82,13 +82,20 @@ HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const
                          AtPath* at, std::string* why) {
   *at = {};
   if (folders_->Absent(path)) return S_OK;
-  // The same name in a folder reached along another path is the same file, or none.
+  // The same name in a folder reached along another path is the same file, or none; a look that
+  // refused is made again when asked again, and refuses again.
+  auto claimed = in_folders_.end();
+  auto refuse = [&](HRESULT hr) {
+    if (claimed != in_folders_.end()) in_folders_.erase(claimed);
+    return hr;
+  };
   if (const auto in = folders_->FolderId(FolderOf(path))) {
     const auto [same, added] = in_folders_.try_emplace({in->first, in->second, NameIn(path)}, path);
     if (!added) {
       if (const auto there = tried_.find(same->second); there != tried_.end()) *at = there->second;
       return S_OK;
     }
+    claimed = same;
   }
   auto there = std::make_unique<CheckedFile>();
   bool missing = false;
@@ -101,7 +108,7 @@ HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const
     there = std::make_unique<CheckedFile>();
     hr = OpenChecked(path, there.get(), &words, kLibrarySubject, &missing);
   }
-  if (ran_out()) return held_->GiveUp(), CO_E_ERRORINDLL;
+  if (ran_out()) return held_->GiveUp(), refuse(CO_E_ERRORINDLL);
   if (missing) return S_OK;
   // The loader may pass the file over, or stop there before it maps anything.
   const bool folder =
@@ -117,7 +124,7 @@ HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const
   // A refused part on the way is named in the words; the file itself is named here.
   const bool way = hr == E_ACCESSDENIED && !there->walked.Refused().named;
   const std::string library = (way ? "its library " + name : LibraryAt(name, path)) + along;
-  if (FAILED(hr)) return *why = library + ": " + words, hr;
+  if (FAILED(hr)) return *why = library + ": " + words, refuse(hr);
   held_->Walking(there->Path());
   const struct stat& status = there->walked.Status();
   const std::pair<dev_t, ino_t> numbers{status.st_dev, status.st_ino};
@@ -127,7 +134,7 @@ HRESULT TreeFiles::TryAt(const std::string& name, const std::string& path, const
   } else {
     LibraryNeeds needs;
     if (hr = ReadLibraryNeeds(there->file, there->segments, &needs, why); FAILED(hr))
-      return *why = library + ": " + *why, hr;
+      return *why = library + ": " + *why, refuse(hr);
     file = by_numbers_[numbers] = Add(std::move(needs));
   }
   AddOnce(names_[name], file);

@@ -5,10 +5,12 @@
 #include <ranges>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/trust/held_descriptors.h"
+#include "platform/trust/loader_questions.h"
 #include "platform/trust/name_looks.h"
 #include "platform/trust/search_folders.h"
 #include "platform/trust/search_words.h"
@@ -33,6 +35,22 @@ struct Followed {
   bool followed = false, queued = false, searches = false;
 };
 
+// What the loader answered for the names that the check asked it about, for the searches after:
+// the names it holds an object for (held by the platform), and those it was not asked about, with
+// why.
+struct Answers {
+  std::unordered_set<std::string> held;
+  std::unordered_map<std::string, std::string> unasked;
+};
+
+// Why the loader was not asked about `name` ("" where it was, or no question is asked at all).
+const std::string& Unasked(const Answers* answers, const std::string& name) {
+  static const std::string none;
+  if (!answers) return none;
+  const auto found = answers->unasked.find(name);
+  return found == answers->unasked.end() ? none : found->second;
+}
+
 // `file` as a line names it.
 NeedingFile Needing(const std::deque<Followed>& followed, std::size_t file) {
   return {file, followed[file].it, followed[file].name};
@@ -40,10 +58,11 @@ NeedingFile Needing(const std::deque<Followed>& followed, std::size_t file) {
 
 // After the search: a name found nowhere refuses the module where a file that the loader is sure
 // to take needs it: the module, and, needed by such a file, the one file found for a name that no
-// other file of the tree goes by.
+// other file of the tree goes by. Every such name into *refused; the words of the first.
 HRESULT RefuseNamesFoundNowhere(const TreeFiles& files,
                                 const std::unordered_map<std::string, NameRecord>& names,
-                                const std::deque<Followed>& followed, std::string* why) {
+                                const std::deque<Followed>& followed, const Answers* answers,
+                                std::vector<std::string>* refused, std::string* why) {
   std::vector<bool> sure(files.size(), false);
   sure[0] = true;
   std::vector<std::size_t> next = {0};
@@ -58,14 +77,20 @@ HRESULT RefuseNamesFoundNowhere(const TreeFiles& files,
     }
   // Each sure file in the order the search found them.
   std::ranges::sort(next);
+  HRESULT hr = S_OK;
   for (const std::size_t file : next)
     for (const std::string& name : files[file].needed) {
       const NameRecord& found = names.at(name);
-      if (!found.held && found.files.empty() && !files.GivenBy(name))
-        return Needing(followed, file)
-            .Say(NotFoundWords(name, found.not_libraries), why, CO_E_DLLNOTFOUND);
+      if (found.held || !found.files.empty() || files.GivenBy(name) ||
+          std::ranges::find(*refused, name) != refused->end())
+        continue;
+      refused->push_back(name);
+      if (SUCCEEDED(hr))
+        hr = Needing(followed, file)
+                 .Say(NotFoundWords(name, found.not_libraries, Unasked(answers, name)), why,
+                      CO_E_DLLNOTFOUND);
     }
-  return S_OK;
+  return hr;
 }
 
 // Finds the tree of one module (FindLibraryTree): each file of the tree followed (Follow) with
@@ -73,7 +98,7 @@ HRESULT RefuseNamesFoundNowhere(const TreeFiles& files,
 // folder once (NameLooks), and what it hands down given to the files found for it.
 class Finder {
  public:
-  Finder(LibraryTree* tree, LoaderQuestions* questions)
+  Finder(LibraryTree* tree, const Answers* answers)
       : held_([this] {
           files_.LetGo();
           folders_.LetGo();
@@ -82,7 +107,7 @@ class Finder {
         files_(tree, &folders_, &held_),
         looks_(&folders_, &files_),
         tree_(tree),
-        questions_(questions) {}
+        answers_(answers) {}
 
   HRESULT Find(const CheckedFile& module, std::string* why) {
     open_ = OpenDescriptors();
@@ -92,10 +117,32 @@ class Finder {
     for (; !queue_.empty(); queue_.pop_front()) {
       const std::size_t file = queue_.front();
       followed_[file].queued = false;
-      if (HRESULT hr = Follow(file, why); FAILED(hr)) return held_.Partial() ? RanOut(why) : hr;
+      if (HRESULT hr = Follow(file, why); FAILED(hr)) {
+        if (held_.Partial() || looks_.StepsSpent()) refused_.clear();
+        return held_.Partial() ? RanOut(why) : hr;
+      }
     }
     if (!held_.Holding()) return RanOut(why);
-    return RefuseNamesFoundNowhere(files_, names_, followed_, why);
+    return RefuseNamesFoundNowhere(files_, names_, followed_, answers_, &refused_, why);
+  }
+
+  // After a refusal: the names whose search refused the module (none where its refusal is not one
+  // name's: a bound, say); whether it needs more names than the process holds and a module may;
+  // every name the search met, in the order it met them.
+  const std::vector<std::string>& Refused() const { return refused_; }
+  bool TooMany() const { return too_many_; }
+  const std::vector<std::string>& Met() const { return met_; }
+
+  // The object that the loader holds for `name`, held, where the loader may be asked for it
+  // without opening any file that the check did not pass: first by the path of an object that it
+  // lists as going by that name, then by the name itself, where every file that it could open for
+  // it was checked (MayAsk). Null where it holds none; *asked false where it may not be asked.
+  HeldReference Ask(LoaderQuestions& questions, const std::string& name, bool* asked) {
+    for (const std::string& path : questions.GoingBy(name))
+      if (path.starts_with('/') && MayAsk(path))
+        if (HeldReference held = questions.Ask(path)) return held;
+    *asked = MayAsk(name);
+    return *asked ? questions.Ask(name) : nullptr;
   }
 
  private:
@@ -158,11 +205,13 @@ class Finder {
   // where it needs a name that the process does not hold (its `searches`).
   HRESULT FirstFollow(std::size_t file, const LibraryNeeds& needs, std::string* why) {
     const bool module = file == 0;
+    // Where the file looks for none of its needs (the process holds all), its lists matter not.
+    refused_ = needs.needed;
     if (needs.filter) return By(file).Say(FilterWords(module), why);
     bool& searches = followed_[file].searches;
     for (const std::string& name : needs.needed) {
       if (const std::string words = NeededPathWords(name); !words.empty())
-        return By(file).Say(words, why);
+        return refused_.clear(), By(file).Say(words, why);
       if (HRESULT hr = Register(name, why); FAILED(hr)) return hr;
       searches = searches || !names_.at(name).held;
     }
@@ -170,6 +219,7 @@ class Finder {
     for (const auto& [tags, runpath] :
          {std::pair{needs.rpath_tags, false}, std::pair{needs.runpath_tags, true}})
       if (tags > 1) return By(file).Say(ListTagsWords(tags, runpath, module), why);
+    refused_.clear();
     return S_OK;
   }
 
@@ -199,7 +249,10 @@ class Finder {
     const std::size_t children = followed.children.size();
     for (const std::string& name : needs.needed) {
       const std::size_t missing = looks_.MissingFound();
-      if (HRESULT hr = Need(file, name, order, first, why); FAILED(hr)) return hr;
+      if (HRESULT hr = Need(file, name, order, first, why); FAILED(hr)) {
+        refused_ = {name};
+        return hr;
+      }
       // A folder found missing is missing for every name.
       if (looks_.MissingFound() > missing)
         std::erase_if(order,
@@ -256,20 +309,46 @@ class Finder {
     return S_OK;
   }
 
-  // A needed name, met for the first time: where the loader is asked (questions_), held where it
-  // holds an object for it; counted where not.
+  // A needed name, met for the first time: held where the loader answered for it with an object
+  // (answers_); counted where not.
   HRESULT Register(const std::string& name, std::string* why) {
     const auto [at, added] =
         names_.try_emplace(name, NameRecord{static_cast<SearchId>(names_.size())});
     if (!added) return S_OK;
-    if (HeldReference held = questions_ ? questions_->Ask(name) : nullptr) {
+    met_.push_back(name);
+    if (answers_ && answers_->held.contains(name)) {
       at->second.held = true;
-      tree_->held.push_back(std::move(held));
       return S_OK;
     }
     if (++unheld_ <= kMostLibraries) return S_OK;
-    *why = TooManyNamesWords(name);
+    refused_.clear();
+    too_many_ = true;
+    *why = TooManyNamesWords(name, answers_ && !answers_->unasked.empty());
     return CO_E_ERRORINDLL;
+  }
+
+  // Whether the loader may be asked for `name` (Ask): every file that it could open for it, where
+  // it holds no object by that name, was checked: the path itself; else the file that its cache
+  // names and the name in every folder it searches for the platform's own object.
+  bool MayAsk(const std::string& name) {
+    NameRecord& named =
+        names_.try_emplace(name, NameRecord{static_cast<SearchId>(names_.size())}).first->second;
+    const NeedingFile by = By(0);
+    const std::vector<FoundAt>* found = nullptr;
+    const ListFolder* folder = nullptr;
+    std::string ignored;
+    if (FAILED(looks_.LookDirectly(by, named, name, &found, &folder, &ignored))) return false;
+    if (name.starts_with('/')) return true;
+    if (!std::exchange(platform_read_, true) && !looks_.ReadPlatformFolders(&platform_))
+      platform_.clear(), platform_read_ = false;
+    // These looks are the question's, not the search's: none counts against its bound.
+    looks_.Counting(false);
+    const bool may =
+        platform_read_ && std::ranges::all_of(platform_, [&](SearchId way) {
+          return SUCCEEDED(looks_.LookIn(by, named, name, looks_[way], &found, &ignored));
+        });
+    looks_.Counting(true);
+    return may;
   }
 
   // The libraries found for `name`, needed by `file`, along `folder`: files it hands down to.
@@ -291,26 +370,64 @@ class Finder {
   TreeFiles files_;
   NameLooks looks_;
   LibraryTree* tree_;
-  LoaderQuestions* questions_;
+  const Answers* answers_;
   std::size_t open_ = 0;
   std::deque<Followed> followed_;
   std::deque<std::size_t> queue_;
   // Which file took which folder to hand down (and search), or only to search; which needs which.
   PairSet handed_, searched_, children_;
   std::unordered_map<std::string, NameRecord> names_;
+  std::vector<std::string> met_, refused_;
   std::size_t unheld_ = 0;
+  bool too_many_ = false;
+  std::vector<SearchId> platform_;
+  bool platform_read_ = false;
 };
 
 }  // namespace
 
 HRESULT FindLibraryTree(const CheckedFile& module, LoaderQuestions* questions, LibraryTree* tree,
                         std::string* why) {
-  *tree = {};
-  if (SUCCEEDED(Finder(tree, nullptr).Find(module, why))) return S_OK;
-  // Where a name cannot be searched so, the process may hold an object for it, which the loader
-  // takes without a search: the search again, with each name that the loader answers for held.
-  *tree = {};
-  return Finder(tree, questions).Find(module, why);
+  Answers answers;
+  std::vector<HeldReference> held;
+  std::unordered_set<std::string> asked;
+  for (bool everything = false;;) {
+    *tree = {};
+    Finder finder(tree, &answers);
+    const HRESULT hr = finder.Find(module, why);
+    if (SUCCEEDED(hr)) {
+      tree->held = std::move(held);
+      return S_OK;
+    }
+    // The loader is asked for the names whose search refused the module first; where it holds
+    // none of them, for every name the search met, as an object held for one of those spares
+    // the search the files below it; for every name at once where the module needs more than
+    // the process holds and a module may. A name that it holds an object for is searched no more.
+    // A refusal for no name (a bound of the search's) asks nothing.
+    if (!questions || (finder.Refused().empty() && !finder.TooMany())) return hr;
+    bool more = false, reword = false;
+    for (int phase = everything || finder.Refused().empty(); phase < 2 && !more; ++phase) {
+      everything = phase == 1;
+      for (const std::string& name : everything ? finder.Met() : finder.Refused()) {
+        if (!asked.insert(name).second) continue;
+        bool may = true;
+        HeldReference object = questions->Spent() ? nullptr : finder.Ask(*questions, name, &may);
+        if (object) {
+          held.push_back(std::move(object));
+          answers.held.insert(name);
+          more = true;
+        } else if (!may || questions->Spent()) {
+          answers.unasked[name] = may ? UnaskedPastBoundWords() : UnaskedUncheckedWords();
+          reword = true;
+        }
+      }
+    }
+    if (more) continue;
+    if (!reword) return hr;
+    // The search once more, so that its line says which names the loader was not asked about.
+    *tree = {};
+    return Finder(tree, &answers).Find(module, why);
+  }
 }
 
 }  // namespace platform

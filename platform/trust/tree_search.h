@@ -18,29 +18,36 @@
 //
 // Every name is searched, whether or not the process holds an object that the loader would take
 // for it: another thread may let that object go at any moment, and the loader then looks for a
-// file, which must be one checked. Only where a name cannot be searched so (found nowhere, or
-// only where the rule refuses) does the check count on the object held: it searches again,
-// asking the loader for each name which object it holds for it (LoaderQuestions), and holds that
-// object from then on, so that the loader still takes it at the hand-over.
+// file, which must be one checked. Only where the search refuses the module does the check count
+// on the objects held (LoaderQuestions): it asks the loader for the names whose search refused it
+// (found nowhere, refused by the rule, a file that no loader could take, a list that the loader
+// would not read), and, where the loader holds none of those, for every other name the search
+// met; then it searches again, each name that the loader answered for with an object held from
+// then on and not searched, so that the loader still takes that object at the hand-over. A
+// question never makes the loader open a file that the check did not pass: it goes by the path of
+// an object that the loader lists as going by the name, or by the name itself only where every
+// file that the loader could open for it was checked (or nothing is there, in a folder where no
+// one but the caller and root may add a name); else the name is not asked about, and the line
+// says so. The questions of one load have one bound (loader_questions.h).
 #pragma once
 #include <string>
 
 #include "platform/hresult.h"
 #include "platform/trust/checked_file.h"
 #include "platform/trust/library_tree.h"
-#include "platform/trust/loaded_objects.h"
+#include "platform/trust/loader_questions.h"
 
 namespace platform {
 
 // Finds every library that `module` (checked by OpenChecked) needs, and theirs, as the loader
 // could find them now, each walked, opened and checked as the module is; where that refuses the
-// module, again, holding what the loader answers `questions` for each name with, where it holds
-// an object for it. A needed path with "$", or a relative one, is refused; a library
-// in an older hardware capability subfolder refuses the load; and so does a name found nowhere
-// where an object that the loader is sure to take needs it. S_OK with the tree in *tree.
-// E_ACCESSDENIED, with why in *why, for what may not be followed or used; CO_E_DLLNOTFOUND for a
-// name found nowhere, or only in files that are no libraries; CO_E_ERRORINDLL for an image that
-// does not hold together, past kMostLibraries or kMostSteps, or short of descriptors.
+// module, again, with the names that the loader answers `questions` for with an object held. A
+// needed path with "$", or a relative one, is refused; a library in an older hardware capability
+// subfolder refuses the load; and so does a name found nowhere where an object that the loader is
+// sure to take needs it. S_OK with the tree in *tree. E_ACCESSDENIED, with why in *why, for what
+// may not be followed or used; CO_E_DLLNOTFOUND for a name found nowhere, or only in files that
+// are no libraries; CO_E_ERRORINDLL for an image that does not hold together, past
+// kMostLibraries or kMostSteps, or short of descriptors.
 HRESULT FindLibraryTree(const CheckedFile& module, LoaderQuestions* questions, LibraryTree* tree,
                         std::string* why);
 
