@@ -404,7 +404,8 @@ TEST_F(HeldFileTest, AnotherUserJudgesAnObjectByItsPathWhereItLeadsToItsFile) {
               "the process holds " + own + " (mapped from " + own +
                   " (deleted)), and whose code it is cannot be told: its file was removed from " +
                   own +
-                  " since it was loaded, and only root may open a file by its mapping, and the "
+                  " since it was loaded, and only a process with the capability "
+                  "CAP_CHECKPOINT_RESTORE or CAP_SYS_ADMIN may open a file by its mapping, and the "
                   "loader may bind the module to its code: it takes a library it holds for every "
                   "name that library goes by, and the host may give it another name at any time; "
                   "restart the host, which loads that library anew, or without it\n");

@@ -13,7 +13,7 @@
 #include "module_copy.h"
 #include "platform/com.h"
 #include "platform/registration_store.h"
-#include "platform/trust/loaded_objects.h"
+#include "platform/trust/loader.h"
 #include "platform/trust/module_file.h"
 #include "search_object.h"
 #include "store_fixture.h"

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -164,10 +165,11 @@ inline void WriteProgram(const std::filesystem::path& file, const std::string& n
 // one, then its arguments) in
 // `here` (the test's own folder when empty), with the environment of the test but for
 // LD_LIBRARY_PATH, which it holds once for each of `library_paths`, in their order (none where
-// empty): the loader reads it at a program's start. It is stopped after kChildBound. The exit
-// status (-1 where it did not exit), and what it wrote to standard error.
+// empty): the loader reads it at a program's start. It is stopped after `bound`. The exit status
+// (-1 where it did not exit), and what it wrote to standard error.
 inline Result RunWith(std::vector<std::string> words, const std::vector<std::string>& library_paths,
-                      const std::filesystem::path& here = {}) {
+                      const std::filesystem::path& here = {},
+                      std::chrono::seconds bound = kChildBound) {
   Result result;
   const TempFolder temp;
   const std::string err = (temp.Path() / "err").string();
@@ -195,7 +197,7 @@ inline Result RunWith(std::vector<std::string> words, const std::vector<std::str
   posix_spawn_file_actions_destroy(&actions);
   close(fd);
   if (!started) return result;
-  const std::optional<int> status = EndedBy(pid, Within(kChildBound));
+  const std::optional<int> status = EndedBy(pid, Within(bound));
   if (!status) return result;
   if (WIFEXITED(*status)) result.status = WEXITSTATUS(*status);
   result.err = ReadFile(err);

@@ -29,11 +29,18 @@
 //                          (what /proc/self/environ shows), as a program that sets its title does
 //     cut-library-path     cuts LD_LIBRARY_PATH's value in the environment the process started
 //                          with at its first ":", where it lies
+//     memfd PATH           the loader alone loads a copy of PATH made in memory (memfd_create),
+//                          through its descriptor, as a host that unpacks a plug-in in memory does
+//     churn PATH           from here on, another thread has the loader alone load PATH and let
+//                          it go again, again and again, as a host that opens a plug-in for each
+//                          request does
 //
 // The exit status says what came of the last `platform` or `race` (0 where there is none): 0
 // loaded, 1 refused (E_ACCESSDENIED), 2 not found (CO_E_DLLNOTFOUND), 3 anything else; the
 // reason on standard error. 4 for arguments it cannot use, 5 for a step that failed.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -97,6 +104,47 @@ void AtHandOver(platform::ModuleLoad step, const std::string&) {
   at_hand_over.clear();
 }
 
+// A copy of the file `path` made in memory, loaded through its descriptor (kept open).
+bool LoadFromMemory(const char* path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  const int from = open(path, O_RDONLY | O_CLOEXEC);
+  const int copy = memfd_create("plugin", 0);
+  if (error || from < 0 || copy < 0) return false;
+  std::string bytes(size, '\0');
+  const bool copied = read(from, bytes.data(), size) == static_cast<ssize_t>(size) &&
+                      write(copy, bytes.data(), size) == static_cast<ssize_t>(size);
+  close(from);
+  const std::string at = "/proc/self/fd/" + std::to_string(copy);
+  return copied && dlmopen(LM_ID_BASE, at.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+// Has the loader alone load `path`, hold it a moment and let it go again, over and over, on a
+// thread of its own, until the steps are over.
+class Churn {
+ public:
+  // Returns once the library was loaded the first time.
+  void Start(std::string path) {
+    thread_ = std::thread([this, path = std::move(path)] {
+      while (!done_.load()) {
+        void* loaded = dlmopen(LM_ID_BASE, path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        first_.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (loaded) dlclose(loaded);
+      }
+    });
+    while (!first_.load()) std::this_thread::yield();
+  }
+  ~Churn() {
+    done_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_ = false, first_ = false;
+  std::thread thread_;
+};
+
 // Each string of the environment the process started with, where it lies.
 template <class Change>
 void InPlace(const Change& change) {
@@ -107,6 +155,7 @@ void InPlace(const Change& change) {
 
 int main(int argc, char** argv) {
   platform::ObserveModuleLoads(&AtHandOver);
+  Churn churn;
   int status = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view step = argv[i];
@@ -153,6 +202,10 @@ int main(int argc, char** argv) {
       how_at_hand_over = argv[i + 1];
       at_hand_over = argv[i + 2];
       i += 2;
+    } else if (step == "memfd" && left >= 1) {
+      if (!LoadFromMemory(argv[++i])) return 5;
+    } else if (step == "churn" && left >= 1) {
+      churn.Start(argv[++i]);
     } else if (step == "race" && left >= 2) {
       status = Outcome(Race(argv[i + 1], argv[i + 2], &why), why);
       i += 2;
