@@ -29,9 +29,10 @@
 # platform), so that a machine that gets busier weighs on both alike; all trees where none is
 # named (search_trees names them: chain50, chain30_leaves, ring300_rpath, ring300_runpath,
 # chain60, fan300, dense200, layers40x12, ring500_rpath, ring500_runpath, runpath1024x2048,
-# runpath605x4000, runpath1024x8192, and cache_all, whose libraries search_trees finds by trying
-# loads, some seconds, and says on standard error how many; it also writes a ring of any size
-# from 2 to 1000, named ringN_rpath or ringN_runpath).
+# runpath605x4000, runpath1024x8192, chain200, fan400, fan500, and cache_all, whose libraries
+# search_trees finds by trying loads, some seconds, and says on standard error how many; it also
+# writes a ring of any size from 2 to 1000, named ringN_rpath or ringN_runpath, and a chain or a
+# fan of any length from 1 to 1000, chainN or fanN).
 # DD_TREE_ORDERS names the orders to time (default: "first twice second after second-after").
 # DD_TREE_SECONDS (default 300) stops each run after that many seconds: such runs are counted at
 # the limit, and the line says how many there were, so that the median is then at least what it
