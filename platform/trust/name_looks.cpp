@@ -1,6 +1,7 @@
 #include "platform/trust/name_looks.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "platform/trust/library_tree.h"
@@ -10,25 +11,36 @@
 
 namespace platform {
 
-bool PairSet::Insert(std::uint64_t key) {
+bool PairSet::Insert(SearchId first, SearchId second) {
+  if (tables_.size() <= first) tables_.resize(std::size_t{first} + 1);
+  Table& table = tables_[first];
   // Kept at most half full, its size a power of two.
-  if (2 * (size_ + 1) > slots_.size()) {
-    std::vector<std::uint64_t> old(std::max<std::size_t>(64, 2 * slots_.size()), kFree);
-    old.swap(slots_);
-    size_ = 0;
-    for (const std::uint64_t kept : old)
-      if (kept != kFree) Insert(kept);
+  if (2 * (table.size + 1) > table.slots.size()) {
+    std::vector<SearchId> old(std::max<std::size_t>(16, 2 * table.slots.size()), kFree);
+    old.swap(table.slots);
+    table.size = 0;
+    for (const SearchId kept : old)
+      if (kept != kFree) Insert(first, kept);
   }
-  const std::size_t mask = slots_.size() - 1;
-  std::uint64_t spread = (key ^ key >> 31) * 0x9e3779b97f4a7c15U;
-  for (std::size_t at = (spread ^ spread >> 29) & mask;; at = (at + 1) & mask) {
-    if (slots_[at] == key) return false;
-    if (slots_[at] == kFree) {
-      slots_[at] = key;
-      ++size_;
-      return true;
-    }
-  }
+  SearchId& slot = table.slots[table.At(second)];
+  if (slot == second) return false;
+  slot = second;
+  ++table.size;
+  return true;
+}
+
+bool PairSet::Has(SearchId first, SearchId second) const {
+  if (first >= tables_.size() || tables_[first].slots.empty()) return false;
+  return tables_[first].slots[tables_[first].At(second)] == second;
+}
+
+std::size_t PairSet::Table::At(SearchId second) const {
+  const std::size_t mask = slots.size() - 1;
+  // The upper half of a product: every bit of the number counts, though the numbers differ in
+  // their upper bits alone.
+  std::size_t at = (second * 0x9e3779b97f4a7c15U >> 32) & mask;
+  while (slots[at] != second && slots[at] != kFree) at = (at + 1) & mask;
+  return at;
 }
 
 // Where one is not an absolute path, the folder that the process runs in decides what it names.
@@ -53,6 +65,7 @@ SearchId NameLooks::PathId(const std::string& path, bool entry) {
 
 SearchId NameLooks::AddWay(const ListFolder& folder) {
   ways_.push_back({PathId(folder.path, !folder.unfollowed.empty()), folder});
+  way_paths_.push_back(ways_.back().path);
   return static_cast<SearchId>(ways_.size() - 1);
 }
 
@@ -69,19 +82,8 @@ const NameLooks::OwnEntries& NameLooks::OwnList(const std::shared_ptr<const std:
       at->second.push_back({std::move(entry), way});
     }
   // A folder found missing is missing for every object: its entry is passed over from then on.
-  std::erase_if(at->second,
-                [this](const auto& entry) { return FoundMissing(ways_[entry.second].path); });
+  std::erase_if(at->second, [this](const auto& entry) { return FoundMissing(entry.second); });
   return at->second;
-}
-
-HRESULT NameLooks::CountStep(const std::string& name, const std::string& folder, std::string* why) {
-  if (++steps_ <= kMostSteps) return S_OK;
-  *why = TooManyStepsWords(name, folder);
-  return CO_E_ERRORINDLL;
-}
-
-bool NameLooks::FoundMissing(SearchId path) const {
-  return path < seen_.size() && seen_[path] && seen_[path]->look == FolderLook::Missing;
 }
 
 // What the loader finds at `path`: its folder is looked at (into *look), then the path itself; a
@@ -153,42 +155,46 @@ HRESULT NameLooks::LookDirectly(const NeedingFile& by, NameRecord& named, const 
 }
 
 HRESULT NameLooks::LookIn(const NeedingFile& by, NameRecord& named, const std::string& name,
-                          const SearchWay& way, const std::vector<FoundAt>** found,
-                          std::string* why) {
+                          SearchId id, const std::vector<FoundAt>** found, std::string* why) {
   *found = nullptr;
+  const SearchWay& way = ways_[id];
   const ListFolder& folder = way.folder;
   // A folder found missing is missing for every name: only its first look is a step.
-  if (FoundMissing(way.path)) return S_OK;
+  if (FoundMissing(id)) return S_OK;
   if (HRESULT hr = CountStep(name, folder.path, why); FAILED(hr)) return hr;
   if (!folder.unfollowed.empty()) return by.Say(EntryWords(by.file, name, folder), why);
   // The folder itself first, so that its subfolders that are not there need no walk.
   if (seen_.size() <= way.path) seen_.resize(path_ids_.size());
-  std::optional<SeenFolder>& seen = seen_[way.path];
+  std::optional<Glance>& seen = seen_[way.path];
   if (!seen) {
     FolderLook look = FolderLook::There;
     if (HRESULT hr = folders_->Look(name, folder.path, folder, &look, why); FAILED(hr))
       return by.Say(*why, why, hr);
-    seen = SeenOf(look, folder.path);
-    seen->walked_id = PathId(seen->walked, false);
-    missing_ += seen->look == FolderLook::Missing;
+    seen = GlanceOf(look, folder.path);
+    if (seen->look == FolderLook::Missing) {
+      ++missing_;
+      missing_paths_.resize(seen_.size());
+      missing_paths_[way.path] = true;
+    }
   }
   if (seen->look == FolderLook::Missing) return S_OK;
   // A folder named along several paths is looked in once for each name, at its path as walked;
   // where its names were read whole and it has no subfolders to try, only where it holds the name.
-  const std::uint64_t key = PairSet::PairKey(seen->walked_id, named.id);
-  const auto holds = [&] {
-    return seen->levels || seen->legacy || !seen->record || !seen->record->names ||
-           seen->record->names->contains(name);
-  };
-  if (looked_in_.Insert(key) && holds()) {
+  if (named.bit == 0) named.bit = NameBit(name);
+  const std::string& walked = seen->record ? seen->record->walked : folder.path;
+  const std::uint64_t key = PairSet::PairKey(seen->walked, named.id);
+  if (!looked_in_.Has(named.id, seen->walked)) {
+    if (!seen->levels && !seen->legacy && seen->listed &&
+        ((seen->bits & named.bit) == 0 || !seen->record->names->contains(name)))
+      return S_OK;
+    looked_in_.Insert(named.id, seen->walked);
     std::vector<FoundAt> here;
-    const std::vector<std::string> candidates = seen->levels
-                                                    ? LibraryCandidates(seen->walked, name)
-                                                    : std::vector{InFolder(seen->walked, name)};
+    const std::vector<std::string> candidates =
+        seen->levels ? LibraryCandidates(walked, name) : std::vector{InFolder(walked, name)};
     for (const std::string& candidate : candidates) {
       // The older subfolders come between the levels' and the folder itself.
       if (&candidate == &candidates.back() && seen->legacy)
-        if (HRESULT hr = RefuseInLegacy(by, named, folder, seen->walked, name, {}, why); FAILED(hr))
+        if (HRESULT hr = RefuseInLegacy(by, named, folder, walked, name, {}, why); FAILED(hr))
           return hr;
       if (HRESULT hr = LookAt(by, named, name, candidate, folder, &here, why); FAILED(hr))
         return hr;
@@ -200,23 +206,32 @@ HRESULT NameLooks::LookIn(const NeedingFile& by, NameRecord& named, const std::s
   // The loader opens each by the path of the folder as the list names it: a file it stops at is
   // recorded there too, for its line.
   const auto stops = [](const FoundAt& one) { return one.at.holds == PathHolds::Stops; };
-  if (seen->walked != folder.path && std::ranges::any_of(looked->second, stops) &&
-      named_.Insert(way.path, named.id))
+  if (walked != folder.path && std::ranges::any_of(looked->second, stops) &&
+      named_.Insert(named.id, way.path))
     for (const FoundAt& one : looked->second)
-      files_->Record(OpenedAt(one.path, folder.path, seen->walked), one.at, folder);
+      files_->Record(OpenedAt(one.path, folder.path, walked), one.at, folder);
   *found = &looked->second;
   return S_OK;
 }
 
-// A folder looked in, with its path as walked and the subfolders that the loader tries first.
-SeenFolder NameLooks::SeenOf(FolderLook look, const std::string& folder) {
-  SeenFolder seen{look, folders_->Resolved(folder)};
+std::uint64_t NameLooks::NameBit(const std::string& name) {
+  return std::uint64_t{1} << (std::hash<std::string>{}(name)&63);
+}
+
+// A folder looked in: its path as walked, the subfolders that the loader tries first, and the
+// names read whole.
+NameLooks::Glance NameLooks::GlanceOf(FolderLook look, const std::string& folder) {
+  Glance seen{look};
+  seen.walked = PathId(folders_->Resolved(folder), false);
   if (look == FolderLook::Missing) return seen;
   seen.record = folders_->There(folder);
   seen.levels = !LevelSubfolders().empty() && !folders_->Absent(InFolder(folder, "glibc-hwcaps"));
   seen.legacy = std::ranges::any_of(LegacySubfolderNames(), [&](const std::string& sub) {
     return !folders_->Absent(InFolder(folder, sub));
   });
+  seen.listed = seen.record && seen.record->names;
+  if (seen.listed)
+    for (const std::string& one : *seen.record->names) seen.bits |= NameBit(one);
   return seen;
 }
 

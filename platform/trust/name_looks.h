@@ -23,22 +23,29 @@ namespace platform {
 using SearchId = std::uint32_t;
 
 // A set of pairs of numbers, each once: which file took which folder, say. The search of a large
-// tree asks its sets a million times, so each is one flat table (open addressing), no node per
-// pair.
+// tree asks its sets a million times, mostly for one first number after another (the folders of
+// one file), so the second numbers of each first one are a flat table of their own (open
+// addressing, no node per pair, a few KiB that stay at hand while they are asked): four times as
+// fast as one table of all pairs, and a quarter of the memory of a std::unordered_set each.
 class PairSet {
  public:
   static std::uint64_t PairKey(SearchId first, SearchId second) {
     return std::uint64_t{first} << 32 | second;
   }
   // Adds the pair; whether it was not there yet.
-  bool Insert(SearchId first, SearchId second) { return Insert(PairKey(first, second)); }
-  bool Insert(std::uint64_t key);
+  bool Insert(SearchId first, SearchId second);
+  bool Has(SearchId first, SearchId second) const;
 
  private:
-  // No pair is this: no search numbers as many as 2^32 - 1 paths or names.
-  static constexpr std::uint64_t kFree = ~std::uint64_t{0};
-  std::vector<std::uint64_t> slots_;
-  std::size_t size_ = 0;
+  // No number is this: no search numbers as many as 2^32 - 1 paths or names.
+  static constexpr SearchId kFree = ~SearchId{0};
+  struct Table {
+    std::vector<SearchId> slots;
+    std::size_t size = 0;
+    // The slot that holds `second`, or the free one where it goes.
+    std::size_t At(SearchId second) const;
+  };
+  std::vector<Table> tables_;
 };
 
 // A folder as a list of the tree names it, with where it comes from, and its path's number.
@@ -57,6 +64,7 @@ struct FoundAt {
 // What the search found for a name, wherever it looked for it.
 struct NameRecord {
   SearchId id = 0;
+  std::uint64_t bit = 0;  // NameLooks::NameBit, once it was looked for
   bool held = false;
   std::vector<std::size_t> files = {};  // the files of the tree
   NotLibraries not_libraries = {};      // files there that are no libraries
@@ -87,6 +95,9 @@ class NameLooks {
 
   SearchId AddWay(const ListFolder& folder);
   const SearchWay& operator[](SearchId way) const { return ways_[way]; }
+  // The search's number of the path of `way` (that of ways_[way], kept apart, as the search asks
+  // it for every folder of every list).
+  SearchId PathOf(SearchId way) const { return way_paths_[way]; }
 
   // The entries of an object's own search list `list`, each as written and its way, read at its
   // origin `origin` (ReadSearchEntry), but those whose folder was found missing: each list read
@@ -97,11 +108,16 @@ class NameLooks {
                             const std::string& origin);
 
   // One more step of the search (`name` in `folder`): refused past kMostSteps.
-  HRESULT CountStep(const std::string& name, const std::string& folder, std::string* why);
+  HRESULT CountStep(const std::string& name, const std::string& folder, std::string* why) {
+    if (++steps_ <= kMostSteps) return S_OK;
+    *why = TooManyStepsWords(name, folder);
+    return CO_E_ERRORINDLL;
+  }
 
-  // Whether the folder of the search's number `path` was looked at and found missing; how many
-  // such folders there are.
-  bool FoundMissing(SearchId path) const;
+  // Whether the folder of `way` was looked at and found missing; how many such folders there are.
+  bool FoundMissing(SearchId way) const {
+    return way_paths_[way] < missing_paths_.size() && missing_paths_[way_paths_[way]];
+  }
   std::size_t MissingFound() const { return missing_; }
 
   // Where `name`, needed by `by`, itself leads, looked at once: a path, else the file that the
@@ -113,8 +129,8 @@ class NameLooks {
   // `name`, needed by `by`, along `way`, one step of the search: every file the loader tries there
   // (processor level subfolders, older hardware capability subfolders, where a library refuses
   // the load, and the folder itself), into *found (null where none). Each look is kept.
-  HRESULT LookIn(const NeedingFile& by, NameRecord& named, const std::string& name,
-                 const SearchWay& way, const std::vector<FoundAt>** found, std::string* why);
+  HRESULT LookIn(const NeedingFile& by, NameRecord& named, const std::string& name, SearchId way,
+                 const std::vector<FoundAt>** found, std::string* why);
 
  private:
   // What a name itself leads to: the files found there, and the folder they were found along.
@@ -131,7 +147,22 @@ class NameLooks {
                               const std::string& walked);
   // The search's number for `path`, or for an entry that cannot be followed.
   SearchId PathId(const std::string& path, bool entry);
-  SeenFolder SeenOf(FolderLook look, const std::string& folder);
+  // A folder looked in, by the search's number of a path to it, as each look along that path needs
+  // it: what the look found; where it is there, its record (SearchFolders::There), the search's
+  // number of its path as walked, whether it may hold the subfolders that the loader tries first,
+  // and, where its names were read whole when it was first looked in (`listed`), the bits of their
+  // NameBit: a name whose bit is not among them is not there. A search asks one for each folder of
+  // every list it follows, so each is a few bytes, which it finds at hand.
+  struct Glance {
+    FolderLook look = FolderLook::Missing;
+    bool levels = false, legacy = false, listed = false;
+    SearchId walked = 0;
+    std::uint64_t bits = 0;
+    const SeenFolder* record = nullptr;
+  };
+  Glance GlanceOf(FolderLook look, const std::string& folder);
+  // One bit of 64 for a name, by its hash.
+  static std::uint64_t NameBit(const std::string& name);
   std::string EntryWords(std::size_t file, const std::string& name, const ListFolder& folder) const;
   HRESULT RefuseInLegacy(const NeedingFile& by, NameRecord& named, const ListFolder& folder,
                          const std::string& path, const std::string& name,
@@ -145,12 +176,14 @@ class NameLooks {
   std::string loader_unanswered_;
   std::unordered_map<std::string, SearchId> path_ids_;
   std::vector<SearchWay> ways_;
+  std::vector<SearchId> way_paths_;
   // The own lists read, by the text each is read from and origin.
   std::map<std::pair<std::shared_ptr<const std::string>, std::string>, OwnEntries> own_lists_;
   // The folders looked in, by the search's number of their path.
-  std::vector<std::optional<SeenFolder>> seen_;
-  // The looks made (folder as walked, name) and what they found; the other paths of a folder whose
-  // files were recorded.
+  std::vector<std::optional<Glance>> seen_;
+  std::vector<bool> missing_paths_;  // by the search's number of the path: found missing
+  // The looks made (name, folder as walked) where the folder may hold the name, and what they
+  // found (by folder and name); the other paths of a folder whose files were recorded (name, path).
   PairSet looked_in_, named_;
   std::unordered_map<std::uint64_t, std::vector<FoundAt>> looks_;
   std::unordered_map<std::string, Direct> direct_;

@@ -4,7 +4,6 @@
 #pragma once
 #include <sys/types.h>
 
-#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -23,9 +22,7 @@ namespace platform {
 enum class FolderLook { There, Missing, Unreadable };
 
 // A folder looked at by a path: what was found; where it is there, its path as walked, numbers,
-// descriptor (while they are held), how many names it was asked for and the names read whole;
-// and, for name_looks.h, whether it may hold the subfolders that the loader tries first, and the
-// record of SearchFolders that it was copied from (where it is there).
+// descriptor (while they are held), how many names it was asked for and the names read whole.
 struct SeenFolder {
   FolderLook look = FolderLook::Missing;
   std::string walked = {};
@@ -33,9 +30,6 @@ struct SeenFolder {
   Descriptor folder = {};
   std::size_t asked = 0;
   std::optional<std::unordered_set<std::string>> names = {};
-  bool levels = true, legacy = true;
-  std::uint32_t walked_id = 0;  // the search's number for `walked`, where it looks in it
-  const SeenFolder* record = nullptr;
 };
 
 class SearchFolders {
