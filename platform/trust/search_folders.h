@@ -45,8 +45,8 @@ class SearchFolders {
                FolderLook* look, std::string* why);
 
   // Whether the file at `path` is surely not there: the nearest folder above it that was looked at
-  // was found missing, or there without the next part of the way (a folder asked for many names
-  // is read whole once). *gone (when given) is set to the path found missing.
+  // was found missing, or there without the next part of the way (a folder asked is read whole
+  // once). *gone (when given) is set to the path found missing.
   bool Absent(const std::string& path, std::string* gone = nullptr);
 
   // The device and inode of the folder at `path`, where it was looked at and found there.
