@@ -11,36 +11,28 @@
 
 namespace platform {
 
+// One bit of 64 for a name, by its hash.
+static std::uint64_t NameBit(const std::string& name) {
+  return std::uint64_t{1} << (std::hash<std::string>{}(name) % 64);
+}
+
 bool PairSet::Insert(SearchId first, SearchId second) {
   if (tables_.size() <= first) tables_.resize(std::size_t{first} + 1);
-  Table& table = tables_[first];
+  auto& [slots, size] = tables_[first];
   // Kept at most half full, its size a power of two.
-  if (2 * (table.size + 1) > table.slots.size()) {
-    std::vector<SearchId> old(std::max<std::size_t>(16, 2 * table.slots.size()), kFree);
-    old.swap(table.slots);
-    table.size = 0;
+  if (2 * (size + 1) > slots.size()) {
+    std::vector<SearchId> old(std::max<std::size_t>(16, 2 * slots.size()), kFree);
+    old.swap(slots);
+    size = 0;
     for (const SearchId kept : old)
       if (kept != kFree) Insert(first, kept);
   }
-  SearchId& slot = table.slots[table.At(second)];
-  if (slot == second) return false;
-  slot = second;
-  ++table.size;
-  return true;
-}
-
-bool PairSet::Has(SearchId first, SearchId second) const {
-  if (first >= tables_.size() || tables_[first].slots.empty()) return false;
-  return tables_[first].slots[tables_[first].At(second)] == second;
-}
-
-std::size_t PairSet::Table::At(SearchId second) const {
-  const std::size_t mask = slots.size() - 1;
-  // The upper half of a product: every bit of the number counts, though the numbers differ in
-  // their upper bits alone.
-  std::size_t at = (second * 0x9e3779b97f4a7c15U >> 32) & mask;
-  while (slots[at] != second && slots[at] != kFree) at = (at + 1) & mask;
-  return at;
+  // From the upper half of a product, in which every bit of the number counts.
+  for (std::size_t at = second * 0x9e3779b97f4a7c15U >> 32;; ++at) {
+    SearchId& slot = slots[at & (slots.size() - 1)];
+    if (slot == second) return false;
+    if (slot == kFree) return slot = second, ++size, true;
+  }
 }
 
 // Where one is not an absolute path, the folder that the process runs in decides what it names.
@@ -64,8 +56,8 @@ SearchId NameLooks::PathId(const std::string& path, bool entry) {
 }
 
 SearchId NameLooks::AddWay(const ListFolder& folder) {
-  ways_.push_back({PathId(folder.path, !folder.unfollowed.empty()), folder});
-  way_paths_.push_back(ways_.back().path);
+  ways_.push_back(folder);
+  way_paths_.push_back(PathId(folder.path, !folder.unfollowed.empty()));
   return static_cast<SearchId>(ways_.size() - 1);
 }
 
@@ -155,40 +147,34 @@ HRESULT NameLooks::LookDirectly(const NeedingFile& by, NameRecord& named, const 
 }
 
 HRESULT NameLooks::LookIn(const NeedingFile& by, NameRecord& named, const std::string& name,
-                          SearchId id, const std::vector<FoundAt>** found, std::string* why) {
+                          SearchId way, const std::vector<FoundAt>** found, std::string* why) {
   *found = nullptr;
-  const SearchWay& way = ways_[id];
-  const ListFolder& folder = way.folder;
+  const ListFolder& folder = ways_[way];
+  const SearchId path = way_paths_[way];
   // A folder found missing is missing for every name: only its first look is a step.
-  if (FoundMissing(id)) return S_OK;
+  if (FoundMissing(way)) return S_OK;
   if (HRESULT hr = CountStep(name, folder.path, why); FAILED(hr)) return hr;
   if (!folder.unfollowed.empty()) return by.Say(EntryWords(by.file, name, folder), why);
   // The folder itself first, so that its subfolders that are not there need no walk.
-  if (seen_.size() <= way.path) seen_.resize(path_ids_.size());
-  std::optional<Glance>& seen = seen_[way.path];
+  if (seen_.size() <= path) seen_.resize(path_ids_.size());
+  std::optional<Glance>& seen = seen_[path];
   if (!seen) {
     FolderLook look = FolderLook::There;
     if (HRESULT hr = folders_->Look(name, folder.path, folder, &look, why); FAILED(hr))
       return by.Say(*why, why, hr);
     seen = GlanceOf(look, folder.path);
-    if (seen->look == FolderLook::Missing) {
-      ++missing_;
-      missing_paths_.resize(seen_.size());
-      missing_paths_[way.path] = true;
-    }
+    missing_ += seen->look == FolderLook::Missing;
   }
   if (seen->look == FolderLook::Missing) return S_OK;
-  // A folder named along several paths is looked in once for each name, at its path as walked;
-  // where its names were read whole and it has no subfolders to try, only where it holds the name.
+  // Only a folder that may hold the name (or its subfolders) is looked in, once for each name, at
+  // its path as walked, whatever path names it.
   if (named.bit == 0) named.bit = NameBit(name);
+  if (!seen->levels && !seen->legacy && seen->listed &&
+      ((seen->bits & named.bit) == 0 || !seen->record->names->contains(name)))
+    return S_OK;
   const std::string& walked = seen->record ? seen->record->walked : folder.path;
-  const std::uint64_t key = PairSet::PairKey(seen->walked, named.id);
-  if (!looked_in_.Has(named.id, seen->walked)) {
-    if (!seen->levels && !seen->legacy && seen->listed &&
-        ((seen->bits & named.bit) == 0 || !seen->record->names->contains(name)))
-      return S_OK;
-    looked_in_.Insert(named.id, seen->walked);
-    std::vector<FoundAt> here;
+  const auto [looked, added] = looks_.try_emplace(std::uint64_t{seen->walked} << 32 | named.id);
+  if (added) {
     const std::vector<std::string> candidates =
         seen->levels ? LibraryCandidates(walked, name) : std::vector{InFolder(walked, name)};
     for (const std::string& candidate : candidates) {
@@ -196,30 +182,23 @@ HRESULT NameLooks::LookIn(const NeedingFile& by, NameRecord& named, const std::s
       if (&candidate == &candidates.back() && seen->legacy)
         if (HRESULT hr = RefuseInLegacy(by, named, folder, walked, name, {}, why); FAILED(hr))
           return hr;
-      if (HRESULT hr = LookAt(by, named, name, candidate, folder, &here, why); FAILED(hr))
+      if (HRESULT hr = LookAt(by, named, name, candidate, folder, &looked->second, why); FAILED(hr))
         return hr;
     }
-    if (!here.empty()) looks_[key] = std::move(here);
   }
-  const auto looked = looks_.find(key);
-  if (looked == looks_.end()) return S_OK;
+  if (looked->second.empty()) return S_OK;
   // The loader opens each by the path of the folder as the list names it: a file it stops at is
   // recorded there too, for its line.
   const auto stops = [](const FoundAt& one) { return one.at.holds == PathHolds::Stops; };
   if (walked != folder.path && std::ranges::any_of(looked->second, stops) &&
-      named_.Insert(named.id, way.path))
+      named_.Insert(named.id, path))
     for (const FoundAt& one : looked->second)
       files_->Record(OpenedAt(one.path, folder.path, walked), one.at, folder);
   *found = &looked->second;
   return S_OK;
 }
 
-std::uint64_t NameLooks::NameBit(const std::string& name) {
-  return std::uint64_t{1} << (std::hash<std::string>{}(name)&63);
-}
-
-// A folder looked in: its path as walked, the subfolders that the loader tries first, and the
-// names read whole.
+// A folder looked in, as its looks need it.
 NameLooks::Glance NameLooks::GlanceOf(FolderLook look, const std::string& folder) {
   Glance seen{look};
   seen.walked = PathId(folders_->Resolved(folder), false);

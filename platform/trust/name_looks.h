@@ -22,36 +22,19 @@ namespace platform {
 // The search's numbers for paths, ways and names.
 using SearchId = std::uint32_t;
 
-// A set of pairs of numbers, each once: which file took which folder, say. The search of a large
-// tree asks its sets a million times, mostly for one first number after another (the folders of
-// one file), so the second numbers of each first one are a flat table of their own (open
-// addressing, no node per pair, a few KiB that stay at hand while they are asked): four times as
-// fast as one table of all pairs, and a quarter of the memory of a std::unordered_set each.
+// A set of pairs of numbers, each once: which file took which folder, say. A search asks its sets a
+// million times, mostly for one first number after another: the second numbers of each are a flat
+// table at hand (four times as fast as one of all pairs, a quarter of a std::unordered_set's size).
 class PairSet {
  public:
-  static std::uint64_t PairKey(SearchId first, SearchId second) {
-    return std::uint64_t{first} << 32 | second;
-  }
   // Adds the pair; whether it was not there yet.
   bool Insert(SearchId first, SearchId second);
-  bool Has(SearchId first, SearchId second) const;
 
  private:
-  // No number is this: no search numbers as many as 2^32 - 1 paths or names.
+  // For each first number, the slots of its second numbers (kFree: none; no search numbers as many
+  // as 2^32 - 1 paths or names), and how many are taken.
   static constexpr SearchId kFree = ~SearchId{0};
-  struct Table {
-    std::vector<SearchId> slots;
-    std::size_t size = 0;
-    // The slot that holds `second`, or the free one where it goes.
-    std::size_t At(SearchId second) const;
-  };
-  std::vector<Table> tables_;
-};
-
-// A folder as a list of the tree names it, with where it comes from, and its path's number.
-struct SearchWay {
-  SearchId path;
-  ListFolder folder;
+  std::vector<std::pair<std::vector<SearchId>, std::size_t>> tables_;
 };
 
 // A file found at a path, and what is there.
@@ -64,7 +47,7 @@ struct FoundAt {
 // What the search found for a name, wherever it looked for it.
 struct NameRecord {
   SearchId id = 0;
-  std::uint64_t bit = 0;  // NameLooks::NameBit, once it was looked for
+  std::uint64_t bit = 0;  // a bit of its hash (NameBit, name_looks.cpp), once it was looked for
   bool held = false;
   std::vector<std::size_t> files = {};  // the files of the tree
   NotLibraries not_libraries = {};      // files there that are no libraries
@@ -93,10 +76,9 @@ class NameLooks {
   const std::vector<SearchId>& LoaderWays() const { return loader_; }
   const std::string& LoaderUnanswered() const { return loader_unanswered_; }
 
+  // The folders as lists of the tree name them (ways), and the search's number of each one's path.
   SearchId AddWay(const ListFolder& folder);
-  const SearchWay& operator[](SearchId way) const { return ways_[way]; }
-  // The search's number of the path of `way` (that of ways_[way], kept apart, as the search asks
-  // it for every folder of every list).
+  const ListFolder& operator[](SearchId way) const { return ways_[way]; }
   SearchId PathOf(SearchId way) const { return way_paths_[way]; }
 
   // The entries of an object's own search list `list`, each as written and its way, read at its
@@ -116,7 +98,8 @@ class NameLooks {
 
   // Whether the folder of `way` was looked at and found missing; how many such folders there are.
   bool FoundMissing(SearchId way) const {
-    return way_paths_[way] < missing_paths_.size() && missing_paths_[way_paths_[way]];
+    const SearchId path = way_paths_[way];
+    return path < seen_.size() && seen_[path] && seen_[path]->look == FolderLook::Missing;
   }
   std::size_t MissingFound() const { return missing_; }
 
@@ -147,12 +130,10 @@ class NameLooks {
                               const std::string& walked);
   // The search's number for `path`, or for an entry that cannot be followed.
   SearchId PathId(const std::string& path, bool entry);
-  // A folder looked in, by the search's number of a path to it, as each look along that path needs
-  // it: what the look found; where it is there, its record (SearchFolders::There), the search's
-  // number of its path as walked, whether it may hold the subfolders that the loader tries first,
-  // and, where its names were read whole when it was first looked in (`listed`), the bits of their
-  // NameBit: a name whose bit is not among them is not there. A search asks one for each folder of
-  // every list it follows, so each is a few bytes, which it finds at hand.
+  // A folder looked in, in the few bytes each look along a path to it needs: what was found, its
+  // record (SearchFolders::There), its path's number as walked, whether it may hold the subfolders
+  // the loader tries first, and where its names were read whole (`listed`), a bit of each one's
+  // hash.
   struct Glance {
     FolderLook look = FolderLook::Missing;
     bool levels = false, legacy = false, listed = false;
@@ -161,8 +142,6 @@ class NameLooks {
     const SeenFolder* record = nullptr;
   };
   Glance GlanceOf(FolderLook look, const std::string& folder);
-  // One bit of 64 for a name, by its hash.
-  static std::uint64_t NameBit(const std::string& name);
   std::string EntryWords(std::size_t file, const std::string& name, const ListFolder& folder) const;
   HRESULT RefuseInLegacy(const NeedingFile& by, NameRecord& named, const ListFolder& folder,
                          const std::string& path, const std::string& name,
@@ -175,16 +154,15 @@ class NameLooks {
   std::vector<SearchId> loader_;
   std::string loader_unanswered_;
   std::unordered_map<std::string, SearchId> path_ids_;
-  std::vector<SearchWay> ways_;
+  std::vector<ListFolder> ways_;
   std::vector<SearchId> way_paths_;
   // The own lists read, by the text each is read from and origin.
   std::map<std::pair<std::shared_ptr<const std::string>, std::string>, OwnEntries> own_lists_;
   // The folders looked in, by the search's number of their path.
   std::vector<std::optional<Glance>> seen_;
-  std::vector<bool> missing_paths_;  // by the search's number of the path: found missing
-  // The looks made (name, folder as walked) where the folder may hold the name, and what they
-  // found (by folder and name); the other paths of a folder whose files were recorded (name, path).
-  PairSet looked_in_, named_;
+  // The other paths of a folder whose files were recorded (name, path); the looks made where the
+  // folder may hold the name, and what they found, by the folder as walked and the name.
+  PairSet named_;
   std::unordered_map<std::uint64_t, std::vector<FoundAt>> looks_;
   std::unordered_map<std::string, Direct> direct_;
 };

@@ -13,9 +13,8 @@
 namespace platform {
 namespace {
 
-// A folder is read whole (up to kMostListed names) at its first ask, as the search of a folder
-// asks it for the subfolders that the loader tries first (name_looks.h), and then for each name it
-// looks for there: one read of its names in place of a look for each.
+// A folder is read whole (up to kMostListed names) at its first ask: the search asks it for the
+// subfolders that the loader tries first (name_looks.h), then for each name it looks for there.
 constexpr std::size_t kMostListed = std::size_t{1} << 16;
 
 // Where the processor levels are not known, a "glibc-hwcaps" subfolder may hold what it takes

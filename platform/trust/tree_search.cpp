@@ -127,8 +127,7 @@ class Finder {
     const std::size_t before = reached.inherited.size();
     for (const SearchId way : std::views::drop(ways, from)) {
       if (looks_.FoundMissing(way)) continue;
-      if (HRESULT hr = looks_.CountStep(reached.name, looks_[way].folder.path, why); FAILED(hr))
-        return hr;
+      if (HRESULT hr = looks_.CountStep(reached.name, looks_[way].path, why); FAILED(hr)) return hr;
       if (handed_.Insert(static_cast<SearchId>(child), looks_.PathOf(way)))
         reached.inherited.push_back(way);
     }
@@ -219,7 +218,7 @@ class Finder {
     const std::size_t before = followed.handed.size();
     if (!runpath)
       for (const SearchId way : own) {
-        ListFolder folder = looks_[way].folder;
+        ListFolder folder = looks_[way];
         folder.source = Source::Inherited;
         folder.whose = file == 0 ? "the module" : "its library " + followed.name;
         followed.handed.push_back(looks_.AddWay(folder));
@@ -253,7 +252,7 @@ class Finder {
       const std::vector<FoundAt>* found = nullptr;
       if (HRESULT hr = looks_.LookIn(By(file), named, name, way, &found, why); FAILED(hr))
         return hr;
-      if (found) Link(file, name, *found, looks_[way].folder);
+      if (found) Link(file, name, *found, looks_[way]);
     }
     return S_OK;
   }
