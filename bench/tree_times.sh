@@ -9,11 +9,14 @@
 # - second: M, then M2 (host_steps try M try M2; platform M platform M2);
 # - after: M loaded by the loader alone, then M (host_steps try M try M; try M platform M);
 # - second after: M loaded by the loader alone, then M2 (try M try M2; try M platform M2).
-# It prints a line for each tree and order: the median time of each, the platform's as a multiple
-# of the loader alone's, and the peak resident set (RSS, the highest of the runs) of each:
+# It prints a line for each tree and order: the median processor time (user and system, of the
+# process alone, so that the other programs busy on a shared machine weigh on it little) of each,
+# the platform's as a multiple of the loader alone's, and the peak resident set (RSS, the highest of
+# the runs) of each; then the median wall time of each, and its multiple:
 #
 #   dense200, second (3 runs of each, medians): loader alone 0.170 s, peak RSS 20.9 MiB |
-#   platform 0.440 s, 2.6x loader alone, peak RSS 26.2 MiB, 1.3x loader alone
+#   platform 0.440 s, 2.6x loader alone, peak RSS 26.2 MiB, 1.3x loader alone | wall time:
+#   loader alone 0.180 s, platform 0.460 s, 2.6x
 #
 # (one line, cut here), with what went otherwise after a ";" (runs stopped at the limit, a failing
 # load, a refusal).
@@ -26,9 +29,10 @@
 # platform), so that a machine that gets busier weighs on both alike; all trees where none is
 # named (search_trees names them: chain50, chain30_leaves, ring300_rpath, ring300_runpath,
 # chain60, fan300, dense200, layers40x12, ring500_rpath, ring500_runpath, runpath1024x2048,
-# runpath605x4000, runpath1024x8192, and cache_all, whose libraries search_trees finds by trying
-# loads, some seconds, and says on standard error how many; it also writes a ring of any size
-# from 2 to 1000, named ringN_rpath or ringN_runpath).
+# runpath605x4000, runpath1024x8192, chain200, fan400, fan500, and cache_all, whose libraries
+# search_trees finds by trying loads, some seconds, and says on standard error how many; it also
+# writes a ring of any size from 2 to 1000, named ringN_rpath or ringN_runpath, and a chain or a
+# fan of any length from 1 to 1000, chainN or fanN).
 # DD_TREE_ORDERS names the orders to time (default: "first twice second after second-after").
 # DD_TREE_SECONDS (default 300) stops each run after that many seconds: such runs are counted at
 # the limit, and the line says how many there were, so that the median is then at least what it
@@ -48,23 +52,29 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# One run of a program: appends "HOW STATUS MICROSECONDS KIB" to the file `into`; what the
-# program said goes to `into`.out.
+# One run of a program: appends "HOW STATUS WALL-MICROSECONDS KIB PROCESSOR-MICROSECONDS" to the
+# file `into`; what the program said goes to `into`.out.
 run() {
   local into=$1
   shift
   "$bin/measured_run" "$limit" "$into.out" "$@" >>"$into"
 }
-# The summary of the runs in `file`: "median-seconds peak-MiB stopped exit-status".
+# The median of field `field` of the runs in `file`, in seconds: a run stopped at the limit counts
+# as the limit.
+median_seconds() {
+  awk -v limit="$limit" -v field="$2" '{ print ($1 == "limit") ? limit * 1000000 : $field }' "$1" |
+    median | awk '{ printf "%.3f\n", $1 / 1000000 }'
+}
+# The summary of the runs in `file`: "median-processor-seconds peak-MiB stopped exit-status
+# median-wall-seconds".
 summary() {
   local file=$1 stopped
   stopped=$(awk '$1 == "limit"' "$file" | wc -l)
-  awk -v limit="$limit" '{ print ($1 == "limit") ? limit * 1000000 : $3 }' "$file" | median |
-    awk -v stopped="$stopped" -v file="$file" '{ m = $1 }
-      END { peak = 0; status = "-"
-            while ((getline line < file) > 0) { split(line, f, " ");
-              if (f[4] > peak) peak = f[4]; if (f[1] == "exit") status = f[2] }
-            printf "%.3f %.1f %d %s\n", m / 1000000, peak / 1024, stopped, status }'
+  awk -v stopped="$stopped" -v processor="$(median_seconds "$file" 5)" \
+    -v wall="$(median_seconds "$file" 3)" '
+      { if ($4 > peak) peak = $4; if ($1 == "exit") status = $2 }
+      BEGIN { peak = 0; status = "-" }
+      END { printf "%s %.1f %d %s %s\n", processor, peak / 1024, stopped, status, wall }' "$file"
 }
 # Adds to `words` what the runs of one kind (KIND, their summary's STOPPED and STATUS, their
 # output OUT) did otherwise than end well: "FAILS" is what a failing exit is said as.
@@ -104,14 +114,15 @@ while read -r name module; do
       # shellcheck disable=SC2086
       run "$platform" $platform_command
     done
-    read -r a_median a_peak a_stopped a_status < <(summary "$alone")
-    read -r p_median p_peak p_stopped p_status < <(summary "$platform")
+    read -r a_median a_peak a_stopped a_status a_wall < <(summary "$alone")
+    read -r p_median p_peak p_stopped p_status p_wall < <(summary "$platform")
     words=""
     remark "loader alone" "$a_stopped" "$a_status" "$alone.out" "the loader alone fails"
     remark platform "$p_stopped" "$p_status" "$platform.out" "the platform refuses it"
     awk -v name="$name" -v order="$order" -v n="$runs" -v a="$a_median" -v p="$p_median" \
-      -v am="$a_peak" -v pm="$p_peak" -v words="$words" 'BEGIN {
-      printf "%s, %s (%d runs of each, medians): loader alone %.3f s, peak RSS %.1f MiB | platform %.3f s, %.1fx loader alone, peak RSS %.1f MiB, %.1fx loader alone%s\n",
-             name, order, n, a, am, p, (a > 0) ? p / a : 0, pm, (am > 0) ? pm / am : 0, words }'
+      -v am="$a_peak" -v pm="$p_peak" -v aw="$a_wall" -v pw="$p_wall" -v words="$words" 'BEGIN {
+      printf "%s, %s (%d runs of each, medians): loader alone %.3f s, peak RSS %.1f MiB | platform %.3f s, %.1fx loader alone, peak RSS %.1f MiB, %.1fx loader alone | wall time: loader alone %.3f s, platform %.3f s, %.1fx%s\n",
+             name, order, n, a, am, p, (a > 0) ? p / a : 0, pm, (am > 0) ? pm / am : 0,
+             aw, pw, (aw > 0) ? pw / aw : 0, words }'
   done
 done <"$work/trees"

@@ -6,9 +6,11 @@
 // runs PROGRAM with ARGS, its standard output and error written to the file OUTPUT, stopped by
 // SIGALRM after SECONDS (an alarm set before it starts, which it keeps across exec; 0: none),
 // and prints one line: how it ended ("exit N", "limit -" where the alarm stopped it, "signal N"),
-// its wall time in microseconds, and the most memory it held at once, its peak resident set in
-// KiB (getrusage's ru_maxrss, through wait4, of that process alone). Exit status 0, or 2 where
-// PROGRAM could not be started or waited for.
+// its wall time in microseconds, the most memory it held at once, its peak resident set in KiB
+// (getrusage's ru_maxrss, through wait4, of that process alone), and its processor time in
+// microseconds, user and system together (of that process alone too, so that other programs busy
+// on the machine weigh on it less than on the wall time). Exit status 0, or 2 where PROGRAM could
+// not be started or waited for.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -46,6 +48,10 @@ int main(int argc, char** argv) {
     std::printf("limit -");
   else
     std::printf("signal %d", WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  std::printf(" %lld %ld\n", took, usage.ru_maxrss);
+  const auto micros = [](const timeval& time) {
+    return static_cast<long long>(time.tv_sec) * 1000000 + time.tv_usec;
+  };
+  std::printf(" %lld %ld %lld\n", took, usage.ru_maxrss,
+              micros(usage.ru_utime) + micros(usage.ru_stime));
   return 0;
 }

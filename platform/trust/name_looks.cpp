@@ -1,6 +1,7 @@
 #include "platform/trust/name_looks.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "platform/trust/library_tree.h"
@@ -10,24 +11,27 @@
 
 namespace platform {
 
-bool PairSet::Insert(std::uint64_t key) {
+// One bit of 64 for a name, by its hash.
+static std::uint64_t NameBit(const std::string& name) {
+  return std::uint64_t{1} << (std::hash<std::string>{}(name) % 64);
+}
+
+bool PairSet::Insert(SearchId first, SearchId second) {
+  if (tables_.size() <= first) tables_.resize(std::size_t{first} + 1);
+  auto& [slots, size] = tables_[first];
   // Kept at most half full, its size a power of two.
-  if (2 * (size_ + 1) > slots_.size()) {
-    std::vector<std::uint64_t> old(std::max<std::size_t>(64, 2 * slots_.size()), kFree);
-    old.swap(slots_);
-    size_ = 0;
-    for (const std::uint64_t kept : old)
-      if (kept != kFree) Insert(kept);
+  if (2 * (size + 1) > slots.size()) {
+    std::vector<SearchId> old(std::max<std::size_t>(16, 2 * slots.size()), kFree);
+    old.swap(slots);
+    size = 0;
+    for (const SearchId kept : old)
+      if (kept != kFree) Insert(first, kept);
   }
-  const std::size_t mask = slots_.size() - 1;
-  std::uint64_t spread = (key ^ key >> 31) * 0x9e3779b97f4a7c15U;
-  for (std::size_t at = (spread ^ spread >> 29) & mask;; at = (at + 1) & mask) {
-    if (slots_[at] == key) return false;
-    if (slots_[at] == kFree) {
-      slots_[at] = key;
-      ++size_;
-      return true;
-    }
+  // From the upper half of a product, in which every bit of the number counts.
+  for (std::size_t at = second * 0x9e3779b97f4a7c15U >> 32;; ++at) {
+    SearchId& slot = slots[at & (slots.size() - 1)];
+    if (slot == second) return false;
+    if (slot == kFree) return slot = second, ++size, true;
   }
 }
 
@@ -70,7 +74,8 @@ SearchId NameLooks::PathId(const std::string& path, bool entry) {
 }
 
 SearchId NameLooks::AddWay(const ListFolder& folder) {
-  ways_.push_back({PathId(folder.path, !folder.unfollowed.empty()), folder});
+  ways_.push_back(folder);
+  way_paths_.push_back(PathId(folder.path, !folder.unfollowed.empty()));
   return static_cast<SearchId>(ways_.size() - 1);
 }
 
@@ -87,19 +92,8 @@ const NameLooks::OwnEntries& NameLooks::OwnList(const std::shared_ptr<const std:
       at->second.push_back({std::move(entry), way});
     }
   // A folder found missing is missing for every object: its entry is passed over from then on.
-  std::erase_if(at->second,
-                [this](const auto& entry) { return FoundMissing(ways_[entry.second].path); });
+  std::erase_if(at->second, [this](const auto& entry) { return FoundMissing(entry.second); });
   return at->second;
-}
-
-HRESULT NameLooks::CountStep(const std::string& name, const std::string& folder, std::string* why) {
-  if (!counting_ || ++steps_ <= kMostSteps) return S_OK;
-  *why = TooManyStepsWords(name, folder);
-  return CO_E_ERRORINDLL;
-}
-
-bool NameLooks::FoundMissing(SearchId path) const {
-  return path < seen_.size() && seen_[path] && seen_[path]->look == FolderLook::Missing;
 }
 
 // What the loader finds at `path`: its folder is looked at (into *look), then the path itself; a
@@ -172,72 +166,71 @@ HRESULT NameLooks::LookDirectly(const NeedingFile& by, NameRecord& named, const 
 }
 
 HRESULT NameLooks::LookIn(const NeedingFile& by, NameRecord& named, const std::string& name,
-                          const SearchWay& way, const std::vector<FoundAt>** found,
-                          std::string* why) {
+                          SearchId way, const std::vector<FoundAt>** found, std::string* why) {
   *found = nullptr;
-  const ListFolder& folder = way.folder;
+  const ListFolder& folder = ways_[way];
+  const SearchId path = way_paths_[way];
   // A folder found missing is missing for every name: only its first look is a step.
-  if (FoundMissing(way.path)) return S_OK;
+  if (FoundMissing(way)) return S_OK;
   if (HRESULT hr = CountStep(name, folder.path, why); FAILED(hr)) return hr;
   if (!folder.unfollowed.empty()) return by.Say(EntryWords(by.file, name, folder), why);
   // The folder itself first, so that its subfolders that are not there need no walk.
-  if (seen_.size() <= way.path) seen_.resize(path_ids_.size());
-  std::optional<SeenFolder>& seen = seen_[way.path];
+  if (seen_.size() <= path) seen_.resize(path_ids_.size());
+  std::optional<Glance>& seen = seen_[path];
   if (!seen) {
     FolderLook look = FolderLook::There;
     if (HRESULT hr = folders_->Look(name, folder.path, folder, &look, why); FAILED(hr))
       return by.Say(*why, why, hr);
-    seen = SeenOf(look, folder.path);
-    seen->walked_id = PathId(seen->walked, false);
+    seen = GlanceOf(look, folder.path);
     missing_ += seen->look == FolderLook::Missing;
   }
   if (seen->look == FolderLook::Missing) return S_OK;
-  // A folder named along several paths is looked in once for each name, at its path as walked;
-  // where its names were read whole and it has no subfolders to try, only where it holds the name.
-  const std::uint64_t key = PairSet::PairKey(seen->walked_id, named.id);
-  const auto holds = [&] {
-    return seen->levels || seen->legacy || !seen->record || !seen->record->names ||
-           seen->record->names->contains(name);
-  };
-  if ((looked_in_.Insert(key) || refused_.contains(key)) && holds()) {
-    std::vector<FoundAt> here;
-    refused_.insert(key);
-    const std::vector<std::string> candidates = seen->levels
-                                                    ? LibraryCandidates(seen->walked, name)
-                                                    : std::vector{InFolder(seen->walked, name)};
+  // Only a folder that may hold the name (or its subfolders) is looked in, once for each name, at
+  // its path as walked, whatever path names it.
+  if (named.bit == 0) named.bit = NameBit(name);
+  if (!seen->levels && !seen->legacy && seen->listed &&
+      ((seen->bits & named.bit) == 0 || !seen->record->names->contains(name)))
+    return S_OK;
+  const std::string& walked = seen->record ? seen->record->walked : folder.path;
+  const auto [looked, added] = looks_.try_emplace(std::uint64_t{seen->walked} << 32 | named.id);
+  if (added) {
+    const std::vector<std::string> candidates =
+        seen->levels ? LibraryCandidates(walked, name) : std::vector{InFolder(walked, name)};
     for (const std::string& candidate : candidates) {
       // The older subfolders come between the levels' and the folder itself.
+      // A look that refused is made again when asked again, and refuses again.
       if (&candidate == &candidates.back() && seen->legacy)
-        if (HRESULT hr = RefuseInLegacy(by, named, folder, seen->walked, name, {}, why); FAILED(hr))
-          return hr;
-      if (HRESULT hr = LookAt(by, named, name, candidate, folder, &here, why); FAILED(hr))
-        return hr;
+        if (HRESULT hr = RefuseInLegacy(by, named, folder, walked, name, {}, why); FAILED(hr))
+          return looks_.erase(looked), hr;
+      if (HRESULT hr = LookAt(by, named, name, candidate, folder, &looked->second, why); FAILED(hr))
+        return looks_.erase(looked), hr;
     }
-    refused_.erase(key);
-    if (!here.empty()) looks_[key] = std::move(here);
   }
-  const auto looked = looks_.find(key);
-  if (looked == looks_.end()) return S_OK;
+  if (looked->second.empty()) return S_OK;
   // The loader opens each by the path of the folder as the list names it: a file it stops at is
   // recorded there too, for its line.
   const auto stops = [](const FoundAt& one) { return one.at.holds == PathHolds::Stops; };
-  if (seen->walked != folder.path && std::ranges::any_of(looked->second, stops) &&
-      named_.Insert(way.path, named.id))
+  if (walked != folder.path && std::ranges::any_of(looked->second, stops) &&
+      named_.Insert(named.id, path))
     for (const FoundAt& one : looked->second)
-      files_->Record(OpenedAt(one.path, folder.path, seen->walked), one.at, folder);
+      files_->Record(OpenedAt(one.path, folder.path, walked), one.at, folder);
   *found = &looked->second;
   return S_OK;
 }
 
-// A folder looked in, with its path as walked and the subfolders that the loader tries first.
-SeenFolder NameLooks::SeenOf(FolderLook look, const std::string& folder) {
-  SeenFolder seen{look, folders_->Resolved(folder)};
+// A folder looked in, as its looks need it.
+NameLooks::Glance NameLooks::GlanceOf(FolderLook look, const std::string& folder) {
+  Glance seen{look};
+  seen.walked = PathId(folders_->Resolved(folder), false);
   if (look == FolderLook::Missing) return seen;
   seen.record = folders_->There(folder);
   seen.levels = !LevelSubfolders().empty() && !folders_->Absent(InFolder(folder, "glibc-hwcaps"));
   seen.legacy = std::ranges::any_of(LegacySubfolderNames(), [&](const std::string& sub) {
     return !folders_->Absent(InFolder(folder, sub));
   });
+  seen.listed = seen.record && seen.record->names;
+  if (seen.listed)
+    for (const std::string& one : *seen.record->names) seen.bits |= NameBit(one);
   return seen;
 }
 

@@ -22,29 +22,19 @@ namespace platform {
 // The search's numbers for paths, ways and names.
 using SearchId = std::uint32_t;
 
-// A set of pairs of numbers, each once: which file took which folder, say. The search of a large
-// tree asks its sets a million times, so each is one flat table (open addressing), no node per
-// pair.
+// A set of pairs of numbers, each once: which file took which folder, say. A search asks its sets a
+// million times, mostly for one first number after another: the second numbers of each are a flat
+// table at hand (four times as fast as one of all pairs, a quarter of a std::unordered_set's size).
 class PairSet {
  public:
-  static std::uint64_t PairKey(SearchId first, SearchId second) {
-    return std::uint64_t{first} << 32 | second;
-  }
   // Adds the pair; whether it was not there yet.
-  bool Insert(SearchId first, SearchId second) { return Insert(PairKey(first, second)); }
-  bool Insert(std::uint64_t key);
+  bool Insert(SearchId first, SearchId second);
 
  private:
-  // No pair is this: no search numbers as many as 2^32 - 1 paths or names.
-  static constexpr std::uint64_t kFree = ~std::uint64_t{0};
-  std::vector<std::uint64_t> slots_;
-  std::size_t size_ = 0;
-};
-
-// A folder as a list of the tree names it, with where it comes from, and its path's number.
-struct SearchWay {
-  SearchId path;
-  ListFolder folder;
+  // For each first number, the slots of its second numbers (kFree: none; no search numbers as many
+  // as 2^32 - 1 paths or names), and how many are taken.
+  static constexpr SearchId kFree = ~SearchId{0};
+  std::vector<std::pair<std::vector<SearchId>, std::size_t>> tables_;
 };
 
 // A file found at a path, and what is there.
@@ -57,6 +47,7 @@ struct FoundAt {
 // What the search found for a name, wherever it looked for it.
 struct NameRecord {
   SearchId id = 0;
+  std::uint64_t bit = 0;  // a bit of its hash (NameBit, name_looks.cpp), once it was looked for
   bool held = false;
   std::vector<std::size_t> files = {};  // the files of the tree
   NotLibraries not_libraries = {};      // files there that are no libraries
@@ -88,8 +79,10 @@ class NameLooks {
   bool ReadPlatformFolders(std::vector<SearchId>* ways);
   const std::string& LoaderUnanswered() const { return loader_unanswered_; }
 
+  // The folders as lists of the tree name them (ways), and the search's number of each one's path.
   SearchId AddWay(const ListFolder& folder);
-  const SearchWay& operator[](SearchId way) const { return ways_[way]; }
+  const ListFolder& operator[](SearchId way) const { return ways_[way]; }
+  SearchId PathOf(SearchId way) const { return way_paths_[way]; }
 
   // The entries of an object's own search list `list`, each as written and its way, read at its
   // origin `origin` (ReadSearchEntry), but those whose folder was found missing: each list read
@@ -100,14 +93,20 @@ class NameLooks {
                             const std::string& origin);
 
   // One more step of the search (`name` in `folder`): refused past kMostSteps.
-  HRESULT CountStep(const std::string& name, const std::string& folder, std::string* why);
+  HRESULT CountStep(const std::string& name, const std::string& folder, std::string* why) {
+    if (!counting_ || ++steps_ <= kMostSteps) return S_OK;
+    *why = TooManyStepsWords(name, folder);
+    return CO_E_ERRORINDLL;
+  }
   bool StepsSpent() const { return steps_ > kMostSteps; }
   // Whether the looks from here on are steps of the search (else those of a question).
   void Counting(bool steps) { counting_ = steps; }
 
-  // Whether the folder of the search's number `path` was looked at and found missing; how many
-  // such folders there are.
-  bool FoundMissing(SearchId path) const;
+  // Whether the folder of `way` was looked at and found missing; how many such folders there are.
+  bool FoundMissing(SearchId way) const {
+    const SearchId path = way_paths_[way];
+    return path < seen_.size() && seen_[path] && seen_[path]->look == FolderLook::Missing;
+  }
   std::size_t MissingFound() const { return missing_; }
 
   // Where `name`, needed by `by`, itself leads, looked at once: a path, else the file that the
@@ -119,8 +118,8 @@ class NameLooks {
   // `name`, needed by `by`, along `way`, one step of the search: every file the loader tries there
   // (processor level subfolders, older hardware capability subfolders, where a library refuses
   // the load, and the folder itself), into *found (null where none). Each look is kept.
-  HRESULT LookIn(const NeedingFile& by, NameRecord& named, const std::string& name,
-                 const SearchWay& way, const std::vector<FoundAt>** found, std::string* why);
+  HRESULT LookIn(const NeedingFile& by, NameRecord& named, const std::string& name, SearchId way,
+                 const std::vector<FoundAt>** found, std::string* why);
 
  private:
   // What a name itself leads to: the files found there, and the folder they were found along.
@@ -137,7 +136,18 @@ class NameLooks {
                               const std::string& walked);
   // The search's number for `path`, or for an entry that cannot be followed.
   SearchId PathId(const std::string& path, bool entry);
-  SeenFolder SeenOf(FolderLook look, const std::string& folder);
+  // A folder looked in, in the few bytes each look along a path to it needs: what was found, its
+  // record (SearchFolders::There), its path's number as walked, whether it may hold the subfolders
+  // the loader tries first, and where its names were read whole (`listed`), a bit of each one's
+  // hash.
+  struct Glance {
+    FolderLook look = FolderLook::Missing;
+    bool levels = false, legacy = false, listed = false;
+    SearchId walked = 0;
+    std::uint64_t bits = 0;
+    const SeenFolder* record = nullptr;
+  };
+  Glance GlanceOf(FolderLook look, const std::string& folder);
   std::string EntryWords(std::size_t file, const std::string& name, const ListFolder& folder) const;
   HRESULT RefuseInLegacy(const NeedingFile& by, NameRecord& named, const ListFolder& folder,
                          const std::string& path, const std::string& name,
@@ -151,15 +161,15 @@ class NameLooks {
   std::vector<SearchId> loader_;
   std::string loader_unanswered_;
   std::unordered_map<std::string, SearchId> path_ids_;
-  std::vector<SearchWay> ways_;
+  std::vector<ListFolder> ways_;
+  std::vector<SearchId> way_paths_;
   // The own lists read, by the text each is read from and origin.
   std::map<std::pair<std::shared_ptr<const std::string>, std::string>, OwnEntries> own_lists_;
   // The folders looked in, by the search's number of their path.
-  std::vector<std::optional<SeenFolder>> seen_;
-  // The looks made (folder as walked, name) and what they found; the other paths of a folder whose
-  // files were recorded.
-  PairSet looked_in_, named_;
-  std::unordered_set<std::uint64_t> refused_;  // looks that refused, made again when asked again
+  std::vector<std::optional<Glance>> seen_;
+  // The other paths of a folder whose files were recorded (name, path); the looks made where the
+  // folder may hold the name, and what they found, by the folder as walked and the name.
+  PairSet named_;
   std::unordered_map<std::uint64_t, std::vector<FoundAt>> looks_;
   std::unordered_map<std::string, Direct> direct_;
 };

@@ -13,8 +13,8 @@
 namespace platform {
 namespace {
 
-// A folder is read whole (up to kMostListed names) once it was asked for more names than this.
-constexpr std::size_t kAskedBeforeListing = 8;
+// A folder is read whole (up to kMostListed names) at its first ask: the search asks it for the
+// subfolders that the loader tries first (name_looks.h), then for each name it looks for there.
 constexpr std::size_t kMostListed = std::size_t{1} << 16;
 
 // Where the processor levels are not known, a "glibc-hwcaps" subfolder may hold what it takes
@@ -115,7 +115,7 @@ bool SearchFolders::Absent(const std::string& path, std::string* gone) {
 bool SearchFolders::Holds(SeenFolder& seen, const std::string& name) {
   if (seen.names) return seen.names->contains(name);
   if (!seen.folder) return true;
-  if (++seen.asked > kAskedBeforeListing && List(seen)) return seen.names->contains(name);
+  if (seen.asked++ == 0 && List(seen)) return seen.names->contains(name);
   struct stat status {};
   return fstatat(seen.folder.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ||
          errno != ENOENT;

@@ -4,7 +4,6 @@
 #pragma once
 #include <sys/types.h>
 
-#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -23,9 +22,7 @@ namespace platform {
 enum class FolderLook { There, Missing, Unreadable };
 
 // A folder looked at by a path: what was found; where it is there, its path as walked, numbers,
-// descriptor (while they are held), how many names it was asked for and the names read whole;
-// and, for name_looks.h, whether it may hold the subfolders that the loader tries first, and the
-// record of SearchFolders that it was copied from (where it is there).
+// descriptor (while they are held), how many names it was asked for and the names read whole.
 struct SeenFolder {
   FolderLook look = FolderLook::Missing;
   std::string walked = {};
@@ -33,9 +30,6 @@ struct SeenFolder {
   Descriptor folder = {};
   std::size_t asked = 0;
   std::optional<std::unordered_set<std::string>> names = {};
-  bool levels = true, legacy = true;
-  std::uint32_t walked_id = 0;  // the search's number for `walked`, where it looks in it
-  const SeenFolder* record = nullptr;
 };
 
 class SearchFolders {
@@ -51,8 +45,8 @@ class SearchFolders {
                FolderLook* look, std::string* why);
 
   // Whether the file at `path` is surely not there: the nearest folder above it that was looked at
-  // was found missing, or there without the next part of the way (a folder asked for many names
-  // is read whole once). *gone (when given) is set to the path found missing.
+  // was found missing, or there without the next part of the way (a folder asked is read whole
+  // once). *gone (when given) is set to the path found missing.
   bool Absent(const std::string& path, std::string* gone = nullptr);
 
   // The device and inode of the folder at `path`, where it was looked at and found there.

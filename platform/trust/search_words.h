@@ -16,7 +16,7 @@ inline constexpr std::size_t kMostLibraries = 1024;
 
 // How much work the search may do, in steps: each folder taken for a file of the tree, and each
 // name looked for in each such folder. A chain of 200 libraries, each with a DT_RPATH of 20
-// folders that the ones below inherit, takes some 800,000, in well under a second.
+// folders that the ones below inherit, takes some 1,600,000 (each needs the C library too).
 inline constexpr std::size_t kMostSteps = std::size_t{1} << 21;
 
 // Why a refusal matters, after what is refused.

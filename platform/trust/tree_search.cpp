@@ -32,6 +32,7 @@ struct Followed {
   // What it hands down to the files it needs, in order: its own DT_RPATH, then what it inherited.
   std::vector<SearchId> handed;
   std::vector<std::size_t> children;
+  std::vector<NameRecord*> needs;  // the records of its needs, in order, from its first follow
   bool followed = false, queued = false, searches = false;
 };
 
@@ -172,10 +173,9 @@ class Finder {
     if (files_[child].needed.empty() || (reached.followed && !reached.searches)) return S_OK;
     const std::size_t before = reached.inherited.size();
     for (const SearchId way : std::views::drop(ways, from)) {
-      if (looks_.FoundMissing(looks_[way].path)) continue;
-      if (HRESULT hr = looks_.CountStep(reached.name, looks_[way].folder.path, why); FAILED(hr))
-        return hr;
-      if (handed_.Insert(static_cast<SearchId>(child), looks_[way].path))
+      if (looks_.FoundMissing(way)) continue;
+      if (HRESULT hr = looks_.CountStep(reached.name, looks_[way].path, why); FAILED(hr)) return hr;
+      if (handed_.Insert(static_cast<SearchId>(child), looks_.PathOf(way)))
         reached.inherited.push_back(way);
     }
     if (reached.inherited.size() > before) Queue(child);
@@ -192,7 +192,7 @@ class Finder {
       for (const auto& [entry, way] :
            looks_.OwnList(needs.search, followed.origins[followed.origins_read])) {
         if (HRESULT hr = looks_.CountStep(followed.name, entry, why); FAILED(hr)) return hr;
-        const SearchId path = looks_[way].path;
+        const SearchId path = looks_.PathOf(way);
         // A folder of a DT_RPATH is handed down, and searched, once, whether its own or
         // inherited; a DT_RUNPATH is only searched, after the loader's own list.
         if ((needs.runpath ? searched_ : handed_).Insert(static_cast<SearchId>(file), path))
@@ -213,7 +213,8 @@ class Finder {
       if (const std::string words = NeededPathWords(name); !words.empty())
         return refused_.clear(), By(file).Say(words, why);
       if (HRESULT hr = Register(name, why); FAILED(hr)) return hr;
-      searches = searches || !names_.at(name).held;
+      followed_[file].needs.push_back(&names_.at(name));
+      searches = searches || !followed_[file].needs.back()->held;
     }
     if (!searches) return S_OK;
     for (const auto& [tags, runpath] :
@@ -234,7 +235,7 @@ class Finder {
     // A DT_RUNPATH folder that the loader's own list names is searched there, before.
     if (first && needs.runpath)
       for (const SearchId way : looks_.LoaderWays())
-        searched_.Insert(static_cast<SearchId>(file), looks_[way].path);
+        searched_.Insert(static_cast<SearchId>(file), looks_.PathOf(way));
     std::vector<SearchId> own;
     if (HRESULT hr = ReadOwnList(file, needs, &own, why); FAILED(hr)) return hr;
     const std::vector<SearchId> inherited(followed.inherited.begin() + followed.inherited_read,
@@ -247,16 +248,16 @@ class Finder {
     if (first)
       order.insert(needs.runpath ? order.begin() : order.end(), loader.begin(), loader.end());
     const std::size_t children = followed.children.size();
-    for (const std::string& name : needs.needed) {
+    for (std::size_t i = 0; i < needs.needed.size(); ++i) {
       const std::size_t missing = looks_.MissingFound();
-      if (HRESULT hr = Need(file, name, order, first, why); FAILED(hr)) {
-        refused_ = {name};
+      if (HRESULT hr = Need(file, needs.needed[i], *followed.needs[i], order, first, why);
+          FAILED(hr)) {
+        refused_ = {needs.needed[i]};
         return hr;
       }
       // A folder found missing is missing for every name.
       if (looks_.MissingFound() > missing)
-        std::erase_if(order,
-                      [this](SearchId way) { return looks_.FoundMissing(looks_[way].path); });
+        std::erase_if(order, [this](SearchId way) { return looks_.FoundMissing(way); });
     }
     return HandDown(file, needs.runpath, own, inherited, children, why);
   }
@@ -269,7 +270,7 @@ class Finder {
     const std::size_t before = followed.handed.size();
     if (!runpath)
       for (const SearchId way : own) {
-        ListFolder folder = looks_[way].folder;
+        ListFolder folder = looks_[way];
         folder.source = Source::Inherited;
         folder.whose = file == 0 ? "the module" : "its library " + followed.name;
         followed.handed.push_back(looks_.AddWay(folder));
@@ -285,9 +286,8 @@ class Finder {
 
   // One need of `file`, looked for in the folders `order`; at its first follow, also where the
   // name itself leads.
-  HRESULT Need(std::size_t file, const std::string& name, const std::vector<SearchId>& order,
-               bool first, std::string* why) {
-    NameRecord& named = names_.at(name);
+  HRESULT Need(std::size_t file, const std::string& name, NameRecord& named,
+               const std::vector<SearchId>& order, bool first, std::string* why) {
     if (named.held) return S_OK;
     if (first) {
       const std::string& unanswered = looks_.LoaderUnanswered();
@@ -302,9 +302,9 @@ class Finder {
     if (name.starts_with('/')) return S_OK;
     for (const SearchId way : order) {
       const std::vector<FoundAt>* found = nullptr;
-      if (HRESULT hr = looks_.LookIn(By(file), named, name, looks_[way], &found, why); FAILED(hr))
+      if (HRESULT hr = looks_.LookIn(By(file), named, name, way, &found, why); FAILED(hr))
         return hr;
-      if (found) Link(file, name, *found, looks_[way].folder);
+      if (found) Link(file, name, *found, looks_[way]);
     }
     return S_OK;
   }
@@ -345,7 +345,7 @@ class Finder {
     looks_.Counting(false);
     const bool may =
         platform_read_ && std::ranges::all_of(platform_, [&](SearchId way) {
-          return SUCCEEDED(looks_.LookIn(by, named, name, looks_[way], &found, &ignored));
+          return SUCCEEDED(looks_.LookIn(by, named, name, way, &found, &ignored));
         });
     looks_.Counting(true);
     return may;
