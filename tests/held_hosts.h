@@ -73,8 +73,7 @@ class HeldHostTest : public ::testing::Test {
   // Writes a library of the search objects' at `path` (in the test's folder), giving itself
   // `soname` where given.
   void Write(const std::string& path, const std::optional<std::string>& soname = {}) {
-    ASSERT_NO_FATAL_FAILURE(
-        WriteSearchObject(In(path), {"", {}, List::None, {}, soname}));
+    ASSERT_NO_FATAL_FAILURE(WriteSearchObject(In(path), {"", {}, List::None, {}, soname}));
   }
 
   // Makes `path` (a link itself, not what it leads to) nobody's, as `tar x` by root leaves it.
@@ -97,7 +96,8 @@ class HeldHostTest : public ::testing::Test {
     if (how.descriptors != 0)
       words = {"/usr/bin/prlimit", "--nofile=" + std::to_string(how.descriptors), "--"};
     if (how.no_mapping)
-      words.insert(words.end(), {"/usr/bin/setpriv", "--bounding-set=-sys_admin,-checkpoint_restore"});
+      words.insert(words.end(),
+                   {"/usr/bin/setpriv", "--bounding-set=-sys_admin,-checkpoint_restore"});
     if (how.nobody) {
       const std::vector<std::string> as = AsUser(*nobody_);
       words.insert(words.end(), as.begin(), as.end());

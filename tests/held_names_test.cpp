@@ -68,9 +68,13 @@ TEST_F(HeldNamesTest, NothingTheRuleRefusesIsOpenedToAskTheLoader) {
   };
   const Row rows[] = {
       {"a needed path", (sticky / "d.so").string(), (sticky / "d.so").string(), {}},
-      {"a needed path that is another user's link", (sticky / "l.so").string(),
-       In("fifo").string(), {}},
-      {"a name along LD_LIBRARY_PATH", "libfifo.so", (theirs / "libfifo.so").string(),
+      {"a needed path that is another user's link",
+       (sticky / "l.so").string(),
+       In("fifo").string(),
+       {}},
+      {"a name along LD_LIBRARY_PATH",
+       "libfifo.so",
+       (theirs / "libfifo.so").string(),
        {theirs.string()}},
   };
   for (const Row& row : rows) {

@@ -86,12 +86,12 @@ std::vector<std::string> PathsOf(const HeldFile& file) {
 // was not found at the name as shown, which may end so, it was removed.
 std::string NotThere(const Mapping& mapping, const std::string& found) {
   const std::string shown = mapping.File();
-  const std::string at =
-      shown.ends_with(kRemoved)
-          ? "its file was removed from " + shown.substr(0, shown.size() - std::strlen(kRemoved)) +
-                " since it was loaded"
-      : found.empty() ? "its file is not at " + shown + " any more"
-                      : found;
+  const std::string at = shown.ends_with(kRemoved)
+                             ? "its file was removed from " +
+                                   shown.substr(0, shown.size() - std::strlen(kRemoved)) +
+                                   " since it was loaded"
+                         : found.empty() ? "its file is not at " + shown + " any more"
+                                         : found;
   return at + (geteuid() == 0
                    ? ", and this process may not open a file by its mapping, which needs the "
                      "capability CAP_CHECKPOINT_RESTORE or CAP_SYS_ADMIN (a host in a container "
@@ -171,9 +171,8 @@ void JudgeByPaths(std::vector<ByPath> files, std::map<FileKey, Verdict>* verdict
       // Nothing more to try: each is judged by what was found at its first path.
       for (const ByPath& one : files)
         (*verdicts)[KeyOf(one.file->mapping)] = {
-            .unknown = one.next < one.paths.size()
-                           ? JudgmentDescriptorWords(OpenDescriptors())
-                           : NotThere(one.file->mapping, one.first)};
+            .unknown = one.next < one.paths.size() ? JudgmentDescriptorWords(OpenDescriptors())
+                                                   : NotThere(one.file->mapping, one.first)};
       return;
     }
     std::vector<void*> views;

@@ -52,7 +52,8 @@ void ReadDynamic(const dl_phdr_info& info, LoadedObject* object, std::size_t* ne
   }
   // The loader adds the bias to the addresses of a section it may write.
   if (!named || !strings) return;
-  const std::uintptr_t text = (strings < info.dlpi_addr ? strings + info.dlpi_addr : strings) + soname;
+  const std::uintptr_t text =
+      (strings < info.dlpi_addr ? strings + info.dlpi_addr : strings) + soname;
   if (const std::size_t within = WithinSegments(info, text))
     object->soname.assign(reinterpret_cast<const char*>(text),
                           strnlen(reinterpret_cast<const char*>(text), within));
@@ -118,7 +119,8 @@ std::optional<std::uintptr_t> SymbolOf(const link_map& object, std::string_view 
     return index < header[1] ? std::optional<std::uintptr_t>(0) : std::nullopt;
   }
   // Without a GNU hash table, every symbol in turn (the older table says how many there are).
-  if (!hash || !read(hash + 4, &link)) return hash ? std::nullopt : std::optional<std::uintptr_t>(0);
+  if (!hash || !read(hash + 4, &link))
+    return hash ? std::nullopt : std::optional<std::uintptr_t>(0);
   for (index = 0; index < std::min(link, kMostChain); ++index)
     if (const std::optional<std::uintptr_t> found = is(index); !found || *found) return found;
   return 0;

@@ -1,7 +1,6 @@
 #include "platform/trust/loader_questions.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace platform {
 namespace {
@@ -12,16 +11,21 @@ constexpr unsigned long long kMostLoaderWork = 1ULL << 27;
 
 }  // namespace
 
-LoaderQuestions::LoaderQuestions(LoaderList list) : list_(std::move(list)), left_(kMostLoaderWork) {
-  const unsigned long long held = std::max<std::size_t>(list_.objects.size(), 1);
-  each_ = held * 4 + (1ULL << 16) + held * list_.needs;
+LoaderQuestions::LoaderQuestions(const LoaderList& list) : left_(kMostLoaderWork) {
+  const unsigned long long held = std::max<std::size_t>(list.objects.size(), 1);
+  each_ = held * 4 + (1ULL << 16) + held * list.needs;
+  for (const LoadedObject& object : list.objects) {
+    if (object.auditor) continue;
+    going_by_.emplace(object.name, object.name);
+    if (!object.soname.empty() && object.soname != object.name)
+      going_by_.emplace(object.soname, object.name);
+  }
 }
 
 std::vector<std::string> LoaderQuestions::GoingBy(const std::string& name) const {
   std::vector<std::string> paths;
-  for (const LoadedObject& object : list_.objects)
-    if (!object.auditor && (object.soname == name || object.name == name))
-      paths.push_back(object.name);
+  const auto [from, to] = going_by_.equal_range(name);
+  for (auto at = from; at != to; ++at) paths.push_back(at->second);
   return paths;
 }
 

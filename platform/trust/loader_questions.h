@@ -8,6 +8,7 @@
 // only where each of those was checked (tree_search.h).
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/trust/loader.h"
@@ -18,18 +19,20 @@ namespace platform {
 class LoaderQuestions {
  public:
   // For the platform's namespace as `list` shows it.
-  explicit LoaderQuestions(LoaderList list);
+  explicit LoaderQuestions(const LoaderList& list);
   // The paths that the loader lists objects by that go by `name` for sure: the name they give
   // themselves or their path. A question for such a path, where it is a file checked, makes the
   // loader open nothing more, and the object it answers with goes by `name`.
   std::vector<std::string> GoingBy(const std::string& name) const;
+  bool Lists(const std::string& name) const { return going_by_.contains(name); }
   // The object that the loader holds for `name` in the platform's namespace, with a reference of
   // the platform's on it; null where it holds none, or where the bound is spent (Spent()).
   HeldReference Ask(const std::string& name);
   bool Spent() const { return spent_; }
 
  private:
-  LoaderList list_;
+  // The paths of the objects that go by each name for sure.
+  std::unordered_multimap<std::string, std::string> going_by_;
   unsigned long long left_, each_;
   bool spent_ = false;
 };

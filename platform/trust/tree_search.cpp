@@ -99,7 +99,7 @@ HRESULT RefuseNamesFoundNowhere(const TreeFiles& files,
 // folder once (NameLooks), and what it hands down given to the files found for it.
 class Finder {
  public:
-  Finder(LibraryTree* tree, const Answers* answers)
+  Finder(LibraryTree* tree, const Answers* answers, const LoaderQuestions* listed)
       : held_([this] {
           files_.LetGo();
           folders_.LetGo();
@@ -108,7 +108,8 @@ class Finder {
         files_(tree, &folders_, &held_),
         looks_(&folders_, &files_),
         tree_(tree),
-        answers_(answers) {}
+        answers_(answers),
+        listed_(listed) {}
 
   HRESULT Find(const CheckedFile& module, std::string* why) {
     open_ = OpenDescriptors();
@@ -320,7 +321,8 @@ class Finder {
       at->second.held = true;
       return S_OK;
     }
-    if (++unheld_ <= kMostLibraries) return S_OK;
+    // A name that an object the loader lists goes by is one that the process holds already.
+    if ((listed_ && listed_->Lists(name)) || ++unheld_ <= kMostLibraries) return S_OK;
     refused_.clear();
     too_many_ = true;
     *why = TooManyNamesWords(name, answers_ && !answers_->unasked.empty());
@@ -343,10 +345,9 @@ class Finder {
       platform_.clear(), platform_read_ = false;
     // These looks are the question's, not the search's: none counts against its bound.
     looks_.Counting(false);
-    const bool may =
-        platform_read_ && std::ranges::all_of(platform_, [&](SearchId way) {
-          return SUCCEEDED(looks_.LookIn(by, named, name, way, &found, &ignored));
-        });
+    const bool may = platform_read_ && std::ranges::all_of(platform_, [&](SearchId way) {
+                       return SUCCEEDED(looks_.LookIn(by, named, name, way, &found, &ignored));
+                     });
     looks_.Counting(true);
     return may;
   }
@@ -371,6 +372,7 @@ class Finder {
   NameLooks looks_;
   LibraryTree* tree_;
   const Answers* answers_;
+  const LoaderQuestions* listed_;
   std::size_t open_ = 0;
   std::deque<Followed> followed_;
   std::deque<std::size_t> queue_;
@@ -391,9 +393,9 @@ HRESULT FindLibraryTree(const CheckedFile& module, LoaderQuestions* questions, L
   Answers answers;
   std::vector<HeldReference> held;
   std::unordered_set<std::string> asked;
-  for (bool everything = false;;) {
+  for (;;) {
     *tree = {};
-    Finder finder(tree, &answers);
+    Finder finder(tree, &answers, questions);
     const HRESULT hr = finder.Find(module, why);
     if (SUCCEEDED(hr)) {
       tree->held = std::move(held);
@@ -401,14 +403,19 @@ HRESULT FindLibraryTree(const CheckedFile& module, LoaderQuestions* questions, L
     }
     // The loader is asked for the names whose search refused the module first; where it holds
     // none of them, for every name the search met, as an object held for one of those spares
-    // the search the files below it; for every name at once where the module needs more than
-    // the process holds and a module may. A name that it holds an object for is searched no more.
-    // A refusal for no name (a bound of the search's) asks nothing.
-    if (!questions || (finder.Refused().empty() && !finder.TooMany())) return hr;
+    // the search the files below it; for every name at once where the module needs more names
+    // than a module may that the process does not hold. Where the search passed a bound of its
+    // own, only for the names of objects that the loader lists, which it need not search for.
+    // A name that it holds an object for is searched no more.
+    if (!questions) return hr;
+    std::vector<std::vector<std::string>> phases = {finder.Refused(), finder.Met()};
+    if (finder.Refused().empty()) phases.erase(phases.begin());
+    if (finder.Refused().empty() && !finder.TooMany())
+      std::erase_if(phases.front(),
+                    [&](const std::string& name) { return !questions->Lists(name); });
     bool more = false, reword = false;
-    for (int phase = everything || finder.Refused().empty(); phase < 2 && !more; ++phase) {
-      everything = phase == 1;
-      for (const std::string& name : everything ? finder.Met() : finder.Refused()) {
+    for (std::size_t phase = 0; phase < phases.size() && !more; ++phase)
+      for (const std::string& name : phases[phase]) {
         if (!asked.insert(name).second) continue;
         bool may = true;
         HeldReference object = questions->Spent() ? nullptr : finder.Ask(*questions, name, &may);
@@ -421,12 +428,11 @@ HRESULT FindLibraryTree(const CheckedFile& module, LoaderQuestions* questions, L
           reword = true;
         }
       }
-    }
     if (more) continue;
     if (!reword) return hr;
     // The search once more, so that its line says which names the loader was not asked about.
     *tree = {};
-    return Finder(tree, &answers).Find(module, why);
+    return Finder(tree, &answers, questions).Find(module, why);
   }
 }
 
