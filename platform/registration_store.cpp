@@ -12,16 +12,16 @@
 #include <iterator>
 
 #include "platform/com.h"
+#include "platform/file_lock.h"
 #include "platform/regular_file.h"
 #include "platform/store_leftovers.h"
 #include "platform/store_location.h"
 #include "platform/store_names.h"
 #include "platform/store_text.h"
-#include "platform/trust/file_lock.h"
 #include "platform/trust/module_file.h"
 #include "platform/trust/path_walk.h"
-#include "platform/trust/unique_file.h"
 #include "platform/trust/words.h"
+#include "platform/unique_file.h"
 
 namespace platform {
 namespace {

@@ -53,7 +53,7 @@
 // Changes: the store is never half written. A change goes to a temporary file beside it, which
 // then replaces the store in one rename; readers take no lock, as they open either the old
 // store or the new one, each whole. The temporary file has a name drawn at random (the store's
-// path, ".new-" and a drawn part, platform/trust/unique_file.h), which no one can take first, in a
+// path, ".new-" and a drawn part, platform/unique_file.h), which no one can take first, in a
 // folder that others may write too, and which no file of a user's is left at by a change: the
 // store's path and ".new", which earlier versions wrote to, is neither used nor removed, as it
 // may be a copy that a user made. Processes that change
@@ -61,7 +61,7 @@
 // advisory lock (flock) on the lock file beside the store (its path and ".lock", created when
 // missing and never removed, but by a change that fails in a folder it made, which it removes
 // whole) from its read to its rename, so no change is lost. The lock file is its owner's alone
-// (platform/trust/file_lock.h): made with mode 0600, and never used when another user owns it,
+// (platform/file_lock.h): made with mode 0600, and never used when another user owns it,
 // as whoever has it open could keep every change out. One of the owner's that others may open
 // (as earlier versions made it, or a chmod left it) is waited for as any other, as its holder
 // may be in its turn, and replaced only by the writer that then holds its lock: a new file,

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/trust/mapped_file.h"
+#include "platform/mapped_file.h"
 
 namespace platform {
 namespace {

@@ -9,10 +9,10 @@
 
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "platform/registration_store.h"
-#include "platform/trust/file_lock.h"
 #include "platform/trust/path_walk.h"
-#include "platform/trust/unique_file.h"
+#include "platform/unique_file.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 // What writers of a registration store that were killed midway leave beside it, and which of it
 // the next change removes.
 //
-// A writer of the store `x` makes files of drawn names (platform/trust/unique_file.h) beside it,
+// A writer of the store `x` makes files of drawn names (platform/unique_file.h) beside it,
 // each of which serves a fixed name for a moment: its temporary file (x.new- and letters), which
 // is renamed over the store x; a new lock or turn file (x.lock- or x.lock.turn- and letters),
 // which takes the name x.lock or x.lock.turn in one exchange; and, once exchanged, the old lock or
@@ -24,7 +24,7 @@
 // A temporary file may hold anything and have any mode: it is the store's next version, written
 // with the store's mode.
 //
-// The name alone tells a drawn file from a user's copy (platform/trust/unique_file.h: a drawn
+// The name alone tells a drawn file from a user's copy (platform/unique_file.h: a drawn
 // part of a form that a date, a word or a name a person types does not have): a user's
 // x.new-20261215 or x.new-backup01, of any mode, and an empty x.lock-backup01 are no drawn names,
 // nor are the eight letters and digits that earlier versions drew (x.new-k3Xq9ZbT), so that no
@@ -33,7 +33,7 @@
 // Every other file beside the store stays as it is, the x.new that earlier versions wrote to
 // among them, and the lock file x.lock. The turn file x.lock.turn that a writer killed in its turn
 // leaves is no left-over of this kind: the next writer takes it as its own turn file
-// (platform/trust/file_lock.h).
+// (platform/file_lock.h).
 #pragma once
 #include <string>
 

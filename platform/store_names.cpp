@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "platform/file_lock.h"
 #include "platform/registration_store.h"
-#include "platform/trust/file_lock.h"
-#include "platform/trust/unique_file.h"
+#include "platform/unique_file.h"
 
 namespace platform {
 

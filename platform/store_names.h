@@ -4,7 +4,7 @@
 // (x.lock, made by the first change and kept), the turn file of a change in its turn
 // (x.lock.turn), a new lock or turn file that is to replace one that others may open, or the old
 // one that it replaced (x.lock- and x.lock.turn-, each with a part drawn at random, of the form
-// platform/trust/unique_file.h gives it), and the temporary file that a change writes and renames
+// platform/unique_file.h gives it), and the temporary file that a change writes and renames
 // over the store (x.new- and such a part; earlier versions wrote x.new). A name of the older drawn
 // form (x.new- and eight letters and digits, as earlier versions drew) is none of them: no change
 // makes, replaces or removes a file of such a name, and a store may have it. A change of x makes,

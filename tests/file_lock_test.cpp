@@ -3,7 +3,7 @@
 // could open the file held; a lock file that others may open is waited for as any other and
 // replaced by its next holder, and writers stay exclusive across the replacements. The bound is
 // the caller's, so these use a short one.
-#include "platform/trust/file_lock.h"
+#include "platform/file_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -34,11 +34,11 @@
 
 #include "ddhost_process.h"
 #include "other_user.h"
+#include "platform/file_lock.h"
 #include "platform/registration_store.h"
-#include "platform/trust/file_lock.h"
 #include "platform/trust/path_walk.h"
-#include "platform/trust/unique_file.h"
 #include "platform/trust/words.h"
+#include "platform/unique_file.h"
 #include "store_fixture.h"
 #include "store_processes.h"
 #include "store_trust.h"

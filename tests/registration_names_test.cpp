@@ -20,8 +20,8 @@
 #include "platform/registration_store.h"
 #include "platform/store_names.h"
 #include "platform/trust/path_walk.h"
-#include "platform/trust/unique_file.h"
 #include "platform/trust/words.h"
+#include "platform/unique_file.h"
 #include "store_trust.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "ddhost_process.h"
 #include "module_copy.h"
 #include "platform/registration_store.h"
-#include "platform/trust/unique_file.h"
+#include "platform/unique_file.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/trust/descriptor.h"
+#include "platform/descriptor.h"
 
 namespace platform {
 namespace {

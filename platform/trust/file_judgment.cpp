@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/trust/descriptor.h"
+#include "platform/descriptor.h"
 #include "platform/trust/search_words.h"
 
 namespace platform {

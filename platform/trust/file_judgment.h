@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/trust/mapped_file.h"
+#include "platform/mapped_file.h"
 #include "platform/trust/path_walk.h"
 
 namespace platform {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/hresult.h"
-#include "platform/trust/mapped_file.h"
+#include "platform/mapped_file.h"
 
 namespace platform {
 

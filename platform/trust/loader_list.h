@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/trust/mapped_file.h"
+#include "platform/mapped_file.h"
 
 namespace platform {
 

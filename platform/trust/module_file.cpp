@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/mapped_file.h"
 #include "platform/regular_file.h"
 #include "platform/trust/checked_file.h"
 #include "platform/trust/elf_image.h"
 #include "platform/trust/held_descriptors.h"
-#include "platform/trust/mapped_file.h"
 #include "platform/trust/module_load.h"
 #include "platform/trust/search_words.h"
 

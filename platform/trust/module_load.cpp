@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/mapped_file.h"
 #include "platform/trust/library_tree.h"
 #include "platform/trust/loaded_objects.h"
 #include "platform/trust/loader_list.h"
 #include "platform/trust/loader_questions.h"
-#include "platform/trust/mapped_file.h"
 #include "platform/trust/tree_search.h"
-#include "platform/trust/unique_file.h"
+#include "platform/unique_file.h"
 
 namespace platform {
 namespace {

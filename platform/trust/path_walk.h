@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/trust/descriptor.h"
+#include "platform/descriptor.h"
 #include "platform/trust/group_rule.h"
 #include "platform/trust/path_text.h"
 #include "platform/trust/user_database.h"

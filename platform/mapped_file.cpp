@@ -1,4 +1,4 @@
-#include "platform/trust/mapped_file.h"
+#include "platform/mapped_file.h"
 
 #include <dlfcn.h>
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "platform/trust/unique_file.h"
+#include "platform/unique_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/trust/descriptor.h"
+#include "platform/descriptor.h"
 
 namespace platform {
 namespace {

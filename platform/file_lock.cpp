@@ -1,4 +1,4 @@
-#include "platform/trust/file_lock.h"
+#include "platform/file_lock.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,7 +12,7 @@
 #include <tuple>
 
 #include "platform/regular_file.h"
-#include "platform/trust/unique_file.h"
+#include "platform/unique_file.h"
 
 namespace platform {
 namespace {

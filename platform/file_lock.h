@@ -23,7 +23,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/trust/descriptor.h"
+#include "platform/descriptor.h"
 
 namespace platform {
 
