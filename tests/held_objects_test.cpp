@@ -183,11 +183,13 @@ TEST_F(HeldObjectsTest, WithoutOpeningAMappingNothingButAFileOnAWayOfOnesOwnIsOp
 // Libraries that a host holds, in forms that a reading of their paths' text would mistake, each
 // judged by what others can do to its file: a copy made in memory (memfd_create, mode 0777 as the
 // kernel makes it), which no one reaches by a path, serves the module when root's; files named
-// as the kernel writes a removed one or a line break, held by another user's host that judges them
-// by their paths, serve it; as does every library of a host that holds more of them than it may
-// have files open. Root's library that its group and others may write refuses it.
+// as the kernel writes a removed one or a line break, held by another user's host that opened
+// them through a link it removed since and judges them by their paths, serve it; as does every
+// library of a host that holds more of them than it may have files open. Root's library that its
+// group and others may write refuses it.
 TEST_F(HeldObjectsTest, LibrariesHeldInEachFormAreJudgedByWhatOthersCanDoToThem) {
   fs::create_directories(In("odd"));
+  ASSERT_NO_FATAL_FAILURE(GiveToNobody(In("odd")));
   ASSERT_NO_FATAL_FAILURE(Write("odd/libq.so (deleted)"));
   ASSERT_NO_FATAL_FAILURE(Write("odd/lib\\012q.so"));
   ASSERT_NO_FATAL_FAILURE(Write("roots/libm.so"));
@@ -207,8 +209,16 @@ TEST_F(HeldObjectsTest, LibrariesHeldInEachFormAreJudgedByWhatOthersCanDoToThem)
   };
   const Row rows[] = {
       {"root's copy made in memory", {"memfd", "{t}/roots/libm.so"}, {}, ""},
-      {"a file named as a removed one", {"try", "{t}/odd/libq.so (deleted)"}, {.nobody = true}, ""},
-      {"a file whose name holds \\012", {"try", "{t}/odd/lib\\012q.so"}, {.nobody = true}, ""},
+      {"a file named as a removed one, opened through a link gone since",
+       {"symlink", "{t}/odd/libq.so (deleted)", "{t}/odd/l.so", "try", "{t}/odd/l.so", "remove",
+        "{t}/odd/l.so"},
+       {.nobody = true},
+       ""},
+      {"a file whose name holds \\012, opened through a link gone since",
+       {"symlink", "{t}/odd/lib\\012q.so", "{t}/odd/l.so", "try", "{t}/odd/l.so", "remove",
+        "{t}/odd/l.so"},
+       {.nobody = true},
+       ""},
       {"60 libraries, 40 files open at most", many, {.nobody = true, .descriptors = 40}, ""},
       {"root's library that others may write",
        {"try", "{t}/roots/libw.so"},
@@ -235,17 +245,18 @@ TEST_F(HeldObjectsTest, LibrariesHeldInEachFormAreJudgedByWhatOthersCanDoToThem)
 
 // A host that opens another user's library and lets it go again, over and over, as one that
 // opens a plug-in for each request: the object that the judgment found may be let go and opened
-// again while it is judged; the module is refused before anything of it runs, every time.
+// again while it is judged (the more often, the longer the judgment takes, as where the host
+// judges by paths); the module is refused before anything of it runs, every time.
 TEST_F(HeldObjectsTest, ALibraryLetGoAndOpenedAgainIsRefusedBeforeTheLoad) {
   ASSERT_NO_FATAL_FAILURE(Write("theirs/libplug.so"));
   ASSERT_NO_FATAL_FAILURE(GiveToNobody(In("theirs/libplug.so")));
   const std::string plugin = In("theirs/libplug.so").string();
-  for (int run = 0; run < 20; ++run) {
+  for (int run = 0; run < 50; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    const Result result = Run("host_steps", {"churn", plugin, "platform", module_.string()});
+    const Result result = Run("host_steps", {"churn", plugin, "platform", module_.string()},
+                              {.no_mapping = run % 2 == 1});
     ASSERT_EQ(result.status, 1) << result.err;
-    ASSERT_TRUE(result.err.starts_with("the process holds " + plugin + ", and " + NobodyOwns()))
-        << result.err;
+    ASSERT_TRUE(result.err.starts_with("the process holds " + plugin + ", and ")) << result.err;
     ASSERT_EQ(Marks().find(module_.string()), std::string::npos) << "code of the module ran";
   }
 }

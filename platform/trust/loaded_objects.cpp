@@ -19,7 +19,7 @@ namespace {
 // and how many times more where an object that does not pass was let go meanwhile, as a host that
 // opens a library again and again may have it back at once.
 constexpr int kMostLooks = 1000;
-constexpr int kLooksAfterALetGo = 3;
+constexpr int kLooksAfterALetGo = 20;
 
 HeldKind KindOf(const LoadedObject& object) {
   return object.program   ? HeldKind::Program

@@ -129,7 +129,7 @@ class Churn {
       while (!done_.load()) {
         void* loaded = dlmopen(LM_ID_BASE, path.c_str(), RTLD_NOW | RTLD_LOCAL);
         first_.store(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (loaded) dlclose(loaded);
       }
     });
