@@ -46,23 +46,23 @@ HRESULT JudgeHeldObjects(const std::vector<std::optional<Mapping>>& checked, Jud
     const auto at = judged.find(identity(object));
     return at == judged.end() || at->second.first != object ? nullptr : &at->second.second;
   };
+  // The mappings within which the loader's tables of other namespaces are read: as read last.
   ProcessMappings before;
   std::string unread;
-  if (!read && !before.Read(&unread)) {
-    *why = HeldFileWords(HeldKind::Library, {}, {}, nullptr, unread, loaded);
-    return E_ACCESSDENIED;
-  }
-  const ProcessMappings* readable = read ? read : &before;
+  const ProcessMappings* readable = read;
   int after_let_go = 0;
   for (int look = 1; look <= kMostLooks; ++look) {
     // The list, then what each of its objects is mapped from, then the list again: an object on
     // both was held all along, so the mapping read between them is its own.
-    const LoaderList listed = ReadLoaderList(readable);
-    ProcessMappings mappings;
-    if (!mappings.Read(&unread)) {
+    // The first look starts from the mappings given, read just before: an object listed that
+    // they do not show yet is looked at again.
+    const LoaderList listed = ReadLoaderList(true, readable);
+    ProcessMappings fresh;
+    if ((look > 1 || !read) && !fresh.Read(&unread)) {
       *why = HeldFileWords(HeldKind::Library, {}, {}, nullptr, unread, loaded);
       return E_ACCESSDENIED;
     }
+    const ProcessMappings& mappings = look > 1 || !read ? fresh : *read;
     std::map<FileKey, HeldFile> files;
     for (const LoadedObject& object : listed.objects) {
       Mapping file;
@@ -78,7 +78,7 @@ HRESULT JudgeHeldObjects(const std::vector<std::optional<Mapping>>& checked, Jud
     std::vector<HeldFile> unjudged;
     for (auto& [key, file] : files) unjudged.push_back(std::move(file));
     JudgeFiles(unjudged, &verdicts);
-    const LoaderList now = ReadLoaderList(&mappings);
+    const LoaderList now = ReadLoaderList(true, &mappings);
     bool all = !now.unsure;
     for (const LoadedObject& object : now.objects) {
       if (vdso != 0 && object.start == vdso) continue;
@@ -107,7 +107,7 @@ HRESULT JudgeHeldObjects(const std::vector<std::optional<Mapping>>& checked, Jud
                            loaded);
       return E_ACCESSDENIED;
     }
-    before = std::move(mappings);
+    before = look > 1 || !read ? std::move(fresh) : *read;
     readable = &before;
     sched_yield();
   }

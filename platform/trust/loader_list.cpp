@@ -3,8 +3,10 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#include <sys/auxv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -127,19 +129,38 @@ std::optional<std::uintptr_t> SymbolOf(const link_map& object, std::string_view 
 }
 
 // The loader's record for debuggers, as its own symbol table gives it (not a copy that the program
-// made of it when it was linked): the first of its namespaces' records; null where it gives none.
-const r_debug_extended* LoaderRecord(const ProcessMappings& readable) {
+// made of it when it was linked): the first of its namespaces' records; null where it gives none,
+// or where it was not found yet and `readable` is null. Found once for the process.
+const r_debug_extended* LoaderRecord(const ProcessMappings* readable) {
+  static std::atomic<const r_debug_extended*> found = nullptr;
+  if (const r_debug_extended* record = found.load()) return record;
+  // Where the loader gave the program the record's address (DT_DEBUG), as it does at its start.
+  const auto* program = reinterpret_cast<const ElfW(Phdr)*>(getauxval(AT_PHDR));
+  const std::size_t segments = getauxval(AT_PHNUM);
+  std::uintptr_t bias = 0;
+  const ElfW(Dyn)* dynamic = nullptr;
+  for (std::size_t i = 0; program && i < segments; ++i)
+    if (program[i].p_type == PT_PHDR)
+      bias = reinterpret_cast<std::uintptr_t>(program) - program[i].p_vaddr;
+  for (std::size_t i = 0; program && bias && i < segments; ++i)
+    if (program[i].p_type == PT_DYNAMIC)
+      dynamic = reinterpret_cast<const ElfW(Dyn)*>(bias + program[i].p_vaddr);
+  for (std::size_t i = 0; dynamic && i < kMostDynamicEntries && dynamic[i].d_tag != DT_NULL; ++i)
+    if (dynamic[i].d_tag == DT_DEBUG && dynamic[i].d_un.d_ptr != 0) {
+      found.store(reinterpret_cast<const r_debug_extended*>(dynamic[i].d_un.d_ptr));
+      return found.load();
+    }
   static const link_map* const loader = LoaderObject();
-  if (!loader) return nullptr;
-  const std::optional<std::uintptr_t> at = SymbolOf(*loader, "_r_debug", readable);
-  return at && *at && readable.Readable(*at, sizeof(r_debug_extended))
-             ? reinterpret_cast<const r_debug_extended*>(*at)
-             : nullptr;
+  if (!loader || !readable) return nullptr;
+  const std::optional<std::uintptr_t> at = SymbolOf(*loader, "_r_debug", *readable);
+  if (!at || !*at || !readable->Readable(*at, sizeof(r_debug_extended))) return nullptr;
+  found.store(reinterpret_cast<const r_debug_extended*>(*at));
+  return found.load();
 }
 
 // The objects of the auditors' namespaces, into *into; false where whether a namespace is an
 // auditor's cannot be told. Run while the loader keeps its lists as they are (dl_iterate_phdr).
-bool ReadAuditors(const r_debug_extended* record, const ProcessMappings& readable, Lmid_t own,
+bool ReadAuditors(const r_debug_extended* record, const ProcessMappings* readable, Lmid_t own,
                   std::vector<LoadedObject>* into) {
   if (!record) return false;
   Lmid_t space = 0;
@@ -150,7 +171,8 @@ bool ReadAuditors(const r_debug_extended* record, const ProcessMappings& readabl
     bool auditor = false;
     for (const link_map* object = record->base.r_map; object && objects.size() < kMostObjects;
          object = object->l_next) {
-      const std::optional<std::uintptr_t> gives = SymbolOf(*object, "la_version", readable);
+      if (!readable) return false;
+      const std::optional<std::uintptr_t> gives = SymbolOf(*object, "la_version", *readable);
       if (!gives) return false;
       auditor = auditor || *gives != 0;
       objects.push_back({.name = object->l_name ? object->l_name : "",
@@ -166,26 +188,27 @@ bool ReadAuditors(const r_debug_extended* record, const ProcessMappings& readabl
 
 struct Reading {
   LoaderList* list;
+  bool auditors;
   const ProcessMappings* readable;
   const r_debug_extended* record;
   Lmid_t own;
-  std::vector<LoadedObject> auditors = {};
+  std::vector<LoadedObject> found = {};
 };
 
 }  // namespace
 
-LoaderList ReadLoaderList(const ProcessMappings* readable) {
+LoaderList ReadLoaderList(bool auditors, const ProcessMappings* readable) {
   LoaderList list;
-  Reading reading{&list, readable, readable ? LoaderRecord(*readable) : nullptr,
-                  readable ? PlatformNamespace() : LM_ID_BASE};
+  Reading reading{&list, auditors, readable, auditors ? LoaderRecord(readable) : nullptr,
+                  auditors ? PlatformNamespace() : LM_ID_BASE};
   dl_iterate_phdr(
       [](dl_phdr_info* info, std::size_t, void* data) {
         auto* reading = static_cast<Reading*>(data);
         LoaderList* list = reading->list;
         // The lists of the other namespaces are read while the loader keeps them as they are.
-        if (list->objects.empty() && reading->readable)
+        if (list->objects.empty() && reading->auditors)
           list->unsure =
-              !ReadAuditors(reading->record, *reading->readable, reading->own, &reading->auditors);
+              !ReadAuditors(reading->record, reading->readable, reading->own, &reading->found);
         LoadedObject object;
         object.name = info->dlpi_name ? info->dlpi_name : "";
         object.bias = info->dlpi_addr;
@@ -200,8 +223,8 @@ LoaderList ReadLoaderList(const ProcessMappings* readable) {
         return 0;
       },
       &reading);
-  if (list.unsure) reading.auditors.clear();
-  list.objects.insert(list.objects.end(), reading.auditors.begin(), reading.auditors.end());
+  if (list.unsure) reading.found.clear();
+  list.objects.insert(list.objects.end(), reading.found.begin(), reading.found.end());
   return list;
 }
 

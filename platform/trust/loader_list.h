@@ -33,13 +33,14 @@ struct LoaderList {
   std::vector<LoadedObject> objects;
   std::size_t needs = 0;
   // The auditors' namespaces were left out: where a namespace is an auditor's could not be told
-  // within `readable` (an object added since those mappings were read), or no record was found.
+  // within `readable` (none given, or an object added since those mappings were read), or no
+  // record was found.
   bool unsure = false;
 };
 
-// Reads the loader's list now: the platform's namespace, and, where `readable` is given (the
-// mappings as read just before, within which the loader's tables of the other namespaces are
-// read), the auditors' namespaces after it.
-LoaderList ReadLoaderList(const ProcessMappings* readable = nullptr);
+// Reads the loader's list now: the platform's namespace, and, with `auditors`, the auditors'
+// namespaces after it, whose tables are read within `readable` (the mappings as read just before;
+// where none are given and the loader lists another namespace, the list is `unsure`).
+LoaderList ReadLoaderList(bool auditors = false, const ProcessMappings* readable = nullptr);
 
 }  // namespace platform
